@@ -1,0 +1,34 @@
+#include "Application.h"
+
+#include "Exceptions.h"
+#include "MessageBox.h"
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowException(std::current_exception());
+        return true;
+    }
+}
+
+QString TApplication::ExceptionMessage(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QString();
+    }
+}
+
+void TApplication::ShowException(std::exception_ptr error)
+{
+    MessageBox(ExceptionMessage(error), applicationName(), MessageIcon::Error);
+}

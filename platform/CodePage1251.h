@@ -1,0 +1,11 @@
+#pragma once
+// The two borders where the program meets 8-bit text: the meter's records and the
+// project file hold Windows-1251 bytes; everything inside the program is QString.
+
+#include <QByteArray>
+#include <QString>
+
+// Characters that code page 1251 cannot hold become '?'.
+QByteArray ToCp1251(const QString& text);
+QString FromCp1251(const QByteArray& bytes);
+QString FromCp1251(const char* bytes, int size);

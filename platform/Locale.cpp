@@ -1,0 +1,294 @@
+#include "Locale.h"
+
+#include "Exceptions.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+FormatSettings SystemFormats()
+{
+    const QLocale system = QLocale::system();
+    FormatSettings settings;
+    const QString point = system.decimalPoint();
+    settings.DecimalSeparator = point.isEmpty() ? QLatin1Char('.') : point.at(0);
+    settings.ShortDateFormat = system.dateFormat(QLocale::ShortFormat);
+    settings.LongTimeFormat = QStringLiteral("hh:mm:ss");
+    settings.CollationLocale = system.name();
+    return settings;
+}
+
+FormatSettings& Formats()
+{
+    static FormatSettings settings = SystemFormats();
+    return settings;
+}
+
+void UseSystemFormats()
+{
+    Formats() = SystemFormats();
+}
+
+namespace {
+
+// The value's decimal digits, rounded half away from zero to `decimals` places.
+// Eighteen significant digits are taken first, as the classic formatter does,
+// so a float that prints as 0.125 rounds up like the decimal text suggests.
+QString RoundedDigits(double magnitude, int decimals)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17e", magnitude);
+    QByteArray digits;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits.append(*p);
+    const int exponent = std::atoi(p + 1);
+    int pointPos = exponent + 1; // digits before the decimal point
+    int keep = pointPos + decimals;
+    if (keep < 0)
+        return QString(); // rounds to zero
+    if (keep < digits.size()) {
+        const bool roundUp = digits[keep] >= '5';
+        digits.truncate(keep);
+        if (roundUp) {
+            int i = keep - 1;
+            for (; i >= 0; --i) {
+                if (digits[i] == '9') {
+                    digits[i] = '0';
+                } else {
+                    digits[i] = static_cast<char>(digits[i] + 1);
+                    break;
+                }
+            }
+            if (i < 0) {
+                digits.prepend('1');
+                ++pointPos;
+            }
+        }
+    }
+    // Pad so there are pointPos integer digits and `decimals` fraction digits.
+    while (pointPos < 1) {
+        digits.prepend('0');
+        ++pointPos;
+    }
+    while (digits.size() < pointPos + decimals)
+        digits.append('0');
+    digits.truncate(pointPos + decimals);
+    return QString::fromLatin1(digits);
+}
+
+QString SpecialValueText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+}
+
+[[noreturn]] void ThrowNotFloat(const QString& text)
+{
+    throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+}
+
+[[noreturn]] void ThrowNotInteger(const QString& text)
+{
+    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+}
+
+} // namespace
+
+QString FormatFixed(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return SpecialValueText(value);
+    QString digits = RoundedDigits(std::fabs(value), decimals);
+    if (digits.isEmpty())
+        digits = QString(decimals + 1, QLatin1Char('0'));
+    const bool allZero = !digits.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    QString text = digits.left(digits.size() - decimals);
+    if (decimals > 0)
+        text += Formats().DecimalSeparator + digits.right(decimals);
+    if (value < 0 && !allZero)
+        text.prepend(QLatin1Char('-'));
+    return text;
+}
+
+QString FormatFloat(const QString& pattern, double value)
+{
+    const int point = pattern.indexOf(QLatin1Char('.'));
+    return FormatFixed(value, point < 0 ? 0 : static_cast<int>(pattern.size() - point - 1));
+}
+
+QString FloatToStr(double value)
+{
+    if (!std::isfinite(value))
+        return SpecialValueText(value);
+    if (value == 0)
+        return QStringLiteral("0");
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", value); // 15 significant digits
+    const double rounded = std::strtod(buf, nullptr);
+    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+    QString text;
+    if (exponent >= 15 || std::fabs(rounded) < 1e-5) {
+        QString mantissa = QString::fromLatin1(buf, static_cast<int>(std::strchr(buf, 'e') - buf));
+        if (mantissa.contains(QLatin1Char('.'))) {
+            while (mantissa.endsWith(QLatin1Char('0')))
+                mantissa.chop(1);
+            if (mantissa.endsWith(QLatin1Char('.')))
+                mantissa.chop(1);
+        }
+        text = mantissa + QStringLiteral("E") + QString::number(exponent);
+    } else {
+        std::snprintf(buf, sizeof buf, "%.*f", std::max(0, 14 - exponent), rounded);
+        text = QString::fromLatin1(buf);
+        if (text.contains(QLatin1Char('.'))) {
+            while (text.endsWith(QLatin1Char('0')))
+                text.chop(1);
+            if (text.endsWith(QLatin1Char('.')))
+                text.chop(1);
+        }
+    }
+    text.replace(QLatin1Char('.'), Formats().DecimalSeparator);
+    return text;
+}
+
+QString FormatShortDate(const QDate& date)
+{
+    return QLocale::c().toString(date, Formats().ShortDateFormat);
+}
+
+QString FormatLongTime(const QTime& time)
+{
+    return QLocale::c().toString(time, Formats().LongTimeFormat);
+}
+
+QString DateTimeToStr(const QDateTime& dateTime)
+{
+    QString text = FormatShortDate(dateTime.date());
+    if (dateTime.time() != QTime(0, 0))
+        text += QLatin1Char(' ') + FormatLongTime(dateTime.time());
+    return text;
+}
+
+bool TryStrToFloat(const QString& text, double& value)
+{
+    const QString trimmed = text.trimmed();
+    const QChar separator = Formats().DecimalSeparator;
+    QByteArray c;
+    int i = 0;
+    const int n = static_cast<int>(trimmed.size());
+    auto at = [&](int k) { return k < n ? trimmed.at(k) : QChar(); };
+    if (at(i) == QLatin1Char('+') || at(i) == QLatin1Char('-'))
+        c.append(static_cast<char>(trimmed.at(i++).unicode()));
+    int mantissaDigits = 0;
+    while (at(i).isDigit() && at(i).unicode() < 128) {
+        c.append(static_cast<char>(at(i++).unicode()));
+        ++mantissaDigits;
+    }
+    if (i < n && at(i) == separator) {
+        c.append('.');
+        ++i;
+        while (at(i).isDigit() && at(i).unicode() < 128) {
+            c.append(static_cast<char>(at(i++).unicode()));
+            ++mantissaDigits;
+        }
+    }
+    if (mantissaDigits == 0)
+        return false;
+    if (at(i) == QLatin1Char('e') || at(i) == QLatin1Char('E')) {
+        c.append('e');
+        ++i;
+        if (at(i) == QLatin1Char('+') || at(i) == QLatin1Char('-'))
+            c.append(static_cast<char>(trimmed.at(i++).unicode()));
+        int exponentDigits = 0;
+        while (at(i).isDigit() && at(i).unicode() < 128) {
+            c.append(static_cast<char>(at(i++).unicode()));
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    value = std::strtod(c.constData(), nullptr);
+    return std::isfinite(value);
+}
+
+double StrToFloat(const QString& text)
+{
+    double value = 0;
+    if (!TryStrToFloat(text, value))
+        ThrowNotFloat(text);
+    return value;
+}
+
+bool TryStrToInt(const QString& text, int& value)
+{
+    int i = 0;
+    const int n = static_cast<int>(text.size());
+    while (i < n && text.at(i) == QLatin1Char(' '))
+        ++i;
+    bool negative = false;
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        negative = text.at(i++) == QLatin1Char('-');
+    if (i == n)
+        return false;
+    long long magnitude = 0;
+    for (; i < n; ++i) {
+        const QChar ch = text.at(i);
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+            return false;
+        magnitude = magnitude * 10 + (ch.unicode() - '0');
+        if (magnitude > 2147483648LL)
+            return false;
+    }
+    const long long signedValue = negative ? -magnitude : magnitude;
+    if (signedValue > std::numeric_limits<int>::max())
+        return false;
+    value = static_cast<int>(signedValue);
+    return true;
+}
+
+int StrToInt(const QString& text)
+{
+    int value = 0;
+    if (!TryStrToInt(text, value))
+        ThrowNotInteger(text);
+    return value;
+}
+
+long LeadingInteger(const QString& text)
+{
+    const QByteArray latin = text.toLatin1();
+    return std::strtol(latin.constData(), nullptr, 10);
+}
+
+struct TextCollator::Impl {
+    QCollator collator;
+};
+
+TextCollator::TextCollator() : impl_(new Impl)
+{
+    impl_->collator = QCollator(QLocale(Formats().CollationLocale));
+    impl_->collator.setCaseSensitivity(Qt::CaseSensitive);
+}
+
+TextCollator::~TextCollator()
+{
+    delete impl_;
+}
+
+int TextCollator::Compare(const QString& a, const QString& b) const
+{
+    return impl_->collator.compare(a, b);
+}
+
+QCollatorSortKey TextCollator::SortKey(const QString& text) const
+{
+    return impl_->collator.sortKey(text);
+}
