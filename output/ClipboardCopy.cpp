@@ -1,0 +1,69 @@
+#include "ClipboardCopy.h"
+
+#include "ClipboardText.h"
+#include "MainTexts.h"
+#include "MessageBox.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace {
+
+// Qt hands the text over as Unicode (UTF8_STRING / text/plain;charset=utf-8),
+// so a reader needs no locale to decode the Cyrillic texts and none is announced.
+void PlaceOnClipboard(const QString& text)
+{
+    auto* data = new QMimeData;
+    data->setText(text);
+    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+}
+
+bool RefuseEmptyTable(const GridData& grid)
+{
+    if (!ClipboardTableIsEmpty(grid))
+        return false;
+    MessageBox(Tr(MainTexts.TableEmpty), Tr(MainTexts.Warning), MessageIcon::Error);
+    return true;
+}
+
+bool IsSingleCell(const GridRect& selection)
+{
+    return selection.Left == selection.Right && selection.Top == selection.Bottom;
+}
+
+// The C key of the keyboard whatever layout is active: with a Russian layout
+// the same key reports the Cyrillic capital Es.
+constexpr int kCyrillicEsKey = 0x0421;
+
+bool IsCopyKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    return modifiers.testFlag(Qt::ControlModifier) && (key == Qt::Key_C || key == kCyrillicEsKey);
+}
+
+} // namespace
+
+void ACopyTableExecute(const GridData& grid)
+{
+    if (RefuseEmptyTable(grid))
+        return;
+    PlaceOnClipboard(WholeTableText(grid));
+}
+
+void ACopyBlockTableExecute(const GridData& grid)
+{
+    if (RefuseEmptyTable(grid))
+        return;
+    PlaceOnClipboard(SelectionText(grid, grid.Selection()));
+}
+
+bool StringGrid1KeyDown(const GridData& grid, int key, Qt::KeyboardModifiers modifiers)
+{
+    if (!IsCopyKey(key, modifiers))
+        return false;
+    if (IsSingleCell(grid.Selection()))
+        ACopyTableExecute(grid);
+    else
+        ACopyBlockTableExecute(grid);
+    return true;
+}
