@@ -1,0 +1,28 @@
+#pragma once
+// The header-click sort of the archive table. Keys are taken from every data row
+// before any row moves, so a cell that does not convert leaves the table as it was.
+
+#include "GridData.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// One per data row while a sort runs.
+struct TMyData {
+    std::int32_t Row;  // table row the record was taken from
+    QString Text;      // cell text, for columns compared as text
+    std::int32_t Key;  // integer key, for columns compared as numbers
+};
+
+// Direction of the last header-click sort; one for the whole table.
+extern std::int32_t SortDirection;
+
+// 0 becomes 1, 1 becomes -1, anything else 1: two clicks sort up, then down.
+void FlipSortDirection();
+
+// Sorts the rows below the fixed rows by `column`: direction > 0 ascending,
+// < 0 descending, 0 nothing. The column's rule follows the layout in force
+// (NewGeneration 1: five columns, otherwise six). Throws EConvertError naming
+// the text when a cell does not convert; the table is then unchanged.
+void SortByColumn(GridData& table, int column, int direction);

@@ -1,0 +1,240 @@
+#include "ProjectFile.h"
+
+#include "CodePage1251.h"
+#include "MainTexts.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+struct TProjectFileTexts {
+    TextPair CannotOpen;
+    TextPair CannotWrite;
+    TextPair TooShort;
+    TextPair BadCounts;
+    TextPair CellsCannotFit;
+    TextPair CellCut;
+    TextPair BadCellLength;
+    TextPair TrailingData;
+};
+
+const TProjectFileTexts ProjectFileTexts = {
+    .CannotOpen = {QStringLiteral("Не удаётся открыть файл проекта \"%1\" (%2)."),
+                   QStringLiteral("Cannot open the project file \"%1\" (%2).")},
+    .CannotWrite = {QStringLiteral("Не удаётся записать файл проекта \"%1\" (%2)."),
+                    QStringLiteral("Cannot write the project file \"%1\" (%2).")},
+    .TooShort = {QStringLiteral("Файл \"%1\" не является файлом проекта: в нём меньше 8 байт."),
+                 QStringLiteral("The file \"%1\" is not a project file: it is shorter than 8 bytes.")},
+    .BadCounts = {QStringLiteral("Файл \"%1\" не является файлом проекта: неверное число столбцов (%2) или строк (%3)."),
+                  QStringLiteral("The file \"%1\" is not a project file: impossible column count (%2) or row count (%3).")},
+    .CellsCannotFit = {QStringLiteral("Файл проекта \"%1\" повреждён: %2 x %3 ячеек не помещаются в его %4 байт."),
+                       QStringLiteral("The project file \"%1\" is damaged: %2 x %3 cells cannot fit in its %4 bytes.")},
+    .CellCut = {QStringLiteral("Файл проекта \"%1\" повреждён: он обрывается на ячейке (столбец %2, строка %3)."),
+                QStringLiteral("The project file \"%1\" is damaged: it ends within the cell at column %2, row %3.")},
+    .BadCellLength = {QStringLiteral("Файл проекта \"%1\" повреждён: неверная длина ячейки (столбец %2, строка %3): %4."),
+                      QStringLiteral("The project file \"%1\" is damaged: impossible length of the cell at column %2, row %3: %4.")},
+    .TrailingData = {QStringLiteral("Файл проекта \"%1\" повреждён: после последней ячейки остаются лишние данные (%2 байт)."),
+                     QStringLiteral("The project file \"%1\" is damaged: %2 unexpected bytes follow the last cell.")},
+};
+
+constexpr qint64 kCountSize = 4;
+
+std::int32_t ReadInt32(const char* at)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(at);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                     static_cast<std::uint32_t>(bytes[2]) << 16 |
+                                     static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+char* WriteInt32(char* at, std::int32_t value)
+{
+    const auto bits = static_cast<std::uint32_t>(value);
+    at[0] = static_cast<char>(bits & 0xFF);
+    at[1] = static_cast<char>(bits >> 8 & 0xFF);
+    at[2] = static_cast<char>(bits >> 16 & 0xFF);
+    at[3] = static_cast<char>(bits >> 24 & 0xFF);
+    return at + 4;
+}
+
+// ---- saving ----------------------------------------------------------------
+
+// Upper bound of the file size: code page 1251 gives at most one byte per
+// UTF-16 unit.
+qint64 SizeBound(const GridData& table)
+{
+    qint64 size = 2 * kCountSize;
+    for (int row = 0; row < table.RowCount(); ++row)
+        for (int col = 0; col < table.ColCount(); ++col)
+            size += kCountSize + table.Cell(col, row).size();
+    return size;
+}
+
+// Writes one cell record at `at`; plain ASCII goes straight in, anything else
+// through the code page. `last`/`lastBytes` remember the cell before it in the
+// same column, since archive columns repeat the same text row after row.
+class CellWriter {
+public:
+    char* Write(char* at, const QString& text)
+    {
+        if (IsAscii(text))
+            return WriteAscii(at, text);
+        if (text != last_) {
+            lastBytes_ = ToCp1251(text);
+            last_ = text;
+        }
+        at = WriteInt32(at, static_cast<std::int32_t>(lastBytes_.size()));
+        std::memcpy(at, lastBytes_.constData(), static_cast<size_t>(lastBytes_.size()));
+        return at + lastBytes_.size();
+    }
+
+private:
+    static bool IsAscii(const QString& text)
+    {
+        for (QChar ch : text)
+            if (ch.unicode() >= 0x80)
+                return false;
+        return true;
+    }
+
+    static char* WriteAscii(char* at, const QString& text)
+    {
+        at = WriteInt32(at, static_cast<std::int32_t>(text.size()));
+        for (QChar ch : text)
+            *at++ = static_cast<char>(ch.unicode());
+        return at;
+    }
+
+    QString last_;
+    QByteArray lastBytes_;
+};
+
+QByteArray ProjectBytes(const GridData& table)
+{
+    QByteArray bytes(SizeBound(table), Qt::Uninitialized);
+    char* at = bytes.data();
+    at = WriteInt32(at, table.ColCount());
+    at = WriteInt32(at, table.RowCount());
+    for (int col = 0; col < table.ColCount(); ++col) {
+        CellWriter writer;
+        for (int row = 0; row < table.RowCount(); ++row)
+            at = writer.Write(at, table.Cell(col, row));
+    }
+    bytes.truncate(at - bytes.constData());
+    return bytes;
+}
+
+// ---- loading ---------------------------------------------------------------
+
+template <class... Texts>
+[[noreturn]] void Fail(const TextPair& message, const QString& fileName, const Texts&... details)
+{
+    throw ProjectFileError(Tr(message).arg(fileName, details...));
+}
+
+QString Number(qint64 value)
+{
+    return QString::number(value);
+}
+
+struct CellCounts {
+    int Cols;
+    int Rows;
+};
+
+// Checks the whole layout without building anything, so a damaged file is
+// refused before the table changes.
+CellCounts CheckLayout(const QByteArray& bytes, const QString& fileName)
+{
+    const qint64 size = bytes.size();
+    if (size < 2 * kCountSize)
+        Fail(ProjectFileTexts.TooShort, fileName);
+    const std::int32_t cols = ReadInt32(bytes.constData());
+    const std::int32_t rows = ReadInt32(bytes.constData() + kCountSize);
+    if (cols <= 0 || rows <= 0)
+        Fail(ProjectFileTexts.BadCounts, fileName, Number(cols), Number(rows));
+    if (qint64(cols) * rows * kCountSize > size - 2 * kCountSize)
+        Fail(ProjectFileTexts.CellsCannotFit, fileName, Number(cols), Number(rows), Number(size));
+
+    qint64 offset = 2 * kCountSize;
+    for (int col = 0; col < cols; ++col) {
+        for (int row = 0; row < rows; ++row) {
+            if (size - offset < kCountSize)
+                Fail(ProjectFileTexts.CellCut, fileName, Number(col), Number(row));
+            const std::int32_t length = ReadInt32(bytes.constData() + offset);
+            offset += kCountSize;
+            if (length < 0 || length > size - offset)
+                Fail(ProjectFileTexts.BadCellLength, fileName, Number(col), Number(row), Number(length));
+            offset += length;
+        }
+    }
+    if (offset != size)
+        Fail(ProjectFileTexts.TrailingData, fileName, Number(size - offset));
+    return {cols, rows};
+}
+
+// Turns the cells of one column into texts; a cell equal to the one above it
+// shares its text, which saves both the conversion and the memory of the copy.
+class CellReader {
+public:
+    QString Read(const char* bytes, int length)
+    {
+        if (length == 0)
+            return QString();
+        if (length != lastLength_ || std::memcmp(bytes, lastBytes_, static_cast<size_t>(length)) != 0) {
+            last_ = FromCp1251(bytes, length);
+            lastBytes_ = bytes;
+            lastLength_ = length;
+        }
+        return last_;
+    }
+
+private:
+    QString last_;
+    const char* lastBytes_ = nullptr;
+    int lastLength_ = -1;
+};
+
+void FillTable(GridData& table, const QByteArray& bytes, CellCounts counts)
+{
+    table.SetColCount(counts.Cols);
+    table.SetRowCount(counts.Rows);
+    const char* at = bytes.constData() + 2 * kCountSize;
+    for (int col = 0; col < counts.Cols; ++col) {
+        CellReader reader;
+        for (int row = 0; row < counts.Rows; ++row) {
+            const std::int32_t length = ReadInt32(at);
+            at += kCountSize;
+            table.SetCell(col, row, reader.Read(at, length));
+            at += length;
+        }
+    }
+}
+
+} // namespace
+
+void SaveProject(const GridData& table, const QString& fileName)
+{
+    const QByteArray bytes = ProjectBytes(table);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        Fail(ProjectFileTexts.CannotWrite, fileName, file.errorString());
+}
+
+void LoadProject(GridData& table, const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        Fail(ProjectFileTexts.CannotOpen, fileName, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        Fail(ProjectFileTexts.CannotOpen, fileName, file.errorString());
+    file.close();
+
+    const CellCounts counts = CheckLayout(bytes, fileName);
+    FillTable(table, bytes, counts);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The project file (".tl"): the archive table's column count C and row count R
+// as 32-bit little-endian integers, then every cell column by column, each as a
+// 32-bit length and that many Windows-1251 bytes. Nothing else: no signature,
+// no trailer.
+
+#include "Exceptions.h"
+#include "GridData.h"
+
+#include <QString>
+
+// The message, in the current interface language, names the file and what is
+// wrong with it.
+class ProjectFileError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Writes beside the target and renames into place, so a failed save never leaves
+// a half-written file under the chosen name.
+void SaveProject(const GridData& table, const QString& fileName);
+
+// Reads and checks the whole file before the table is touched; on any fault the
+// table keeps its size and cells. Sets the column and row counts (the grid lowers
+// a fixed count that no longer fits), then every cell; widths stay as they are.
+void LoadProject(GridData& table, const QString& fileName);

@@ -1,0 +1,368 @@
+#include "ArchiveSort.h"
+
+#include "Exceptions.h"
+#include "Globals.h"
+#include "Locale.h"
+#include "TableHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+namespace {
+
+// Keeps the process-wide values a sort reads or writes as the test found them.
+class SortTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedFormats_ = Formats();
+        savedGeneration_ = NewGeneration.load();
+        savedDirection_ = SortDirection;
+        Formats().DecimalSeparator = QLatin1Char('.');
+        Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
+        Formats().CollationLocale = QStringLiteral("ru_RU");
+        NewGeneration = 0;
+    }
+    void TearDown() override
+    {
+        Formats() = savedFormats_;
+        NewGeneration = savedGeneration_;
+        SortDirection = savedDirection_;
+    }
+
+private:
+    FormatSettings savedFormats_;
+    std::uint8_t savedGeneration_ = 0;
+    std::int32_t savedDirection_ = 0;
+};
+
+const QStringList kSixHeader = {"№", "Материал", "Диапазон", "Величина", "Дата", "Время"};
+const QStringList kFiveHeader = {"№", "Материал", "Величина", "Дата", "Время"};
+
+// Value texts as the meter's rows carry them, with the separator in force.
+QString Dec(const char* text)
+{
+    return QString::fromLatin1(text).replace(QLatin1Char('.'), Formats().DecimalSeparator);
+}
+
+GridData SixColumnValues(const QStringList& values)
+{
+    std::vector<QStringList> rows{kSixHeader};
+    for (int i = 0; i < values.size(); ++i)
+        rows.push_back({QString::number(i + 1), "Бетон", Dec("0.03 - 2.00"), values[i], "17.05.2016", "10:00:00"});
+    return MakeTable(rows);
+}
+
+} // namespace
+
+TEST_F(SortTest, DirectionFlipsUpDownAndRestartsUpFromAnythingElse)
+{
+    SortDirection = 0;
+    std::vector<std::int32_t> seen;
+    for (int i = 0; i < 4; ++i) {
+        FlipSortDirection();
+        seen.push_back(SortDirection);
+    }
+    EXPECT_EQ(seen, (std::vector<std::int32_t>{1, -1, 1, -1}));
+    for (std::int32_t odd : {2, -7, 100}) {
+        SortDirection = odd;
+        FlipSortDirection();
+        EXPECT_EQ(SortDirection, 1) << odd;
+    }
+}
+
+class ValueSortBothSeparators : public SortTest, public ::testing::WithParamInterface<char> {
+protected:
+    void SetUp() override
+    {
+        SortTest::SetUp();
+        Formats().DecimalSeparator = QLatin1Char(GetParam());
+    }
+};
+
+TEST_P(ValueSortBothSeparators, AscendingThenDescendingWithRecordNumbersMoving)
+{
+    GridData table = SixColumnValues({Dec("0.0500"), Dec("0.0345"), Dec("1.2000")});
+    SortByColumn(table, 3, 1);
+    EXPECT_EQ(Column(table, 3), (QStringList{Dec("0.0345"), Dec("0.0500"), Dec("1.2000")}));
+    EXPECT_EQ(Column(table, 0), (QStringList{"2", "1", "3"}));
+    SortByColumn(table, 3, -1);
+    EXPECT_EQ(Column(table, 3), (QStringList{Dec("1.2000"), Dec("0.0500"), Dec("0.0345")}));
+    EXPECT_EQ(Column(table, 0), (QStringList{"3", "1", "2"}));
+    EXPECT_EQ(table.Cell(3, 0), "Величина") << "the header row never moves";
+}
+
+TEST_P(ValueSortBothSeparators, ValueKeysAreTenThousandthsWithFewerDecimalsAndSigns)
+{
+    GridData table = SixColumnValues({Dec("1.5"), Dec("-0.25"), Dec(" 0.0001 "), "2", Dec("1.4999")});
+    SortByColumn(table, 3, 1);
+    EXPECT_EQ(Column(table, 0), (QStringList{"2", "3", "5", "1", "4"}));
+}
+
+TEST_P(ValueSortBothSeparators, RangeKeyIsWholeTimesHundredPlusHundredths)
+{
+    // Keys: 100, 10, 3, 150, 0, 200 ("2" is too short for a second number).
+    const QStringList ranges = {Dec("1.00 - 2.00"), Dec("0.10 - 5.00"), Dec("0.03 - 2.00"),
+                                Dec("1.50 - 9.99"), "NAN", "2"};
+    std::vector<QStringList> rows{kSixHeader};
+    for (int i = 0; i < ranges.size(); ++i)
+        rows.push_back({QString::number(i + 1), "Бетон", ranges[i], Dec("0.0345"), "17.05.2016", "10:00:00"});
+    GridData table = MakeTable(rows);
+    SortByColumn(table, 2, 1);
+    EXPECT_EQ(Column(table, 0), (QStringList{"5", "3", "2", "1", "4", "6"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(CommaAndPoint, ValueSortBothSeparators, ::testing::Values(',', '.'));
+
+struct FailingSort {
+    const char* name;
+    int generation;
+    bool fiveColumns;
+    int column;
+    QString badText;
+    char separator;
+};
+
+class SortFailure : public SortTest, public ::testing::WithParamInterface<FailingSort> {};
+
+TEST_P(SortFailure, LeavesTheTableUnchanged)
+{
+    const FailingSort& c = GetParam();
+    Formats().DecimalSeparator = QLatin1Char(c.separator);
+    NewGeneration = static_cast<std::uint8_t>(c.generation);
+    std::vector<QStringList> rows{c.fiveColumns ? kFiveHeader : kSixHeader};
+    for (int i = 0; i < 4; ++i) {
+        QStringList row = c.fiveColumns ? QStringList{QString::number(4 - i), "Бетон", Dec("0.0345"), "17.05.2016", "10:00:00"}
+                                        : QStringList{QString::number(4 - i), "Бетон", Dec("0.03 - 2.00"),
+                                                      Dec("0.0345"), "17.05.2016", "10:00:00"};
+        if (i == 2)
+            row[c.column] = c.badText;
+        rows.push_back(row);
+    }
+    GridData table = MakeTable(rows);
+    const TableState before = StateOf(table);
+    try {
+        SortByColumn(table, c.column, 1);
+        FAIL() << "no conversion error";
+    } catch (const EConvertError& error) {
+        EXPECT_FALSE(error.Message().isEmpty());
+    }
+    EXPECT_EQ(StateOf(table), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SortFailure,
+    ::testing::Values(FailingSort{"NanValue", 0, false, 3, "NAN", '.'},
+                      FailingSort{"NanRecordNumber", 0, false, 0, "NAN", '.'},
+                      FailingSort{"RecordNumberOutOfRange", 0, false, 0, "2147483648", '.'},
+                      FailingSort{"FiveDecimals", 0, false, 3, "0.03456", '.'},
+                      FailingSort{"CommaTextUnderPoint", 0, false, 3, "0,0345", '.'},
+                      FailingSort{"PointTextUnderComma", 0, false, 3, "0.0345", ','},
+                      FailingSort{"NanValueFiveColumns", 1, true, 2, "NAN", ','},
+                      // A five-column project opened before any exchange: the six-column
+                      // rules make column 3 a value column, and dates are no values.
+                      FailingSort{"DatesUnderSixColumnRules", 0, true, 3, "17.05.2016", '.'}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SortTest, DatesAndTimesSortAsTheirTexts)
+{
+    GridData table = MakeTable({kSixHeader,
+                                {"1", "Бетон", "0.03 - 2.00", "0.0345", "17.05.2016", "09:00:00"},
+                                {"2", "Бетон", "0.03 - 2.00", "0.0345", "01.06.2017", "10:00:00"}});
+    SortByColumn(table, 4, 1);
+    EXPECT_EQ(Column(table, 4), (QStringList{"01.06.2017", "17.05.2016"}));
+    SortByColumn(table, 5, -1);
+    EXPECT_EQ(Column(table, 5), (QStringList{"10:00:00", "09:00:00"}));
+}
+
+TEST_F(SortTest, FiveColumnLayoutFollowsTheGenerationFlag)
+{
+    NewGeneration = 1;
+    GridData table = MakeTable({kFiveHeader,
+                                {"1", "Кирпич", "1.2000", "17.05.2016", "09:00:00"},
+                                {"2", "Бетон", "0.0345", "01.06.2017", "10:00:00"},
+                                {"3", "Газобетон", "0.5000", "02.01.2015", "11:00:00"}});
+    SortByColumn(table, 2, 1);
+    EXPECT_EQ(Column(table, 0), (QStringList{"2", "3", "1"}));
+    SortByColumn(table, 3, 1);
+    EXPECT_EQ(Column(table, 3), (QStringList{"01.06.2017", "02.01.2015", "17.05.2016"}));
+    SortByColumn(table, 1, -1);
+    EXPECT_EQ(Column(table, 1), (QStringList{"Кирпич", "Газобетон", "Бетон"}));
+}
+
+TEST_F(SortTest, TextOrderIsTheLocaleCollationCaseSensitive)
+{
+    const QStringList names = {"бетон", "Бетон", "Кирпич", "brick", "Brick", "ёлка", "Ель", "", "10", "9"};
+    std::vector<QStringList> rows{kSixHeader};
+    for (int i = 0; i < names.size(); ++i)
+        rows.push_back({QString::number(i + 1), names[i], "0.03 - 2.00", "0.0345", "17.05.2016", "10:00:00"});
+    GridData table = MakeTable(rows);
+    SortByColumn(table, 1, 1);
+    const QStringList sorted = Column(table, 1);
+    const TextCollator collator;
+    for (int i = 1; i < sorted.size(); ++i)
+        EXPECT_LT(collator.Compare(sorted[i - 1], sorted[i]), 0) << sorted[i - 1].toStdString() << " / "
+                                                                 << sorted[i].toStdString();
+}
+
+TEST_F(SortTest, SortsNothingWithoutDirectionFixedRowOrDataRows)
+{
+    GridData table = SixColumnValues({"0.0500", "0.0345"});
+    TableState before = StateOf(table);
+    SortByColumn(table, 3, 0);
+    EXPECT_EQ(StateOf(table), before);
+
+    table.SetFixedRows(0);
+    before = StateOf(table);
+    SortByColumn(table, 3, 1);
+    EXPECT_EQ(StateOf(table), before);
+
+    GridData headerOnly = MakeTable({kSixHeader});
+    before = StateOf(headerOnly);
+    SortByColumn(headerOnly, 0, 1);
+    EXPECT_EQ(StateOf(headerOnly), before);
+}
+
+// ---- the sort against a literal rendering of the algorithm ----------------
+
+namespace {
+
+// Records compared on every step, recursion on the left part, and a linear
+// search of the position list for every row: slow, but plainly the algorithm.
+namespace literal {
+
+using Compare = std::function<int(const TMyData&, const TMyData&)>;
+
+void QuickSort(std::vector<TMyData>& list, int left, int right, const Compare& compare)
+{
+    int i = 0;
+    do {
+        i = left;
+        int j = right;
+        const TMyData pivot = list[(left + right) / 2];
+        do {
+            while (compare(list[i], pivot) < 0)
+                ++i;
+            while (compare(list[j], pivot) > 0)
+                --j;
+            if (i <= j) {
+                std::swap(list[i], list[j]);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (left < j)
+            QuickSort(list, left, j, compare);
+        left = i;
+    } while (i < right);
+}
+
+void Sort(GridData& table, int column, int direction)
+{
+    const int fixed = table.FixedRows();
+    if (direction == 0 || fixed == 0 || table.RowCount() <= fixed)
+        return;
+    const bool five = NewGeneration == 1;
+    const bool integer = column == 0;
+    const bool range = !five && column == 2;
+    const bool value = five ? column == 2 : column == 3;
+    std::vector<TMyData> records;
+    std::vector<int> positions;
+    for (int r = fixed; r < table.RowCount(); ++r) {
+        const QString text = table.Cell(column, r);
+        TMyData record{r, QString(), 0};
+        if (integer)
+            record.Key = StrToInt(text);
+        else if (range)
+            record.Key = static_cast<std::int32_t>(LeadingInteger(text) * 100 +
+                                                   (text.size() < 3 ? 0 : LeadingInteger(text.mid(2))));
+        else if (value)
+            record.Key = StrToInt(FloatToStr(StrToFloat(text) * 10000));
+        else
+            record.Text = text;
+        records.push_back(record);
+        positions.push_back(r);
+    }
+    const TextCollator collator;
+    Compare compare;
+    if (integer || range || value)
+        compare = [direction](const TMyData& a, const TMyData& b) {
+            const auto& [x, y] = direction > 0 ? std::pair(a.Key, b.Key) : std::pair(b.Key, a.Key);
+            return x < y ? -1 : x > y ? 1 : 0;
+        };
+    else
+        compare = [&collator, direction](const TMyData& a, const TMyData& b) {
+            return direction > 0 ? collator.Compare(a.Text, b.Text) : collator.Compare(b.Text, a.Text);
+        };
+    QuickSort(records, 0, static_cast<int>(records.size()) - 1, compare);
+    for (int i = 0; i < static_cast<int>(records.size()); ++i) {
+        const int j = static_cast<int>(std::find(positions.begin(), positions.end(), records[i].Row) - positions.begin());
+        for (int c = 0; c < table.ColCount(); ++c) {
+            const QString held = table.Cell(c, fixed + i);
+            table.SetCell(c, fixed + i, table.Cell(c, fixed + j));
+            table.SetCell(c, fixed + j, held);
+        }
+        std::swap(positions[i], positions[j]);
+    }
+}
+
+} // namespace literal
+
+// Few distinct keys per column, so most comparisons meet equal keys; the last
+// column tells the rows apart.
+GridData RandomArchive(int rows, std::mt19937& random, bool presorted, bool fiveColumns = false)
+{
+    const QStringList materials = {"Бетон", "бетон", "Кирпич", "Brick", "brick", "Газобетон", ""};
+    const QStringList ranges = {"0.03 - 2.00", "0.10 - 5.00", "1.00 - 2.00", "NAN", "0.03 - 0.50"};
+    const QStringList values = {"0.0345", "0.0500", "1.2000", "0.0345", "2.5", "-0.1000", "0.0001"};
+    const QStringList dates = {"17.05.2016", "01.06.2017", "02.01.2015"};
+    std::vector<QStringList> table{kSixHeader};
+    auto pick = [&random](const QStringList& list) { return list[static_cast<int>(random() % list.size())]; };
+    for (int r = 0; r < rows; ++r) {
+        const int number = presorted ? r / 3 : static_cast<int>(random() % 9) - 4;
+        table.push_back({QString::number(number), pick(materials), pick(ranges), pick(values), pick(dates),
+                         QStringLiteral("row %1").arg(r)});
+    }
+    if (fiveColumns)
+        for (QStringList& row : table)
+            row.removeAt(2);
+    return MakeTable(table);
+}
+
+} // namespace
+
+TEST_F(SortTest, MatchesTheLiteralAlgorithmOnRandomTablesWithDuplicates)
+{
+    std::mt19937 random(20161212);
+    for (int rows : {1, 2, 3, 4, 7, 16, 61, 500, 2000}) {
+        for (bool presorted : {false, true}) {
+            const GridData original = RandomArchive(rows, random, presorted);
+            for (int column = 0; column < 6; ++column) {
+                for (int direction : {1, -1}) {
+                    GridData fast = original;
+                    GridData reference = original;
+                    SortByColumn(fast, column, direction);
+                    literal::Sort(reference, column, direction);
+                    ASSERT_EQ(StateOf(fast), StateOf(reference))
+                        << rows << " rows, column " << column << ", direction " << direction;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(SortTest, MatchesTheLiteralAlgorithmInTheFiveColumnLayout)
+{
+    NewGeneration = 1;
+    std::mt19937 random(7);
+    const GridData original = RandomArchive(300, random, false, true);
+    for (int column = 0; column < 5; ++column) {
+        GridData fast = original;
+        GridData reference = original;
+        SortByColumn(fast, column, -1);
+        literal::Sort(reference, column, -1);
+        ASSERT_EQ(StateOf(fast), StateOf(reference)) << "column " << column;
+    }
+}
