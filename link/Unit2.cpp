@@ -1,0 +1,740 @@
+#include "Unit2.h"
+
+#include "Checksums.h"
+#include "Frames.h"
+#include "Globals.h"
+#include "LibUSB.h"
+#include "StringGrid.h"
+#include "Wait.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace WorkerTexts {
+const TextPair Connection{QStringLiteral("Подключение"), QStringLiteral("Connection")};
+const TextPair VersionRead{QStringLiteral("Чтение версии"), QStringLiteral("Version Read")};
+const TextPair ParametersRead{QStringLiteral("Чтение параметров"), QStringLiteral("Parameters Read")};
+const TextPair DataRead{QStringLiteral("Чтение данных"), QStringLiteral("Data Read")};
+const TextPair DataArchive{QStringLiteral("Чтение архива"), QStringLiteral("Data Archive")};
+const TextPair MaterialsRead{QStringLiteral("Чтение Материалов"), QStringLiteral("Materials Read")};
+const TextPair MaterialsWrite{QStringLiteral("Запись Материалов"), QStringLiteral("Materials Write")};
+const TextPair Ready{QStringLiteral("Готово"), QStringLiteral("Ready")};
+const TextPair CheckConnection{QStringLiteral("Проверьте подключение"), QStringLiteral("Check Connection")};
+const TextPair LinkError{QStringLiteral("Ошибка связи"), QStringLiteral("Link Error")};
+const TextPair NoData{QStringLiteral("Данных нет"), QStringLiteral("No Data")};
+const TextPair CrcError{QStringLiteral("Ошибка контрольной суммы"), QStringLiteral("CRC16 Error")};
+const TextPair TimeSet{QStringLiteral("Время установлено успешно"), QStringLiteral("Time is successful")};
+const TextPair NoAccess{QStringLiteral("Нет доступа к прибору: установите правило udev 60-tlm.rules"),
+    QStringLiteral("No access to the device: install the udev rule 60-tlm.rules")};
+const TextPair ExchangeBusy{QStringLiteral("Идёт обмен с прибором. Дождитесь его окончания."),
+    QStringLiteral("An exchange with the device is running. Wait until it ends.")};
+} // namespace WorkerTexts
+
+std::array<std::uint8_t, MaterialRecordOld::kTableSize> MaterialsTable{};
+std::array<std::uint8_t, IndexBlock::kSizeNew> IndexBlockBuffer{};
+TScreenImageOld ScreenImageOld;
+TScreenImageNew ScreenImageNew;
+std::array<std::uint8_t, 484> ScreenChunkBuffer{};
+std::uint32_t ScreenChunkCounter = 0;
+
+namespace {
+
+constexpr int kConnectPauseMs = 300;
+constexpr int kVersionPauseMs = 80;
+constexpr int kRequestPauseMs = 50;
+constexpr int kWritePauseMs = 300;
+constexpr int kPiecePauseMs = 15;
+constexpr int kRecordWritePauseMs = 25;
+constexpr int kScreenChunkPauseMs = 25;
+constexpr int kNoDataPauseMs = 300;
+// A missing library is looked for again after this pause, not in a busy loop.
+constexpr int kLibraryRetryPauseMs = 300;
+// A step that failed on a transfer runs again after this pause: a meter that
+// fails at once (pulled cable, stalled endpoint) must not spin the worker or
+// flood the UI thread with progress calls.
+constexpr int kTransferRetryPauseMs = 100;
+constexpr int kChunkRetryPauseMs = 20;
+
+std::atomic<int> workersAlive{0};
+
+std::mutex timeSourceMutex;
+std::function<QDateTime()>& TimeSource()
+{
+    static std::function<QDateTime()> source;
+    return source;
+}
+
+QDateTime CurrentTime()
+{
+    std::function<QDateTime()> source;
+    {
+        std::lock_guard lock(timeSourceMutex);
+        source = TimeSource();
+    }
+    return source ? source() : QDateTime::currentDateTime();
+}
+
+// Every transfer of the exchange goes through the binding; the status label
+// follows the last one.
+class MeterLink final : public Transport {
+public:
+    int BulkWrite(const std::uint8_t* bytes, int count) override { return Note(LibUSB.BulkWrite(bytes, count)); }
+    int BulkRead(std::uint8_t* buffer, int count) override { return Note(LibUSB.BulkRead(buffer, count)); }
+
+private:
+    static int Note(int result)
+    {
+        LinkStatus = TransferSucceeded(result) ? lsOk : lsTransferFailed;
+        return result;
+    }
+};
+
+MeterLink meterLink;
+
+bool Failed(int result)
+{
+    return !TransferSucceeded(result);
+}
+
+} // namespace
+
+bool ExchangeIsRunning()
+{
+    return workersAlive.load() > 0;
+}
+
+bool RefuseSecondExchange()
+{
+    if (!ExchangeIsRunning())
+        return false;
+    MessageBox(Tr(WorkerTexts::ExchangeBusy), Tr(MainTexts.Warning), MessageIcon::Error);
+    return true;
+}
+
+void SetCurrentTimeSource(std::function<QDateTime()> source)
+{
+    std::lock_guard lock(timeSourceMutex);
+    TimeSource() = std::move(source);
+}
+
+// ---- BMTreadUSB --------------------------------------------------------------
+
+BMTreadUSB::BMTreadUSB(bool createSuspended)
+    : TThread(createSuspended)
+{
+    ++workersAlive;
+}
+
+BMTreadUSB::~BMTreadUSB()
+{
+    --workersAlive;
+}
+
+void BMTreadUSB::Attach(QProgressBar* gauge, QWidget* captionWindow, QLabel* statusLabel, TStringGrid* grid, void* data)
+{
+    gauge_ = gauge;
+    captionWindow_ = captionWindow;
+    statusLabel_ = statusLabel;
+    grid_ = grid;
+    data_ = data;
+    // The operation belongs to the windows that show it: once one of them is
+    // gone, nobody waits for the result.
+    for (QWidget* widget : {static_cast<QWidget*>(gauge), captionWindow, static_cast<QWidget*>(statusLabel)}) {
+        if (widget)
+            connect(widget->window(), &QObject::destroyed, this, &TThread::Detach);
+    }
+}
+
+void BMTreadUSB::Execute()
+{
+    while (!Terminated()) {
+        ShowProgress();
+        if (Terminated())
+            break;
+        RunStep(WorkerStep);
+        if (repeat_)
+            AfterRepeatedPass();
+    }
+    // A worker that was stopped from outside leaves the meter closed and no
+    // cancel behind for the next operation.
+    LibUSB.CloseDevice();
+    if (Detached())
+        CancelRequested = 0;
+}
+
+void BMTreadUSB::RunStep(std::uint8_t step)
+{
+    switch (step) {
+    case stConnect:
+        StepConnect();
+        break;
+    case stVersion:
+        StepVersion();
+        break;
+    case stIndex:
+        StepIndex();
+        break;
+    case stRecords:
+        StepRecords();
+        break;
+    case stMaterialsRead:
+        StepMaterialsRead();
+        break;
+    case stMaterialsWrite:
+        StepMaterialsWrite();
+        break;
+    case stSetClock:
+        StepSetClock();
+        break;
+    case stScreen:
+        StepScreen();
+        break;
+    case stFinish:
+        StepFinish();
+        break;
+    case stScreenDone:
+        SetPriority(TThreadPriority::tpIdle);
+        break;
+    default:
+        break;
+    }
+}
+
+void BMTreadUSB::Repeat(int pauseMs)
+{
+    repeat_ = true;
+    repeatPauseMs_ = pauseMs;
+}
+
+// Retries are unbounded, but never without a way out: the progress window's
+// cancel ends a step that keeps failing, and closing the window detaches.
+void BMTreadUSB::AfterRepeatedPass()
+{
+    repeat_ = false;
+    if (CancelRequested) {
+        WorkerStep = stFinish;
+        return;
+    }
+    if (repeatPauseMs_ > 0 && !Terminated())
+        Wait(repeatPauseMs_);
+}
+
+bool BMTreadUSB::KeepTrying() const
+{
+    return !Terminated() && !CancelRequested;
+}
+
+void BMTreadUSB::EndWorker()
+{
+    SetPriority(TThreadPriority::tpIdle);
+    Terminate();
+}
+
+// ---- Common steps -------------------------------------------------------------
+
+void BMTreadUSB::StepConnect()
+{
+    SetPriority(TThreadPriority::tpIdle);
+    if (CancelRequested) {
+        WorkerStep = stFinish;
+        return;
+    }
+    if (LibUSB.Load() != 0) {
+        LinkStatus = lsNoLibrary;
+        Repeat(kLibraryRetryPauseMs);
+        return;
+    }
+    LinkStatus = lsOk;
+    Wait(kConnectPauseMs);
+    const int found = LibUSB.FindDevice();
+    if (found != kDeviceOpen) {
+        const bool noAccess = found == kDeviceNotOpenable;
+        LinkStatus = noAccess ? lsNoAccess : lsNotFound;
+        if (OperationCode == opSetClock) {
+            ShowBox(noAccess ? WorkerTexts::NoAccess : WorkerTexts::CheckConnection, MainTexts.Error,
+                MessageIcon::Error);
+            WorkerStep = stFinish;
+            return;
+        }
+        // The next pass searches again after the connect pause.
+        Repeat(0);
+        return;
+    }
+    LinkStatus = lsOk;
+    Wait(kConnectPauseMs);
+    WorkerStep = stVersion;
+}
+
+void BMTreadUSB::StepVersion()
+{
+    SetPriority(TThreadPriority::tpNormal);
+    if (Failed(SendRequest(meterLink, cmdReadVersion)))
+        return Repeat(kTransferRetryPauseMs);
+    Wait(kVersionPauseMs);
+    std::uint8_t answer[kVersionMax] = {};
+    const int size = ReadLengthPrefixed(meterLink, answer, kVersionMax);
+    if (Failed(size))
+        return Repeat(kTransferRetryPauseMs);
+    NewGeneration = GenerationOfAnswer(answer, size);
+    if (CancelRequested) {
+        WorkerStep = stFinish;
+        return;
+    }
+    switch (OperationCode) {
+    case opWriteMaterials:
+        WorkerStep = stMaterialsWrite;
+        break;
+    case opSetClock:
+        WorkerStep = stSetClock;
+        break;
+    case opReadScreen:
+        WorkerStep = stScreen;
+        ScreenChunkBuffer.fill(0);
+        ScreenChunkCounter = 0;
+        break;
+    default:
+        WorkerStep = stMaterialsRead;
+        break;
+    }
+    progress_ = 2;
+    ShowProgress();
+}
+
+void BMTreadUSB::StepFinish()
+{
+    LibUSB.CloseDevice();
+    if (CancelRequested) {
+        CancelRequested = 0;
+        CloseCaptionWindow();
+        EndWorker();
+        return;
+    }
+    if (OperationCode == opReadArchive) {
+        FillArchiveOnUi(RecordCount, NewGeneration != 0);
+        records_.clear();
+        records_.shrink_to_fit();
+        missing_.clear();
+        CloseCaptionWindow();
+    } else if (OperationCode == opReadMaterials) {
+        const bool newGeneration = NewGeneration != 0;
+        Synchronize([this, newGeneration] {
+            if (grid_)
+                FillMaterialsGrid(grid_->Data(), MaterialsTable.data(), newGeneration);
+        });
+    }
+    EndWorker();
+}
+
+void BMTreadUSB::FillArchiveOnUi(std::uint32_t count, bool newGeneration)
+{
+    Synchronize([this, count, newGeneration] {
+        if (!grid_)
+            return;
+        GridData& grid = grid_->Data();
+        const std::uint8_t* records = records_.size() >= std::size_t{count} * ArchiveRecord::kSize ? records_.data() : nullptr;
+        FillArchiveTable(grid, records, records ? count : 0, newGeneration);
+        if (!records)
+            return;
+        for (std::uint32_t j = 0; j < count && j < missing_.size(); ++j) {
+            if (!missing_[j])
+                continue;
+            for (int col = 0; col < grid.ColCount(); ++col)
+                grid.SetCell(col, static_cast<int>(j) + 1, kNotANumberText);
+        }
+    });
+}
+
+void BMTreadUSB::CloseCaptionWindow()
+{
+    Synchronize([this] {
+        if (captionWindow_)
+            captionWindow_->close();
+    });
+}
+
+// ---- Progress -----------------------------------------------------------------
+
+void BMTreadUSB::ShowProgress()
+{
+    const std::uint8_t status = LinkStatus;
+    Synchronize([this, status] { ShowProgressOnUi(status); });
+    // The "no data" text stays readable for a moment; the pause is the
+    // worker's, so the windows keep working meanwhile.
+    if (status == lsNoData)
+        Wait(kNoDataPauseMs);
+}
+
+void BMTreadUSB::ShowProgressOnUi(std::uint8_t status)
+{
+    if (gauge_) {
+        progress_ = std::min(progress_, 100);
+        gauge_->setValue(progress_);
+    }
+    auto showStatus = [this](const TextPair& text) {
+        if (statusLabel_)
+            statusLabel_->setText(Tr(text));
+    };
+    auto showCaption = [this](const TextPair& text) {
+        if (captionWindow_)
+            captionWindow_->setWindowTitle(Tr(text));
+    };
+    switch (status) {
+    case lsOk:
+        if (statusLabel_)
+            statusLabel_->clear();
+        break;
+    case lsNotFound:
+        return showStatus(WorkerTexts::CheckConnection);
+    case lsTransferFailed:
+        return showStatus(WorkerTexts::LinkError);
+    case lsNoData:
+        return showStatus(WorkerTexts::NoData);
+    case lsNoAccess:
+        return showStatus(WorkerTexts::NoAccess);
+    default:
+        break;
+    }
+    switch (WorkerStep.load()) {
+    case stConnect:
+        showCaption(WorkerTexts::Connection);
+        break;
+    case stVersion:
+        showCaption(WorkerTexts::VersionRead);
+        break;
+    case stIndex:
+        showCaption(WorkerTexts::ParametersRead);
+        break;
+    case stRecords:
+        showCaption(WorkerTexts::DataRead);
+        showStatus(WorkerTexts::DataArchive);
+        break;
+    case stMaterialsRead:
+        showCaption(WorkerTexts::DataRead);
+        showStatus(WorkerTexts::MaterialsRead);
+        break;
+    case stMaterialsWrite:
+        showStatus(WorkerTexts::MaterialsWrite);
+        break;
+    case stScreen:
+        showStatus(WorkerTexts::DataRead);
+        break;
+    case stFinish:
+        showStatus(WorkerTexts::Ready);
+        if (gauge_)
+            gauge_->hide();
+        break;
+    default:
+        break;
+    }
+}
+
+// Boxes are shown from the UI side of a synchronous call, so a worker that
+// has been detached (its window closed, the program ending) shows none.
+void BMTreadUSB::ShowBox(const TextPair& text, const TextPair& caption, MessageIcon icon)
+{
+    Synchronize([&] { MessageBox(Tr(text), Tr(caption), icon); });
+}
+
+// ---- Materials ------------------------------------------------------------------
+
+void BMTreadUSB::StepMaterialsRead()
+{
+    SetPriority(TThreadPriority::tpIdle);
+    if (Failed(SendRequest(meterLink, cmdReadMaterials)))
+        return Repeat(kTransferRetryPauseMs);
+    Wait(kRequestPauseMs);
+    const bool newGeneration = NewGeneration != 0;
+    if (Failed(ReadLengthPrefixed(meterLink, MaterialsTable.data(), MaterialTableSize(newGeneration))))
+        return Repeat(kTransferRetryPauseMs);
+    const bool readingMaterials = OperationCode == opReadMaterials;
+    for (int k = 0; k < MaterialCount(newGeneration); ++k) {
+        if (MaterialRecordIsValid(MaterialsTable.data(), k, newGeneration)) {
+            if (readingMaterials) {
+                progress_ = k * 100 / 20;
+                ShowProgress();
+            }
+        } else {
+            ShowBox(WorkerTexts::CrcError, MainTexts.Warning, MessageIcon::Error);
+            LinkStatus = lsTransferFailed;
+        }
+    }
+    // The names are read by the windows, so they change on the UI thread.
+    Synchronize([newGeneration, readingMaterials, this] {
+        TakeMaterialNames(MaterialsTable.data(), newGeneration);
+        if (newGeneration && readingMaterials && grid_)
+            ShapeMaterialsGridForNewGeneration(grid_->Data());
+    });
+    if (readingMaterials) {
+        progress_ = 100;
+        WorkerStep = stFinish;
+    } else {
+        progress_ = 3;
+        WorkerStep = stIndex;
+    }
+    ShowProgress();
+}
+
+void BMTreadUSB::StepMaterialsWrite()
+{
+    SetPriority(TThreadPriority::tpIdle);
+    const bool newGeneration = NewGeneration != 0;
+    Synchronize([this, newGeneration] {
+        if (grid_)
+            BuildMaterialTable(MaterialsTable.data(), grid_->Data(), newGeneration);
+    });
+    progress_ = 25;
+    ShowProgress();
+    Wait(kWritePauseMs);
+    if (!newGeneration) {
+        if (Failed(SendRequest(meterLink, cmdWriteMaterials)))
+            return Repeat(kTransferRetryPauseMs);
+        Wait(kWritePauseMs);
+        const int total = MaterialRecordOld::kTableSize;
+        if (Failed(SendLength(meterLink, total)))
+            return Repeat(kTransferRetryPauseMs);
+        int remaining = total;
+        while (remaining > 0 && !Terminated()) {
+            const int piece = NextPieceSize(remaining);
+            if (Failed(SendBytes(meterLink, MaterialsTable.data() + (total - remaining), piece))) {
+                Wait(kTransferRetryPauseMs);
+                continue;
+            }
+            remaining -= piece;
+            progress_ = (total - remaining) * 25 / total + 25;
+            ShowProgress();
+            Wait(kPiecePauseMs);
+        }
+    } else {
+        for (int k = 0; k < MaterialRecordNew::kCount && !Terminated(); ++k) {
+            if (Failed(SendIndexedRequest(meterLink, cmdWriteMaterials, static_cast<std::uint16_t>(k))))
+                continue;
+            if (Failed(SendLength(meterLink, MaterialRecordNew::kSize)))
+                continue;
+            if (Failed(SendBytes(meterLink, MaterialsTable.data() + MaterialRecordNew::kSize * k, MaterialRecordNew::kSize)))
+                continue;
+            progress_ = (100 * k + 100) / 20;
+            Wait(kRecordWritePauseMs);
+            ShowProgress();
+            if (CancelRequested)
+                break;
+        }
+    }
+    Synchronize([this] {
+        if (gauge_)
+            gauge_->hide();
+        if (statusLabel_)
+            statusLabel_->setText(Tr(WorkerTexts::Ready));
+    });
+    LibUSB.CloseDevice();
+    EndWorker();
+}
+
+// ---- Archive ----------------------------------------------------------------------
+
+void BMTreadUSB::StepIndex()
+{
+    if (Failed(SendRequest(meterLink, cmdReadIndex)))
+        return Repeat(kTransferRetryPauseMs);
+    Wait(kRequestPauseMs);
+    const bool newGeneration = NewGeneration != 0;
+    // A short answer must not pass on the marker of an earlier block.
+    IndexBlockBuffer.fill(0);
+    if (!newGeneration) {
+        if (Failed(ReadLengthPrefixed(meterLink, IndexBlockBuffer.data(), IndexBlock::kSizeOld)))
+            return Repeat(kTransferRetryPauseMs);
+        if (!IndexBlock::IsValid(IndexBlockBuffer.data(), false)) {
+            ShowBox(WorkerTexts::CrcError, MainTexts.Warning, MessageIcon::Error);
+            return Repeat(kTransferRetryPauseMs);
+        }
+    } else {
+        const ChunkRetry retry{0, kChunkRetryPauseMs, [this] { return KeepTrying(); }};
+        if (Failed(ReadChunked(meterLink, IndexBlockBuffer.data(), IndexBlock::kSizeNew, retry)))
+            return Repeat(0);
+        if (!IndexBlock::IsValid(IndexBlockBuffer.data(), true)) {
+            ShowBox(WorkerTexts::CrcError, MainTexts.Warning, MessageIcon::Error);
+            LinkStatus = lsTransferFailed;
+            return Repeat(kTransferRetryPauseMs);
+        }
+    }
+    if (CancelRequested) {
+        WorkerStep = stFinish;
+        return;
+    }
+    RecordCount = IndexBlock::RecordCount(IndexBlockBuffer.data(), newGeneration);
+    if (RecordCount == 0)
+        LinkStatus = lsNoData;
+    WorkerStep = stRecords;
+    progress_ = 4;
+    ShowProgress();
+}
+
+void BMTreadUSB::StepRecords()
+{
+    const std::uint32_t count = RecordCount;
+    const bool newGeneration = NewGeneration != 0;
+    try {
+        // Zeroed, and every record counts as missing until it has arrived:
+        // a failed transfer never shows what the memory held before.
+        records_.assign(std::max<std::size_t>(1, std::size_t{count} * ArchiveRecord::kSize), 0);
+        missing_.assign(count, true);
+    } catch (const std::bad_alloc&) {
+        Synchronize([] {
+            MessageBox(Tr(MainTexts.MemoryError), Tr(MainTexts.Warning), MessageIcon::Error);
+            QCoreApplication::exit(1);
+        });
+        EndWorker();
+        return;
+    }
+    const ChunkRetry retry{0, kChunkRetryPauseMs, [this] { return KeepTrying(); }};
+    for (std::uint32_t j = 0; j < count && !Terminated(); ++j) {
+        std::uint8_t* record = records_.data() + std::size_t{j} * ArchiveRecord::kSize;
+        if (!newGeneration) {
+            if (Failed(SendRecordRequest(meterLink, j, false))) {
+                LinkStatus = lsTransferFailed;
+                continue;
+            }
+            Wait(kRequestPauseMs);
+            const int size = ReadLengthPrefixed(meterLink, record, ArchiveRecord::kSize);
+            if (Failed(size))
+                continue;
+            missing_[j] = size < ArchiveRecord::kSize;
+            progress_ = static_cast<int>((95 * std::uint64_t{j} + 95) / count + 5);
+        } else {
+            if (Failed(SendRecordRequest(meterLink, j, true))) {
+                LinkStatus = lsTransferFailed;
+                break;
+            }
+            if (Failed(ReadChunked(meterLink, record, ArchiveRecord::kSize, retry)))
+                break;
+            missing_[j] = false;
+            progress_ = static_cast<int>((80 * std::uint64_t{j} + 80) / count + 20);
+        }
+        ShowProgress();
+        if (CancelRequested)
+            break;
+    }
+    WorkerStep = stFinish;
+}
+
+// ---- Clock ----------------------------------------------------------------------
+
+void BMTreadUSB::StepSetClock()
+{
+    // Taken before the request and its pause, and afresh on every attempt.
+    const auto payload = ClockRecord(CurrentTime());
+    if (Failed(SendRequest(meterLink, cmdSetClock)))
+        return Repeat(kTransferRetryPauseMs);
+    Wait(kWritePauseMs);
+    if (Failed(SendBytes(meterLink, payload.data(), static_cast<int>(payload.size()))))
+        return Repeat(kTransferRetryPauseMs);
+    LinkStatus = lsOk;
+    ShowProgress();
+    ShowBox(WorkerTexts::TimeSet, MainTexts.Warning, MessageIcon::Information);
+    LibUSB.CloseDevice();
+    EndWorker();
+}
+
+// ---- Screen -----------------------------------------------------------------------
+
+void BMTreadUSB::StepScreen()
+{
+    if (NewGeneration)
+        StepScreenNew();
+    else
+        StepScreenOld();
+}
+
+void BMTreadUSB::StepScreenOld()
+{
+    std::uint8_t* buffer = ScreenImageOld.Bytes.data();
+    if (Failed(SendRequest(meterLink, cmdReadScreen)))
+        return Repeat(kTransferRetryPauseMs);
+    const int lengthRead = meterLink.BulkRead(buffer, 4);
+    if (Failed(lengthRead) || lengthRead < 4)
+        return Repeat(kTransferRetryPauseMs);
+    const std::uint32_t length = ReadU32(buffer);
+    progress_ = 80;
+    ShowProgress();
+    const int wanted = static_cast<int>(std::min<std::uint32_t>(length, TScreenImageOld::kSize));
+    if (Failed(meterLink.BulkRead(buffer, wanted)))
+        return Repeat(kTransferRetryPauseMs);
+    LibUSB.CloseDevice();
+    EndScreenRead();
+}
+
+void BMTreadUSB::StepScreenNew()
+{
+    while (ScreenChunkCounter < kScreenChunkCount && !Terminated()) {
+        const std::uint32_t c = ScreenChunkCounter;
+        if (Failed(SendIndexedRequest(meterLink, cmdReadScreen, static_cast<std::uint16_t>(c)))) {
+            LinkStatus = lsTransferFailed;
+            if (!KeepTrying())
+                break;
+            Wait(kTransferRetryPauseMs);
+            continue;
+        }
+        if (Failed(ReadFixed(meterLink, ScreenChunkBuffer.data(), kScreenChunkSize))) {
+            LinkStatus = lsTransferFailed;
+            break;
+        }
+        bool badChunk = false;
+        if (Crc32WordsMatches(ScreenChunkBuffer.data(), TScreenImageNew::kRowBytes)) {
+            std::memcpy(ScreenImageNew.Row(static_cast<int>(c)), ScreenChunkBuffer.data(), TScreenImageNew::kRowBytes);
+        } else {
+            ShowBox(WorkerTexts::CrcError, MainTexts.Warning, MessageIcon::Error);
+            LinkStatus = lsTransferFailed;
+            badChunk = true;
+        }
+        progress_ = std::max(2, static_cast<int>((100 * c + 100) / kScreenChunkCount));
+        Wait(kScreenChunkPauseMs);
+        ShowProgress();
+        ScreenChunkCounter = c + 1;
+        if (CancelRequested || badChunk)
+            break;
+    }
+    EndScreenRead();
+}
+
+// The screenshot window takes a gauge at 100 for the end of the read.
+void BMTreadUSB::EndScreenRead()
+{
+    WorkerStep = stScreenDone;
+    progress_ = 100;
+    LibUSB.CloseDevice();
+    ShowProgress();
+    EndWorker();
+}
+
+// ---- TForm2 -------------------------------------------------------------------------
+
+TForm2::TForm2(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setFixedSize(338, 40);
+    CGauge1 = new QProgressBar(this);
+    CGauge1->setGeometry(0, 0, 337, 17);
+    CGauge1->setRange(0, 100);
+    CGauge1->setValue(0);
+    CGauge1->setAlignment(Qt::AlignCenter);
+    CGauge1->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid #808080; background: white; color: black; }"
+                                          "QProgressBar::chunk { background: black; }"));
+    Label1 = new QLabel(this);
+    Label1->move(3, 24);
+    Label1->resize(260, 13);
+    Button1 = new QPushButton(QStringLiteral("Отмена"), this);
+    Button1->setGeometry(269, 19, 69, 21);
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+}
+
+void TForm2::Button1Click()
+{
+    CancelRequested = 1;
+}
