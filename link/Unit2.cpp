@@ -135,7 +135,9 @@ BMTreadUSB::BMTreadUSB(bool createSuspended)
 
 BMTreadUSB::~BMTreadUSB()
 {
-    --workersAlive;
+    // A worker detached before it ever ran is counted out here.
+    if (!countedOut_.exchange(true))
+        --workersAlive;
 }
 
 void BMTreadUSB::Attach(QProgressBar* gauge, QWidget* captionWindow, QLabel* statusLabel, TStringGrid* grid, void* data)
@@ -168,6 +170,8 @@ void BMTreadUSB::Execute()
     LibUSB.CloseDevice();
     if (Detached())
         CancelRequested = 0;
+    if (!countedOut_.exchange(true))
+        --workersAlive;
 }
 
 void BMTreadUSB::RunStep(std::uint8_t step)
@@ -255,8 +259,8 @@ void BMTreadUSB::StepConnect()
     LinkStatus = lsOk;
     Wait(kConnectPauseMs);
     const int found = LibUSB.FindDevice();
-    if (found != kDeviceOpen) {
-        const bool noAccess = found == kDeviceNotOpenable;
+    if (found != fdOpen) {
+        const bool noAccess = found == fdNoAccess;
         LinkStatus = noAccess ? lsNoAccess : lsNotFound;
         if (OperationCode == opSetClock) {
             ShowBox(noAccess ? WorkerTexts::NoAccess : WorkerTexts::CheckConnection, MainTexts.Error,

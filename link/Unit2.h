@@ -19,6 +19,7 @@
 #include <QPointer>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -124,6 +125,7 @@ private:
     QPointer<TStringGrid> grid_;
     void* data_ = nullptr;
 
+    std::atomic<bool> countedOut_{false};
     bool repeat_ = false;
     int repeatPauseMs_ = 0;
     std::vector<std::uint8_t> records_;
