@@ -6,7 +6,7 @@
 
 namespace {
 
-struct EntrySpec {
+struct EntryInfo {
     const char* name;
     bool optional;
 };
@@ -14,7 +14,7 @@ struct EntrySpec {
 // Resolution order of the entry table. The optional entries exist only in
 // the Windows build of libusb 0.1 (driver installation, asynchronous I/O,
 // version query); the program never calls them.
-constexpr std::array<EntrySpec, TLibUSB::kEntryCount> kEntries = {{
+constexpr std::array<EntryInfo, TLibUSB::kEntryCount> kEntries = {{
     {"usb_bulk_read", false},
     {"usb_bulk_setup_async", true},
     {"usb_bulk_write", false},
