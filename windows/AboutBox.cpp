@@ -54,7 +54,7 @@ const QString kYearSuffix = QStringLiteral(" г.");
 // and never delivers, until the real maker's address is filled in.
 const QString kEMail = QStringLiteral("info@tlm-pribor.example.com");
 const QString kWeb = QStringLiteral("www.tlm-pribor.example.com");
-const QString kPhones = QStringLiteral("+7 (495) 000-12-34, +7 (495) 000-12-35");
+const QString kPhones = QStringLiteral("+7 (495) 000-12-34, 000-12-35");
 const QString kWebHint = QStringLiteral("Перейти на сайт производителя");
 const QString kEMailHint = QStringLiteral("Написать письмо");
 
@@ -136,26 +136,25 @@ void TAboutBox::CreateControls()
     ProgramIcon->setCursor(Qt::PointingHandCursor);
     ProgramIcon->setToolTip(kWebHint);
 
-    ProductName = MakeLabel(Panel1, QStringLiteral("Product Name"), QRect(98, 8, 181, 32));
+    ProductName = MakeLabel(Panel1, QStringLiteral("Product Name"), QRect(98, 8, 181, 34));
     ProductName->setWordWrap(true);
     QFont bold = ProductName->font();
     bold.setBold(true);
     ProductName->setFont(bold);
-    Version = MakeLabel(Panel1, QStringLiteral("Version"), QRect(98, 42, 181, 32));
+    Version = MakeLabel(Panel1, QStringLiteral("Version"), QRect(98, 44, 181, 32));
     Version->setWordWrap(true);
     txtCopyright = MakeLabel(Panel1, QStringLiteral("Copyright"), QRect(8, 80, 271, 16));
 
-    Comments = MakeLabel(Panel1, QStringLiteral("тел./факс."), QRect(8, 102, 62, 16));
-    Label1 = MakeLabel(Panel1, kPhones, QRect(70, 102, 209, 32));
+    Comments = MakeLabel(Panel1, QStringLiteral("тел./факс."), QRect(8, 100, 72, 16));
+    Label1 = MakeLabel(Panel1, kPhones, QRect(80, 100, 199, 18));
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label2 = MakeLabel(Panel1, QStringLiteral("(многоканальный)"), QRect(70, 134, 209, 16));
+    Label2 = MakeLabel(Panel1, QStringLiteral("(многоканальный)"), QRect(80, 118, 199, 16));
 
-    LabelEMail = MakeLabel(Panel1, kEMail, QRect(8, 154, 150, 16));
+    LabelEMail = MakeLabel(Panel1, kEMail, QRect(8, 138, 271, 16));
     MakeLink(LabelEMail);
     LabelEMail->setToolTip(kEMailHint);
-    LabelWWW = MakeLabel(Panel1, kWeb, QRect(158, 154, 121, 16));
-    LabelWWW->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabelWWW = MakeLabel(Panel1, kWeb, QRect(8, 156, 271, 16));
     MakeLink(LabelWWW);
 
     for (QLabel* link : {ProgramIcon, LabelEMail, LabelWWW})
