@@ -2,9 +2,11 @@
 
 #include "MainTexts.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
-const QString kTab = QStringLiteral("\t");
 const QString kLineEnd = QStringLiteral("\r\n");
 constexpr int kTabStop = 8;
 
@@ -17,51 +19,42 @@ bool HeaderNeedsExtraTab(const QString& header)
            header == Tr(MainTexts.RangeHeader);
 }
 
-int AlignmentTabs(const QString& header, const QString& cell)
+int AlignmentTabs(qsizetype headerLength, qsizetype cellLength)
 {
-    const qsizetype headerLength = header.size();
-    if (headerLength > cell.size() && headerLength >= kTabStop)
+    if (headerLength > cellLength && headerLength >= kTabStop)
         return static_cast<int>(headerLength / kTabStop);
     return 0;
 }
 
-void EndLine(QString& text)
+// Tabs after one field, its own separator included.
+int TabsAfter(int row, qsizetype headerLength, const QString& cell)
 {
-    if (text.endsWith(kTab))
-        text.chop(1); // the tab after the line's last field
-    text += kLineEnd;
+    if (row == 0)
+        return HeaderNeedsExtraTab(cell) ? 2 : 1;
+    return 1 + AlignmentTabs(headerLength, cell.size());
 }
 
-void AppendHeaderLine(const GridData& grid, QString& text)
+// A table of 131 070 rows makes a long text: it is measured first and then
+// written into one buffer of exactly that size. forEachPiece(take) calls
+// take(text, tabs after it) for every piece in order.
+template <typename ForEachPiece>
+QString WriteText(ForEachPiece forEachPiece)
 {
-    for (int col = 0; col < grid.ColCount(); ++col) {
-        const QString& header = grid.Cell(col, 0);
-        text += header;
-        text += kTab;
-        if (HeaderNeedsExtraTab(header))
-            text += kTab;
-    }
-    EndLine(text);
+    qsizetype length = 0;
+    forEachPiece([&length](const QString& piece, int tabs) { length += piece.size() + tabs; });
+    QString text(length, Qt::Uninitialized);
+    QChar* out = text.data();
+    forEachPiece([&out](const QString& piece, int tabs) {
+        out = std::copy_n(piece.constData(), piece.size(), out);
+        out = std::fill_n(out, tabs, QLatin1Char('\t'));
+    });
+    return text;
 }
 
-void AppendRecordLine(const GridData& grid, int row, QString& text)
+// The last field of a line gives back its separating tab to the CR LF.
+int TabsInLine(int tabs, bool lastField)
 {
-    for (int col = 0; col < grid.ColCount(); ++col) {
-        const QString& cell = grid.Cell(col, row);
-        text += cell;
-        text += kTab;
-        for (int tab = AlignmentTabs(grid.Cell(col, 0), cell); tab > 0; --tab)
-            text += kTab;
-    }
-    EndLine(text);
-}
-
-qsizetype EstimatedLength(const GridData& grid, int rows)
-{
-    qsizetype perRow = 2;
-    for (int col = 0; col < grid.ColCount(); ++col)
-        perRow += grid.Cell(col, grid.RowCount() > 1 ? 1 : 0).size() + 3;
-    return perRow * rows;
+    return lastField ? tabs - 1 : tabs;
 }
 
 } // namespace
@@ -73,23 +66,29 @@ bool ClipboardTableIsEmpty(const GridData& grid)
 
 QString WholeTableText(const GridData& grid)
 {
-    QString text;
-    text.reserve(EstimatedLength(grid, grid.RowCount()));
-    AppendHeaderLine(grid, text);
-    for (int row = 1; row < grid.RowCount(); ++row)
-        AppendRecordLine(grid, row, text);
-    return text;
+    std::vector<qsizetype> headerLengths;
+    for (int col = 0; col < grid.ColCount(); ++col)
+        headerLengths.push_back(grid.Cell(col, 0).size());
+    const int lastCol = grid.ColCount() - 1;
+    return WriteText([&](auto take) {
+        for (int row = 0; row < grid.RowCount(); ++row) {
+            for (int col = 0; col <= lastCol; ++col) {
+                const QString& cell = grid.Cell(col, row);
+                const int tabs = TabsAfter(row, headerLengths[static_cast<std::size_t>(col)], cell);
+                take(cell, TabsInLine(tabs, col == lastCol));
+            }
+            take(kLineEnd, 0);
+        }
+    });
 }
 
 QString SelectionText(const GridData& grid, const GridRect& selection)
 {
-    QString text;
-    for (int row = selection.Top; row <= selection.Bottom; ++row) {
-        for (int col = selection.Left; col <= selection.Right; ++col) {
-            text += grid.Cell(col, row);
-            text += kTab;
+    return WriteText([&](auto take) {
+        for (int row = selection.Top; row <= selection.Bottom; ++row) {
+            for (int col = selection.Left; col <= selection.Right; ++col)
+                take(grid.Cell(col, row), TabsInLine(1, col == selection.Right));
+            take(kLineEnd, 0);
         }
-        EndLine(text);
-    }
-    return text;
+    });
 }

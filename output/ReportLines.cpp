@@ -3,6 +3,9 @@
 #include "Locale.h"
 #include "MainTexts.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 bool IsBlankOrControl(QChar ch)
@@ -10,16 +13,27 @@ bool IsBlankOrControl(QChar ch)
     return ch.unicode() <= u' ';
 }
 
-QString ReportLine(const GridData& grid, int row, qsizetype expectedLength)
+qsizetype FieldLength(int col, QStringView text)
 {
-    QString line;
-    line.reserve(expectedLength);
+    return std::max<qsizetype>(text.size(), ReportColumnWidth(col));
+}
+
+// Measured first, then written into a buffer of exactly that size: the report
+// of a full archive has 131 070 of these lines.
+QString ReportLine(const GridData& grid, int row, std::vector<QStringView>& fields)
+{
+    fields.clear();
+    qsizetype length = 0;
     for (int col = 0; col < grid.ColCount(); ++col) {
-        const qsizetype fieldStart = line.size();
-        line += TrimReportCell(grid.Cell(col, row));
-        const qsizetype fieldEnd = fieldStart + ReportColumnWidth(col);
-        if (line.size() < fieldEnd)
-            line.resize(fieldEnd, QLatin1Char(' '));
+        fields.push_back(TrimReportCell(grid.Cell(col, row)));
+        length += FieldLength(col, fields.back());
+    }
+    QString line(length, Qt::Uninitialized);
+    QChar* out = line.data();
+    for (int col = 0; col < grid.ColCount(); ++col) {
+        const QStringView field = fields[static_cast<std::size_t>(col)];
+        out = std::copy(field.begin(), field.end(), out);
+        out = std::fill_n(out, FieldLength(col, field) - field.size(), QLatin1Char(' '));
     }
     return line;
 }
@@ -33,7 +47,7 @@ int ReportColumnWidth(int col)
     return kExtraColumnWidth;
 }
 
-QString TrimReportCell(const QString& cell)
+QStringView TrimReportCell(QStringView cell)
 {
     qsizetype first = 0;
     qsizetype last = cell.size();
@@ -41,9 +55,7 @@ QString TrimReportCell(const QString& cell)
         ++first;
     while (last > first && IsBlankOrControl(cell[last - 1]))
         --last;
-    if (first == 0 && last == cell.size())
-        return cell;
-    return cell.mid(first, last - first);
+    return cell.sliced(first, last - first);
 }
 
 QString ReportTitle(const QDateTime& when)
@@ -53,13 +65,10 @@ QString ReportTitle(const QDateTime& when)
 
 QStringList ReportLines(const GridData& grid)
 {
-    qsizetype expectedLength = 0;
-    for (int col = 0; col < grid.ColCount(); ++col)
-        expectedLength += ReportColumnWidth(col);
-
     QStringList lines;
     lines.reserve(grid.RowCount());
+    std::vector<QStringView> fields;
     for (int row = 0; row < grid.RowCount(); ++row)
-        lines.append(ReportLine(grid, row, expectedLength));
+        lines.append(ReportLine(grid, row, fields));
     return lines;
 }

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 #include <QStringList>
 
 #include <array>
@@ -18,7 +19,7 @@ inline constexpr int kExtraColumnWidth = 17;
 int ReportColumnWidth(int col);
 
 // Blanks and control characters (everything up to the space) cut at both ends.
-QString TrimReportCell(const QString& cell);
+QStringView TrimReportCell(QStringView cell);
 
 // The archive title in the current language, a blank, then the date and time.
 QString ReportTitle(const QDateTime& when);

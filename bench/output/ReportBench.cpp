@@ -1,0 +1,103 @@
+// Whole-table clipboard text, the report's line list and layout, and the time
+// until the print preview shows its first page, on the largest archive the
+// instrument can hold (131 070 records, six columns).
+#include "ClipboardText.h"
+#include "MainTexts.h"
+#include "ReportLines.h"
+#include "ReportPreview.h"
+#include "Unit6.h"
+
+#include <QApplication>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kRecords = 131070;
+
+GridData LargestArchive()
+{
+    const QStringList headers = ArchiveHeaders(0);
+    GridData grid(6, kRecords + 1);
+    for (int col = 0; col < 6; ++col)
+        grid.SetCell(col, 0, headers[col]);
+    for (int row = 1; row <= kRecords; ++row) {
+        grid.SetCell(0, row, QString::number(row));
+        grid.SetCell(1, row, QStringLiteral("Объект %1").arg(row % 20 + 1));
+        grid.SetCell(2, row, QStringLiteral("0.03 - 2.00"));
+        grid.SetCell(3, row, QStringLiteral("0.%1").arg(row % 10000, 4, 10, QLatin1Char('0')));
+        grid.SetCell(4, row, QStringLiteral("17.05.2016"));
+        grid.SetCell(5, row, QStringLiteral("12:%1:00").arg(row % 60, 2, 10, QLatin1Char('0')));
+    }
+    return grid;
+}
+
+const GridData& Archive()
+{
+    static const GridData grid = LargestArchive();
+    return grid;
+}
+
+void BM_WholeTableClipboardText(benchmark::State& state)
+{
+    const GridData& grid = Archive();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WholeTableText(grid));
+}
+BENCHMARK(BM_WholeTableClipboardText)->Unit(benchmark::kMillisecond);
+
+void BM_SelectionClipboardText(benchmark::State& state)
+{
+    const GridData& grid = Archive();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SelectionText(grid, {1, 1, 5, kRecords}));
+}
+BENCHMARK(BM_SelectionClipboardText)->Unit(benchmark::kMillisecond);
+
+void BM_ReportLineList(benchmark::State& state)
+{
+    const GridData& grid = Archive();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReportLines(grid));
+}
+BENCHMARK(BM_ReportLineList)->Unit(benchmark::kMillisecond);
+
+// One layout pass: every print event of every page, no painting.
+void BM_ReportLayoutPass(benchmark::State& state)
+{
+    TForm6 form(Archive());
+    for (auto _ : state) {
+        const ReportLayout layout = form.QuickRep1.Layout();
+        state.counters["pages"] = static_cast<double>(layout.Pages.size());
+    }
+}
+BENCHMARK(BM_ReportLayoutPass)->Unit(benchmark::kMillisecond);
+
+// From the Print click (building the report form) until the preview window
+// has painted its first page.
+void BM_PreviewFirstPage(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TForm6 form(Archive());
+        const auto printer = CreateReportPrinter(form.QuickRep1);
+        const auto preview = CreateReportPreview(form.QuickRep1, *printer, nullptr);
+        preview->show();
+        QApplication::processEvents();
+        preview->hide();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_PreviewFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
