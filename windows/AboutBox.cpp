@@ -113,6 +113,17 @@ QString ProgramBuildDate()
     return QStringLiteral(__DATE__);
 }
 
+// The picture lives in a static library, whose resources are registered by
+// hand, once, and outside any namespace.
+static void RegisterAboutResources()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(about);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
 TAboutBox::TAboutBox(QWidget* parent, std::optional<QString> buildDate)
     : QDialog(parent), buildDate_(buildDate.value_or(ProgramBuildDate()))
 {
@@ -122,7 +133,7 @@ TAboutBox::TAboutBox(QWidget* parent, std::optional<QString> buildDate)
 
 void TAboutBox::CreateControls()
 {
-    Q_INIT_RESOURCE(about);
+    RegisterAboutResources();
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(303, 226);
 
