@@ -1,0 +1,151 @@
+#include "WorkerThread.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+std::mutex registryMutex;
+std::vector<TThread*>& Registry()
+{
+    static std::vector<TThread*> workers;
+    return workers;
+}
+
+std::vector<TThread*> RegisteredWorkers()
+{
+    std::lock_guard lock(registryMutex);
+    return Registry();
+}
+
+// Workers must not outlive the application object: when its main loop ends,
+// the UI thread stops them and serves their last calls until they are gone.
+void WatchApplicationEnd()
+{
+    static bool watching = false;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (watching || !app)
+        return;
+    watching = true;
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { TThread::DetachAllAndWait(10000); });
+}
+
+bool OnUiThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
+TThread::TThread(bool createSuspended)
+{
+    {
+        std::lock_guard lock(registryMutex);
+        Registry().push_back(this);
+    }
+    WatchApplicationEnd();
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+    if (!createSuspended)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!detached_)
+                    start();
+                else
+                    deleteLater();
+            },
+            Qt::QueuedConnection);
+}
+
+TThread::~TThread()
+{
+    // Only a worker that was deleted by hand can still run here; it must not
+    // be torn down under its own feet.
+    if (isRunning()) {
+        Detach();
+        wait();
+    }
+    std::lock_guard lock(registryMutex);
+    auto& workers = Registry();
+    workers.erase(std::remove(workers.begin(), workers.end(), this), workers.end());
+}
+
+void TThread::Resume()
+{
+    if (!isRunning() && !isFinished())
+        start();
+}
+
+void TThread::Detach()
+{
+    detached_ = true;
+    Terminate();
+}
+
+// SCHED_IDLE would be the closer match for "idle", but an unprivileged thread
+// cannot leave it again, and the exchange raises its priority for the version
+// read. SCHED_BATCH yields to interactive work and can be left freely.
+void TThread::SetPriority(TThreadPriority priority)
+{
+    priority_ = priority;
+    if (QThread::currentThread() != this)
+        return;
+    sched_param param{};
+    param.sched_priority = 0;
+    const int policy = priority == TThreadPriority::tpIdle ? SCHED_BATCH : SCHED_OTHER;
+    pthread_setschedparam(pthread_self(), policy, &param);
+}
+
+void TThread::Synchronize(const std::function<void()>& call)
+{
+    if (OnUiThread()) {
+        if (!detached_)
+            call();
+        return;
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (detached_ || !app)
+        return;
+    // Detach runs on the UI thread, so the test inside the queued call cannot
+    // race with it: once Detach has returned, no call of this worker runs.
+    QMetaObject::invokeMethod(
+        app,
+        [this, &call] {
+            if (!detached_)
+                call();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+void TThread::run()
+{
+    Execute();
+}
+
+int TThread::RunningCount()
+{
+    const auto workers = RegisteredWorkers();
+    return static_cast<int>(std::count_if(workers.begin(), workers.end(), [](TThread* w) { return w->isRunning(); }));
+}
+
+bool TThread::DetachAllAndWait(int timeoutMs)
+{
+    for (TThread* worker : RegisteredWorkers())
+        worker->Detach();
+    QElapsedTimer clock;
+    clock.start();
+    while (RunningCount() > 0 && clock.elapsed() < timeoutMs) {
+        // A worker may be inside a call onto this thread right now.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(2);
+    }
+    return RunningCount() == 0;
+}

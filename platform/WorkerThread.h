@@ -1,0 +1,69 @@
+#pragma once
+// The toolkit's worker thread: created running unless asked to start
+// suspended, an overridable Execute, a cooperative Terminate, two priorities,
+// and Synchronize, which runs a call on the UI thread while the worker waits.
+//
+// Lifetime rules that keep windows and workers apart:
+// - The UI thread never waits for a worker. A window that goes away calls
+//   Detach: from then on no Synchronize call of that worker runs, the worker
+//   is asked to terminate and finishes on its own.
+// - A finished worker frees itself (deleteLater on the UI thread), so whoever
+//   keeps a pointer to one keeps a QPointer.
+// - When the application's main loop ends, every worker still running is
+//   detached and the UI thread keeps serving events until they are all gone,
+//   so none outlives the application object.
+
+#include <QPointer>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+
+enum class TThreadPriority { tpIdle, tpNormal };
+
+class TThread : public QThread {
+    Q_OBJECT
+
+public:
+    // Must be created on the UI thread. When createSuspended is false the
+    // thread starts as soon as the UI thread's event loop runs again, that is
+    // after the creating handler has returned and the derived object is
+    // complete; Resume starts it at once.
+    explicit TThread(bool createSuspended);
+    ~TThread() override;
+
+    void Resume();
+
+    // Asks Execute to end at its next look at Terminated.
+    void Terminate() { terminated_ = true; }
+    bool Terminated() const { return terminated_; }
+
+    // UI thread: no further Synchronize call of this worker runs, and it is
+    // asked to terminate. Does not wait.
+    void Detach();
+    bool Detached() const { return detached_; }
+
+    // Called from the worker itself.
+    void SetPriority(TThreadPriority priority);
+    TThreadPriority Priority() const { return priority_; }
+
+    // Runs call on the UI thread and returns when it is done; skipped once the
+    // worker has been detached. From the UI thread itself it runs at once.
+    void Synchronize(const std::function<void()>& call);
+
+    // Workers created and not yet finished.
+    static int RunningCount();
+    // UI thread: detaches every running worker and serves events until all
+    // have finished or timeoutMs has passed. Returns true when none is left.
+    static bool DetachAllAndWait(int timeoutMs);
+
+protected:
+    virtual void Execute() = 0;
+
+private:
+    void run() final;
+
+    std::atomic<bool> terminated_{false};
+    std::atomic<bool> detached_{false};
+    std::atomic<TThreadPriority> priority_{TThreadPriority::tpNormal};
+};
