@@ -1,0 +1,406 @@
+#include "UsbBus.h"
+
+#include <umockdev.h>
+
+#include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <set>
+#include <stdexcept>
+
+namespace tlmsim {
+
+std::vector<Transfer> SharedMeter::Transfers() const
+{
+    return With([](const MeterModel& m) { return m.Transfers(); });
+}
+std::vector<Request> SharedMeter::Requests() const
+{
+    return With([](const MeterModel& m) { return m.Requests(); });
+}
+std::vector<Payload> SharedMeter::Payloads() const
+{
+    return With([](const MeterModel& m) { return m.Payloads(); });
+}
+int SharedMeter::ScanCount() const
+{
+    return With([](const MeterModel& m) { return m.ScanCount(); });
+}
+int SharedMeter::Claims() const
+{
+    return With([](const MeterModel& m) { return m.Claims(); });
+}
+std::array<std::uint8_t, 6> SharedMeter::Clock() const
+{
+    return With([](const MeterModel& m) { return m.Clock(); });
+}
+std::vector<std::uint8_t> SharedMeter::MaterialTable() const
+{
+    return With([](const MeterModel& m) { return m.MaterialTable(); });
+}
+
+namespace {
+
+// A submitted URB: the client's URB struct and its data buffer, kept alive
+// from submit to reap.
+struct Urb {
+    UMockdevIoctlData* urb = nullptr;
+    UMockdevIoctlData* buffer = nullptr;
+    UMockdevIoctlClient* owner = nullptr;
+};
+
+void Release(Urb* urb)
+{
+    if (urb->urb)
+        g_object_unref(urb->urb);
+    if (urb->buffer)
+        g_object_unref(urb->buffer);
+    delete urb;
+}
+
+usbdevfs_urb* Struct(Urb* urb) { return reinterpret_cast<usbdevfs_urb*>(urb->urb->data); }
+
+std::string DescriptorHex(std::uint16_t vendor, std::uint16_t product)
+{
+    // Device: USB 2.0, class from the interface, 64-byte EP0, one configuration.
+    // Configuration 1: one vendor-specific interface 0 with bulk OUT 0x01 and
+    // bulk IN 0x82 of 64 bytes. Upper-case hex: umockdev reads no other.
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "1201000200000040%02X%02X%02X%02X000101020301"
+                  "0902200001010080320904000002FF0000000705010240000007058202400000",
+                  vendor & 0xFF, vendor >> 8, product & 0xFF, product >> 8);
+    return text;
+}
+
+gboolean LateAgain(gpointer client)
+{
+    umockdev_ioctl_client_complete(static_cast<UMockdevIoctlClient*>(client), -1, EAGAIN);
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+struct UsbBus::Device {
+    std::shared_ptr<SharedMeter> meter; // none for a foreign device
+    Refusal refusal = Refusal::None;
+    int number = 0;
+    std::string node;
+    UMockdevIoctlBase* handler = nullptr;
+
+    std::mutex mutex;
+    std::deque<Urb*> pending; // not completed: timeouts, until the library discards them
+    std::deque<Urb*> done;    // completed, waiting to be reaped
+    std::set<UMockdevIoctlClient*> hidden; // opened by a scan that must not see the device
+
+    ~Device()
+    {
+        for (Urb* urb : pending)
+            Release(urb);
+        for (Urb* urb : done)
+            Release(urb);
+        if (handler)
+            g_object_unref(handler);
+    }
+
+    // umockdev 0.17 never tells that a client closed; a new client at the same
+    // address means the old one is gone, so its leftovers go.
+    void OnConnected(UMockdevIoctlClient* client)
+    {
+        std::lock_guard lock(mutex);
+        hidden.erase(client);
+        for (auto* list : {&pending, &done})
+            for (auto it = list->begin(); it != list->end();)
+                if ((*it)->owner == client) {
+                    Release(*it);
+                    it = list->erase(it);
+                } else {
+                    ++it;
+                }
+    }
+
+    gboolean OnRead(UMockdevIoctlClient* client)
+    {
+        bool gone = false;
+        {
+            std::lock_guard lock(mutex);
+            gone = hidden.count(client) > 0;
+        }
+        if (!gone)
+            return FALSE; // umockdev serves the node's descriptor bytes
+        umockdev_ioctl_client_complete(client, -1, ENODEV);
+        return TRUE;
+    }
+
+    bool Present() const
+    {
+        return !meter || meter->With([](const MeterModel& m) { return m.Present(); });
+    }
+
+    void ConnectInfo(UMockdevIoctlClient* client, UMockdevIoctlData* data)
+    {
+        // libusb asks this once per device in every bus scan.
+        if (meter && !meter->With([](MeterModel& m) { return m.Scan(); })) {
+            std::lock_guard lock(mutex);
+            hidden.insert(client);
+        }
+        auto* info = reinterpret_cast<usbdevfs_connectinfo*>(data->data);
+        info->devnum = static_cast<unsigned>(number);
+        info->slow = 0;
+    }
+
+    int SetConfiguration(UMockdevIoctlData* data)
+    {
+        if (!Present())
+            return ENODEV;
+        if (refusal == Refusal::Permission)
+            return EPERM;
+        if (*reinterpret_cast<unsigned*>(data->data) != 1)
+            return EINVAL;
+        meter->With([](MeterModel& m) { m.NoteConfigured(); });
+        return 0;
+    }
+
+    int ClaimInterface(UMockdevIoctlData* data, bool claim)
+    {
+        if (!Present())
+            return ENODEV;
+        if (refusal == Refusal::Permission)
+            return EPERM;
+        if (claim && refusal == Refusal::Busy)
+            return EBUSY;
+        if (*reinterpret_cast<unsigned*>(data->data) != 0)
+            return EINVAL;
+        if (claim)
+            meter->With([](MeterModel& m) { m.NoteClaimed(); });
+        return 0;
+    }
+
+    static int ErrnoOf(Outcome outcome)
+    {
+        switch (outcome) {
+        case Outcome::Stalled: return EPIPE;
+        case Outcome::Gone: return ENODEV;
+        default: return 0;
+        }
+    }
+
+    // Returns the errno of a failed submit, 0 when the URB was taken.
+    int Submit(UMockdevIoctlClient* client, UMockdevIoctlData* data)
+    {
+        auto* urb = reinterpret_cast<usbdevfs_urb*>(data->data);
+        if (urb->type != USBDEVFS_URB_TYPE_BULK || (urb->endpoint != 0x01 && urb->endpoint != 0x82))
+            return EINVAL;
+        if (refusal == Refusal::Permission)
+            return EPERM;
+        GError* error = nullptr;
+        auto* taken = new Urb;
+        taken->urb = static_cast<UMockdevIoctlData*>(g_object_ref(data));
+        taken->owner = client;
+        if (urb->buffer_length > 0) {
+            UMockdevIoctlData* buffer =
+                umockdev_ioctl_data_resolve(data, offsetof(usbdevfs_urb, buffer), urb->buffer_length, &error);
+            if (!buffer) {
+                g_clear_error(&error);
+                Release(taken);
+                return EFAULT;
+            }
+            taken->buffer = static_cast<UMockdevIoctlData*>(g_object_ref(buffer));
+        }
+        const std::size_t length = static_cast<std::size_t>(urb->buffer_length);
+        Outcome outcome;
+        if (urb->endpoint == 0x01) {
+            const std::uint8_t* bytes = taken->buffer ? taken->buffer->data : nullptr;
+            outcome = meter->With([&](MeterModel& m) { return m.Write(bytes, length); });
+            if (outcome == Outcome::Done)
+                urb->actual_length = urb->buffer_length;
+        } else {
+            auto result = meter->With([&](MeterModel& m) { return m.Read(length); });
+            outcome = result.Result;
+            if (outcome == Outcome::Done) {
+                std::memcpy(taken->buffer->data, result.Bytes.data(), result.Bytes.size());
+                urb->actual_length = static_cast<int>(result.Bytes.size());
+            }
+        }
+        if (const int code = ErrnoOf(outcome)) {
+            Release(taken);
+            return code;
+        }
+        urb->status = 0;
+        std::lock_guard lock(mutex);
+        (outcome == Outcome::TimedOut ? pending : done).push_back(taken);
+        return 0;
+    }
+
+    // Hands a completed URB of this client back; false when there is none.
+    bool Reap(UMockdevIoctlClient* client, UMockdevIoctlData* data)
+    {
+        Urb* found = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            for (auto it = done.begin(); it != done.end(); ++it)
+                if ((*it)->owner == client) {
+                    found = *it;
+                    done.erase(it);
+                    break;
+                }
+        }
+        if (!found)
+            return false;
+        umockdev_ioctl_data_set_ptr(data, 0, found->urb); // the client's own URB pointer
+        Release(found);
+        return true;
+    }
+
+    int Discard(UMockdevIoctlClient* client, UMockdevIoctlData* arg)
+    {
+        const gulong address = *reinterpret_cast<gulong*>(arg->data);
+        std::lock_guard lock(mutex);
+        for (auto it = pending.begin(); it != pending.end(); ++it)
+            if ((*it)->owner == client && (*it)->urb->client_addr == address) {
+                Urb* urb = *it;
+                pending.erase(it);
+                Struct(urb)->status = -ENOENT;
+                Struct(urb)->actual_length = 0;
+                done.push_back(urb);
+                return 0;
+            }
+        return EINVAL;
+    }
+
+    gboolean OnIoctl(UMockdevIoctlClient* client)
+    {
+        const gulong request = umockdev_ioctl_client_get_request(client);
+        UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+        UMockdevIoctlData* data = nullptr;
+        GError* error = nullptr;
+        if (_IOC_SIZE(request) > 0 && !(data = umockdev_ioctl_data_resolve(arg, 0, _IOC_SIZE(request), &error))) {
+            g_clear_error(&error);
+            umockdev_ioctl_client_complete(client, -1, EFAULT);
+            return TRUE;
+        }
+        int code = 0;
+        if (request == USBDEVFS_CONNECTINFO) {
+            ConnectInfo(client, data);
+        } else if (!meter) {
+            code = ENOTTY;
+        } else if (request == USBDEVFS_SETCONFIGURATION) {
+            code = SetConfiguration(data);
+        } else if (request == USBDEVFS_CLAIMINTERFACE || request == USBDEVFS_RELEASEINTERFACE) {
+            code = ClaimInterface(data, request == USBDEVFS_CLAIMINTERFACE);
+        } else if (request == USBDEVFS_SUBMITURB) {
+            code = Submit(client, data);
+        } else if (request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY) {
+            if (!Reap(client, data)) {
+                // The node is a plain file, so the library's select() never
+                // waits: answering "nothing yet" a millisecond late keeps it
+                // from spinning.
+                GSource* timer = g_timeout_source_new(1);
+                g_source_set_callback(timer, LateAgain, g_object_ref(client), g_object_unref);
+                g_source_attach(timer, g_main_context_get_thread_default());
+                g_source_unref(timer);
+                return TRUE;
+            }
+        } else if (request == USBDEVFS_DISCARDURB) {
+            code = Discard(client, arg);
+        } else {
+            code = ENOTTY; // e.g. the hub-port query of a scan, whose failure the library ignores
+        }
+        umockdev_ioctl_client_complete(client, code ? -1 : 0, code);
+        return TRUE;
+    }
+
+    static gboolean IoctlThunk(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
+    {
+        return static_cast<Device*>(self)->OnIoctl(client);
+    }
+    static gboolean ReadThunk(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
+    {
+        return static_cast<Device*>(self)->OnRead(client);
+    }
+    static void ConnectedThunk(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
+    {
+        static_cast<Device*>(self)->OnConnected(client);
+    }
+};
+
+UsbBus::UsbBus()
+{
+    testbed_ = umockdev_testbed_new();
+    if (!testbed_)
+        throw std::runtime_error("umockdev testbed could not be created");
+}
+
+UsbBus::~UsbBus()
+{
+    for (auto& device : devices_) {
+        GError* error = nullptr;
+        if (!umockdev_testbed_detach_ioctl(testbed_, device->node.c_str(), &error))
+            g_clear_error(&error);
+    }
+    devices_.clear();
+    g_object_unref(testbed_);
+}
+
+std::string UsbBus::RootDir() const
+{
+    gchar* root = umockdev_testbed_get_root_dir(testbed_);
+    std::string path = root;
+    g_free(root);
+    return path;
+}
+
+std::string UsbBus::AddMeter(std::shared_ptr<SharedMeter> meter, Refusal refusal)
+{
+    auto device = std::make_unique<Device>();
+    device->meter = std::move(meter);
+    device->refusal = refusal;
+    return AddDevice(std::move(device), 0x03EB, 0x0210);
+}
+
+std::string UsbBus::AddForeignDevice(std::uint16_t vendor, std::uint16_t product)
+{
+    return AddDevice(std::make_unique<Device>(), vendor, product);
+}
+
+std::string UsbBus::AddDevice(std::unique_ptr<Device> device, std::uint16_t vendor, std::uint16_t product)
+{
+    const int number = nextNumber_++;
+    char node[64];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/001/%03d", number);
+    const std::string hex = DescriptorHex(vendor, product);
+    char header[512];
+    std::snprintf(header, sizeof header,
+                  "P: /devices/pci0000:00/0000:00:14.0/usb1/1-%d\n"
+                  "N: bus/usb/001/%03d=%s\n"
+                  "E: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DEVNAME=%s\nE: BUSNUM=001\nE: DEVNUM=%03d\n"
+                  "A: idVendor=%04x\nA: idProduct=%04x\nA: busnum=1\nA: devnum=%d\nA: dev=189:%d\n",
+                  number - 1, number, hex.c_str(), node, number, vendor, product, number, number - 1);
+    const std::string record = std::string(header) + "H: descriptors=" + hex + "\n";
+    GError* error = nullptr;
+    if (!umockdev_testbed_add_from_string(testbed_, record.c_str(), &error)) {
+        std::string message = error ? error->message : "unknown error";
+        g_clear_error(&error);
+        throw std::runtime_error("umockdev could not add " + std::string(node) + ": " + message);
+    }
+    device->number = number;
+    device->node = node;
+    device->handler = umockdev_ioctl_base_new();
+    g_signal_connect(device->handler, "handle-ioctl", G_CALLBACK(Device::IoctlThunk), device.get());
+    g_signal_connect(device->handler, "handle-read", G_CALLBACK(Device::ReadThunk), device.get());
+    g_signal_connect(device->handler, "client-connected", G_CALLBACK(Device::ConnectedThunk), device.get());
+    if (!umockdev_testbed_attach_ioctl(testbed_, node, device->handler, &error)) {
+        std::string message = error ? error->message : "unknown error";
+        g_clear_error(&error);
+        throw std::runtime_error("umockdev could not serve " + std::string(node) + ": " + message);
+    }
+    devices_.push_back(std::move(device));
+    return node;
+}
+
+} // namespace tlmsim

@@ -1,0 +1,92 @@
+#pragma once
+// Serves simulated meters as USB devices 03EB:0210 to the distribution's real
+// libusb 0.1 through umockdev: the library walks the emulated /dev/bus/usb,
+// reads the descriptors from the device nodes and talks usbfs ioctls, which
+// end up here and in the meter models. The process that makes the libusb
+// calls must run with LD_PRELOAD=libumockdev-preload.so.0 (see SimulatedMeter.h
+// for the in-process form, the tlm-sim harness for a child program).
+
+#include "MeterModel.h"
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+typedef struct _UMockdevTestbed UMockdevTestbed;
+
+namespace tlmsim {
+
+// A meter model shared between umockdev's worker thread, which serves the
+// transfers, and the test that looks at what the meter received.
+class SharedMeter {
+public:
+    explicit SharedMeter(Scenario scenario) : model_(std::move(scenario)) {}
+
+    // Runs f on the model under the lock; f must not make libusb calls.
+    template <class F>
+    auto With(F&& f)
+    {
+        std::lock_guard lock(mutex_);
+        return f(model_);
+    }
+    template <class F>
+    auto With(F&& f) const
+    {
+        std::lock_guard lock(mutex_);
+        return f(static_cast<const MeterModel&>(model_));
+    }
+
+    std::vector<Transfer> Transfers() const;
+    std::vector<Request> Requests() const;
+    std::vector<Payload> Payloads() const;
+    int ScanCount() const;
+    int Claims() const;
+    std::array<std::uint8_t, 6> Clock() const;
+    std::vector<std::uint8_t> MaterialTable() const;
+
+private:
+    mutable std::mutex mutex_;
+    MeterModel model_;
+};
+
+// How a device present on the bus refuses to be used.
+enum class Refusal {
+    None,
+    // As a node the user may not write: the library opens it read-only, and
+    // setting the configuration, claiming the interface and every transfer
+    // fail with EPERM.
+    Permission,
+    // Claimed by another program: claiming the interface fails with EBUSY.
+    Busy,
+};
+
+class UsbBus {
+public:
+    // Creates an empty emulated bus 001 (a umockdev testbed under $TMPDIR;
+    // sets UMOCKDEV_DIR for this process and its children).
+    UsbBus();
+    ~UsbBus();
+    UsbBus(const UsbBus&) = delete;
+    UsbBus& operator=(const UsbBus&) = delete;
+
+    // Plugs a meter in as the next device node /dev/bus/usb/001/NNN (the first
+    // is 002) and returns that path.
+    std::string AddMeter(std::shared_ptr<SharedMeter> meter, Refusal refusal = Refusal::None);
+    // A device of another kind on the same bus; the binding must pass it over.
+    std::string AddForeignDevice(std::uint16_t vendor, std::uint16_t product);
+
+    std::string RootDir() const;
+
+    struct Device;
+
+private:
+    std::string AddDevice(std::unique_ptr<Device> device, std::uint16_t vendor, std::uint16_t product);
+
+    UMockdevTestbed* testbed_ = nullptr;
+    std::vector<std::unique_ptr<Device>> devices_;
+    int nextNumber_ = 2;
+};
+
+} // namespace tlmsim

@@ -1,0 +1,125 @@
+// tlm-sim: plugs a simulated meter into an emulated USB bus and runs a program
+// against it. The program is started unchanged as a child with umockdev's
+// preload, so the libusb 0.1 it loads finds the meter on /dev/bus/usb.
+//
+//   tlm-sim [--log FILE|-] SCENARIO.json [--] PROGRAM [ARGS...]
+//
+// Serves until the program ends and returns its exit code.
+
+#include "UsbBus.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+pid_t child = 0;
+
+void Forward(int signal)
+{
+    if (child > 0)
+        kill(child, signal);
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: tlm-sim [--log FILE|-] SCENARIO.json [--] PROGRAM [ARGS...]\n"
+                         "Runs PROGRAM with a simulated TLM-1.1 meter on an emulated USB bus.\n"
+                         "--log FILE  writes every transfer the meter sees to FILE (- for stderr).\n");
+    return 2;
+}
+
+std::string WithPreload(const char* current)
+{
+    const std::string preload = "libumockdev-preload.so.0";
+    if (!current || !*current)
+        return preload;
+    return preload + ":" + current;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string logPath;
+    std::string scenarioPath;
+    int first = 1;
+    for (; first < argc; ++first) {
+        const std::string arg = argv[first];
+        if (arg == "--log" && first + 1 < argc) {
+            logPath = argv[++first];
+        } else if (arg == "-h" || arg == "--help") {
+            return Usage();
+        } else if (scenarioPath.empty()) {
+            scenarioPath = arg;
+        } else {
+            if (arg == "--")
+                ++first;
+            break;
+        }
+    }
+    if (scenarioPath.empty() || first >= argc)
+        return Usage();
+
+    tlmsim::Scenario scenario;
+    try {
+        scenario = tlmsim::LoadScenario(scenarioPath);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tlm-sim: %s\n", error.what());
+        return 2;
+    }
+
+    FILE* log = nullptr;
+    if (logPath == "-")
+        log = stderr;
+    else if (!logPath.empty() && !(log = std::fopen(logPath.c_str(), "w"))) {
+        std::fprintf(stderr, "tlm-sim: cannot write %s: %s\n", logPath.c_str(), std::strerror(errno));
+        return 2;
+    }
+
+    auto meter = std::make_shared<tlmsim::SharedMeter>(std::move(scenario));
+    if (log)
+        meter->With([log](tlmsim::MeterModel& model) {
+            model.SetObserver([log](const tlmsim::Transfer& transfer) {
+                std::fprintf(log, "%s\n", tlmsim::FormatTransfer(transfer).c_str());
+                std::fflush(log);
+            });
+        });
+
+    int status = 0;
+    {
+        tlmsim::UsbBus bus; // sets UMOCKDEV_DIR, inherited by the child
+        bus.AddMeter(meter);
+        const std::string preload = WithPreload(std::getenv("LD_PRELOAD"));
+
+        child = fork();
+        if (child < 0) {
+            std::perror("tlm-sim: fork");
+            return 2;
+        }
+        if (child == 0) {
+            setenv("LD_PRELOAD", preload.c_str(), 1);
+            execvp(argv[first], argv + first);
+            std::fprintf(stderr, "tlm-sim: cannot start %s: %s\n", argv[first], std::strerror(errno));
+            _exit(127);
+        }
+        for (int signal : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(signal, Forward);
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (log && log != stderr)
+        std::fclose(log);
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return 1;
+}
