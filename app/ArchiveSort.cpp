@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -51,14 +52,53 @@ std::int32_t RangeKey(const QString& text)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(whole) * 100u + static_cast<std::uint32_t>(fraction));
 }
 
+// The common plain form, optional sign, digits, separator, at most four
+// decimals, converted without the detour through floating point and text.
+// For such texts the detour gives exactly this integer: the product is off by
+// far less than the fifteenth significant digit. Anything else is left to it.
+std::optional<std::int32_t> PlainValueKey(const QString& text, QChar separator)
+{
+    const QChar* at = text.constData();
+    const QChar* const end = at + text.size();
+    const bool negative = at != end && *at == QLatin1Char('-');
+    if (at != end && (*at == QLatin1Char('-') || *at == QLatin1Char('+')))
+        ++at;
+    auto isDigit = [](QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); };
+    std::int64_t key = 0;
+    int digits = 0;
+    for (; at != end && isDigit(*at); ++at, ++digits) {
+        key = key * 10 + (at->unicode() - '0');
+        if (key > std::numeric_limits<std::int32_t>::max())
+            return std::nullopt;
+    }
+    int decimals = 0;
+    if (at != end && *at == separator)
+        for (++at; at != end && isDigit(*at); ++at, ++decimals) {
+            if (decimals == 4)
+                return std::nullopt;
+            key = key * 10 + (at->unicode() - '0');
+        }
+    if (at != end || digits + decimals == 0)
+        return std::nullopt;
+    for (; decimals < 4; ++decimals)
+        key *= 10;
+    if (negative)
+        key = -key;
+    if (key < std::numeric_limits<std::int32_t>::min() || key > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(key);
+}
+
 // Ten-thousandths as an integer. Going through the general text format makes a
 // value with more than four decimals fail instead of being silently truncated.
-std::int32_t ValueKey(const QString& text)
+std::int32_t ValueKey(const QString& text, QChar separator)
 {
+    if (const auto key = PlainValueKey(text, separator))
+        return *key;
     return StrToInt(FloatToStr(StrToFloat(text) * 10000));
 }
 
-TMyData TakeRecord(const GridData& table, int column, int row, KeyRule rule)
+TMyData TakeRecord(const GridData& table, int column, int row, KeyRule rule, QChar separator)
 {
     TMyData record{row, QString(), 0};
     const QString& text = table.Cell(column, row);
@@ -70,7 +110,7 @@ TMyData TakeRecord(const GridData& table, int column, int row, KeyRule rule)
         record.Key = RangeKey(text);
         break;
     case KeyRule::Value:
-        record.Key = ValueKey(text);
+        record.Key = ValueKey(text, separator);
         break;
     case KeyRule::Text:
         record.Text = text;
@@ -190,10 +230,11 @@ void SortByColumn(GridData& table, int column, int direction)
         return;
 
     const KeyRule rule = RuleOfColumn(column, NewGeneration.load() == 1);
+    const QChar separator = Formats().DecimalSeparator;
     std::vector<TMyData> records;
     records.reserve(static_cast<size_t>(table.RowCount() - firstRow));
     for (int row = firstRow; row < table.RowCount(); ++row)
-        records.push_back(TakeRecord(table, column, row, rule));
+        records.push_back(TakeRecord(table, column, row, rule, separator));
 
     std::vector<std::int32_t> keys;
     if (rule == KeyRule::Text) {

@@ -3,9 +3,11 @@
 #include "CodePage1251.h"
 #include "MainTexts.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QSaveFile>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -177,26 +179,41 @@ CellCounts CheckLayout(const QByteArray& bytes, const QString& fileName)
     return {cols, rows};
 }
 
-// Turns the cells of one column into texts; a cell equal to the one above it
-// shares its text, which saves both the conversion and the memory of the copy.
+// Turns the cells of one column into texts. Archive columns repeat a few texts
+// (materials, ranges, dates) row after row; equal cells share one text, which
+// saves the conversion and the memory of the copies. A small table indexed by a
+// hash of the bytes remembers recent texts; a clash simply replaces the entry.
 class CellReader {
 public:
     QString Read(const char* bytes, int length)
     {
         if (length == 0)
             return QString();
-        if (length != lastLength_ || std::memcmp(bytes, lastBytes_, static_cast<size_t>(length)) != 0) {
-            last_ = FromCp1251(bytes, length);
-            lastBytes_ = bytes;
-            lastLength_ = length;
+        const QByteArrayView cell(bytes, length);
+        Entry& entry = entries_[Hash(cell) % entries_.size()];
+        if (entry.Bytes != cell) {
+            entry.Text = FromCp1251(bytes, length);
+            entry.Bytes = cell;
         }
-        return last_;
+        return entry.Text;
     }
 
 private:
-    QString last_;
-    const char* lastBytes_ = nullptr;
-    int lastLength_ = -1;
+    struct Entry {
+        QByteArrayView Bytes;
+        QString Text;
+    };
+
+    // FNV-1a: cells are a few bytes long, so a light hash is enough.
+    static std::uint32_t Hash(QByteArrayView cell)
+    {
+        std::uint32_t hash = 2166136261u;
+        for (char byte : cell)
+            hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
+        return hash;
+    }
+
+    std::array<Entry, 256> entries_;
 };
 
 void FillTable(GridData& table, const QByteArray& bytes, CellCounts counts)

@@ -114,7 +114,6 @@ TEST_P(ValueSortBothSeparators, RangeKeyIsWholeTimesHundredPlusHundredths)
     EXPECT_EQ(Column(table, 0), (QStringList{"5", "3", "2", "1", "4", "6"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(CommaAndPoint, ValueSortBothSeparators, ::testing::Values(',', '.'));
 
 struct FailingSort {
     const char* name;
@@ -333,7 +332,16 @@ GridData RandomArchive(int rows, std::mt19937& random, bool presorted, bool five
 
 } // namespace
 
-TEST_F(SortTest, MatchesTheLiteralAlgorithmOnRandomTablesWithDuplicates)
+class SortAgainstLiteral : public SortTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        SortTest::SetUp();
+        Formats().CollationLocale = QString::fromLatin1(GetParam());
+    }
+};
+
+TEST_P(SortAgainstLiteral, MatchesOnRandomTablesWithDuplicates)
 {
     std::mt19937 random(20161212);
     for (int rows : {1, 2, 3, 4, 7, 16, 61, 500, 2000}) {
@@ -353,6 +361,8 @@ TEST_F(SortTest, MatchesTheLiteralAlgorithmOnRandomTablesWithDuplicates)
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Collations, SortAgainstLiteral, ::testing::Values("ru_RU", "en_US", "C"));
+
 TEST_F(SortTest, MatchesTheLiteralAlgorithmInTheFiveColumnLayout)
 {
     NewGeneration = 1;
@@ -366,3 +376,41 @@ TEST_F(SortTest, MatchesTheLiteralAlgorithmInTheFiveColumnLayout)
         ASSERT_EQ(StateOf(fast), StateOf(reference)) << "column " << column;
     }
 }
+
+TEST_P(ValueSortBothSeparators, ValueKeysMatchTheLiteralRuleOnVariedTexts)
+{
+    std::mt19937 random(GetParam());
+    const QString separator = Formats().DecimalSeparator;
+    QStringList values = {Dec("214748.3647"), Dec("-214748.3648"), Dec("-0.0000"), Dec(".5"), Dec("1."),
+                          Dec("+2.5"),        Dec("0001.0100"),    " 3 ",          Dec("1.5E-2"), "0"};
+    for (int i = 0; i < 3000; ++i) {
+        QString text = random() % 4 == 0 ? QStringLiteral("-") : random() % 8 == 0 ? QStringLiteral("+") : QString();
+        text += QString::number(random() % (random() % 2 ? 10 : 200000));
+        if (random() % 3)
+            text += separator + QString::number(random() % 10000).rightJustified(static_cast<int>(random() % 4) + 1, '0', true);
+        values << text;
+    }
+    std::vector<QStringList> rows{kSixHeader};
+    for (int i = 0; i < values.size(); ++i)
+        rows.push_back({QString::number(i), "", "", values[i], "", ""});
+    const GridData original = MakeTable(rows);
+    for (int direction : {1, -1}) {
+        GridData fast = original;
+        GridData reference = original;
+        SortByColumn(fast, 3, direction);
+        literal::Sort(reference, 3, direction);
+        ASSERT_EQ(StateOf(fast), StateOf(reference));
+    }
+}
+
+TEST_P(ValueSortBothSeparators, ValuesBeyondThe32BitKeyFail)
+{
+    for (const char* text : {"214748.3648", "-214748.3649", "99999999999"}) {
+        GridData table = SixColumnValues({Dec("0.0345"), Dec(text)});
+        const TableState before = StateOf(table);
+        EXPECT_THROW(SortByColumn(table, 3, 1), EConvertError) << text;
+        EXPECT_EQ(StateOf(table), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CommaAndPoint, ValueSortBothSeparators, ::testing::Values(',', '.'));
