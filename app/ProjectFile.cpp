@@ -77,8 +77,8 @@ qint64 SizeBound(const GridData& table)
 }
 
 // Writes one cell record at `at`; plain ASCII goes straight in, anything else
-// through the code page. `last`/`lastBytes` remember the cell before it in the
-// same column, since archive columns repeat the same text row after row.
+// through the code page. The last converted text is remembered, since archive
+// columns repeat the same material name row after row.
 class CellWriter {
 public:
     char* Write(char* at, const QString& text)
@@ -121,11 +121,10 @@ QByteArray ProjectBytes(const GridData& table)
     char* at = bytes.data();
     at = WriteInt32(at, table.ColCount());
     at = WriteInt32(at, table.RowCount());
-    for (int col = 0; col < table.ColCount(); ++col) {
-        CellWriter writer;
+    CellWriter writer;
+    for (int col = 0; col < table.ColCount(); ++col)
         for (int row = 0; row < table.RowCount(); ++row)
             at = writer.Write(at, table.Cell(col, row));
-    }
     bytes.truncate(at - bytes.constData());
     return bytes;
 }
@@ -179,7 +178,7 @@ CellCounts CheckLayout(const QByteArray& bytes, const QString& fileName)
     return {cols, rows};
 }
 
-// Turns the cells of one column into texts. Archive columns repeat a few texts
+// Turns cells into texts. Archive columns repeat a few texts
 // (materials, ranges, dates) row after row; equal cells share one text, which
 // saves the conversion and the memory of the copies. A small table indexed by a
 // hash of the bytes remembers recent texts; a clash simply replaces the entry.
@@ -221,8 +220,8 @@ void FillTable(GridData& table, const QByteArray& bytes, CellCounts counts)
     table.SetColCount(counts.Cols);
     table.SetRowCount(counts.Rows);
     const char* at = bytes.constData() + 2 * kCountSize;
+    CellReader reader;
     for (int col = 0; col < counts.Cols; ++col) {
-        CellReader reader;
         for (int row = 0; row < counts.Rows; ++row) {
             const std::int32_t length = ReadInt32(at);
             at += kCountSize;
