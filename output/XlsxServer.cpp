@@ -8,9 +8,9 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <map>
 
 namespace {
@@ -600,27 +600,28 @@ private:
     }
 };
 
-// Pixel widths of characters in Calibri 11 at 96 dpi, the format's default font.
+// Pixel widths of the printable ASCII characters in Calibri 11 at 96 dpi, the
+// format's default font; built once, as every exported cell is measured.
+std::array<unsigned char, 128> AsciiPixels()
+{
+    std::array<unsigned char, 128> pixels{};
+    pixels.fill(7);
+    for (char c = 'A'; c <= 'Z'; ++c)
+        pixels[static_cast<unsigned char>(c)] = 8;
+    const std::pair<const char*, unsigned char> groups[] = {
+        {"!'Iijl| ", 3}, {"(),-.:;Jft[]{}`", 4}, {"\"/\\rsz", 5}, {"DGHNU", 9}, {"%&OQw", 10}, {"@MWm", 12}};
+    for (const auto& [chars, width] : groups)
+        for (const char* c = chars; *c; ++c)
+            pixels[static_cast<unsigned char>(*c)] = width;
+    return pixels;
+}
+
 int CharacterPixels(QChar c)
 {
-    static const char* const narrow3 = "!'Iijl| ";
-    static const char* const narrow4 = "(),-.:;Jft[]{}`";
-    static const char* const narrow5 = "\"/\\rsz";
-    static const char* const wide9 = "DGHNU";
-    static const char* const wide10 = "%&OQw";
-    static const char* const wide12 = "@MWm";
-    const ushort u = c.unicode();
-    if (u < 128) {
-        const char ascii = static_cast<char>(u);
-        if (std::strchr(narrow3, ascii)) return 3;
-        if (std::strchr(narrow4, ascii)) return 4;
-        if (std::strchr(narrow5, ascii)) return 5;
-        if (std::strchr(wide9, ascii)) return 9;
-        if (std::strchr(wide10, ascii)) return 10;
-        if (std::strchr(wide12, ascii)) return 12;
-        if (ascii >= 'A' && ascii <= 'Z') return 8;
-        return 7;
-    }
+    static const std::array<unsigned char, 128> ascii = AsciiPixels();
+    const char16_t u = c.unicode();
+    if (u < 128)
+        return ascii[u];
     if (u >= 0x0410 && u <= 0x044F) {
         static const QString wideCyrillic = QStringLiteral("ЖМШЩЫЮжмшщыю");
         if (wideCyrillic.contains(c))
