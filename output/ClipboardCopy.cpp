@@ -32,14 +32,8 @@ bool IsSingleCell(const GridRect& selection)
     return selection.Left == selection.Right && selection.Top == selection.Bottom;
 }
 
-// The C key of the keyboard whatever layout is active: with a Russian layout
-// the same key reports the Cyrillic capital Es.
+// With a Russian layout the C key reports the Cyrillic capital Es.
 constexpr int kCyrillicEsKey = 0x0421;
-
-bool IsCopyKey(int key, Qt::KeyboardModifiers modifiers)
-{
-    return modifiers.testFlag(Qt::ControlModifier) && (key == Qt::Key_C || key == kCyrillicEsKey);
-}
 
 } // namespace
 
@@ -57,9 +51,14 @@ void ACopyBlockTableExecute(const GridData& grid)
     PlaceOnClipboard(SelectionText(grid, grid.Selection()));
 }
 
+bool IsTableCopyKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    return modifiers.testFlag(Qt::ControlModifier) && (key == Qt::Key_C || key == kCyrillicEsKey);
+}
+
 bool StringGrid1KeyDown(const GridData& grid, int key, Qt::KeyboardModifiers modifiers)
 {
-    if (!IsCopyKey(key, modifiers))
+    if (!IsTableCopyKey(key, modifiers))
         return false;
     if (IsSingleCell(grid.Selection()))
         ACopyTableExecute(grid);

@@ -86,7 +86,8 @@ TEST_F(ClipboardCopy, CtrlCCopiesTheWholeTableFromOneCellAndTheBlockOtherwise)
     EXPECT_EQ(ClipboardText().count(QStringLiteral("\r\n")), 4);
 
     grid.SetSelection({1, 1, 1, 2});
-    EXPECT_TRUE(StringGrid1KeyDown(grid, Qt::Key_C, Qt::ControlModifier));
+    constexpr int kCyrillicEs = 0x0421; // the C key under a Russian layout
+    EXPECT_TRUE(StringGrid1KeyDown(grid, kCyrillicEs, Qt::ControlModifier));
     EXPECT_EQ(ClipboardText(), QStringLiteral("Объект 2\r\nОбъект 3\r\n"));
 }
 
