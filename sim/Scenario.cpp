@@ -461,6 +461,8 @@ Scenario ParseScenario(const std::string& jsonText)
     return scenario;
 }
 
+std::string ShippedScenario(const std::string& name) { return std::string(TLM_SIM_SCENARIOS) + "/" + name; }
+
 Scenario LoadScenario(const std::string& path)
 {
     std::ifstream file(path);

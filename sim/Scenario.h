@@ -125,6 +125,9 @@ int MaxRecords(Generation generation);
 std::vector<RecordSpec> GenerateRecords(const Scenario& scenario, int count, std::uint32_t seed,
                                         const std::array<std::uint8_t, 6>& start, int firstNumber);
 
+// Path of a scenario shipped in sim/scenarios/ ("new-meter.json").
+std::string ShippedScenario(const std::string& name);
+
 // "2017-03-05 09:07:03" (or with a T) into second, minute, hour, day, month, year - 2000.
 std::array<std::uint8_t, 6> ParseTimestamp(const std::string& text);
 

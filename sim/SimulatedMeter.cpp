@@ -1,7 +1,6 @@
 #include "SimulatedMeter.h"
 
-#include <umockdev.h>
-
+#include <fstream>
 #include <stdexcept>
 
 namespace tlmsim {
@@ -51,8 +50,16 @@ std::string SimulatedMeter::AddForeignDevice(std::uint16_t vendor, std::uint16_t
     return bus_->AddForeignDevice(vendor, product);
 }
 
-bool SimulatedMeter::UnderPreload() { return umockdev_in_mock_environment(); }
-
-std::string ShippedScenario(const std::string& name) { return std::string(TLM_SIM_SCENARIOS) + "/" + name; }
+bool SimulatedMeter::UnderPreload()
+{
+    // umockdev's own test of this looks for a testbed, which does not exist
+    // yet; the preload library mapped into the process is what counts.
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("libumockdev-preload") != std::string::npos)
+            return true;
+    return false;
+}
 
 } // namespace tlmsim

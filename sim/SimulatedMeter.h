@@ -19,7 +19,7 @@ namespace tlmsim {
 
 class SimulatedMeter {
 public:
-    // A bus with one meter, node /dev/bus/usb/001/002.
+    // A bus with one meter.
     explicit SimulatedMeter(Scenario scenario, Refusal refusal = Refusal::None);
     explicit SimulatedMeter(Generation generation = Generation::New);
     static SimulatedMeter FromJson(const std::string& jsonText);
@@ -54,8 +54,5 @@ private:
     std::vector<std::shared_ptr<SharedMeter>> meters_;
     std::vector<std::string> nodes_;
 };
-
-// Path of a scenario shipped in sim/scenarios/ ("new-meter.json").
-std::string ShippedScenario(const std::string& name);
 
 } // namespace tlmsim

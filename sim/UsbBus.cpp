@@ -5,6 +5,7 @@
 #include <linux/usbdevice_fs.h>
 #include <sys/ioctl.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -76,6 +77,12 @@ std::string DescriptorHex(std::uint16_t vendor, std::uint16_t product)
                   "0902200001010080320904000002FF0000000705010240000007058202400000",
                   vendor & 0xFF, vendor >> 8, product & 0xFF, product >> 8);
     return text;
+}
+
+int NextDeviceNumber()
+{
+    static std::atomic<int> next{2};
+    return next++;
 }
 
 gboolean LateAgain(gpointer client)
@@ -334,6 +341,12 @@ UsbBus::UsbBus()
     testbed_ = umockdev_testbed_new();
     if (!testbed_)
         throw std::runtime_error("umockdev testbed could not be created");
+    // The bus folder exists even with nothing plugged in: libusb 0.1 keeps its
+    // old bus list when it cannot read the folder, and would go on showing the
+    // devices of an earlier bus.
+    const std::string bus = RootDir() + "/dev/bus/usb/001";
+    if (g_mkdir_with_parents(bus.c_str(), 0755) != 0)
+        throw std::runtime_error("cannot create " + bus);
 }
 
 UsbBus::~UsbBus()
@@ -370,7 +383,7 @@ std::string UsbBus::AddForeignDevice(std::uint16_t vendor, std::uint16_t product
 
 std::string UsbBus::AddDevice(std::unique_ptr<Device> device, std::uint16_t vendor, std::uint16_t product)
 {
-    const int number = nextNumber_++;
+    const int number = NextDeviceNumber();
     char node[64];
     std::snprintf(node, sizeof node, "/dev/bus/usb/001/%03d", number);
     const std::string hex = DescriptorHex(vendor, product);

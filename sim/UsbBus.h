@@ -71,8 +71,10 @@ public:
     UsbBus(const UsbBus&) = delete;
     UsbBus& operator=(const UsbBus&) = delete;
 
-    // Plugs a meter in as the next device node /dev/bus/usb/001/NNN (the first
-    // is 002) and returns that path.
+    // Plugs a meter in as the next device node /dev/bus/usb/001/NNN and
+    // returns that path. Numbers are not reused within a process (the first
+    // is 002): libusb 0.1 keeps what it read of a node whose name it saw
+    // before, so a reused name would show another bus's device.
     std::string AddMeter(std::shared_ptr<SharedMeter> meter, Refusal refusal = Refusal::None);
     // A device of another kind on the same bus; the binding must pass it over.
     std::string AddForeignDevice(std::uint16_t vendor, std::uint16_t product);
@@ -86,7 +88,6 @@ private:
 
     UMockdevTestbed* testbed_ = nullptr;
     std::vector<std::unique_ptr<Device>> devices_;
-    int nextNumber_ = 2;
 };
 
 } // namespace tlmsim
