@@ -56,7 +56,7 @@ public:
         StartPage();
         for (qsizetype i = 0; i < prints; ++i) {
             if (!Fits(*report_.Strings)) {
-                FinishPage();
+                PrintFooter();
                 StartPage();
             }
             PrintBand(*report_.Strings, cursor_);
@@ -87,8 +87,6 @@ private:
             cursor_ += report_.PageHeader->Height;
         }
     }
-
-    void FinishPage() { PrintFooter(); }
 
     void PrintFooter()
     {
