@@ -1,13 +1,21 @@
 #include "Application.h"
+#include "Unit1.h"
 
-#include <QMainWindow>
+#include <exception>
 
 int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("ТЛМ"));
-    window.resize(684, 212);
-    window.show();
+    TForm1 form;
+    // All arguments together name one project file, so a name with blanks
+    // need not be quoted.
+    if (argc > 1) {
+        try {
+            form.Action1Execute(nullptr);
+        } catch (...) {
+            TApplication::ShowException(std::current_exception());
+        }
+    }
+    form.show();
     return app.exec();
 }

@@ -1,0 +1,47 @@
+#pragma once
+// File dialogs kept as objects of the window that owns them, so the chosen name
+// stays in FileName for the next show. Tests replace what Execute shows.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+class TFileDialog : public QObject {
+    Q_OBJECT
+public:
+    enum class Kind { Open, Save };
+
+    TFileDialog(Kind kind, QObject* parent = nullptr);
+
+    Kind DialogKind() const { return kind_; }
+    // Execute shows the dialog and waits; true when the user chose a file,
+    // whose full name is then in FileName.
+    bool Execute(QWidget* owner = nullptr);
+
+    QString Title;
+    // Qt form: "Name (*.ext);;Other (*)".
+    QString Filter;
+    // 1 for the first entry of Filter, as the classic dialogs count.
+    int FilterIndex = 1;
+    QString FileName;
+    // Without the dot; appended when the user types a name without extension.
+    QString DefaultExt;
+    bool OverwritePrompt = false;
+
+    // Called while the dialog is shown: another file type chosen, another file
+    // selected.
+    std::function<void()> OnTypeChange;
+    std::function<void()> OnSelectionChange;
+
+private:
+    Kind kind_;
+};
+
+// Replaces every dialog's show: the handler may change FileName and
+// FilterIndex and returns whether the user "chose" a file. An empty handler
+// restores the real dialogs.
+using FileDialogHandler = std::function<bool(TFileDialog& dialog)>;
+void SetFileDialogHandler(FileDialogHandler handler);
