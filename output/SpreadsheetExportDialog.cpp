@@ -1,44 +1,14 @@
 #include "SpreadsheetExportDialog.h"
 
+#include "FileDialog.h"
 #include "MessageBox.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 
-TExportSaveDialog::TExportSaveDialog(QWidget* parent) : QFileDialog(parent), FileName(kExportDialogInitialName)
-{
-    setOption(QFileDialog::DontUseNativeDialog);
-    setOption(QFileDialog::DontConfirmOverwrite);
-    setAcceptMode(QFileDialog::AcceptSave);
-    setFileMode(QFileDialog::AnyFile);
-    setNameFilter(kExportDialogFilter);
-    setDefaultSuffix(ExtensionForFileType(1).mid(1));
-    connect(this, &QFileDialog::filterSelected, this, [this](const QString& filter) {
-        const int typeIndex = static_cast<int>(nameFilters().indexOf(filter)) + 1;
-        // A name typed without an extension gets the chosen type's one.
-        setDefaultSuffix(ExtensionForFileType(typeIndex).mid(1));
-        emit TypeChange(typeIndex);
-    });
-}
-
-bool TExportSaveDialog::Execute()
-{
-    selectFile(FileName);
-    if (exec() != QDialog::Accepted || selectedFiles().isEmpty())
-        return false;
-    FileName = selectedFiles().constFirst();
-    return true;
-}
-
-int TExportSaveDialog::FilterIndex() const
-{
-    return static_cast<int>(nameFilters().indexOf(selectedNameFilter())) + 1;
-}
-
-QString TExportSaveDialog::EnteredPath() const
-{
-    const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    const QString typed = edit ? edit->text() : FileName;
-    return typed.isEmpty() ? directory().absolutePath() + QLatin1Char('/') : directory().absoluteFilePath(typed);
+namespace {
+const char* const kPreparedMark = "exportDialogPrepared";
 }
 
 ExportServices DefaultExportServices()
@@ -52,16 +22,39 @@ bool ExportGridToExcel(const GridData& grid, const QString& title, const QString
     return ExportGridToExcel(grid, title, path, DefaultExportServices());
 }
 
-void SaveArchiveToExcel(TExportSaveDialog& SaveDialog1, const GridData& grid)
+void PrepareExportDialog(TFileDialog& SaveDialog1)
 {
-    if (!SaveDialog1.Execute())
+    SaveDialog1.Filter = kExportDialogFilter;
+    SaveDialog1.DefaultExt = ExtensionForFileType(1).mid(1);
+    SaveDialog1.OverwritePrompt = false;
+    // The proposed name is set once: it lives on between exports and is
+    // cleared by a successful one.
+    if (!SaveDialog1.property(kPreparedMark).toBool()) {
+        SaveDialog1.FileName = kExportDialogInitialName;
+        SaveDialog1.setProperty(kPreparedMark, true);
+    }
+}
+
+void SaveArchiveToExcel(TFileDialog& SaveDialog1, const GridData& grid)
+{
+    PrepareExportDialog(SaveDialog1);
+    if (!SaveDialog1.Execute(QApplication::activeWindow()))
         return;
     if (ExportArchive(grid, SaveDialog1.FileName, DefaultExportServices()))
         SaveDialog1.FileName.clear();
 }
 
-void ExportDialogTypeChanged(TExportSaveDialog& SaveDialog1, int typeIndex)
+QString EnteredPath(const TFileDialog& dialog)
 {
-    if (auto name = FileNameAfterTypeChange(typeIndex, SaveDialog1.EnteredPath()))
+    const auto* open = qobject_cast<const QFileDialog*>(QApplication::activeModalWidget());
+    const auto* edit = open ? open->findChild<const QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!edit)
+        return dialog.FileName;
+    return open->directory().absoluteFilePath(edit->text());
+}
+
+void ExportDialogTypeChanged(TFileDialog& SaveDialog1)
+{
+    if (auto name = FileNameAfterTypeChange(SaveDialog1.FilterIndex, EnteredPath(SaveDialog1)))
         SaveDialog1.FileName = *name;
 }
