@@ -307,6 +307,26 @@ TEST(StringGrid, EnterHookMayMoveTheCurrentCell)
     EXPECT_EQ(grid->Row(), 2);
 }
 
+TEST(StringGrid, TypingIntoAFilledCellReplacesItsTextAndTabMovesOn)
+{
+    auto grid = ShownGrid(4, 4, QSize(400, 300));
+    QApplication::setActiveWindow(grid.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
+    grid->SetEditing(true);
+    grid->SetTabMovesCell(true);
+    grid->Data().SetCell(2, 1, QStringLiteral("1,25"));
+    grid->SetCurrentCell(2, 1);
+    grid->setFocus();
+    QStringList seen;
+    grid->OnSetEditText = [&](int, int, const QString& text) { seen << text; };
+    TypeText(QStringLiteral("2"));
+    EXPECT_EQ(seen, QStringList{"2"});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(grid->Data().Cell(2, 1), QStringLiteral("2"));
+    EXPECT_EQ(grid->Col(), 3);
+    EXPECT_EQ(grid->Row(), 1);
+}
+
 TEST(StringGrid, NoEditingWithoutTheOption)
 {
     auto grid = ShownGrid(3, 4, QSize(400, 300));
