@@ -8,6 +8,7 @@
 #include "MessageBox.h"
 #include "ProjectFile.h"
 #include "Shell.h"
+#include "SpreadsheetExportDialog.h"
 #include "StringGrid.h"
 #include "Unit6.h"
 
@@ -361,7 +362,10 @@ void TForm1::StringGrid1MouseUp(QObject*, Qt::MouseButton Button, Qt::KeyboardMo
 
 void TForm1::StringGrid1DrawCell(QObject*, int, int, const QRect&) {}
 
-void TForm1::Save1Click(QObject*) {}
+void TForm1::Save1Click(QObject*)
+{
+    SaveArchiveToExcel(*SaveDialog1, StringGrid1->Data());
+}
 
 void TForm1::Print1Click(QObject*)
 {
@@ -404,7 +408,10 @@ void TForm1::StringGrid1KeyDown(QObject*, int& Key, Qt::KeyboardModifiers Shift)
     QTimer::singleShot(0, this, [this, key = Key, Shift] { ::StringGrid1KeyDown(StringGrid1->Data(), key, Shift); });
 }
 
-void TForm1::SaveDialog1TypeChange(QObject*) {}
+void TForm1::SaveDialog1TypeChange(QObject*)
+{
+    ExportDialogTypeChanged(*SaveDialog1);
+}
 
 void TForm1::Copy3Click(QObject*) {}
 
