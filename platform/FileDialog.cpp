@@ -54,5 +54,8 @@ bool TFileDialog::Execute(QWidget* owner)
         return false;
     }
     FileName = dialog.selectedFiles().constFirst();
+    // Desktop dialogs do not all honour the default suffix.
+    if (kind_ == Kind::Save && !DefaultExt.isEmpty() && QFileInfo(FileName).suffix().isEmpty())
+        FileName += QLatin1Char('.') + DefaultExt;
     return true;
 }
