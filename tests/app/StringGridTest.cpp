@@ -123,6 +123,19 @@ TEST(StringGrid, FixedCellsLookLikeHeadersAndStayInViewWhileScrolling)
     grid->MouseToCell(number.center().x(), number.center().y() + 60, col, row);
     EXPECT_EQ(col, 0) << "the number column stays on the left";
     EXPECT_GT(row, 30) << "and scrolls down with the cells";
+    // The frozen views show the very rows and columns beside them.
+    for (int y : {40, 95, 150}) {
+        const QPoint inLeft = grid->FixedLeftView()->viewport()->mapFrom(grid.get(), QPoint(number.center().x(), y));
+        const QPoint inCells = grid->viewport()->mapFrom(grid.get(), QPoint(150, y));
+        EXPECT_EQ(grid->FixedLeftView()->rowAt(inLeft.y()), grid->rowAt(inCells.y())) << y;
+        EXPECT_EQ(grid->FixedLeftView()->rowViewportPosition(grid->rowAt(inCells.y())) + grid->FixedLeftView()->y(),
+                  grid->rowViewportPosition(grid->rowAt(inCells.y())) + grid->viewport()->y());
+    }
+    for (int x : {80, 170, 260}) {
+        const QPoint inTop = grid->FixedTopView()->viewport()->mapFrom(grid.get(), QPoint(x, header.center().y()));
+        const QPoint inCells = grid->viewport()->mapFrom(grid.get(), QPoint(x, 100));
+        EXPECT_EQ(grid->FixedTopView()->columnAt(inTop.x()), grid->columnAt(inCells.x())) << x;
+    }
     EXPECT_FALSE(grid->CellRect(0, 0).isEmpty());
     EXPECT_FALSE(grid->CellRect(5, 0).isEmpty());
     EXPECT_FALSE(grid->CellRect(0, 59).isEmpty());
