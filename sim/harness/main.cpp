@@ -3,8 +3,10 @@
 // preload, so the libusb 0.1 it loads finds the meter on /dev/bus/usb.
 //
 //   tlm-sim [--log FILE|-] SCENARIO.json [--] PROGRAM [ARGS...]
+//   tlm-sim --screen FILE.pnm SCENARIO.json
 //
-// Serves until the program ends and returns its exit code.
+// Serves until the program ends and returns its exit code. --screen writes the
+// meter's display picture (PBM or PPM) and starts nothing.
 
 #include "UsbBus.h"
 
@@ -31,9 +33,42 @@ void Forward(int signal)
 int Usage()
 {
     std::fprintf(stderr, "usage: tlm-sim [--log FILE|-] SCENARIO.json [--] PROGRAM [ARGS...]\n"
+                         "       tlm-sim --screen FILE.pnm SCENARIO.json\n"
                          "Runs PROGRAM with a simulated TLM-1.1 meter on an emulated USB bus.\n"
-                         "--log FILE  writes every transfer the meter sees to FILE (- for stderr).\n");
+                         "--log FILE     writes every transfer the meter sees to FILE (- for stderr).\n"
+                         "--screen FILE  writes the meter's display picture and exits.\n");
     return 2;
+}
+
+int WriteScreen(const tlmsim::Scenario& scenario, const std::string& path)
+{
+    const tlmsim::MeterModel meter(scenario);
+    const auto& screen = meter.Screen();
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        std::fprintf(stderr, "tlm-sim: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+        return 2;
+    }
+    if (meter.IsNew()) {
+        std::fprintf(file, "P6\n%d %d\n255\n", tlmsim::kNewScreenWidth, tlmsim::kNewScreenHeight);
+        for (int y = 0; y < tlmsim::kNewScreenHeight; ++y)
+            for (int x = 0; x < tlmsim::kNewScreenWidth; ++x) {
+                const std::uint16_t pixel = tlmsim::NewScreenPixel(screen, x, y);
+                const unsigned char rgb[3] = {static_cast<unsigned char>((pixel >> 11) << 3),
+                                              static_cast<unsigned char>(((pixel >> 5) & 0x3F) << 2),
+                                              static_cast<unsigned char>((pixel & 0x1F) << 3)};
+                std::fwrite(rgb, 1, 3, file);
+            }
+    } else {
+        std::fprintf(file, "P1\n%d %d\n", tlmsim::kOldScreenWidth, tlmsim::kOldScreenHeight);
+        for (int y = 0; y < tlmsim::kOldScreenHeight; ++y) {
+            for (int x = 0; x < tlmsim::kOldScreenWidth; ++x)
+                std::fputc(tlmsim::OldScreenPixel(screen, x, y) ? '1' : '0', file);
+            std::fputc('\n', file);
+        }
+    }
+    std::fclose(file);
+    return 0;
 }
 
 std::string WithPreload(const char* current)
@@ -49,12 +84,15 @@ std::string WithPreload(const char* current)
 int main(int argc, char** argv)
 {
     std::string logPath;
+    std::string screenPath;
     std::string scenarioPath;
     int first = 1;
     for (; first < argc; ++first) {
         const std::string arg = argv[first];
         if (arg == "--log" && first + 1 < argc) {
             logPath = argv[++first];
+        } else if (arg == "--screen" && first + 1 < argc) {
+            screenPath = argv[++first];
         } else if (arg == "-h" || arg == "--help") {
             return Usage();
         } else if (scenarioPath.empty()) {
@@ -65,7 +103,7 @@ int main(int argc, char** argv)
             break;
         }
     }
-    if (scenarioPath.empty() || first >= argc)
+    if (scenarioPath.empty() || (first >= argc && screenPath.empty()))
         return Usage();
 
     tlmsim::Scenario scenario;
@@ -75,6 +113,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tlm-sim: %s\n", error.what());
         return 2;
     }
+
+    if (!screenPath.empty())
+        return WriteScreen(scenario, screenPath);
 
     FILE* log = nullptr;
     if (logPath == "-")
