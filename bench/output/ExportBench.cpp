@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -81,6 +83,14 @@ void WriteCsv(const GridData& grid, const QString& path)
     }
 }
 
+double ChildrenCpuMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // The same table as CSV, converted by LibreOffice headless into an .xlsx
 // workbook: what a user without our export would run.
 void BM_LibreOfficeConvertCsv(benchmark::State& state)
@@ -104,11 +114,15 @@ void BM_LibreOfficeConvertCsv(benchmark::State& state)
         csv};
     // The first start of a fresh profile sets it up; that is not the conversion.
     QProcess::execute(soffice, arguments);
+    const double cpuBefore = ChildrenCpuMilliseconds();
     for (auto _ : state) {
         if (QProcess::execute(soffice, arguments) != 0)
             state.SkipWithError("soffice failed");
     }
     state.counters["rows"] = kArchiveRows;
+    // The work is done in child processes, which the CPU column does not see.
+    state.counters["soffice_cpu_ms"] =
+        (ChildrenCpuMilliseconds() - cpuBefore) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LibreOfficeConvertCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 
