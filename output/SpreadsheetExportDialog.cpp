@@ -9,7 +9,10 @@
 
 namespace {
 const char* const kPreparedMark = "exportDialogPrepared";
-}
+// The name stored by a type change during the current show: a cancelled
+// dialog proposes it next time, as the dialog's own name would be restored.
+const char* const kTypeChangeName = "exportTypeChangeName";
+} // namespace
 
 ExportServices DefaultExportServices()
 {
@@ -38,8 +41,13 @@ void PrepareExportDialog(TFileDialog& SaveDialog1)
 void SaveArchiveToExcel(TFileDialog& SaveDialog1, const GridData& grid)
 {
     PrepareExportDialog(SaveDialog1);
-    if (!SaveDialog1.Execute(QApplication::activeWindow()))
+    SaveDialog1.setProperty(kTypeChangeName, QVariant());
+    if (!SaveDialog1.Execute(QApplication::activeWindow())) {
+        const QVariant stored = SaveDialog1.property(kTypeChangeName);
+        if (stored.isValid())
+            SaveDialog1.FileName = stored.toString();
         return;
+    }
     if (ExportArchive(grid, SaveDialog1.FileName, DefaultExportServices()))
         SaveDialog1.FileName.clear();
 }
@@ -55,6 +63,8 @@ QString EnteredPath(const TFileDialog& dialog)
 
 void ExportDialogTypeChanged(TFileDialog& SaveDialog1)
 {
-    if (auto name = FileNameAfterTypeChange(SaveDialog1.FilterIndex, EnteredPath(SaveDialog1)))
+    if (auto name = FileNameAfterTypeChange(SaveDialog1.FilterIndex, EnteredPath(SaveDialog1))) {
         SaveDialog1.FileName = *name;
+        SaveDialog1.setProperty(kTypeChangeName, *name);
+    }
 }

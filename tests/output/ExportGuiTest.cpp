@@ -153,9 +153,11 @@ TEST_F(SaveToExcel, TypeChangeInTheOpenDialogStoresTheEnteredPathWithTheExtensio
             field = edit->text().toStdString();
             dialog->reject();
         });
-        SaveDialog1.Execute();
+        SaveArchiveToExcel(SaveDialog1, SmallArchive());
         EXPECT_EQ(stored, folder.filePath(QString::fromUtf8(choice.stored)).toStdString());
         EXPECT_EQ(field, choice.typed);
+        EXPECT_EQ(SaveDialog1.FileName.toStdString(), stored) << "proposed at the next show after the cancel";
+        EXPECT_TRUE(recorder->ProgIdsCreated().empty());
     }
 }
 
