@@ -12,6 +12,7 @@
 #include <usb.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -223,4 +224,14 @@ TEST_F(UsbExchange, NewScreenChunksCarryTheirCrc)
         ASSERT_EQ(ReadFixed(usb, chunk), kScreenChunkSize);
         EXPECT_EQ(Crc32WordsMatches(chunk, 480), row == 0);
     }
+}
+
+TEST_F(UsbExchange, OtherDeviceFilesStayReachableUnderThePreload)
+{
+    SimulatedMeter meter(Generation::Old);
+    std::FILE* random = std::fopen("/dev/urandom", "rb");
+    ASSERT_NE(random, nullptr);
+    std::uint8_t bytes[16];
+    EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, random), sizeof bytes);
+    std::fclose(random);
 }
