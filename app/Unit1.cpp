@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "AboutBox.h"
 #include "ArchiveSort.h"
 #include "ClipboardCopy.h"
 #include "FileDialog.h"
@@ -333,7 +334,12 @@ void TForm1::Lang1Click(QObject*)
     ApplyLanguage(1);
 }
 
-void TForm1::About1Click(QObject*) {}
+void TForm1::About1Click(QObject*)
+{
+    // A new window each time, centred on this one and gone once it closes.
+    TAboutBox aboutBox(this);
+    aboutBox.exec();
+}
 
 void TForm1::Button1Click(QObject*) {}
 
