@@ -26,6 +26,9 @@ bool TFileDialog::Execute(QWidget* owner)
     QFileDialog dialog(owner, Title);
     dialog.setAcceptMode(kind_ == Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(kind_ == Kind::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // Qt's own dialog reports every change of file type, which the type-change
+    // rule of the export dialog depends on; desktop portals do not.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !OverwritePrompt);
     dialog.setNameFilter(Filter);
     dialog.setDefaultSuffix(DefaultExt);
