@@ -28,9 +28,15 @@ void SetShellOpenHandler(ShellOpenHandler handler)
 QStringList DataFolders()
 {
     QStringList folders;
-    if (QCoreApplication::instance())
-        folders << QCoreApplication::applicationDirPath();
-    folders << QStringLiteral(TLM_DATADIR);
+    if (QCoreApplication::instance()) {
+        const QString programFolder = QCoreApplication::applicationDirPath();
+        folders << programFolder;
+        // A package may be built with another prefix than the one compiled in:
+        // the data folder beside the installed bin/ is the one its files went to.
+        folders << QDir::cleanPath(programFolder + QStringLiteral("/../share/tlm"));
+    }
+    folders << QDir::cleanPath(QStringLiteral(TLM_DATADIR));
+    folders.removeDuplicates();
     return folders;
 }
 

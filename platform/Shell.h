@@ -14,7 +14,7 @@ using ShellOpenHandler = std::function<bool(const QUrl& url)>;
 void SetShellOpenHandler(ShellOpenHandler handler);
 
 // Where the program looks for its data files: beside the program first, then in
-// the installed data folder.
+// share/tlm beside its bin/ folder, then in the data folder compiled in.
 QStringList DataFolders();
 // The first existing file of that name in DataFolders(), or the empty text.
 QString FindDataFile(const QString& fileName);

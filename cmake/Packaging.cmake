@@ -1,0 +1,114 @@
+# What `cmake --install` lays out beside bin/tlm, and the Debian packages that
+# CPack builds from it (`cpack -G DEB` in the build folder):
+#
+#   tlm      the program, its desktop entry, MIME type for ".tl" project files,
+#            icons, udev rule giving the logged-in user the meter, and the data
+#            folder where the help file "TLM11.chm" goes.
+#   tlm-sim  the simulated meter for trying tlm without one. Not part of a plain
+#            `cmake --install` (add `--component sim`): a lab PC with a real
+#            meter has no use for umockdev.
+#
+# The program's own rule, install(TARGETS tlm) in app/, has no component; it
+# lands in CMake's default component, which is therefore the tlm package.
+
+# cpack packs what the build made instead of building every test and benchmark
+# first: packaging follows scripts/build.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
+set(TLM_RESOURCES "${PROJECT_SOURCE_DIR}/resources")
+set(TLM_ICON_SIZES 16 22 24 32 48 64 128 256)
+
+install(FILES "${TLM_RESOURCES}/desktop/tlm.desktop"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+install(FILES "${TLM_RESOURCES}/desktop/tlm-project.xml"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/mime/packages")
+foreach(size IN LISTS TLM_ICON_SIZES)
+  install(FILES "${TLM_RESOURCES}/icons/hicolor/${size}x${size}/apps/tlm.png"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
+endforeach()
+install(FILES "${TLM_RESOURCES}/tlm.svg"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
+# udev reads <prefix>/lib/udev/rules.d for /usr and /usr/local alike; the
+# multiarch CMAKE_INSTALL_LIBDIR would hide it.
+install(FILES "${TLM_RESOURCES}/60-tlm.rules" DESTINATION lib/udev/rules.d)
+
+# The help file is not ours to ship; this note tells where it goes.
+file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/datadir/README" @ONLY CONTENT
+[[Файл справки ТЛМ
+=================
+
+Положите в эту папку файл справки TLM11.chm, поставляемый с прибором ТЛМ-1.1.
+Программа tlm открывает его по F1 и из меню «Помощь» программой, которая
+связана в системе с файлами .chm (например, kchmviewer или xchm).
+Программа ищет его сначала рядом с собой, затем здесь.
+
+TLM help file
+=============
+
+Put the help file TLM11.chm that comes with the TLM-1.1 meter into this folder.
+tlm opens it on F1 and from the Help menu with the program the desktop
+associates with .chm files (for example kchmviewer or xchm). tlm looks for it
+beside itself first, then here.
+]])
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/datadir/README"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/tlm")
+
+install(TARGETS tlm-sim RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
+        COMPONENT sim EXCLUDE_FROM_ALL)
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/sim/scenarios/"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/tlm-sim/scenarios"
+        COMPONENT sim EXCLUDE_FROM_ALL
+        FILES_MATCHING PATTERN "*.json")
+
+# ---- Debian packages --------------------------------------------------------
+
+set(TLM_PACKAGE_MAINTAINER "tlm developers <tlm-dev@example.org>"
+    CACHE STRING "Maintainer line of the Debian packages")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tlm)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_CONTACT "${TLM_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL Unspecified sim)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The run-time libraries the programs link come from dpkg-shlibdeps; only what
+# is loaded by name at run time has to be listed by hand.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME tlm)
+# libusb 0.1 is opened with dlopen when the meter is first looked for.
+set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_DEPENDS "libusb-0.1-4")
+# The help file and web links are opened through xdg-open.
+set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_SUGGESTS "kchmviewer | xchm")
+set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_CONTROL_EXTRA
+    "${CMAKE_CURRENT_LIST_DIR}/deb/postinst;${CMAKE_CURRENT_LIST_DIR}/deb/postrm")
+set(CPACK_DEBIAN_UNSPECIFIED_DESCRIPTION
+"companion program of the TLM-1.1 thermal conductivity meter
+Reads the measurement archive of the TLM-1.1 meter over USB into a sortable
+table, saves and reopens it as a project file (.tl), exports it to a
+spreadsheet workbook, copies and prints it. Edits the meter's material table,
+sets its clock and shows its display. Russian and English interface.
+.
+The package gives the user at the seat access to the meter (udev uaccess);
+no group membership is needed.")
+
+set(CPACK_DEBIAN_SIM_PACKAGE_NAME tlm-sim)
+set(CPACK_DEBIAN_SIM_PACKAGE_SECTION devel)
+# The harness runs the program under umockdev's preload library.
+set(CPACK_DEBIAN_SIM_PACKAGE_DEPENDS "umockdev")
+set(CPACK_DEBIAN_SIM_PACKAGE_RECOMMENDS "tlm")
+set(CPACK_DEBIAN_SIM_DESCRIPTION
+"simulated TLM-1.1 meter for trying and testing tlm
+tlm-sim plugs a simulated TLM-1.1 meter into an emulated USB bus (umockdev)
+and runs a program, such as tlm, against it: the archive, materials, clock and
+display come from a scenario file. For a try without the instrument:
+  tlm-sim /usr/share/tlm-sim/scenarios/demo.json -- tlm")
+
+include(CPack)
