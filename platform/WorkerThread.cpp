@@ -3,9 +3,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -90,18 +87,15 @@ void TThread::Detach()
     Terminate();
 }
 
-// SCHED_IDLE would be the closer match for "idle", but an unprivileged thread
-// cannot leave it again, and the exchange raises its priority for the version
-// read. SCHED_BATCH yields to interactive work and can be left freely.
+// The priority is the worker's own bookkeeping; the thread stays in the
+// normal scheduling class. An exchange worker mostly sleeps on its transfers,
+// so a lower class gains the UI nothing, while under load it costs the worker
+// dearly: SCHED_BATCH made an archive read four to seven times slower on a
+// busy machine, and SCHED_IDLE cannot even be left again by an unprivileged
+// thread (the version read asks for normal priority).
 void TThread::SetPriority(TThreadPriority priority)
 {
     priority_ = priority;
-    if (QThread::currentThread() != this)
-        return;
-    sched_param param{};
-    param.sched_priority = 0;
-    const int policy = priority == TThreadPriority::tpIdle ? SCHED_BATCH : SCHED_OTHER;
-    pthread_setschedparam(pthread_self(), policy, &param);
 }
 
 void TThread::Synchronize(const std::function<void()>& call)

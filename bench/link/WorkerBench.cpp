@@ -1,0 +1,157 @@
+// The archive read of a new-generation meter with 4000 records, from the
+// simulated meter through the real binding and libusb 0.1, with the real
+// pauses. Reports how much the read takes beyond the sum of its pauses, per
+// record, and how long the UI thread ever went without serving its events.
+//
+// Runs under umockdev's preload; started without it, it starts itself again
+// with it.
+
+#include "Globals.h"
+#include "LibUSB.h"
+#include "Scenario.h"
+#include "StringGrid.h"
+#include "Unit2.h"
+#include "UsbBus.h"
+#include "Frames.h"
+#include "Wait.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace {
+
+constexpr int kRecords = 4000;
+
+void ReadArchive(benchmark::State& state)
+{
+    const int kRecords = static_cast<int>(state.range(0));
+    tlmsim::UsbBus bus;
+    tlmsim::Scenario scenario = tlmsim::DefaultScenario(tlmsim::Generation::New);
+    scenario.Records = tlmsim::GenerateRecords(scenario, kRecords, 11, {0, 0, 8, 2, 3, 17}, 1);
+    bus.AddMeter(std::make_shared<tlmsim::SharedMeter>(scenario));
+
+    std::atomic<long long> pausedMs{0};
+    SetWaitHandler([&](int ms) {
+        pausedMs += ms;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    });
+    double beyondPerRecordMs = 0;
+    double longestUiGapMs = 0;
+    for (auto _ : state) {
+        TForm2 form;
+        TStringGrid grid;
+        pausedMs = 0;
+        QElapsedTimer gapClock;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, gapClock.nsecsElapsed());
+            gapClock.restart();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        gapClock.start();
+        ticker.start();
+        WorkerStep = stConnect;
+        OperationCode = opReadArchive;
+        auto* worker = new BMTreadUSB(false);
+        worker->Attach(form.CGauge1, &form, form.Label1, &grid, nullptr);
+        while (ExchangeIsRunning() || clock.elapsed() < 10) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        const double elapsedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        ticker.stop();
+        if (grid.Data().RowCount() != kRecords + 1)
+            state.SkipWithError("the table was not filled");
+        beyondPerRecordMs = (elapsedMs - static_cast<double>(pausedMs.load())) / kRecords;
+        longestUiGapMs = static_cast<double>(longestGap) / 1e6;
+    }
+    SetWaitHandler({});
+    state.counters["beyond_pauses_ms_per_record"] = beyondPerRecordMs;
+    state.counters["longest_ui_gap_ms"] = longestUiGapMs;
+}
+BENCHMARK(ReadArchive)->Arg(200)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same record requests and answers made straight through the binding on
+// this thread, without the worker: the cost of the emulated USB alone.
+void RecordTransfersAlone(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    tlmsim::UsbBus bus;
+    tlmsim::Scenario scenario = tlmsim::DefaultScenario(tlmsim::Generation::New);
+    scenario.Records = tlmsim::GenerateRecords(scenario, count, 11, {0, 0, 8, 2, 3, 17}, 1);
+    bus.AddMeter(std::make_shared<tlmsim::SharedMeter>(scenario));
+    if (LibUSB.Load() != lrLoaded || LibUSB.FindDevice() != fdOpen) {
+        state.SkipWithError("no simulated meter");
+        return;
+    }
+    std::uint8_t record[ArchiveRecord::kSize];
+    for (auto _ : state) {
+        for (int j = 0; j < count; ++j) {
+            SendRecordRequest(LibUSB, static_cast<std::uint32_t>(j), true);
+            ReadChunked(LibUSB, record, ArchiveRecord::kSize);
+        }
+    }
+    LibUSB.CloseDevice();
+    state.counters["ms_per_record"] =
+        benchmark::Counter(static_cast<double>(count) * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(RecordTransfersAlone)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Filling the table on the UI thread is the one long stretch the read asks of
+// it; measured alone, for comparison with the longest gap above.
+void FillTable(benchmark::State& state)
+{
+    std::vector<std::uint8_t> records(std::size_t{kRecords} * ArchiveRecord::kSize);
+    for (int j = 0; j < kRecords; ++j) {
+        std::uint8_t* r = records.data() + std::size_t(j) * ArchiveRecord::kSize;
+        r[0] = static_cast<std::uint8_t>(j);
+        r[16] = 3;
+        r[19] = 5;
+        r[20] = 3;
+        r[21] = 17;
+    }
+    for (auto _ : state) {
+        GridData grid;
+        FillArchiveTable(grid, records.data(), kRecords, true);
+        benchmark::DoNotOptimize(grid.RowCount());
+    }
+}
+BENCHMARK(FillTable)->Unit(benchmark::kMillisecond);
+
+bool UnderPreload()
+{
+    const char* preload = std::getenv("LD_PRELOAD");
+    return preload && std::strstr(preload, "umockdev-preload");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!UnderPreload()) {
+        setenv("LD_PRELOAD", "libumockdev-preload.so.0", 1);
+        execv("/proc/self/exe", argv);
+        return 1;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
