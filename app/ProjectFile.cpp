@@ -158,7 +158,9 @@ CellCounts CheckLayout(const QByteArray& bytes, const QString& fileName)
     const std::int32_t rows = ReadInt32(bytes.constData() + kCountSize);
     if (cols <= 0 || rows <= 0)
         Fail(ProjectFileTexts.BadCounts, fileName, Number(cols), Number(rows));
-    if (qint64(cols) * rows * kCountSize > size - 2 * kCountSize)
+    // Every cell takes at least its length word. Compared as a cell count: in
+    // bytes, two counts near 2^31 overflow even 64 bits.
+    if (qint64(cols) * rows > (size - 2 * kCountSize) / kCountSize)
         Fail(ProjectFileTexts.CellsCannotFit, fileName, Number(cols), Number(rows), Number(size));
 
     qint64 offset = 2 * kCountSize;
@@ -250,7 +252,11 @@ void LoadProject(GridData& table, const QString& fileName)
     if (file.error() != QFileDevice::NoError)
         Fail(ProjectFileTexts.CannotOpen, fileName, file.errorString());
     file.close();
+    LoadProjectFromBytes(table, bytes, fileName);
+}
 
+void LoadProjectFromBytes(GridData& table, const QByteArray& bytes, const QString& fileName)
+{
     const CellCounts counts = CheckLayout(bytes, fileName);
     FillTable(table, bytes, counts);
 }

@@ -7,6 +7,7 @@
 #include "Exceptions.h"
 #include "GridData.h"
 
+#include <QByteArray>
 #include <QString>
 
 // The message, in the current interface language, names the file and what is
@@ -24,3 +25,7 @@ void SaveProject(const GridData& table, const QString& fileName);
 // table keeps its size and cells. Sets the column and row counts (the grid lowers
 // a fixed count that no longer fits), then every cell; widths stay as they are.
 void LoadProject(GridData& table, const QString& fileName);
+
+// The same checks and the same fill over a file's bytes already read;
+// fileName only names the file in the messages.
+void LoadProjectFromBytes(GridData& table, const QByteArray& bytes, const QString& fileName);

@@ -167,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedFile{"ZeroColumns", QByteArray::fromHex("00000000 02000000 00000000")},
                       DamagedFile{"NegativeRows", QByteArray::fromHex("01000000 FFFFFFFF 00000000")},
                       DamagedFile{"HugeCountsSmallFile", QByteArray::fromHex("FFFFFF7F FFFFFF7F 00000000")},
+                      DamagedFile{"CountsWhoseCellBytesOverflow", QByteArray::fromHex("00004570 0072517B 00000000")},
                       DamagedFile{"CellsCannotFit", QByteArray::fromHex("02000000 03000000 00000000 00000000")},
                       DamagedFile{"NegativeCellLength", QByteArray::fromHex("01000000 02000000 FFFFFFFF 00000000")},
                       DamagedFile{"CellRunsPastTheEnd", QByteArray::fromHex("01000000 02000000 00000000 05000000 41")},

@@ -1,0 +1,32 @@
+// Archive records of both generations into the texts of their table rows and
+// into a whole archive table: any 28 bytes give a row of the generation's
+// width, "NAN" standing in for a cell that cannot be formed.
+
+#include "FuzzSupport.h"
+#include "GridData.h"
+#include "Globals.h"
+#include "Records.h"
+
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzInput input(data, size);
+    ChooseLanguageAndSeparator(input);
+    const bool newGeneration = input.Flag();
+    const std::uint32_t count = input.Byte() % 8;
+    const std::vector<std::uint8_t> records = input.Bytes(std::max<std::uint32_t>(count, 1) * ArchiveRecord::kSize);
+
+    const ArchiveRecord first = ArchiveRecord::Decode(records.data());
+    const QStringList row = ArchiveRowTexts(first, newGeneration);
+    FUZZ_CHECK(row.size() == (newGeneration ? 5 : 6));
+    for (const QString& cell : row)
+        FUZZ_CHECK(!cell.isEmpty());
+    MaterialNameText(first.Material);
+
+    GridData table(6, 2);
+    FillArchiveTable(table, records.data(), count, newGeneration);
+    FUZZ_CHECK(table.RowCount() == static_cast<int>(std::max<std::uint32_t>(count + 1, 2)));
+    FUZZ_CHECK(table.FixedRows() == 1);
+    return 0;
+}
