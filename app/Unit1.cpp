@@ -11,6 +11,7 @@
 #include "Shell.h"
 #include "SpreadsheetExportDialog.h"
 #include "StringGrid.h"
+#include "Unit5.h"
 #include "Unit6.h"
 
 #include <QAction>
@@ -419,7 +420,19 @@ void TForm1::SaveDialog1TypeChange(QObject*)
     ExportDialogTypeChanged(*SaveDialog1);
 }
 
-void TForm1::Copy3Click(QObject*) {}
+void TForm1::Copy3Click(QObject*)
+{
+    // A new screenshot window for every command, gone when it closes; one that
+    // fails to come up ends the command without a word.
+    TForm5* screenshot = nullptr;
+    try {
+        screenshot = new TForm5(this);
+        screenshot->hide();
+        screenshot->exec();
+    } catch (const std::exception&) {
+    }
+    delete screenshot;
+}
 
 void TForm1::Contents1Click(QObject*)
 {
