@@ -11,6 +11,8 @@
 #include "Shell.h"
 #include "SpreadsheetExportDialog.h"
 #include "StringGrid.h"
+#include "Unit2.h"
+#include "Unit3.h"
 #include "Unit5.h"
 #include "Unit6.h"
 
@@ -342,14 +344,49 @@ void TForm1::About1Click(QObject*)
     aboutBox.exec();
 }
 
-void TForm1::Button1Click(QObject*) {}
+void TForm1::Button1Click(QObject*)
+{
+    // One exchange at a time, whichever window would start the next.
+    if (RefuseSecondExchange())
+        return;
+    // A new progress window for every read, gone once its modal show returns;
+    // the worker closes it at the end, the user may close it at any time.
+    TForm2* progress = nullptr;
+    try {
+        progress = new TForm2(this);
+        progress->hide();
+        WorkerStep = stConnect;
+        OperationCode = opReadArchive;
+        auto* worker = new BMTreadUSB(false);
+        worker->Attach(progress->CGauge1, progress, progress->Label1, StringGrid1, nullptr);
+        progress->exec();
+    } catch (const std::exception&) {
+    }
+    delete progress;
+}
 
 void TForm1::FormCreate(QObject*)
 {
     ApplyLanguage(0);
 }
 
-void TForm1::Button2Click(QObject*) {}
+void TForm1::Button2Click(QObject*)
+{
+    if (RefuseSecondExchange())
+        return;
+    TForm3* materials = nullptr;
+    try {
+        materials = new TForm3(this);
+        materials->hide();
+        WorkerStep = stConnect;
+        OperationCode = opReadMaterials;
+        auto* worker = new BMTreadUSB(false);
+        worker->Attach(materials->CGauge1, nullptr, materials->Label1, materials->StringGrid1, nullptr);
+        materials->exec();
+    } catch (const std::exception&) {
+    }
+    delete materials;
+}
 
 void TForm1::StringGrid1MouseUp(QObject*, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y)
 {
@@ -476,7 +513,16 @@ void TForm1::Action1Execute(QObject* Sender)
     }
 }
 
-void TForm1::SpeedButton1Click(QObject*) {}
+void TForm1::SpeedButton1Click(QObject*)
+{
+    if (RefuseSecondExchange())
+        return;
+    WorkerStep = stConnect;
+    OperationCode = opSetClock;
+    // Reports its outcome itself and frees itself when done.
+    auto* worker = new BMTreadUSB(false);
+    worker->Attach(nullptr, nullptr, nullptr, nullptr, nullptr);
+}
 
 // ---------------------------------------------------------------------------
 

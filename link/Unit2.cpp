@@ -728,8 +728,9 @@ TForm2::TForm2(QWidget* parent)
     CGauge1->setRange(0, 100);
     CGauge1->setValue(0);
     CGauge1->setAlignment(Qt::AlignCenter);
+    // A flat gauge whose percentage stays readable over the bar.
     CGauge1->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid #808080; background: white; color: black; }"
-                                          "QProgressBar::chunk { background: black; }"));
+                                          "QProgressBar::chunk { background: #8fb0e8; }"));
     Label1 = new QLabel(this);
     Label1->move(3, 24);
     Label1->resize(260, 13);

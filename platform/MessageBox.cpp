@@ -19,9 +19,13 @@ MessageBoxHandler& Handler()
 // waits for it, in a local event loop.
 void ShowOnUiThread(const QString& text, const QString& caption, MessageIcon icon)
 {
+    // While a modal window runs, a box of no window would be blocked by it and
+    // could never be closed; it goes over the modal window instead.
     QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information, caption, text,
-                    QMessageBox::Ok);
+                    QMessageBox::Ok, QApplication::activeModalWidget());
     box.setWindowModality(Qt::NonModal);
+    // Closing the main window ends the program even while a box is open.
+    box.setAttribute(Qt::WA_QuitOnClose, false);
     QEventLoop loop;
     QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
     box.show();
