@@ -497,6 +497,10 @@ void BMTreadUSB::StepMaterialsWrite()
     progress_ = 25;
     ShowProgress();
     Wait(kWritePauseMs);
+    // A window closed before the write began sends nothing: the table may not
+    // have been taken from its grid.
+    if (Terminated())
+        return;
     if (!newGeneration) {
         if (Failed(SendRequest(meterLink, cmdWriteMaterials)))
             return Repeat(kTransferRetryPauseMs);

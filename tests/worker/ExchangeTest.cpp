@@ -714,6 +714,27 @@ TEST_F(Exchange, ClosingTheMaterialsWindowStopsTheWrite)
     EXPECT_TRUE(sim.Meter().Payloads().empty()) << "the table was not sent whole";
 }
 
+TEST_F(Exchange, MaterialsWindowClosedBeforeTheWriteSendsNothing)
+{
+    SimulatedMeter sim(tlmsim::DefaultScenario(Generation::New));
+    QPointer<TForm3> form = new TForm3;
+    std::atomic<bool> closeNow{false};
+    std::atomic<bool> closed{false};
+    recorder.SetOnPause([&](int ms) {
+        if (ms == 300 && WorkerStep == stMaterialsWrite && !closeNow) {
+            closeNow = true;
+            while (!closed)
+                QThread::msleep(1);
+        }
+    });
+    Start(opWriteMaterials, form->CGauge1, nullptr, form->Label1, form->StringGrid1);
+    ASSERT_TRUE(RunUntil([&] { return closeNow.load(); }));
+    delete form;
+    closed = true;
+    ASSERT_TRUE(RunToEnd(5000));
+    EXPECT_TRUE(IndexesOf(sim, cmdWriteMaterials).empty());
+}
+
 TEST_F(Exchange, ApplicationEndDuringAClockSetEndsCleanly)
 {
     SimulatedMeter sim(tlmsim::DefaultScenario(Generation::Old));
