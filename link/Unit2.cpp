@@ -32,8 +32,9 @@ const TextPair LinkError{QStringLiteral("Ошибка связи"), QStringLiter
 const TextPair NoData{QStringLiteral("Данных нет"), QStringLiteral("No Data")};
 const TextPair CrcError{QStringLiteral("Ошибка контрольной суммы"), QStringLiteral("CRC16 Error")};
 const TextPair TimeSet{QStringLiteral("Время установлено успешно"), QStringLiteral("Time is successful")};
-const TextPair NoAccess{QStringLiteral("Нет доступа к прибору: установите правило udev 60-tlm.rules"),
-    QStringLiteral("No access to the device: install the udev rule 60-tlm.rules")};
+// Short enough for the progress window's label; the rule file says the rest.
+const TextPair NoAccess{QStringLiteral("Нет доступа (правило 60-tlm.rules)"),
+    QStringLiteral("No access (udev rule 60-tlm.rules)")};
 const TextPair ExchangeBusy{QStringLiteral("Идёт обмен с прибором. Дождитесь его окончания."),
     QStringLiteral("An exchange with the device is running. Wait until it ends.")};
 } // namespace WorkerTexts
@@ -737,7 +738,7 @@ TForm2::TForm2(QWidget* parent)
                                           "QProgressBar::chunk { background: #8fb0e8; }"));
     Label1 = new QLabel(this);
     Label1->move(3, 24);
-    Label1->resize(260, 13);
+    Label1->resize(264, 16);
     Button1 = new QPushButton(QStringLiteral("Отмена"), this);
     Button1->setGeometry(269, 19, 69, 21);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
