@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Builds the Debian packages from a build folder, unpacks them into a scratch
+# root as a lab PC would get them, and checks:
+#  - the control fields: name, version, Depends (the libraries found by
+#    dpkg-shlibdeps and the libusb that is only loaded at run time), Suggests;
+#  - the laid-out files: program, desktop entry, MIME type, icons, udev rule,
+#    data folder note, maintainer scripts;
+#  - that the desktop database makes tlm the opener of ".tl" files;
+#  - that the unpacked program starts on a real X server with a project file,
+#    as a double click starts it, without an error, that a damaged file gets
+#    the error box instead, and that it reads the archive of the simulated
+#    meter (unpacked from tlm-sim) through the distribution's libusb 0.1.
+#
+#   check-packages.sh BUILD_DIR SCRATCH_DIR VERSION
+set -euo pipefail
+
+build=$1
+scratch=$2
+version=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+pass() { echo "ok: $*"; }
+
+rm -rf "$scratch"
+mkdir -p "$scratch"
+root=$scratch/root
+
+# ---- build ------------------------------------------------------------------
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+    { cat "$scratch/cpack.log" >&2; fail "cpack"; }
+arch=$(dpkg --print-architecture)
+deb=$scratch/out/tlm_${version}_${arch}.deb
+simdeb=$scratch/out/tlm-sim_${version}_${arch}.deb
+[ -f "$deb" ] || fail "no $deb"
+[ -f "$simdeb" ] || fail "no $simdeb"
+pass "built $(basename "$deb") and $(basename "$simdeb")"
+
+# ---- control fields ---------------------------------------------------------
+field() { dpkg-deb -f "$1" "$2"; }
+# has LIST NAME: NAME (an extended regular expression) is one of the
+# comma-separated entries; alternatives and versions allowed.
+has() { tr ',|' '\n\n' <<<"$1" | sed 's/^ *//; s/ .*//' | grep -xE -- "$2" >/dev/null; }
+
+[ "$(field "$deb" Package)" = tlm ] || fail "package name"
+[ "$(field "$deb" Version)" = "$version" ] || fail "version $(field "$deb" Version)"
+[ -n "$(field "$deb" Maintainer)" ] || fail "no maintainer"
+depends=$(field "$deb" Depends)
+echo "Depends: $depends"
+for need in 'libusb-0\.1-4' libqt6widgets6 libqt6printsupport6 libqt6gui6 libqt6core6 'libxlsxwriter[0-9]+' libc6 'libstdc\+\+6'; do
+    has "$depends" "$need" || fail "Depends lacks $need"
+done
+suggests=$(field "$deb" Suggests)
+has "$suggests" kchmviewer && has "$suggests" xchm || fail "Suggests: $suggests"
+simdepends=$(field "$simdeb" Depends)
+has "$simdepends" umockdev && has "$simdepends" libumockdev0 || fail "tlm-sim Depends: $simdepends"
+pass "control fields"
+
+# ---- files ------------------------------------------------------------------
+dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort >"$scratch/files"
+expected=(
+    ./usr/bin/tlm
+    ./usr/share/applications/tlm.desktop
+    ./usr/share/mime/packages/tlm-project.xml
+    ./usr/lib/udev/rules.d/60-tlm.rules
+    ./usr/share/tlm/README
+    ./usr/share/icons/hicolor/scalable/apps/tlm.svg
+)
+sizes=(16 22 24 32 48 64 128 256)
+for size in "${sizes[@]}"; do
+    expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/tlm.png")
+done
+printf '%s\n' "${expected[@]}" | sort >"$scratch/expected"
+diff -u "$scratch/expected" "$scratch/files" || fail "the package's files differ from the expected layout"
+pass "file list"
+
+dpkg-deb -x "$deb" "$root"
+dpkg-deb -x "$simdeb" "$root"
+dpkg-deb -e "$deb" "$scratch/control"
+
+[ -x "$root/usr/bin/tlm" ] || fail "usr/bin/tlm is not executable"
+for script in postinst postrm; do
+    [ -x "$scratch/control/$script" ] || fail "$script missing or not executable"
+    sh -n "$scratch/control/$script" || fail "$script syntax"
+done
+
+desktop=$root/usr/share/applications/tlm.desktop
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+for line in 'Name=ТЛМ' 'Name[en]=TLM' 'Exec=tlm %f' 'Icon=tlm' 'MimeType=application/x-tlm-project;'; do
+    grep -qxF -- "$line" "$desktop" || fail "desktop entry lacks $line"
+done
+grep -q '^Comment\[ru\]=' "$desktop" && grep -q '^Comment=' "$desktop" || fail "desktop entry comments"
+pass "desktop entry"
+
+python3 - "$root/usr/share/mime/packages/tlm-project.xml" <<'EOF' || fail "MIME type file"
+import sys, xml.etree.ElementTree as ET
+ns = {"m": "http://www.freedesktop.org/standards/shared-mime-info"}
+types = ET.parse(sys.argv[1]).getroot().findall("m:mime-type", ns)
+assert [t.get("type") for t in types] == ["application/x-tlm-project"], types
+assert [g.get("pattern") for g in types[0].findall("m:glob", ns)] == ["*.tl"]
+EOF
+pass "MIME type"
+
+rule=$(grep -v '^#' "$root/usr/lib/udev/rules.d/60-tlm.rules" | grep -v '^$')
+[ "$(wc -l <<<"$rule")" = 1 ] || fail "udev rule: one rule expected"
+for part in 'SUBSYSTEM=="usb"' 'ATTR{idVendor}=="03eb"' 'ATTR{idProduct}=="0210"' 'TAG+="uaccess"'; do
+    grep -qF -- "$part" <<<"$rule" || fail "udev rule lacks $part"
+done
+grep -qiE 'GROUP|MODE|plugdev' <<<"$rule" && fail "udev rule sets a group or mode"
+pass "udev rule"
+
+python3 - "$root/usr/share/icons/hicolor" "${sizes[@]}" <<'EOF' || fail "icons"
+import struct, sys
+base, sizes = sys.argv[1], [int(s) for s in sys.argv[2:]]
+for size in sizes:
+    with open(f"{base}/{size}x{size}/apps/tlm.png", "rb") as f:
+        head = f.read(24)
+    assert head[:8] == b"\x89PNG\r\n\x1a\n", size
+    assert struct.unpack(">II", head[16:24]) == (size, size), (size, head[16:24])
+EOF
+grep -q '<svg' "$root/usr/share/icons/hicolor/scalable/apps/tlm.svg" || fail "scalable icon"
+pass "icons"
+
+grep -q 'TLM11.chm' "$root/usr/share/tlm/README" || fail "data folder note"
+pass "data folder note"
+
+# ---- the desktop opens ".tl" files with tlm ----------------------------------
+# Only the unpacked tree is searched, and its bin/ is on the path as /usr/bin
+# would be: a desktop entry whose program is missing is ignored.
+share=$root/usr/share
+printf '\6\0\0\0\1\0\0\0' >"$scratch/sample.tl"
+(
+    export XDG_DATA_DIRS=$share XDG_DATA_HOME=$scratch/no-home XDG_CONFIG_HOME=$scratch/no-home
+    export XDG_CONFIG_DIRS=$scratch/no-home PATH=$root/usr/bin:$PATH
+    update-mime-database "$share/mime"
+    update-desktop-database "$share/applications"
+    type=$(gio info -a standard::content-type "$scratch/sample.tl" | sed -n 's/^ *standard::content-type: //p')
+    [ "$type" = application/x-tlm-project ] || fail "a .tl file is of type '$type'"
+    openers=$(gio mime application/x-tlm-project)
+    grep -q 'Default application.*: tlm.desktop' <<<"$openers" ||
+        { echo "$openers" >&2; fail "tlm is not the default opener of .tl files"; }
+)
+pass "a .tl file opens with tlm.desktop"
+
+# ---- run-time libraries ------------------------------------------------------
+missing=$(ldd "$root/usr/bin/tlm" | grep 'not found' || true)
+[ -z "$missing" ] || fail "unresolved libraries: $missing"
+pass "run-time libraries"
+
+# ---- starting the unpacked program -----------------------------------------
+xvfb-run -a -s "-screen 0 1280x800x24" bash "$here/run-installed.sh" "$root" "$scratch" ||
+    fail "the unpacked program"
+
+echo "packaging: all checks passed"
