@@ -187,9 +187,10 @@ TEST_P(ArchiveRead, FillsTheTableAndClosesTheProgressWindow)
     TForm2 form;
     TStringGrid grid;
     SetUpArchiveGrid(grid);
-    Start(opReadArchive, form.CGauge1, &form, form.Label1, &grid);
+    QPointer<BMTreadUSB> worker = Start(opReadArchive, form.CGauge1, &form, form.Label1, &grid);
     form.show();
     ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(RunUntil([&] { return worker.isNull(); }, 5000)) << "a finished worker frees itself";
 
     const bool newGen = c.Gen == Generation::New;
     EXPECT_EQ(NewGeneration, newGen ? 1 : 0);
