@@ -10,7 +10,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
@@ -36,6 +36,7 @@ namespace {
 constexpr int kRenderPollMs = 500;
 constexpr int kGaugeDone = 100;
 const QSize kStartSize{215, 384};
+constexpr int kColorBoxWidth = 96;
 
 // The picture-file dialog's usual filter.
 const QString kPictureFilter = QStringLiteral(
@@ -182,12 +183,21 @@ TForm5::TForm5(QWidget* parent)
     layout->addWidget(Button1);
     layout->addWidget(CheckBox1);
     layout->addWidget(CheckBox2);
+    // Both colour lists as wide as each other, their labels beside them taking
+    // a second line when the window is too narrow for the text.
+    auto* colors = new QGridLayout;
+    colors->setHorizontalSpacing(4);
+    colors->setVerticalSpacing(4);
+    int row = 0;
     for (auto [box, label] : {std::pair{ColorBox1, Label1}, std::pair{ColorBox2, Label2}}) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(box);
-        row->addWidget(label, 1);
-        layout->addLayout(row);
+        box->setFixedWidth(kColorBoxWidth);
+        label->setWordWrap(true);
+        colors->addWidget(box, row, 0);
+        colors->addWidget(label, row, 1);
+        ++row;
     }
+    colors->setColumnStretch(1, 1);
+    layout->addLayout(colors);
     layout->addWidget(Label3);
 
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
