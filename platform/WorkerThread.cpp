@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -98,6 +100,38 @@ void TThread::SetPriority(TThreadPriority priority)
     priority_ = priority;
 }
 
+namespace {
+
+// The worker's side of one synchronous call. The UI side holds a Completion;
+// when the call has run, or its event is dropped unrun (the application
+// going away), the Completion goes and releases the worker. Plain standard
+// primitives, so thread checkers see the hand-over as well as the threads do.
+struct CallState {
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+};
+
+class Completion {
+public:
+    explicit Completion(std::shared_ptr<CallState> state) : state_(std::move(state)) {}
+    Completion(const Completion&) = delete;
+    Completion& operator=(const Completion&) = delete;
+    ~Completion()
+    {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->done = true;
+        }
+        state_->doneChanged.notify_one();
+    }
+
+private:
+    std::shared_ptr<CallState> state_;
+};
+
+} // namespace
+
 void TThread::Synchronize(const std::function<void()>& call)
 {
     if (OnUiThread()) {
@@ -108,15 +142,20 @@ void TThread::Synchronize(const std::function<void()>& call)
     QCoreApplication* app = QCoreApplication::instance();
     if (detached_ || !app)
         return;
+    auto state = std::make_shared<CallState>();
+    auto completion = std::make_shared<Completion>(state);
     // Detach runs on the UI thread, so the test inside the queued call cannot
     // race with it: once Detach has returned, no call of this worker runs.
     QMetaObject::invokeMethod(
         app,
-        [this, &call] {
+        [this, &call, completion = std::move(completion)]() mutable {
             if (!detached_)
                 call();
+            completion.reset();
         },
-        Qt::BlockingQueuedConnection);
+        Qt::QueuedConnection);
+    std::unique_lock lock(state->mutex);
+    state->doneChanged.wait(lock, [&] { return state->done; });
 }
 
 void TThread::run()
