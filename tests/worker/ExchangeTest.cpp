@@ -423,6 +423,20 @@ TEST_F(Exchange, FailedOldRecordTransferShowsARowOfNanNotOldMemory)
     EXPECT_EQ(IndexesOf(sim, cmdReadRecord), (std::vector<int>{0, 1, 2, 3}));
 }
 
+TEST_F(Exchange, OldRecordThatArrivesShortCountsAsMissing)
+{
+    Scenario s = ArchiveOf(Generation::Old, 2);
+    s.Fault.AnnouncedLength["record"] = 20;
+    SimulatedMeter sim(s);
+    TStringGrid grid;
+    SetUpArchiveGrid(grid);
+    Start(opReadArchive, nullptr, nullptr, nullptr, &grid);
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(grid.Data().RowCount(), 3);
+    EXPECT_EQ(grid.Data().Cell(0, 1), kNotANumberText);
+    EXPECT_EQ(grid.Data().Cell(3, 2), kNotANumberText);
+}
+
 TEST_F(Exchange, FailedNewRecordRequestStopsTheLoopAndTheRestReadsNan)
 {
     Scenario s = ArchiveOf(Generation::New, 5);
