@@ -43,7 +43,8 @@ public:
     void Detach();
     bool Detached() const { return detached_; }
 
-    // Called from the worker itself.
+    // Called from the worker itself. Kept as the worker's own record: the
+    // thread stays in the normal scheduling class (WorkerThread.cpp says why).
     void SetPriority(TThreadPriority priority);
     TThreadPriority Priority() const { return priority_; }
 
