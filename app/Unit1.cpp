@@ -378,10 +378,9 @@ void TForm1::Button2Click(QObject*)
     try {
         materials = new TForm3(this);
         materials->hide();
-        WorkerStep = stConnect;
-        OperationCode = opReadMaterials;
-        auto* worker = new BMTreadUSB(false);
-        worker->Attach(materials->CGauge1, nullptr, materials->Label1, materials->StringGrid1, nullptr);
+        // Started through the window, so it knows its worker: "Load into the
+        // device" stays disabled during the first read and closing stops it.
+        materials->StartExchange(opReadMaterials);
         materials->exec();
     } catch (const std::exception&) {
     }

@@ -16,7 +16,10 @@ FormatSettings SystemFormats()
     FormatSettings settings;
     const QString point = system.decimalPoint();
     settings.DecimalSeparator = point.isEmpty() ? QLatin1Char('.') : point.at(0);
-    settings.ShortDateFormat = system.dateFormat(QLocale::ShortFormat);
+    // A machine left in the C locale would otherwise write "5 Mar 2017"; the
+    // meter's own day-first numeric form reads better in a measurement table.
+    settings.ShortDateFormat = system.language() == QLocale::C ? QStringLiteral("dd.MM.yyyy")
+                                                               : system.dateFormat(QLocale::ShortFormat);
     settings.LongTimeFormat = QStringLiteral("hh:mm:ss");
     settings.CollationLocale = system.name();
     return settings;
