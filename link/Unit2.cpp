@@ -502,6 +502,7 @@ void BMTreadUSB::StepMaterialsWrite()
     // have been taken from its grid.
     if (Terminated())
         return;
+    bool allWritten = true;
     if (!newGeneration) {
         if (Failed(SendRequest(meterLink, cmdWriteMaterials)))
             return Repeat(kTransferRetryPauseMs);
@@ -523,12 +524,13 @@ void BMTreadUSB::StepMaterialsWrite()
         }
     } else {
         for (int k = 0; k < MaterialRecordNew::kCount && !Terminated(); ++k) {
-            if (Failed(SendIndexedRequest(meterLink, cmdWriteMaterials, static_cast<std::uint16_t>(k))))
+            const bool written = !Failed(SendIndexedRequest(meterLink, cmdWriteMaterials, static_cast<std::uint16_t>(k)))
+                && !Failed(SendLength(meterLink, MaterialRecordNew::kSize))
+                && !Failed(SendBytes(meterLink, MaterialsTable.data() + MaterialRecordNew::kSize * k, MaterialRecordNew::kSize));
+            if (!written) {
+                allWritten = false;
                 continue;
-            if (Failed(SendLength(meterLink, MaterialRecordNew::kSize)))
-                continue;
-            if (Failed(SendBytes(meterLink, MaterialsTable.data() + MaterialRecordNew::kSize * k, MaterialRecordNew::kSize)))
-                continue;
+            }
             progress_ = (100 * k + 100) / 20;
             Wait(kRecordWritePauseMs);
             ShowProgress();
@@ -536,11 +538,12 @@ void BMTreadUSB::StepMaterialsWrite()
                 break;
         }
     }
-    Synchronize([this] {
+    // A record the meter did not take must not end in "Ready".
+    Synchronize([this, allWritten] {
         if (gauge_)
             gauge_->hide();
         if (statusLabel_)
-            statusLabel_->setText(Tr(WorkerTexts::Ready));
+            statusLabel_->setText(Tr(allWritten ? WorkerTexts::Ready : WorkerTexts::LinkError));
     });
     LibUSB.CloseDevice();
     EndWorker();
@@ -603,7 +606,9 @@ void BMTreadUSB::StepRecords()
         return;
     }
     const ChunkRetry retry{0, kChunkRetryPauseMs, [this] { return KeepTrying(); }};
-    for (std::uint32_t j = 0; j < count && !Terminated(); ++j) {
+    // Cancel is looked at before every record, so it also ends a run of
+    // failing transfers, which skip the progress call below.
+    for (std::uint32_t j = 0; j < count && !Terminated() && !CancelRequested; ++j) {
         std::uint8_t* record = records_.data() + std::size_t{j} * ArchiveRecord::kSize;
         if (!newGeneration) {
             if (Failed(SendRecordRequest(meterLink, j, false))) {

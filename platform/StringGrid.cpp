@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <utility>
 
 // ---------------------------------------------------------------------------
 // GridDataModel
@@ -253,11 +254,11 @@ TStringGrid::TStringGrid(QWidget* parent)
 
 TStringGrid::~TStringGrid()
 {
-    // The views go before the grid data the model reads.
-    for (QTableView** view : {&top_, &left_, &corner_}) {
-        delete *view;
-        *view = nullptr;
-    }
+    // The views go before the grid data the model reads. Each is forgotten
+    // before it is deleted: its viewport's last events still reach
+    // eventFilter, which must not look at a half-destroyed view.
+    for (QTableView** view : {&top_, &left_, &corner_})
+        delete std::exchange(*view, nullptr);
     setModel(nullptr);
     delete model_;
 }
