@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <set>
 #include <stdexcept>
 
@@ -217,7 +218,8 @@ struct UsbBus::Device {
                 Release(taken);
                 return EFAULT;
             }
-            taken->buffer = static_cast<UMockdevIoctlData*>(g_object_ref(buffer));
+            // resolve hands over a reference of our own: kept until reaped.
+            taken->buffer = buffer;
         }
         const std::size_t length = static_cast<std::size_t>(urb->buffer_length);
         Outcome outcome;
@@ -291,6 +293,8 @@ struct UsbBus::Device {
             umockdev_ioctl_client_complete(client, -1, EFAULT);
             return TRUE;
         }
+        // resolve hands over a reference; a URB that is kept takes its own.
+        const std::unique_ptr<UMockdevIoctlData, decltype(&g_object_unref)> owned(data, g_object_unref);
         int code = 0;
         if (request == USBDEVFS_CONNECTINFO) {
             ConnectInfo(client, data);
