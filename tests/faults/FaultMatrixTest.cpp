@@ -791,6 +791,9 @@ TEST_P(FaultMatrix, ShowsTheSpecifiedOutcomeAndEnds)
         GTEST_SKIP() << "nothing in this step for this fault to hit";
 
     const FirstTransfers firsts = FirstTransfersOf(cell.R);
+    // The run that found them may have left a picture behind.
+    ScreenImageOld.Clear();
+    ScreenImageNew.Bytes.fill(0);
     SimulatedMeter sim(FaultyScenario(cell.R, cell.Step, cell.F, firsts));
     Watch watch;
     RunRoute(cell.R, sim, watch, &expect, cell.Step);

@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPixmapCache>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
@@ -41,9 +42,14 @@ struct ProcessFigures {
     long HeapInUseKiB = 0; // what the program holds of the C heap
 };
 
-// VmRSS and Threads of /proc/self/status.
+// VmRSS and Threads of /proc/self/status. The style draws header sections
+// through Qt's pixmap cache, which fills up to its limit (10 MiB) with each
+// new window's palette; it is emptied first, so a bounded cache does not
+// read as growth.
 ProcessFigures ReadFigures()
 {
+    QPixmapCache::clear();
+    malloc_trim(0);
     ProcessFigures figures;
     QFile status(QStringLiteral("/proc/self/status"));
     figures.HeapInUseKiB = static_cast<long>(mallinfo2().uordblks / 1024);
