@@ -4,7 +4,7 @@
 // Resident memory and the number of threads must settle: after a warm-up
 // (libraries loaded, fonts and caches filled) neither may keep growing.
 //
-//   soak_archive_reads [reads=200] [records=100] [allowed RSS growth in KiB=8192]
+//   soak_archive_reads [reads=200] [records=100] [allowed RSS growth in KiB=8192] [parts=ms]
 //
 // Runs under umockdev's preload (ctest -L soak after configuring with
 // -DTLM_SOAK=ON, or by hand, see tests/soak/README.md). Exit code 0 when stable.
@@ -143,6 +143,15 @@ long LogBytes(const SimulatedMeter& sim)
     return bytes;
 }
 
+// A widget shown and destroyed with no exchange.
+template <class Widget>
+void OpenAndCloseIdle()
+{
+    auto widget = std::make_unique<Widget>();
+    widget->show();
+    ServeUntil([] { return true; });
+}
+
 // The same read with no screenshot window: a bare gauge and label.
 bool ReadScreenBare()
 {
@@ -172,7 +181,10 @@ int main(int argc, char** argv)
     const int reads = argc > 1 ? std::atoi(argv[1]) : 200;
     const int records = argc > 2 ? std::atoi(argv[2]) : 100;
     const long allowedGrowthKiB = argc > 3 ? std::atol(argv[3]) : 8192;
-    // Which windows' exchanges run between the reads: m materials, s screen.
+    // What runs per read (see README.md): m materials window, s screenshot
+    // window; for narrowing down growth: n no archive read, p a screen read
+    // without its window, f / g an idle materials window / grid, k one meter
+    // for the whole run.
     const QByteArray windows = argc > 4 ? QByteArray(argv[4]) : QByteArray("ms");
     constexpr int kWarmUp = 20;
 
@@ -205,21 +217,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "window exchange after read %d failed\n", read + 1);
             return 1;
         }
-        if (windows.contains('f')) {
-            auto idle = std::make_unique<TForm3>();
-            idle->show();
-            ServeUntil([] { return true; });
-        }
-        if (windows.contains('g')) {
-            auto grid = std::make_unique<TStringGrid>();
-            grid->Data().SetRowCount(21);
-            grid->show();
-            ServeUntil([] { return true; });
-        }
-        if (false) {
-            std::fprintf(stderr, "window exchange after read %d failed\n", read + 1);
-            return 1;
-        }
+        if (windows.contains('f'))
+            OpenAndCloseIdle<TForm3>();
+        if (windows.contains('g'))
+            OpenAndCloseIdle<TStringGrid>();
         if (read + 1 == std::min(kWarmUp, reads)) {
             warm = ReadFigures();
             Print("warm", read + 1, warm);
