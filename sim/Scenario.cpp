@@ -350,18 +350,18 @@ std::vector<RecordSpec> GenerateRecords(const Scenario& scenario, int count, std
         // Series: several measurements of one material in a row, as on a site.
         if (i == 0 || Uniform(state) < 0.2)
             material = static_cast<int>(NextRandom(state) % materials);
-        const MaterialSpec& spec = scenario.Materials.empty() ? MaterialSpec{} : scenario.Materials[material];
+        const MaterialSpec& materialKind = scenario.Materials.empty() ? MaterialSpec{} : scenario.Materials[material];
         RecordSpec record;
         record.Number = firstNumber + i;
         record.Material = static_cast<std::uint8_t>(material);
         if (scenario.Gen == Generation::Old) {
-            record.RangeLow = spec.RangeMin;
-            record.RangeHigh = spec.RangeMax;
-            const double middle = (spec.RangeMin + spec.RangeMax) / 2.0;
-            const double spread = (spec.RangeMax - spec.RangeMin) / 4.0;
+            record.RangeLow = materialKind.RangeMin;
+            record.RangeHigh = materialKind.RangeMax;
+            const double middle = (materialKind.RangeMin + materialKind.RangeMax) / 2.0;
+            const double spread = (materialKind.RangeMax - materialKind.RangeMin) / 4.0;
             record.Value = static_cast<float>(middle + (Uniform(state) * 2 - 1) * spread);
         } else {
-            const double expected = spec.Expected > 0 ? spec.Expected : 0.1;
+            const double expected = materialKind.Expected > 0 ? materialKind.Expected : 0.1;
             record.Value = static_cast<float>(expected * (1.0 + (Uniform(state) * 2 - 1) * 0.06));
         }
         record.Value = std::round(record.Value * 10000.0f) / 10000.0f;
