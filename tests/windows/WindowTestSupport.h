@@ -10,44 +10,20 @@
 #include "Unit2.h"
 #include "Wait.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+// RunUntil and ShownBox, shared with the worker tests.
+#include "../worker/TestSupport.h"
+
 #include <QString>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <vector>
 
-// Serves the UI thread's events until done() holds; false on timeout.
-template <class Done>
-bool RunUntil(Done done, int timeoutMs = 30000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(1);
-    }
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return true;
-}
-
 inline bool RunToExchangeEnd(int timeoutMs = 60000)
 {
     return RunUntil([] { return !ExchangeIsRunning(); }, timeoutMs);
 }
-
-struct ShownBox {
-    QString Text;
-    QString Caption;
-    MessageIcon Icon;
-};
 
 // Pauses are counted, not slept; boxes are recorded, not shown.
 class WindowTest : public ::testing::Test {
