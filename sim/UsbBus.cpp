@@ -1,11 +1,15 @@
 #include "UsbBus.h"
 
+#include "InProcessLane.h"
+
 #include <umockdev.h>
 
 #include <linux/usbdevice_fs.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -14,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 namespace tlmsim {
 
@@ -94,7 +99,7 @@ gboolean LateAgain(gpointer client)
 
 } // namespace
 
-struct UsbBus::Device {
+struct UsbBus::Device : LaneDevice {
     std::shared_ptr<SharedMeter> meter; // none for a foreign device
     Refusal refusal = Refusal::None;
     int number = 0;
@@ -105,6 +110,14 @@ struct UsbBus::Device {
     std::deque<Urb*> pending; // not completed: timeouts, until the library discards them
     std::deque<Urb*> done;    // completed, waiting to be reaped
     std::set<UMockdevIoctlClient*> hidden; // opened by a scan that must not see the device
+
+    // URBs submitted through the in-process lane: the caller's own structs.
+    struct LaneUrb {
+        int fd;
+        usbdevfs_urb* urb;
+    };
+    std::deque<LaneUrb> lanePending;
+    std::deque<LaneUrb> laneDone;
 
     ~Device()
     {
@@ -162,19 +175,19 @@ struct UsbBus::Device {
         info->slow = 0;
     }
 
-    int SetConfiguration(UMockdevIoctlData* data)
+    int SetConfiguration(unsigned configuration)
     {
         if (!Present())
             return ENODEV;
         if (refusal == Refusal::Permission)
             return EPERM;
-        if (*reinterpret_cast<unsigned*>(data->data) != 1)
+        if (configuration != 1)
             return EINVAL;
         meter->With([](MeterModel& m) { m.NoteConfigured(); });
         return 0;
     }
 
-    int ClaimInterface(UMockdevIoctlData* data, bool claim)
+    int ClaimInterface(unsigned interface, bool claim)
     {
         if (!Present())
             return ENODEV;
@@ -182,7 +195,7 @@ struct UsbBus::Device {
             return EPERM;
         if (claim && refusal == Refusal::Busy)
             return EBUSY;
-        if (*reinterpret_cast<unsigned*>(data->data) != 0)
+        if (interface != 0)
             return EINVAL;
         if (claim)
             meter->With([](MeterModel& m) { m.NoteClaimed(); });
@@ -198,14 +211,48 @@ struct UsbBus::Device {
         }
     }
 
-    // Returns the errno of a failed submit, 0 when the URB was taken.
-    int Submit(UMockdevIoctlClient* client, UMockdevIoctlData* data)
+    // The checks of a submitted URB before it reaches the meter: 0 or an errno.
+    int CheckUrb(const usbdevfs_urb* urb) const
     {
-        auto* urb = reinterpret_cast<usbdevfs_urb*>(data->data);
         if (urb->type != USBDEVFS_URB_TYPE_BULK || (urb->endpoint != 0x01 && urb->endpoint != 0x82))
             return EINVAL;
         if (refusal == Refusal::Permission)
             return EPERM;
+        return 0;
+    }
+
+    // Runs the URB's transfer on the meter, buffer being its data. Returns an
+    // errno for a failed submit, else 0 with *timedOut telling whether the
+    // URB stays pending (a meter that does not answer).
+    int Transfer(usbdevfs_urb* urb, std::uint8_t* buffer, bool* timedOut)
+    {
+        const std::size_t length = static_cast<std::size_t>(urb->buffer_length);
+        Outcome outcome;
+        if (urb->endpoint == 0x01) {
+            outcome = meter->With([&](MeterModel& m) { return m.Write(buffer, length); });
+            if (outcome == Outcome::Done)
+                urb->actual_length = urb->buffer_length;
+        } else {
+            auto result = meter->With([&](MeterModel& m) { return m.Read(length); });
+            outcome = result.Result;
+            if (outcome == Outcome::Done) {
+                std::memcpy(buffer, result.Bytes.data(), result.Bytes.size());
+                urb->actual_length = static_cast<int>(result.Bytes.size());
+            }
+        }
+        if (const int code = ErrnoOf(outcome))
+            return code;
+        urb->status = 0;
+        *timedOut = outcome == Outcome::TimedOut;
+        return 0;
+    }
+
+    // Returns the errno of a failed submit, 0 when the URB was taken.
+    int Submit(UMockdevIoctlClient* client, UMockdevIoctlData* data)
+    {
+        auto* urb = reinterpret_cast<usbdevfs_urb*>(data->data);
+        if (const int code = CheckUrb(urb))
+            return code;
         GError* error = nullptr;
         auto* taken = new Urb;
         taken->urb = static_cast<UMockdevIoctlData*>(g_object_ref(data));
@@ -221,28 +268,13 @@ struct UsbBus::Device {
             // resolve hands over a reference of our own: kept until reaped.
             taken->buffer = buffer;
         }
-        const std::size_t length = static_cast<std::size_t>(urb->buffer_length);
-        Outcome outcome;
-        if (urb->endpoint == 0x01) {
-            const std::uint8_t* bytes = taken->buffer ? taken->buffer->data : nullptr;
-            outcome = meter->With([&](MeterModel& m) { return m.Write(bytes, length); });
-            if (outcome == Outcome::Done)
-                urb->actual_length = urb->buffer_length;
-        } else {
-            auto result = meter->With([&](MeterModel& m) { return m.Read(length); });
-            outcome = result.Result;
-            if (outcome == Outcome::Done) {
-                std::memcpy(taken->buffer->data, result.Bytes.data(), result.Bytes.size());
-                urb->actual_length = static_cast<int>(result.Bytes.size());
-            }
-        }
-        if (const int code = ErrnoOf(outcome)) {
+        bool timedOut = false;
+        if (const int code = Transfer(urb, taken->buffer ? taken->buffer->data : nullptr, &timedOut)) {
             Release(taken);
             return code;
         }
-        urb->status = 0;
         std::lock_guard lock(mutex);
-        (outcome == Outcome::TimedOut ? pending : done).push_back(taken);
+        (timedOut ? pending : done).push_back(taken);
         return 0;
     }
 
@@ -301,9 +333,9 @@ struct UsbBus::Device {
         } else if (!meter) {
             code = ENOTTY;
         } else if (request == USBDEVFS_SETCONFIGURATION) {
-            code = SetConfiguration(data);
+            code = SetConfiguration(*reinterpret_cast<unsigned*>(data->data));
         } else if (request == USBDEVFS_CLAIMINTERFACE || request == USBDEVFS_RELEASEINTERFACE) {
-            code = ClaimInterface(data, request == USBDEVFS_CLAIMINTERFACE);
+            code = ClaimInterface(*reinterpret_cast<unsigned*>(data->data), request == USBDEVFS_CLAIMINTERFACE);
         } else if (request == USBDEVFS_SUBMITURB) {
             code = Submit(client, data);
         } else if (request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY) {
@@ -324,6 +356,90 @@ struct UsbBus::Device {
         }
         umockdev_ioctl_client_complete(client, code ? -1 : 0, code);
         return TRUE;
+    }
+
+    // In-process lane: the same requests with the caller's memory at hand.
+    // Bus scans (CONNECTINFO, descriptor reads) stay with umockdev, which keeps
+    // hiding the device from the scans the scenario says.
+    bool Serve(int fd, unsigned long request, void* arg, int* result) override
+    {
+        if (!meter)
+            return false;
+        int code = 0;
+        if (request == USBDEVFS_SETCONFIGURATION) {
+            code = SetConfiguration(*static_cast<unsigned*>(arg));
+        } else if (request == USBDEVFS_CLAIMINTERFACE) {
+            code = ClaimInterface(*static_cast<unsigned*>(arg), true);
+            if (code == 0)
+                ForgetLaneUrbs(fd);
+        } else if (request == USBDEVFS_RELEASEINTERFACE) {
+            code = ClaimInterface(*static_cast<unsigned*>(arg), false);
+        } else if (request == USBDEVFS_SUBMITURB) {
+            code = LaneSubmit(fd, static_cast<usbdevfs_urb*>(arg));
+        } else if (request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY) {
+            code = LaneReap(fd, static_cast<void**>(arg));
+        } else if (request == USBDEVFS_DISCARDURB) {
+            code = LaneDiscard(fd, static_cast<usbdevfs_urb*>(arg));
+        } else {
+            return false;
+        }
+        if (code)
+            errno = code;
+        *result = code ? -1 : 0;
+        return true;
+    }
+
+    // A claim starts a new use of the descriptor number: whatever an earlier
+    // holder of it left behind is not the new holder's.
+    void ForgetLaneUrbs(int fd)
+    {
+        std::lock_guard lock(mutex);
+        for (auto* list : {&lanePending, &laneDone})
+            list->erase(std::remove_if(list->begin(), list->end(), [fd](const LaneUrb& u) { return u.fd == fd; }),
+                        list->end());
+    }
+
+    int LaneSubmit(int fd, usbdevfs_urb* urb)
+    {
+        if (const int code = CheckUrb(urb))
+            return code;
+        bool timedOut = false;
+        if (const int code = Transfer(urb, static_cast<std::uint8_t*>(urb->buffer), &timedOut))
+            return code;
+        std::lock_guard lock(mutex);
+        (timedOut ? lanePending : laneDone).push_back({fd, urb});
+        return 0;
+    }
+
+    int LaneReap(int fd, void** reaped)
+    {
+        {
+            std::lock_guard lock(mutex);
+            for (auto it = laneDone.begin(); it != laneDone.end(); ++it)
+                if (it->fd == fd) {
+                    *reaped = it->urb;
+                    laneDone.erase(it);
+                    return 0;
+                }
+        }
+        // As through the socket: "nothing yet" comes a millisecond late, so
+        // the library's wait loop over a plain file does not spin.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return EAGAIN;
+    }
+
+    int LaneDiscard(int fd, usbdevfs_urb* urb)
+    {
+        std::lock_guard lock(mutex);
+        for (auto it = lanePending.begin(); it != lanePending.end(); ++it)
+            if (it->fd == fd && it->urb == urb) {
+                urb->status = -ENOENT;
+                urb->actual_length = 0;
+                laneDone.push_back(*it);
+                lanePending.erase(it);
+                return 0;
+            }
+        return EINVAL;
     }
 
     static gboolean IoctlThunk(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
@@ -356,6 +472,7 @@ UsbBus::UsbBus()
 UsbBus::~UsbBus()
 {
     for (auto& device : devices_) {
+        LeaveLane(device.get());
         GError* error = nullptr;
         if (!umockdev_testbed_detach_ioctl(testbed_, device->node.c_str(), &error))
             g_clear_error(&error);
@@ -417,6 +534,8 @@ std::string UsbBus::AddDevice(std::unique_ptr<Device> device, std::uint16_t vend
         throw std::runtime_error("umockdev could not serve " + std::string(node) + ": " + message);
     }
     devices_.push_back(std::move(device));
+    if (devices_.back()->meter && InProcessLaneWanted())
+        EnterLane(RootDir() + node, devices_.back().get());
     return node;
 }
 

@@ -2,6 +2,9 @@
 // simulated meter through the real binding and libusb 0.1, with the real
 // pauses. Reports how much the read takes beyond the sum of its pauses, per
 // record, and how long the UI thread ever went without serving its events.
+// The second argument picks how the simulator serves the transfers: 0 in the
+// calling thread (the in-process lane, as in the tests), 1 through umockdev's
+// socket (as for a program run under tlm-sim, the demo).
 //
 // Runs under umockdev's preload; started without it, it starts itself again
 // with it.
@@ -34,9 +37,19 @@ namespace {
 
 constexpr int kRecords = 4000;
 
+// Chooses the simulator's lane for the buses made from here on.
+void UseLane(bool throughSocket)
+{
+    if (throughSocket)
+        setenv("TLM_SIM_LANE", "socket", 1);
+    else
+        unsetenv("TLM_SIM_LANE");
+}
+
 void ReadArchive(benchmark::State& state)
 {
     const int kRecords = static_cast<int>(state.range(0));
+    UseLane(state.range(1) != 0);
     tlmsim::UsbBus bus;
     tlmsim::Scenario scenario = tlmsim::DefaultScenario(tlmsim::Generation::New);
     scenario.Records = tlmsim::GenerateRecords(scenario, kRecords, 11, {0, 0, 8, 2, 3, 17}, 1);
@@ -84,13 +97,21 @@ void ReadArchive(benchmark::State& state)
     state.counters["beyond_pauses_ms_per_record"] = beyondPerRecordMs;
     state.counters["longest_ui_gap_ms"] = longestUiGapMs;
 }
-BENCHMARK(ReadArchive)->Arg(200)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(ReadArchive)
+    ->ArgNames({"records", "socket"})
+    ->Args({200, 0})
+    ->Args({4000, 0})
+    ->Args({4000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // The same record requests and answers made straight through the binding on
 // this thread, without the worker: the cost of the emulated USB alone.
 void RecordTransfersAlone(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
+    UseLane(state.range(1) != 0);
     tlmsim::UsbBus bus;
     tlmsim::Scenario scenario = tlmsim::DefaultScenario(tlmsim::Generation::New);
     scenario.Records = tlmsim::GenerateRecords(scenario, count, 11, {0, 0, 8, 2, 3, 17}, 1);
@@ -100,17 +121,24 @@ void RecordTransfersAlone(benchmark::State& state)
         return;
     }
     std::uint8_t record[ArchiveRecord::kSize];
+    QElapsedTimer clock;
+    clock.start();
     for (auto _ : state) {
         for (int j = 0; j < count; ++j) {
             SendRecordRequest(LibUSB, static_cast<std::uint32_t>(j), true);
             ReadChunked(LibUSB, record, ArchiveRecord::kSize);
         }
     }
+    const double elapsedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     LibUSB.CloseDevice();
-    state.counters["ms_per_record"] =
-        benchmark::Counter(static_cast<double>(count) * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_record"] = elapsedMs / (static_cast<double>(count) * static_cast<double>(state.iterations()));
 }
-BENCHMARK(RecordTransfersAlone)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RecordTransfersAlone)
+    ->ArgNames({"records", "socket"})
+    ->Args({200, 0})
+    ->Args({200, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Filling the table on the UI thread is the one long stretch the read asks of
 // it; measured alone, for comparison with the longest gap above.

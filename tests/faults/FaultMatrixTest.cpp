@@ -371,22 +371,39 @@ struct Box {
     MessageIcon Icon;
 };
 
-// Pauses are recorded instead of slept; at every pause the status label's
-// text is read on the UI thread, so every text a pass leaves behind is seen.
-class Watch {
+// Pauses are recorded instead of slept. The status label's text is read on
+// the UI thread at every pause and right after every call the worker has the
+// UI thread make, so every text it shows is seen, however short the time
+// before the next one.
+class Watch : public QObject {
 public:
     Watch()
     {
+        qApp->installEventFilter(this);
         SetWaitHandler([this](int) { SampleLabel(); });
         SetMessageBoxHandler([this](const QString& text, const QString&, MessageIcon icon) {
             std::lock_guard lock(mutex_);
             boxes_.push_back({text, icon});
         });
     }
-    ~Watch()
+    ~Watch() override
     {
+        qApp->removeEventFilter(this);
         SetWaitHandler({});
         SetMessageBoxHandler({});
+    }
+
+    // The worker's calls reach the UI thread as queued calls; each is run
+    // here so the label can be read before the next one can change it.
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() != QEvent::MetaCall || inCall_)
+            return false;
+        inCall_ = true;
+        receiver->event(event);
+        inCall_ = false;
+        SampleOnUi();
+        return true;
     }
 
     void SetLabel(QLabel* label) { label_ = label; }
@@ -437,6 +454,7 @@ private:
         QMetaObject::invokeMethod(qApp, [this] { SampleOnUi(); }, Qt::BlockingQueuedConnection);
     }
 
+    bool inCall_ = false;
     mutable std::mutex mutex_;
     QPointer<QLabel> label_;
     std::vector<QString> texts_;

@@ -4,6 +4,7 @@
 
 #include "Checksums.h"
 #include "Frames.h"
+#include "InProcessLane.h"
 #include "LibUSB.h"
 #include "SimulatedMeter.h"
 #include "Wait.h"
@@ -74,6 +75,16 @@ TEST_F(UsbExchange, VersionAnswerThroughTheRealLibrary)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Bytes, (Bytes{0x01, 0xFE}));
     EXPECT_EQ(meter.Meter().Claims(), 1);
+}
+
+TEST_F(UsbExchange, TransfersTakeTheInProcessLaneUnlessTheSocketIsAskedFor)
+{
+    SimulatedMeter meter(Generation::Old);
+    Open();
+    const long before = LaneServedCount();
+    ASSERT_EQ(SendRequest(usb, cmdReadVersion), 2);
+    // Submit and reap of one transfer.
+    EXPECT_EQ(LaneServedCount() - before, InProcessLaneWanted() ? 2 : 0);
 }
 
 TEST_F(UsbExchange, NewIndexBlockInChunksOf64IsAssembledInOrder)
