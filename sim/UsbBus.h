@@ -4,7 +4,9 @@
 // reads the descriptors from the device nodes and talks usbfs ioctls, which
 // end up here and in the meter models. The process that makes the libusb
 // calls must run with LD_PRELOAD=libumockdev-preload.so.0 (see SimulatedMeter.h
-// for the in-process form, the tlm-sim harness for a child program).
+// for the in-process form, the tlm-sim harness for a child program). In the
+// process that serves the bus, the transfers take the in-process lane
+// (InProcessLane.h) unless TLM_SIM_LANE=socket.
 
 #include "MeterModel.h"
 
@@ -18,8 +20,9 @@ typedef struct _UMockdevTestbed UMockdevTestbed;
 
 namespace tlmsim {
 
-// A meter model shared between umockdev's worker thread, which serves the
-// transfers, and the test that looks at what the meter received.
+// A meter model shared between the thread that serves the transfers (the
+// program's own in the lane, umockdev's through the socket) and the test that
+// looks at what the meter received.
 class SharedMeter {
 public:
     explicit SharedMeter(Scenario scenario) : model_(std::move(scenario)) {}
