@@ -19,6 +19,8 @@
 #include "Unit3.h"
 #include "Wait.h"
 
+#include "../worker/TestSupport.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -461,23 +463,18 @@ private:
     std::vector<Box> boxes_;
 };
 
+// Serves the UI thread's events until done() holds, reading the label as it goes.
 template <class Done>
 bool ServeUntil(Done done, Watch& watch, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        watch.SampleOnUi();
-        QThread::msleep(1);
-    }
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const bool ended = RunUntil(
+        [&] {
+            watch.SampleOnUi();
+            return done();
+        },
+        timeoutMs);
     watch.SampleOnUi();
-    return true;
+    return ended;
 }
 
 // ---- The windows an operation runs behind -------------------------------------------------
