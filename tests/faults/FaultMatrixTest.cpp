@@ -20,6 +20,7 @@
 #include "Wait.h"
 
 #include "../worker/TestSupport.h"
+#include "../worker/ExchangeState.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -511,11 +512,7 @@ protected:
     {
         ASSERT_TRUE(SimulatedMeter::UnderPreload()) << "run under umockdev's preload (tlm_add_sim_test)";
         Lang = 1;
-        NewGeneration = 0;
-        CancelRequested = 0;
-        LinkStatus = 0;
-        RecordCount = 0;
-        ResetMaterialNames();
+        ResetExchangeState();
         MaterialsTable.fill(0);
         ScreenImageOld.Clear();
         ScreenImageNew.Bytes.fill(0);

@@ -12,6 +12,7 @@
 
 // RunUntil and ShownBox, shared with the worker tests.
 #include "../worker/TestSupport.h"
+#include "../worker/ExchangeState.h"
 
 #include <QString>
 
@@ -31,10 +32,7 @@ protected:
     void SetUp() override
     {
         Lang = 0;
-        NewGeneration = 0;
-        CancelRequested = 0;
-        LinkStatus = 0;
-        ResetMaterialNames();
+        ResetExchangeState();
         savedFormats_ = Formats();
         Formats().DecimalSeparator = QLatin1Char(',');
         SetWaitHandler([](int) {});

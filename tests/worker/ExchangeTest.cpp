@@ -1,6 +1,7 @@
 // The exchange worker against the simulated meter, through the real binding
 // and the real libusb 0.1. Pauses are recorded instead of slept.
 
+#include "ExchangeState.h"
 #include "TestSupport.h"
 
 #include "Checksums.h"
@@ -92,11 +93,7 @@ protected:
     void SetUp() override
     {
         Lang = 0;
-        NewGeneration = 0;
-        CancelRequested = 0;
-        LinkStatus = 0;
-        RecordCount = 0;
-        ResetMaterialNames();
+        ResetExchangeState();
         SetCurrentTimeSource({});
         savedFormats_ = Formats();
         Formats().DecimalSeparator = QLatin1Char('.');
