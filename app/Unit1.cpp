@@ -8,6 +8,7 @@
 #include "MainTexts.h"
 #include "MessageBox.h"
 #include "ProjectFile.h"
+#include "QtTranslations.h"
 #include "Shell.h"
 #include "SpreadsheetExportDialog.h"
 #include "StringGrid.h"
@@ -528,6 +529,7 @@ void TForm1::SpeedButton1Click(QObject*)
 void TForm1::ApplyLanguage(int k)
 {
     Lang = static_cast<std::int8_t>(k);
+    UseQtTranslations(k == 0);
     QAction* chosen = k == 0 ? Lang0 : Lang1;
     QAction* other = k == 0 ? Lang1 : Lang0;
     chosen->setChecked(true);

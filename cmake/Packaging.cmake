@@ -82,8 +82,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME tlm)
-# libusb 0.1 is opened with dlopen when the meter is first looked for.
-set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_DEPENDS "libusb-0.1-4")
+# libusb 0.1 is opened with dlopen when the meter is first looked for; Qt's
+# own dialogs take their Russian texts from the translations Qt ships.
+set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_DEPENDS "libusb-0.1-4, qt6-translations-l10n")
 # The help file and web links are opened through xdg-open.
 set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_SUGGESTS "kchmviewer | xchm")

@@ -1,11 +1,12 @@
 // The material grid's typing rules over any keys and any cell text: what the
 // key filter lets through and the per-keystroke check leave in a number cell
-// is always a number the meter can hold; a cell the write accepts as
-// complete is within its column's range and survives the trip into the
-// meter's record and back as the same "0.00" text.
+// is always a number the meter can hold; a typed cell that is complete is
+// within its column's range and survives the trip into the meter's record and
+// back as the same "0.00" text; a new meter's write takes any number.
 
 #include "FuzzSupport.h"
 #include "GridData.h"
+#include "Locale.h"
 #include "MaterialCells.h"
 #include "Records.h"
 
@@ -62,11 +63,26 @@ int DecimalsOf(const QString& text)
     return separator < 0 ? 0 : static_cast<int>(number.size() - separator - 1);
 }
 
+// A complete value as typing leaves it: a number the check lets stand and
+// above the column's floor (the old meter's rule before a write).
+bool TypedValueIsComplete(int col, const QString& text)
+{
+    double value = 0;
+    return TryStrToFloat(text, value) && !MaterialCellRejected(col, text, false) &&
+           value > (col == mcPower ? 0.0009 : 0.009);
+}
+
 void CheckCompleteRoundTrip(int col, const QString& text, bool newGeneration)
 {
-    if (!MaterialColumnIsNumeric(col, newGeneration) || !MaterialCellComplete(col, text, newGeneration))
+    if (!MaterialColumnIsNumeric(col, newGeneration))
         return;
-    FUZZ_CHECK(!MaterialCellRejected(col, text, newGeneration));
+    double number = 0;
+    if (newGeneration)
+        FUZZ_CHECK(MaterialCellComplete(col, text, true) == TryStrToFloat(text, number));
+    else
+        FUZZ_CHECK(MaterialCellComplete(col, text, false) == TypedValueIsComplete(col, text));
+    if (!TypedValueIsComplete(col, text))
+        return;
     const double value = MaterialCellNumber(text);
     FUZZ_CHECK(value > 0 && value <= MaximumOf(col));
     const QString pattern = col == mcPower ? QStringLiteral("0.000") : QStringLiteral("0.00");

@@ -192,7 +192,8 @@ void FillMaterialsGrid(GridData& grid, const std::uint8_t* table, bool newGenera
 // Builds the table for writing from grid rows 1..count on top of `table` as
 // last read: the name in the current language from column 1, the other from
 // MaterialNames; numbers from the cells with the regional separator. A cell
-// that is not a number counts as 0, as the materials window reads it.
+// that still shows the text of the value read keeps that value exactly; a
+// cell that is not a number counts as 0, as the materials window reads it.
 // MaterialNames is not changed.
 void BuildMaterialTable(std::uint8_t* table, const GridData& grid, bool newGeneration);
 

@@ -1,9 +1,14 @@
 #include "Application.h"
 
 #include "Exceptions.h"
+#include "Locale.h"
 #include "MessageBox.h"
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // QApplication has just set every C locale category from the desktop's.
+    KeepCNumericConversions();
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {

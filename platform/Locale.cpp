@@ -4,11 +4,14 @@
 
 #include <QCollator>
 #include <QLocale>
-#include <QRegularExpression>
 
+#include <algorithm>
+#include <charconv>
+#include <clocale>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <locale.h>
 
 FormatSettings SystemFormats()
 {
@@ -36,21 +39,47 @@ void UseSystemFormats()
     Formats() = SystemFormats();
 }
 
+void KeepCNumericConversions()
+{
+    std::setlocale(LC_NUMERIC, "C");
+}
+
 namespace {
+
+// Numbers are turned into text and back with std::to_chars and strtod_l on
+// the C locale, never with the C library's process-wide locale: on a Russian
+// desktop that one writes and reads a comma, and the texts here carry the
+// separator of Formats() instead.
+locale_t CNumericLocale()
+{
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t{});
+    return c;
+}
+
+// "d.ddd...e±XX" with the given digits after the point.
+QByteArray ScientificText(double value, int precision)
+{
+    char buf[64];
+    const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, precision);
+    return QByteArray(buf, static_cast<qsizetype>(result.ptr - buf));
+}
+
+int ExponentOf(const QByteArray& scientific)
+{
+    return std::atoi(scientific.constData() + scientific.indexOf('e') + 1);
+}
 
 // The value's decimal digits, rounded half away from zero to `decimals` places.
 // Eighteen significant digits are taken first, as the classic formatter does,
 // so a float that prints as 0.125 rounds up like the decimal text suggests.
 QString RoundedDigits(double magnitude, int decimals)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17e", magnitude);
+    const QByteArray scientific = ScientificText(magnitude, 17);
     QByteArray digits;
-    const char* p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            digits.append(*p);
-    const int exponent = std::atoi(p + 1);
+    for (const char c : scientific.left(scientific.indexOf('e')))
+        if (c >= '0' && c <= '9')
+            digits.append(c);
+    const int exponent = ExponentOf(scientific);
     int pointPos = exponent + 1; // digits before the decimal point
     int keep = pointPos + decimals;
     if (keep < 0)
@@ -111,7 +140,7 @@ QString FormatFixed(double value, int decimals)
     QString digits = RoundedDigits(std::fabs(value), decimals);
     if (digits.isEmpty())
         digits = QString(decimals + 1, QLatin1Char('0'));
-    const bool allZero = !digits.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const bool allZero = std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c == QLatin1Char('0'); });
     QString text = digits.left(digits.size() - decimals);
     if (decimals > 0)
         text += Formats().DecimalSeparator + digits.right(decimals);
@@ -132,13 +161,12 @@ QString FloatToStr(double value)
         return SpecialValueText(value);
     if (value == 0)
         return QStringLiteral("0");
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", value); // 15 significant digits
-    const double rounded = std::strtod(buf, nullptr);
-    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+    const QByteArray scientific = ScientificText(value, 14); // 15 significant digits
+    const double rounded = strtod_l(scientific.constData(), nullptr, CNumericLocale());
+    const int exponent = ExponentOf(scientific);
     QString text;
     if (exponent >= 15 || std::fabs(rounded) < 1e-5) {
-        QString mantissa = QString::fromLatin1(buf, static_cast<int>(std::strchr(buf, 'e') - buf));
+        QString mantissa = QString::fromLatin1(scientific.left(scientific.indexOf('e')));
         if (mantissa.contains(QLatin1Char('.'))) {
             while (mantissa.endsWith(QLatin1Char('0')))
                 mantissa.chop(1);
@@ -147,8 +175,9 @@ QString FloatToStr(double value)
         }
         text = mantissa + QStringLiteral("E") + QString::number(exponent);
     } else {
-        std::snprintf(buf, sizeof buf, "%.*f", std::max(0, 14 - exponent), rounded);
-        text = QString::fromLatin1(buf);
+        char buf[64];
+        const auto fixed = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, std::max(0, 14 - exponent));
+        text = QString::fromLatin1(buf, static_cast<qsizetype>(fixed.ptr - buf));
         if (text.contains(QLatin1Char('.'))) {
             while (text.endsWith(QLatin1Char('0')))
                 text.chop(1);
@@ -218,7 +247,7 @@ bool TryStrToFloat(const QString& text, double& value)
     }
     if (i != n)
         return false;
-    value = std::strtod(c.constData(), nullptr);
+    value = strtod_l(c.constData(), nullptr, CNumericLocale());
     return std::isfinite(value);
 }
 
@@ -268,7 +297,7 @@ int StrToInt(const QString& text)
 long LeadingInteger(const QString& text)
 {
     const QByteArray latin = text.toLatin1();
-    return std::strtol(latin.constData(), nullptr, 10);
+    return strtol_l(latin.constData(), nullptr, 10, CNumericLocale());
 }
 
 struct TextCollator::Impl {

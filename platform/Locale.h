@@ -16,6 +16,12 @@ struct FormatSettings {
     QString CollationLocale = QStringLiteral("C");           // locale name for text order
 };
 
+// Keeps the C library's number conversions (printf, strtod, and every library
+// that uses them, such as the workbook writer) in the "C" locale for the
+// whole run. The application object calls it right after Qt has set the C
+// locale from the environment; what the user sees goes through Formats().
+void KeepCNumericConversions();
+
 FormatSettings& Formats();
 FormatSettings SystemFormats();
 void UseSystemFormats();

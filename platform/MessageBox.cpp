@@ -15,15 +15,16 @@ MessageBoxHandler& Handler()
     return handler;
 }
 
-// A box without an owner does not block the other windows; the caller still
-// waits for it, in a local event loop.
+// The box has no owner window, as the classic boxes of no window; it is
+// application-modal so a click on one of the program's windows cannot bury
+// it (the window system keeps a modal box above the program's windows), and
+// it goes over a modal window that runs at the same time. The caller waits
+// in a local event loop.
 void ShowOnUiThread(const QString& text, const QString& caption, MessageIcon icon)
 {
-    // While a modal window runs, a box of no window would be blocked by it and
-    // could never be closed; it goes over the modal window instead.
     QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information, caption, text,
-                    QMessageBox::Ok, QApplication::activeModalWidget());
-    box.setWindowModality(Qt::NonModal);
+                    QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
     // Closing the main window ends the program even while a box is open.
     box.setAttribute(Qt::WA_QuitOnClose, false);
     QEventLoop loop;

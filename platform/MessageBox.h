@@ -1,7 +1,7 @@
 #pragma once
-// Message boxes with no owner window and one OK button. Callable from any
-// thread: from a worker the box runs on the UI thread and the worker waits until
-// the user closes it, while every window stays usable.
+// Message boxes with no owner window and one OK button, application-modal.
+// Callable from any thread: from a worker the box runs on the UI thread and
+// the worker waits until the user closes it.
 
 #include <QString>
 

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -209,6 +210,10 @@ public:
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
+        // Closing the editor here would delete it under the key or text
+        // handler that is still running (the box of a hook took the focus).
+        if (event->type() == QEvent::FocusOut && grid_->hooksRunning_ > 0)
+            return false;
         if (event->type() == QEvent::KeyPress) {
             if (auto* editor = qobject_cast<QLineEdit*>(object))
                 if (grid_->EditorKeyPress(editor, static_cast<QKeyEvent*>(event)))
@@ -663,14 +668,14 @@ bool TStringGrid::FilterTypedCharacter(QKeyEvent* event, QChar& typed)
         return true;
     typed = text.at(0);
     if (OnKeyPress)
-        OnKeyPress(typed);
+        RunHook(OnKeyPress, typed);
     return !typed.isNull();
 }
 
 void TStringGrid::keyPressEvent(QKeyEvent* event)
 {
     if (OnKeyDown)
-        OnKeyDown(event->key(), event->modifiers());
+        RunHook(OnKeyDown, event->key(), event->modifiers());
     QChar typed;
     if (!FilterTypedCharacter(event, typed)) {
         event->accept();
@@ -707,7 +712,7 @@ bool TStringGrid::EditorKeyPress(QLineEdit* editor, QKeyEvent* event)
     if (forwardingKey_)
         return false; // the grid already ran it through the hooks
     if (OnKeyDown)
-        OnKeyDown(event->key(), event->modifiers());
+        RunHook(OnKeyDown, event->key(), event->modifiers());
     QChar typed;
     if (!FilterTypedCharacter(event, typed))
         return true;
@@ -738,8 +743,11 @@ void TStringGrid::EditorTextChanged(QLineEdit* editor, const QModelIndex& index,
     const int col = index.column();
     const int row = index.row();
     data_.SetCell(col, row, text);
+    const QPointer<QLineEdit> alive(editor);
     if (OnSetEditText)
-        OnSetEditText(col, row, text);
+        RunHook(OnSetEditText, col, row, text);
+    if (!alive)
+        return;
     // The hook may have changed the cell (emptied a refused value).
     const QString stored = data_.Cell(col, row);
     if (editor->text() != stored) {

@@ -16,6 +16,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QLineEdit;
@@ -175,5 +176,18 @@ private:
     bool forwardingKey_ = false;
     bool applyingSelection_ = false;
     bool syncingEditor_ = false;
+    // Hooks being run: a hook may show a message box, whose event loop takes
+    // the focus from the editor; the editor stays open through it.
+    int hooksRunning_ = 0;
+    template <class Hook, class... Args>
+    void RunHook(const Hook& hook, Args&&... args)
+    {
+        ++hooksRunning_;
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{hooksRunning_};
+        hook(std::forward<Args>(args)...);
+    }
     BorderDrag drag_;
 };

@@ -70,6 +70,10 @@ bool MaterialCellComplete(int col, const QString& text, bool newGeneration)
     double value = 0;
     if (!TryStrToFloat(text, value))
         return false;
+    // A value the new meter sent, such as a coded 0.2 that reads as "0.00",
+    // goes back as it came; the typing check already keeps edits in range.
+    if (newGeneration)
+        return true;
     return !MaterialCellRejected(col, text, newGeneration) && value > LimitsOf(col).FullLengthFloor;
 }
 

@@ -38,8 +38,10 @@ bool MaterialColumnIsNumeric(int col, bool newGeneration);
 // heating power at five <= 0.0009). Names are never refused.
 bool MaterialCellRejected(int col, const QString& text, bool newGeneration);
 
-// The check before a write: the text must be a number the meter can take as
-// a complete value (in range, not merely a beginning such as "0" or ",").
+// The check before a write. A new meter takes back whatever it sent, so its
+// cell only has to hold a number. An old meter's cell must hold a number it
+// can take as a complete value (in range, not merely a beginning such as "0"
+// or ",").
 bool MaterialCellComplete(int col, const QString& text, bool newGeneration);
 
 // Names longer than the meter keeps (old 14, new 26 characters) are cut

@@ -3,6 +3,8 @@
 
 #include "StringGrid.h"
 
+#include "Application.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -83,7 +85,7 @@ BENCHMARK(BM_RepaintAfterEveryCellChanged)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -18,6 +18,8 @@
 #include "Frames.h"
 #include "Wait.h"
 
+#include "Application.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -177,7 +179,7 @@ int main(int argc, char** argv)
         return 1;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -7,6 +7,8 @@
 #include "ReportPreview.h"
 #include "Unit6.h"
 
+#include "Application.h"
+
 #include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -95,7 +97,7 @@ BENCHMARK(BM_PreviewFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

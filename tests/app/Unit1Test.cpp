@@ -4,15 +4,20 @@
 #include "ArchiveSort.h"
 #include "FileDialog.h"
 #include "Globals.h"
+#include "Locale.h"
 #include "MainTexts.h"
 #include "MessageBox.h"
 #include "ProjectFile.h"
 #include "Shell.h"
 #include "StringGrid.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -78,6 +83,8 @@ protected:
     }
 
     // A six-column archive of three records with the given values.
+    // Values are written with a point here and stored with the regional
+    // separator, as a read on this desktop stores them.
     void FillArchive(const QStringList& values)
     {
         GridData& table = Table();
@@ -87,7 +94,7 @@ protected:
             table.SetCell(0, row, QString::number(row));
             table.SetCell(1, row, QStringLiteral("Объект %1").arg(row));
             table.SetCell(2, row, QStringLiteral("0.03 - 2.00"));
-            table.SetCell(3, row, values.at(i));
+            table.SetCell(3, row, QString(values.at(i)).replace(QLatin1Char('.'), Formats().DecimalSeparator));
             table.SetCell(4, row, QStringLiteral("01.06.2017"));
             table.SetCell(5, row, QStringLiteral("12:00:0%1").arg(row));
         }
@@ -98,7 +105,7 @@ protected:
     {
         QStringList texts;
         for (int row = 1; row < Table().RowCount(); ++row)
-            texts << Table().Cell(col, row);
+            texts << QString(Table().Cell(col, row)).replace(Formats().DecimalSeparator, QLatin1Char('.'));
         return texts;
     }
 
@@ -205,6 +212,36 @@ TEST_F(MainWindowTest, EveryTextFollowsTheLanguage)
         EXPECT_EQ(form->Lang1->text(), QStringLiteral("english"));
     }
     EXPECT_EQ(form->N1->text().at(0), QChar(0x0421)) << "the English item starts with the Cyrillic Es";
+}
+
+// Qt's own dialogs speak the interface language: Russian at start, English
+// after the switch, Russian again after switching back.
+TEST_F(MainWindowTest, QtsOwnDialogsFollowTheLanguage)
+{
+    const auto fileDialogTexts = [] {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        QStringList texts;
+        for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+            texts << dialog.findChild<QLabel*>(QLatin1String(name))->text();
+        for (QAbstractButton* button : dialog.findChild<QDialogButtonBox*>()->buttons())
+            texts << button->text();
+        return texts;
+    };
+    const QStringList russian = fileDialogTexts();
+    EXPECT_TRUE(russian.contains(QStringLiteral("&Имя файла:"))) << russian.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(russian.contains(QStringLiteral("Отмена"))) << russian.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(QCoreApplication::translate("QPrintPreviewDialog", "Print Preview"), QStringLiteral("Просмотр печати"));
+
+    form->Lang1Click(form->Lang1);
+    const QStringList english = fileDialogTexts();
+    EXPECT_TRUE(english.contains(QStringLiteral("File &name:"))) << english.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(english.contains(QStringLiteral("Cancel")));
+    EXPECT_EQ(QCoreApplication::translate("QPrintPreviewDialog", "Print Preview"), QStringLiteral("Print Preview"));
+
+    form->Lang0Click(form->Lang0);
+    EXPECT_EQ(fileDialogTexts(), russian);
 }
 
 TEST_F(MainWindowTest, EnglishAndBackLeavesTheStartTexts)

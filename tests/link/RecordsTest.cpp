@@ -506,6 +506,44 @@ TEST_F(RecordTexts, WritingTheNewTableCodesTheExpectedValue)
     EXPECT_EQ(last[0], 0x5A);
 }
 
+// Values the grid cannot show exactly (an old 0.035 shows as "0.04", a new
+// coded 0.25 as an expected "0.04", which would code as 0.26) go back as the
+// meter sent them while their cells are untouched; an edited cell is written
+// as typed.
+TEST_F(RecordTexts, AnUnchangedTableGoesBackByteForByte)
+{
+    for (const bool newGeneration : {false, true}) {
+        SCOPED_TRACE(newGeneration);
+        Bytes table = newGeneration ? NewTable() : OldTable();
+        const int size = MaterialRecordSize(newGeneration);
+        if (newGeneration) {
+            MaterialRecordNew material = MaterialRecordNew::Decode(table.data() + size);
+            material.Coded = 0.25f;
+            MaterialRecordNew::Build(table.data() + size, material);
+        } else {
+            MaterialRecordOld material = MaterialRecordOld::Decode(table.data() + size);
+            material.RangeMin = 0.035f;
+            material.HeatingPower = 1.2345f;
+            MaterialRecordOld::Build(table.data() + size, material);
+        }
+        const Bytes read = table;
+        TakeMaterialNames(table.data(), newGeneration);
+        GridData grid(newGeneration ? 3 : 5, 21);
+        FillMaterialsGrid(grid, table.data(), newGeneration);
+        EXPECT_EQ(grid.Cell(2, 2), QStringLiteral("0.04"));
+
+        BuildMaterialTable(table.data(), grid, newGeneration);
+        EXPECT_EQ(table, read);
+
+        grid.SetCell(2, 2, QStringLiteral("0.05"));
+        BuildMaterialTable(table.data(), grid, newGeneration);
+        if (newGeneration)
+            EXPECT_EQ(MaterialRecordNew::Decode(table.data() + size).Coded, ExpectedToCoded(0.05));
+        else
+            EXPECT_EQ(MaterialRecordOld::Decode(table.data() + size).RangeMin, 0.05f);
+    }
+}
+
 // ---- Clock and screens ----
 
 TEST(Records, ClockRecordIsSecondFirstAndYearModulo256)

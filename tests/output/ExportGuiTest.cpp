@@ -6,12 +6,16 @@
 #include "MainTexts.h"
 #include "MessageBox.h"
 #include "SpreadsheetExportDialog.h"
+#include "WorkbookReadBack.h"
 #include "XlsxServer.h"
+
+#include "Application.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -118,6 +122,27 @@ TEST_F(SaveToExcel, FailureKeepsTheChosenName)
     EXPECT_EQ(SaveDialog1.FileName, path);
 }
 
+// "Save to Excel" of a full archive on this desktop (the tests run under a
+// Russian and a C process locale): the workbook must open in a real reader,
+// which refuses a sheet whose margins or column widths carry a comma.
+TEST_F(SaveToExcel, AFullArchiveReadsBackInARealReaderOnThisDesktop)
+{
+    const GridData grid = ArchiveGrid(131070);
+    const QString path = folder.filePath(QStringLiteral("Arhive.xlsx"));
+    AnswerDialog(path);
+    SaveArchiveToExcel(SaveDialog1, grid);
+    ASSERT_TRUE(boxes.empty()) << boxes.front().toStdString();
+
+    const QJsonArray sheets = ReadWorkbook(path)[QStringLiteral("sheets")].toArray();
+    ASSERT_EQ(sheets.size(), 2);
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        const QJsonObject read = sheets[sheet].toObject();
+        EXPECT_EQ(read[QStringLiteral("rows")].toInt(), 65535);
+        EXPECT_EQ(read[QStringLiteral("sha256")].toString(), RowsDigest(grid, 65535 * sheet, 65535));
+        EXPECT_GT(read[QStringLiteral("widths")].toObject()[QStringLiteral("B")].toDouble(), 8.43);
+    }
+}
+
 // In a real open dialog: the user types a name and picks another type; the
 // handler stores the entered path plus the type's extension and leaves the
 // field as typed. (Qt itself swaps an extension the typed name already has for
@@ -166,6 +191,6 @@ TEST_F(SaveToExcel, TypeChangeInTheOpenDialogStoresTheEnteredPathWithTheExtensio
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,9 +1,11 @@
 // The spreadsheet export: the automation calls it makes, how it meets failures,
 // the save dialog's type rule, and real workbooks read back with openpyxl.
 
+#include "ArchiveTableSamples.h"
 #include "AutomationRecorder.h"
 #include "MainTexts.h"
 #include "SpreadsheetExport.h"
+#include "WorkbookReadBack.h"
 #include "XlsxServer.h"
 
 #include <QCryptographicHash>
@@ -29,35 +31,6 @@ struct Box {
 };
 
 void PrintTo(const Box& box, std::ostream* os) { *os << box.caption.toStdString() << ": " << box.text.toStdString(); }
-
-class LanguageScope {
-public:
-    explicit LanguageScope(std::int8_t language) : saved_(Lang) { Lang = language; }
-    ~LanguageScope() { Lang = saved_; }
-    LanguageScope(const LanguageScope&) = delete;
-    LanguageScope& operator=(const LanguageScope&) = delete;
-
-private:
-    std::int8_t saved_;
-};
-
-// A six-column archive as a read leaves it: header row, then rows numbered from 1.
-GridData ArchiveGrid(int rowCount)
-{
-    GridData grid(6, rowCount);
-    const QStringList headers = ArchiveHeaders(0);
-    for (int col = 0; col < headers.size(); ++col)
-        grid.SetCell(col, 0, headers[col]);
-    for (int row = 1; row < rowCount; ++row) {
-        grid.SetCell(0, row, QString::number(row));
-        grid.SetCell(1, row, QStringLiteral("Газобетон плотностью %1").arg(row % 700));
-        grid.SetCell(2, row, QStringLiteral("0.03 - 2.00"));
-        grid.SetCell(3, row, QStringLiteral("0.%1").arg(row % 10000, 4, 10, QLatin1Char('0')));
-        grid.SetCell(4, row, QStringLiteral("17.05.2016"));
-        grid.SetCell(5, row, QStringLiteral("12:%1:07").arg(row % 60, 2, 10, QLatin1Char('0')));
-    }
-    return grid;
-}
 
 // Runs the export against a recorder and keeps the boxes it shows.
 struct ExportRun {
@@ -389,29 +362,6 @@ TEST(XlsxServer, FitsColumnsWiderForLongerTexts)
 }
 
 // ------------------------------------------------------------ real workbooks read back
-
-QJsonObject ReadWorkbook(const QString& path)
-{
-    QProcess reader;
-    reader.start(QStringLiteral(TLM_PYTHON3), {QStringLiteral(TLM_WORKBOOK_READER), path});
-    if (!reader.waitForFinished(300000) || reader.exitCode() != 0) {
-        ADD_FAILURE() << "reader failed: " << reader.readAllStandardError().toStdString();
-        return {};
-    }
-    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
-}
-
-QString RowsDigest(const GridData& grid, int firstRow, int count)
-{
-    QCryptographicHash digest(QCryptographicHash::Sha256);
-    for (int row = firstRow; row < firstRow + count; ++row) {
-        QStringList texts;
-        for (int col = 0; col < grid.ColCount(); ++col)
-            texts << grid.Cell(col, row);
-        digest.addData((texts.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8());
-    }
-    return QString::fromLatin1(digest.result().toHex());
-}
 
 // Columns fit their texts: wider than the standard 8.43 where long texts stand.
 void ExpectSheet(const QJsonObject& sheet, const QString& name, const GridData& grid, int firstRow, int rows,

@@ -1,5 +1,7 @@
 // One QApplication for the GUI tests, on the platform the runner chose
 // (offscreen under ctest).
+#include "Application.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,6 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -50,7 +50,7 @@ has() { tr ',|' '\n\n' <<<"$1" | sed 's/^ *//; s/ .*//' | grep -xE -- "$2" >/dev
 [ -n "$(field "$deb" Maintainer)" ] || fail "no maintainer"
 depends=$(field "$deb" Depends)
 echo "Depends: $depends"
-for need in 'libusb-0\.1-4' libqt6widgets6 libqt6printsupport6 libqt6gui6 libqt6core6 'libxlsxwriter[0-9]+' libc6 'libstdc\+\+6'; do
+for need in 'libusb-0\.1-4' qt6-translations-l10n libqt6widgets6 libqt6printsupport6 libqt6gui6 libqt6core6 'libxlsxwriter[0-9]+' libc6 'libstdc\+\+6'; do
     has "$depends" "$need" || fail "Depends lacks $need"
 done
 suggests=$(field "$deb" Suggests)

@@ -18,6 +18,8 @@
 #include "Unit5.h"
 #include "Wait.h"
 
+#include "Application.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -177,7 +179,7 @@ void Print(const char* when, int read, const ProcessFigures& f)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     const int reads = argc > 1 ? std::atoi(argv[1]) : 200;
     const int records = argc > 2 ? std::atoi(argv[2]) : 100;
     const long allowedGrowthKiB = argc > 3 ? std::atol(argv[3]) : 8192;

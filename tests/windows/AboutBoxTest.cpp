@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Application.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
@@ -296,7 +298,7 @@ TEST_F(AboutBoxTest, ShownCentredOnTheMainWindow)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include "Application.h"
+
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -37,7 +39,7 @@ TEST(AboutMenu, ShowsTheAboutWindowModallyOverTheMainWindowAndDestroysIt)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -235,4 +235,24 @@ TEST_P(MaterialCellsTest, TheNewMeterNeedsOnlyRows1To13OfColumn2)
     EXPECT_EQ(FirstIncompleteCell(grid, true), (MaterialCell{mcRangeMin, 13}));
 }
 
+// What the new meter sent goes back unchanged: only a cell that holds no
+// number at all stops the write.
+TEST_P(MaterialCellsTest, TheNewMeterTakesBackEveryNumberItSent)
+{
+    for (const char* text : {"0,00", "0", "0,0", "0,01", "2,00"}) {
+        GridData grid(3, 21);
+        for (int row = 1; row <= 13; ++row)
+            grid.SetCell(mcRangeMin, row, Local("0,25"));
+        grid.SetCell(mcRangeMin, 4, Local(text));
+        EXPECT_EQ(FirstIncompleteCell(grid, true), std::nullopt) << text;
+    }
+    for (const char* text : {"", ",", "x"}) {
+        GridData grid(3, 21);
+        for (int row = 1; row <= 13; ++row)
+            grid.SetCell(mcRangeMin, row, Local("0,25"));
+        grid.SetCell(mcRangeMin, 4, Local(text));
+        EXPECT_EQ(FirstIncompleteCell(grid, true), (MaterialCell{mcRangeMin, 4})) << text;
+    }
+}
+
 } // namespace

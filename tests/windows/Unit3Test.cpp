@@ -16,9 +16,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
 #include <memory>
@@ -170,6 +172,48 @@ TEST_P(MaterialTyping, ARefusedTextIsGoneFromCellAndEditorBeforeTheMessage)
     Type(*form, mcRangeMin, 4, QStringLiteral("3"));
     EXPECT_EQ(cellAtBox, QString());
     EXPECT_EQ(editorAtBox, QString());
+}
+
+// The real box runs its own event loop and takes the focus from the open
+// editor; OK (or Enter) must come back to a live editor on the emptied cell.
+TEST_P(MaterialTyping, TheRealRangeMessageClosedWithOkOrEnterLeavesTheEditorUsable)
+{
+    for (const bool withEnter : {false, true}) {
+        auto form = ShownForm(false);
+        SetMessageBoxHandler({});
+        int boxesClosed = 0;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            QMessageBox* box = nullptr;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* shown = qobject_cast<QMessageBox*>(window); shown && shown->isVisible())
+                    box = shown;
+            if (!box)
+                return;
+            EXPECT_EQ(box->text(), Tr(MaterialTexts.RangeMessage));
+            if (withEnter)
+                QTest::keyClick(box, Qt::Key_Return);
+            else
+                box->button(QMessageBox::Ok)->click();
+            ++boxesClosed;
+        });
+        closer.start(20);
+        Type(*form, mcRangeMin, 3, QStringLiteral("2,5"));
+        EXPECT_EQ(boxesClosed, 1) << withEnter;
+        EXPECT_EQ(form->StringGrid1->Data().Cell(mcRangeMin, 3), QString());
+        closer.stop();
+        // The window gets the focus back, and the user types the value again
+        // into the same open editor.
+        QApplication::setActiveWindow(form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QLineEdit* editor = form->StringGrid1->InplaceEditor();
+        ASSERT_NE(editor, nullptr) << withEnter;
+        EXPECT_EQ(QApplication::focusWidget(), editor);
+        EXPECT_EQ(editor->text(), QString());
+        for (QChar ch : QStringLiteral("1,5"))
+            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        EXPECT_EQ(form->StringGrid1->Data().Cell(mcRangeMin, 3), Local("1,5")) << withEnter;
+    }
 }
 
 TEST_P(MaterialTyping, FullStopAndMinus)
@@ -346,6 +390,7 @@ TEST_F(MaterialWindow, OldMeterReadEditWrite)
 
     Type(*form, mcName, 1, QStringLiteral("Сосна"));
     Type(*form, mcPower, 2, QStringLiteral("1,5\r"));
+    Type(*form, mcRangeMin, 4, QStringLiteral("0,05"));
     EXPECT_TRUE(Boxes().empty());
     form->Button1->click();
     EXPECT_FALSE(form->Button1->isEnabled()) << "a second press cannot start another write";
@@ -369,17 +414,21 @@ TEST_F(MaterialWindow, OldMeterReadEditWrite)
         EXPECT_EQ(ReadU16(record + 44), 0xAAAA) << k;
         EXPECT_EQ(ReadU16(record + 46), Crc16(record, 46)) << k;
         // Names and the bytes the program does not interpret go back as read,
-        // the numbers as the grid shows them.
+        // numbers left as the read showed them exactly as the meter sent them
+        // (0.035 shows as "0.04" and stays 0.035), edited ones as typed.
         const std::uint8_t* old = before.data() + 48 * k;
         const int from = k == 0 ? 27 : 12;
         EXPECT_TRUE(std::equal(record + from, record + 44, old + from)) << k;
-        const int row = k + 1;
-        EXPECT_EQ(F32At(record + 0), static_cast<float>(MaterialCellNumber(grid.Cell(mcPower, row)))) << k;
-        EXPECT_EQ(F32At(record + 4), static_cast<float>(MaterialCellNumber(grid.Cell(mcRangeMin, row)))) << k;
-        EXPECT_EQ(F32At(record + 8), static_cast<float>(MaterialCellNumber(grid.Cell(mcRangeMax, row)))) << k;
+        const bool numbersEdited = k == 1 || k == 3;
+        if (!numbersEdited) {
+            EXPECT_TRUE(std::equal(record, record + 12, old)) << k;
+        }
     }
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(table.data() + 12), 6), QByteArray("\x05", 1) + ToCp1251(QStringLiteral("Сосна")));
     EXPECT_EQ(F32At(table.data() + 48), 1.5f);
+    EXPECT_TRUE(std::equal(table.data() + 48 + 4, table.data() + 48 + 12, before.data() + 48 + 4));
+    EXPECT_EQ(F32At(table.data() + 3 * 48 + 4), 0.05f);
+    EXPECT_TRUE(std::equal(table.data() + 3 * 48 + 8, table.data() + 3 * 48 + 12, before.data() + 3 * 48 + 8));
 }
 
 TEST_F(MaterialWindow, NewMeterReadEditWrite)
@@ -419,6 +468,28 @@ TEST_F(MaterialWindow, NewMeterReadEditWrite)
         }
     }
     EXPECT_EQ(F32At(writes[8].data() + 4), ExpectedToCoded(0.5));
+}
+
+// The table just read goes back as the meter sent it, on any desktop: a
+// material whose coded 0.2 reads as "0.00" included, with no range message.
+TEST_F(MaterialWindow, TheNewMetersOwnTableGoesBackUnchanged)
+{
+    tlmsim::Scenario scenario = tlmsim::DefaultScenario(Generation::New);
+    scenario.Materials[4].Coded = 0.2f;
+    SimulatedMeter sim(scenario);
+    const std::vector<std::uint8_t> before = sim.Meter().MaterialTable();
+    auto form = std::make_unique<TForm3>();
+    form->show();
+    form->StartExchange(opReadMaterials);
+    ASSERT_TRUE(RunToExchangeEnd());
+    ASSERT_TRUE(RunUntil([&] { return form->Button1->isEnabled(); }));
+    EXPECT_EQ(form->StringGrid1->Data().Cell(mcRangeMin, 5), Local("0,00"));
+
+    form->Button1->click();
+    ASSERT_TRUE(RunToExchangeEnd());
+    EXPECT_TRUE(Boxes().empty()) << Boxes().front().Text.toStdString();
+    EXPECT_EQ(WritesOf(sim).size(), 39u);
+    EXPECT_EQ(sim.Meter().MaterialTable(), before);
 }
 
 // ---- Window ------------------------------------------------------------------------------

@@ -1,3 +1,5 @@
+#include "Application.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -5,7 +7,7 @@
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
-// A worker's box shown while a modal window runs must be usable, and must not
-// keep the program alive once the main window has closed.
+// A box, a worker's too, is application-modal with no owner: usable while a
+// modal window runs, never buried under the program's windows, and it does
+// not keep the program alive once the main window has closed.
 
 #include "MessageBox.h"
 
@@ -21,38 +22,60 @@ QMessageBox* OpenBox()
     return nullptr;
 }
 
-TEST(MessageBoxOverModalWindow, GoesOverTheModalWindowAndLetsTheProgramEnd)
+struct SeenBox {
+    QWidget* Parent = reinterpret_cast<QWidget*>(1);
+    Qt::WindowModality Modality = Qt::NonModal;
+    bool OnTopOfTheModalStack = false;
+    bool QuitOnClose = true;
+};
+
+SeenBox LookAtAndCloseTheBox()
+{
+    SeenBox seen;
+    QMessageBox* box = OpenBox();
+    EXPECT_NE(box, nullptr);
+    if (!box)
+        return seen;
+    seen.Parent = box->parentWidget();
+    seen.Modality = box->windowModality();
+    seen.OnTopOfTheModalStack = QApplication::activeModalWidget() == box;
+    seen.QuitOnClose = box->testAttribute(Qt::WA_QuitOnClose);
+    box->button(QMessageBox::Ok)->click();
+    return seen;
+}
+
+// No window owns the box, yet a click on any of the program's windows cannot
+// bury it: it is application-modal, above a modal window that runs too, and
+// closing the main window still ends the program.
+TEST(MessageBoxOverModalWindow, ApplicationModalOverTheModalWindowWithoutAnOwner)
 {
     QDialog modal;
-    QWidget* parent = reinterpret_cast<QWidget*>(1);
-    bool quitOnClose = true;
+    SeenBox seen;
+    bool modalBlocked = false;
     QTimer::singleShot(0, [&] {
         QTimer::singleShot(0, [&] {
-            QMessageBox* box = OpenBox();
-            ASSERT_NE(box, nullptr);
-            parent = box->parentWidget();
-            quitOnClose = box->testAttribute(Qt::WA_QuitOnClose);
-            box->button(QMessageBox::Ok)->click();
+            modalBlocked = QApplication::activeModalWidget() != &modal;
+            seen = LookAtAndCloseTheBox();
             modal.accept();
         });
         MessageBox(QStringLiteral("text"), QStringLiteral("caption"));
     });
     modal.exec();
-    EXPECT_EQ(parent, &modal) << "a box no window owns would be blocked by the modal window";
-    EXPECT_FALSE(quitOnClose);
+    EXPECT_EQ(seen.Parent, nullptr);
+    EXPECT_EQ(seen.Modality, Qt::ApplicationModal);
+    EXPECT_TRUE(seen.OnTopOfTheModalStack) << "the box must be usable over the modal window";
+    EXPECT_TRUE(modalBlocked);
+    EXPECT_FALSE(seen.QuitOnClose);
 }
 
-TEST(MessageBoxOverModalWindow, WithoutAModalWindowTheBoxHasNoOwner)
+TEST(MessageBoxOverModalWindow, WithoutAModalWindowTheBoxIsApplicationModalToo)
 {
-    QWidget* parent = reinterpret_cast<QWidget*>(1);
-    QTimer::singleShot(0, [&] {
-        QMessageBox* box = OpenBox();
-        ASSERT_NE(box, nullptr);
-        parent = box->parentWidget();
-        box->button(QMessageBox::Ok)->click();
-    });
+    SeenBox seen;
+    QTimer::singleShot(0, [&] { seen = LookAtAndCloseTheBox(); });
     MessageBox(QStringLiteral("text"), QStringLiteral("caption"));
-    EXPECT_EQ(parent, nullptr);
+    EXPECT_EQ(seen.Parent, nullptr);
+    EXPECT_EQ(seen.Modality, Qt::ApplicationModal);
+    EXPECT_TRUE(seen.OnTopOfTheModalStack);
 }
 
 } // namespace

@@ -1,0 +1,9 @@
+#pragma once
+// Qt's own windows (file dialogs, print preview and print dialogs, the
+// buttons of message boxes) in the interface language: the translations Qt
+// ships are installed while the interface is Russian and taken out again for
+// English.
+
+// Installs or removes Qt's Russian translations; true when the wanted texts
+// are in place (English always is; Russian needs the translation files).
+bool UseQtTranslations(bool russian);
