@@ -1,6 +1,5 @@
 #include "ArchiveSort.h"
 
-#include "Globals.h"
 #include "Locale.h"
 
 #include <QCollatorSortKey>
@@ -229,7 +228,9 @@ void SortByColumn(GridData& table, int column, int direction)
     if (direction == 0 || firstRow == 0 || table.RowCount() <= firstRow)
         return;
 
-    const KeyRule rule = RuleOfColumn(column, NewGeneration.load() == 1);
+    // The table's own layout picks the rules: a five-column table opened from
+    // a project after an old meter was read is still a five-column table.
+    const KeyRule rule = RuleOfColumn(column, table.ColCount() == 5);
     const QChar separator = Formats().DecimalSeparator;
     std::vector<TMyData> records;
     records.reserve(static_cast<size_t>(table.RowCount() - firstRow));

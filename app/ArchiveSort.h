@@ -22,7 +22,7 @@ extern std::int32_t SortDirection;
 void FlipSortDirection();
 
 // Sorts the rows below the fixed rows by `column`: direction > 0 ascending,
-// < 0 descending, 0 nothing. The column's rule follows the layout in force
-// (NewGeneration 1: five columns, otherwise six). Throws EConvertError naming
+// < 0 descending, 0 nothing. The column's rule follows the table's layout
+// (five columns: the new meter's, otherwise the old one's). Throws EConvertError naming
 // the text when a cell does not convert; the table is then unchanged.
 void SortByColumn(GridData& table, int column, int direction);

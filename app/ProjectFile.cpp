@@ -1,11 +1,11 @@
 #include "ProjectFile.h"
 
 #include "CodePage1251.h"
+#include "FileReplacement.h"
 #include "MainTexts.h"
 
 #include <QByteArrayView>
 #include <QFile>
-#include <QSaveFile>
 
 #include <array>
 #include <cstdint>
@@ -238,9 +238,9 @@ void FillTable(GridData& table, const QByteArray& bytes, CellCounts counts)
 void SaveProject(const GridData& table, const QString& fileName)
 {
     const QByteArray bytes = ProjectBytes(table);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        Fail(ProjectFileTexts.CannotWrite, fileName, file.errorString());
+    const int error = ReplaceFile(fileName, [&bytes](const QString& temporary) { return WriteWholeFile(temporary, bytes); });
+    if (error != 0)
+        Fail(ProjectFileTexts.CannotWrite, fileName, SystemErrorText(error, Lang == 0));
 }
 
 void LoadProject(GridData& table, const QString& fileName)

@@ -18,7 +18,8 @@ public:
 };
 
 // Writes beside the target and renames into place, so a failed save never leaves
-// a half-written file under the chosen name.
+// a half-written file under the chosen name; a link is followed and the file
+// keeps its permissions. A failure names the system's reason.
 void SaveProject(const GridData& table, const QString& fileName);
 
 // Reads and checks the whole file before the table is touched; on any fault the

@@ -13,9 +13,20 @@ bool IsBlankOrControl(QChar ch)
     return ch.unicode() <= u' ';
 }
 
-qsizetype FieldLength(int col, QStringView text)
+constexpr int kNameColumn = 1;
+
+// A field is followed by at least one blank, so "Пенополистирол ПСБ-С 25" and
+// the range or value beside it never read as one text. The name is cut to
+// keep the columns lined up; any other long field pushes the rest right.
+QStringView FieldText(int col, QStringView cell)
 {
-    return std::max<qsizetype>(text.size(), ReportColumnWidth(col));
+    const qsizetype room = ReportColumnWidth(col) - 1;
+    return col == kNameColumn && cell.size() > room ? cell.first(room) : cell;
+}
+
+qsizetype FieldLength(int col, QStringView text, bool last)
+{
+    return std::max<qsizetype>(text.size() + (last ? 0 : 1), ReportColumnWidth(col));
 }
 
 // Measured first, then written into a buffer of exactly that size: the report
@@ -24,16 +35,17 @@ QString ReportLine(const GridData& grid, int row, std::vector<QStringView>& fiel
 {
     fields.clear();
     qsizetype length = 0;
-    for (int col = 0; col < grid.ColCount(); ++col) {
-        fields.push_back(TrimReportCell(grid.Cell(col, row)));
-        length += FieldLength(col, fields.back());
+    const int lastCol = grid.ColCount() - 1;
+    for (int col = 0; col <= lastCol; ++col) {
+        fields.push_back(FieldText(col, TrimReportCell(grid.Cell(col, row))));
+        length += FieldLength(col, fields.back(), col == lastCol);
     }
     QString line(length, Qt::Uninitialized);
     QChar* out = line.data();
-    for (int col = 0; col < grid.ColCount(); ++col) {
+    for (int col = 0; col <= lastCol; ++col) {
         const QStringView field = fields[static_cast<std::size_t>(col)];
         out = std::copy(field.begin(), field.end(), out);
-        out = std::fill_n(out, FieldLength(col, field) - field.size(), QLatin1Char(' '));
+        out = std::fill_n(out, FieldLength(col, field, col == lastCol) - field.size(), QLatin1Char(' '));
     }
     return line;
 }

@@ -24,6 +24,8 @@ QStringView TrimReportCell(QStringView cell);
 // The archive title in the current language, a blank, then the date and time.
 QString ReportTitle(const QDateTime& when);
 
-// One line per table row, line 0 from the header row. A field as long as its
-// width or longer is kept whole and pushes the rest of the line right.
+// One line per table row, line 0 from the header row. At least one blank
+// follows every field but the last: a material name is cut to its width less
+// one, any other field as long as its width or longer is kept whole and
+// pushes the rest of the line right.
 QStringList ReportLines(const GridData& grid);

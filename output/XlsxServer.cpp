@@ -1,5 +1,7 @@
 #include "XlsxServer.h"
 
+#include "FileReplacement.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -186,33 +188,22 @@ private:
     std::map<lxw_format_alignments, lxw_format*> formats_;
 };
 
-// The workbook goes to a temporary file beside the target and replaces the
-// target only when complete: a failed save leaves an existing file intact.
+// The workbook replaces the target only when complete: a failed save leaves
+// an existing file intact (and a link or the file's permissions as they were).
 void SaveWorkbook(const WorkbookModel& workbook, const QString& path)
 {
     if (path.isEmpty())
         throw AutomationError(QStringLiteral("SaveAs needs a file name"));
-    const QFileInfo target(path);
-    QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                             QStringLiteral(".XXXXXX"));
-    if (!temporary.open())
-        throw AutomationError(QStringLiteral("Cannot write \"%1\": %2")
-                                  .arg(QDir::toNativeSeparators(path), temporary.errorString()));
-    temporary.close();
-    {
-        XlsxWriter writer(temporary.fileName());
+    const int error = ReplaceFile(path, [&](const QString& temporary) {
+        XlsxWriter writer(temporary);
         for (const auto& sheet : workbook.sheets)
             writer.WriteSheet(*sheet, path);
         writer.Close(path);
-    }
-    // The temporary file was made private to us; the workbook gets the
-    // permissions a newly created file would have.
-    QFile::setPermissions(temporary.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(),
-                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        throw AutomationError(QStringLiteral("Cannot replace \"%1\"").arg(QDir::toNativeSeparators(path)));
-    temporary.setAutoRemove(false);
+        return 0;
+    });
+    if (error != 0)
+        throw AutomationError(QStringLiteral("Cannot write \"%1\": %2")
+                                  .arg(QDir::toNativeSeparators(path), SystemErrorText(error, false)));
 }
 
 // ---------------------------------------------------------------- the objects

@@ -2,7 +2,10 @@
 
 #include "Exceptions.h"
 #include "Locale.h"
+#include "MainTexts.h"
 #include "MessageBox.h"
+
+#include <new>
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -20,12 +23,19 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     }
 }
 
+namespace {
+const TextPair kNotEnoughMemory{QStringLiteral("Недостаточно памяти для этого действия."),
+                                QStringLiteral("There is not enough memory for this.")};
+} // namespace
+
 QString TApplication::ExceptionMessage(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const Exception& e) {
         return e.Message();
+    } catch (const std::bad_alloc&) {
+        return Tr(kNotEnoughMemory);
     } catch (const std::exception& e) {
         return QString::fromLocal8Bit(e.what());
     } catch (...) {

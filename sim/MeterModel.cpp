@@ -4,6 +4,7 @@
 #include "CodePage1251.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -225,9 +226,12 @@ void MeterModel::RedrawScreen()
             content.Material = UpperAscii(scenario_.Materials[m].NameEn);
     }
     if (content.Reading.empty()) {
+        // The meter writes a point whatever the locale of the process that
+        // serves it.
         char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.4f", last ? last->Value : 0.0f);
-        content.Reading = buffer;
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, last ? last->Value : 0.0f,
+                                       std::chars_format::fixed, 4);
+        content.Reading.assign(buffer, end.ptr);
     }
     content.Clock = TwoDigits(clock_[3]) + "." + TwoDigits(clock_[4]) + "." + TwoDigits(clock_[5]) + " "
         + TwoDigits(clock_[2]) + ":" + TwoDigits(clock_[1]);

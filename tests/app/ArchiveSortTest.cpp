@@ -160,9 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailingSort{"CommaTextUnderPoint", 0, false, 3, "0,0345", '.'},
                       FailingSort{"PointTextUnderComma", 0, false, 3, "0.0345", ','},
                       FailingSort{"NanValueFiveColumns", 1, true, 2, "NAN", ','},
-                      // A five-column project opened before any exchange: the six-column
-                      // rules make column 3 a value column, and dates are no values.
-                      FailingSort{"DatesUnderSixColumnRules", 0, true, 3, "17.05.2016", '.'}),
+                      FailingSort{"NanValueFiveColumnsAfterAnOldMeter", 0, true, 2, "NAN", ','}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SortTest, DatesAndTimesSortAsTheirTexts)
@@ -176,19 +174,33 @@ TEST_F(SortTest, DatesAndTimesSortAsTheirTexts)
     EXPECT_EQ(Column(table, 5), (QStringList{"10:00:00", "09:00:00"}));
 }
 
-TEST_F(SortTest, FiveColumnLayoutFollowsTheGenerationFlag)
+// The rules follow the table's own layout, whatever meter was read last: a
+// five-column project opened after an old meter, or before any exchange,
+// sorts its values as values and its dates as texts.
+TEST_F(SortTest, TheTablesColumnCountPicksTheRules)
 {
-    NewGeneration = 1;
-    GridData table = MakeTable({kFiveHeader,
-                                {"1", "Кирпич", "1.2000", "17.05.2016", "09:00:00"},
-                                {"2", "Бетон", "0.0345", "01.06.2017", "10:00:00"},
-                                {"3", "Газобетон", "0.5000", "02.01.2015", "11:00:00"}});
-    SortByColumn(table, 2, 1);
-    EXPECT_EQ(Column(table, 0), (QStringList{"2", "3", "1"}));
-    SortByColumn(table, 3, 1);
-    EXPECT_EQ(Column(table, 3), (QStringList{"01.06.2017", "02.01.2015", "17.05.2016"}));
-    SortByColumn(table, 1, -1);
-    EXPECT_EQ(Column(table, 1), (QStringList{"Кирпич", "Газобетон", "Бетон"}));
+    for (const std::uint8_t generation : {0, 1}) {
+        SCOPED_TRACE(static_cast<int>(generation));
+        NewGeneration = generation;
+        GridData five = MakeTable({kFiveHeader,
+                                   {"1", "Кирпич", "1.8128", "17.05.2016", "09:00:00"},
+                                   {"2", "Бетон", "0.0345", "01.06.2017", "10:00:00"},
+                                   {"3", "Газобетон", "0.9019", "02.01.2015", "11:00:00"}});
+        SortByColumn(five, 2, -1);
+        EXPECT_EQ(Column(five, 2), (QStringList{"1.8128", "0.9019", "0.0345"}));
+        SortByColumn(five, 3, 1);
+        EXPECT_EQ(Column(five, 3), (QStringList{"01.06.2017", "02.01.2015", "17.05.2016"}));
+        SortByColumn(five, 1, -1);
+        EXPECT_EQ(Column(five, 1), (QStringList{"Кирпич", "Газобетон", "Бетон"}));
+
+        GridData six = MakeTable({kSixHeader,
+                                  {"1", "Бетон", "0.10 - 2.00", "1.8128", "17.05.2016", "09:00:00"},
+                                  {"2", "Бетон", "0.03 - 2.00", "0.9019", "01.06.2017", "10:00:00"}});
+        SortByColumn(six, 2, 1);
+        EXPECT_EQ(Column(six, 0), (QStringList{"2", "1"})) << "column 2 is the range";
+        SortByColumn(six, 3, -1);
+        EXPECT_EQ(Column(six, 3), (QStringList{"1.8128", "0.9019"}));
+    }
 }
 
 TEST_F(SortTest, TextOrderIsTheLocaleCollationCaseSensitive)
@@ -263,7 +275,7 @@ void Sort(GridData& table, int column, int direction)
     const int fixed = table.FixedRows();
     if (direction == 0 || fixed == 0 || table.RowCount() <= fixed)
         return;
-    const bool five = NewGeneration == 1;
+    const bool five = table.ColCount() == 5;
     const bool integer = column == 0;
     const bool range = !five && column == 2;
     const bool value = five ? column == 2 : column == 3;

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 // The two-by-two table of the format's own example and its 30 bytes.
@@ -203,4 +206,46 @@ TEST_F(ProjectFileTest, UnwritableTargetIsReportedAndLeavesNoFileBehind)
     }
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"taken.tl"});
     EXPECT_FALSE(QFileInfo::exists(PathOf("no such folder")));
+}
+
+// The system's reason in the interface language, never "(Unknown error)":
+// here a disk that takes no more than 1 KiB of this file.
+TEST_F(ProjectFileTest, AFailedSaveNamesTheSystemsReason)
+{
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QStringList messages;
+    for (std::int8_t language : {0, 1}) {
+        Lang = language;
+        try {
+            SaveProject(Archive(false, 100), PathOf("big.tl"));
+        } catch (const ProjectFileError& error) {
+            messages << error.Message();
+        }
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[0].endsWith(QStringLiteral("(Файл слишком велик).")))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[1].endsWith(QStringLiteral("(File too large).")))
+        << messages[1].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(PathOf("big.tl")));
+}
+
+// A project saved over a private file or through a link keeps both.
+TEST_F(ProjectFileTest, SavingKeepsTheFilesModeAndLink)
+{
+    const QString real = Write("real.tl", "old");
+    ASSERT_TRUE(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QFile::link(real, PathOf("link.tl")));
+    SaveProject(ExampleTable(), PathOf("link.tl"));
+    EXPECT_TRUE(QFileInfo(PathOf("link.tl")).isSymLink());
+    EXPECT_EQ(Read(real), kExampleBytes);
+    EXPECT_EQ(QFile::permissions(real), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                            QFileDevice::WriteUser);
 }

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -27,8 +28,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -527,6 +531,28 @@ TEST_F(MainWindowTest, ComponentsCarryTheirNames)
                              "About1", "StringGrid1", "SaveDialog1", "Copy3", "N1", "SaveDialog2", "OpenDialog1",
                              "N2", "ActionList1", "Action1", "ImageList1", "SpeedButton1"})
         EXPECT_NE(form->findChild<QObject*>(QLatin1String(name)), nullptr) << name;
+}
+
+// The application object keeps the C library's numbers in the C locale on
+// every desktop (these tests run under ru_RU.UTF-8 too), while the texts the
+// user sees still carry the desktop's separator.
+TEST(ApplicationObject, TheCLibraryWritesAndReadsAPointOnEveryDesktop)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", 0.5);
+    EXPECT_STREQ(text, "0.5");
+    EXPECT_EQ(std::strtod("2.5", nullptr), 2.5);
+    EXPECT_EQ(SystemFormats().DecimalSeparator, QLocale::system().decimalPoint().at(0));
+}
+
+TEST(ApplicationObject, AnAllocationFailureIsReportedInTheInterfaceLanguage)
+{
+    const auto error = std::make_exception_ptr(std::bad_alloc());
+    Lang = 0;
+    EXPECT_EQ(TApplication::ExceptionMessage(error), QStringLiteral("Недостаточно памяти для этого действия."));
+    Lang = 1;
+    EXPECT_EQ(TApplication::ExceptionMessage(error), QStringLiteral("There is not enough memory for this."));
+    Lang = 0;
 }
 
 } // namespace

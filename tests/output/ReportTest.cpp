@@ -58,17 +58,30 @@ TEST(ReportLineList, FiveColumnLinesUseTheWidthsByPosition)
     EXPECT_EQ(ReportLines(grid)[1].size(), 87);
 }
 
-TEST(ReportLineList, LongCellIsKeptWholeAndPushesTheRestRight)
+TEST(ReportLineList, LongCellIsKeptWholeAndPushesTheRestRightAfterABlank)
 {
     GridData grid(7, 1);
     grid.SetCell(0, 0, QStringLiteral("1234567"));
     grid.SetCell(1, 0, QStringLiteral("a"));
     grid.SetCell(6, 0, QStringLiteral("extra"));
     const QString line = ReportLines(grid)[0];
-    EXPECT_TRUE(line.startsWith(QStringLiteral("1234567a                 ")));
+    EXPECT_TRUE(line.startsWith(QStringLiteral("1234567 a                 ")));
     // the seventh column is as wide as the date and time columns
-    EXPECT_EQ(line.size(), 7 + 18 + 23 + 23 + 17 + 17 + 17);
-    EXPECT_EQ(line.mid(7 + 18 + 23 + 23 + 17 + 17), QStringLiteral("extra            "));
+    EXPECT_EQ(line.size(), 8 + 18 + 23 + 23 + 17 + 17 + 17);
+    EXPECT_EQ(line.mid(8 + 18 + 23 + 23 + 17 + 17), QStringLiteral("extra            "));
+}
+
+// A name of 18 characters or more would run into the next column and read
+// as part of its number; it is cut so one blank always follows.
+TEST(ReportLineList, ALongMaterialNameIsCutBeforeTheNextColumn)
+{
+    const GridData grid = ArchiveTable(1, {{QStringLiteral("1"), QStringLiteral("Пенополистирол ПСБ-С 25"),
+                                            QStringLiteral("0,0379"), QStringLiteral("17.05.2016"),
+                                            QStringLiteral("12:30:00")}});
+    const QString line = ReportLines(grid)[1];
+    EXPECT_EQ(line, QStringLiteral("1     Пенополистирол ПС 0,0379                 "
+                                   "17.05.2016             12:30:00         "));
+    EXPECT_EQ(line.size(), 87) << "the columns stay lined up";
 }
 
 // What the engine printed, in order: "H:" for the header-line field, "B:" for
