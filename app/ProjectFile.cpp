@@ -8,12 +8,20 @@
 #include <QFile>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 struct TProjectFileTexts {
+    TextPair NotAFile;
+    TextPair TooLarge;
+    TextPair TooManyCells;
+    TextPair CellTooLong;
     TextPair CannotOpen;
     TextPair CannotWrite;
     TextPair TooShort;
@@ -25,6 +33,18 @@ struct TProjectFileTexts {
 };
 
 const TProjectFileTexts ProjectFileTexts = {
+    .NotAFile = {QStringLiteral("\"%1\" не является обычным файлом и не может быть открыт как проект."),
+                 QStringLiteral("\"%1\" is not a regular file and cannot be opened as a project.")},
+    .TooLarge = {QStringLiteral("Файл \"%1\" слишком велик для файла проекта: %2 байт, допускается не более %3."),
+                 QStringLiteral("The file \"%1\" is too large for a project file: %2 bytes, at most %3 are allowed.")},
+    .TooManyCells = {QStringLiteral("Файл проекта \"%1\" не открыт: в нём %2 столбцов и %3 строк, "
+                                    "допускается не более %4 столбцов и %5 строк."),
+                     QStringLiteral("The project file \"%1\" was not opened: it has %2 columns and %3 rows, "
+                                    "at most %4 columns and %5 rows are allowed.")},
+    .CellTooLong = {QStringLiteral("Файл проекта \"%1\" не открыт: ячейка (столбец %2, строка %3) длиной %4 байт, "
+                                   "допускается не более %5."),
+                    QStringLiteral("The project file \"%1\" was not opened: the cell at column %2, row %3 is %4 bytes "
+                                   "long, at most %5 are allowed.")},
     .CannotOpen = {QStringLiteral("Не удаётся открыть файл проекта \"%1\" (%2)."),
                    QStringLiteral("Cannot open the project file \"%1\" (%2).")},
     .CannotWrite = {QStringLiteral("Не удаётся записать файл проекта \"%1\" (%2)."),
@@ -147,22 +167,33 @@ struct CellCounts {
     int Rows;
 };
 
+// The column and row counts at the start of a file of `size` bytes.
+CellCounts CheckCounts(const char* start, qint64 size, const QString& fileName)
+{
+    if (size < 2 * kCountSize)
+        Fail(ProjectFileTexts.TooShort, fileName);
+    const std::int32_t cols = ReadInt32(start);
+    const std::int32_t rows = ReadInt32(start + kCountSize);
+    if (cols <= 0 || rows <= 0)
+        Fail(ProjectFileTexts.BadCounts, fileName, Number(cols), Number(rows));
+    if (cols > kMaxProjectColumns || rows > kMaxProjectRows)
+        Fail(ProjectFileTexts.TooManyCells, fileName, Number(cols), Number(rows), Number(kMaxProjectColumns),
+             Number(kMaxProjectRows));
+    // Every cell takes at least its length word. Compared as a cell count: in
+    // bytes, two counts near 2^31 overflow even 64 bits.
+    if (qint64(cols) * rows > (size - 2 * kCountSize) / kCountSize)
+        Fail(ProjectFileTexts.CellsCannotFit, fileName, Number(cols), Number(rows), Number(size));
+    return {cols, rows};
+}
+
 // Checks the whole layout without building anything, so a damaged file is
 // refused before the table changes.
 CellCounts CheckLayout(const QByteArray& bytes, const QString& fileName)
 {
     const qint64 size = bytes.size();
-    if (size < 2 * kCountSize)
-        Fail(ProjectFileTexts.TooShort, fileName);
-    const std::int32_t cols = ReadInt32(bytes.constData());
-    const std::int32_t rows = ReadInt32(bytes.constData() + kCountSize);
-    if (cols <= 0 || rows <= 0)
-        Fail(ProjectFileTexts.BadCounts, fileName, Number(cols), Number(rows));
-    // Every cell takes at least its length word. Compared as a cell count: in
-    // bytes, two counts near 2^31 overflow even 64 bits.
-    if (qint64(cols) * rows > (size - 2 * kCountSize) / kCountSize)
-        Fail(ProjectFileTexts.CellsCannotFit, fileName, Number(cols), Number(rows), Number(size));
-
+    const CellCounts counts = CheckCounts(bytes.constData(), size, fileName);
+    const int cols = counts.Cols;
+    const int rows = counts.Rows;
     qint64 offset = 2 * kCountSize;
     for (int col = 0; col < cols; ++col) {
         for (int row = 0; row < rows; ++row) {
@@ -172,6 +203,9 @@ CellCounts CheckLayout(const QByteArray& bytes, const QString& fileName)
             offset += kCountSize;
             if (length < 0 || length > size - offset)
                 Fail(ProjectFileTexts.BadCellLength, fileName, Number(col), Number(row), Number(length));
+            if (length > kMaxProjectCellBytes)
+                Fail(ProjectFileTexts.CellTooLong, fileName, Number(col), Number(row), Number(length),
+                     Number(kMaxProjectCellBytes));
             offset += length;
         }
     }
@@ -243,16 +277,73 @@ void SaveProject(const GridData& table, const QString& fileName)
         Fail(ProjectFileTexts.CannotWrite, fileName, SystemErrorText(error, Lang == 0));
 }
 
+namespace {
+
+[[noreturn]] void FailToOpen(const QString& fileName, int error)
+{
+    Fail(ProjectFileTexts.CannotOpen, fileName, SystemErrorText(error, Lang == 0));
+}
+
+// A descriptor that closes itself.
+class OpenFile {
+public:
+    explicit OpenFile(int fd) : fd_(fd) {}
+    ~OpenFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int Fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Opened without waiting (a FIFO would block until a writer came) and
+// refused unless it is a regular file of a size a project can have, before
+// anything is read: a device such as /dev/zero never ends.
+QByteArray ReadProjectBytes(const QString& fileName)
+{
+    const OpenFile file(::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.Fd() < 0)
+        FailToOpen(fileName, errno);
+    struct stat info {};
+    if (::fstat(file.Fd(), &info) != 0)
+        FailToOpen(fileName, errno);
+    if (!S_ISREG(info.st_mode))
+        Fail(ProjectFileTexts.NotAFile, fileName);
+    if (info.st_size > kMaxProjectFileBytes)
+        Fail(ProjectFileTexts.TooLarge, fileName, Number(info.st_size), Number(kMaxProjectFileBytes));
+    QByteArray bytes(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    bool countsChecked = false;
+    while (done < bytes.size()) {
+        // The counts are judged as soon as they are in, before the cells.
+        if (!countsChecked && done >= 2 * kCountSize) {
+            CheckCounts(bytes.constData(), bytes.size(), fileName);
+            countsChecked = true;
+        }
+        const qsizetype wanted = countsChecked ? bytes.size() - done : std::min(bytes.size(), 2 * kCountSize) - done;
+        const ssize_t got = ::read(file.Fd(), bytes.data() + done, static_cast<size_t>(wanted));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            FailToOpen(fileName, errno);
+        if (got == 0)
+            break; // it shrank meanwhile: the layout check judges what is there
+        done += got;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
+} // namespace
+
 void LoadProject(GridData& table, const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        Fail(ProjectFileTexts.CannotOpen, fileName, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        Fail(ProjectFileTexts.CannotOpen, fileName, file.errorString());
-    file.close();
-    LoadProjectFromBytes(table, bytes, fileName);
+    LoadProjectFromBytes(table, ReadProjectBytes(fileName), fileName);
 }
 
 void LoadProjectFromBytes(GridData& table, const QByteArray& bytes, const QString& fileName)

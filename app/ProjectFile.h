@@ -22,6 +22,15 @@ public:
 // keeps its permissions. A failure names the system's reason.
 void SaveProject(const GridData& table, const QString& fileName);
 
+// Limits no table of the meter comes near (its largest archive is 131 071
+// rows of six short cells, about 5 MB): what lies beyond them is refused
+// before anything is allocated for it.
+inline constexpr qint64 kMaxProjectFileBytes = 256LL * 1024 * 1024;
+inline constexpr int kMaxProjectColumns = 256;
+inline constexpr int kMaxProjectRows = 1048576;
+inline constexpr int kMaxProjectCellBytes = 65536;
+
+// Only a regular file is read (a device or a FIFO is refused at once).
 // Reads and checks the whole file before the table is touched; on any fault the
 // table keeps its size and cells. Sets the column and row counts (the grid lowers
 // a fixed count that no longer fits), then every cell; widths stay as they are.

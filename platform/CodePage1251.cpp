@@ -19,8 +19,10 @@ public:
     }
     ~Converter() { iconv_close(handle_); }
 
-    // Converts what it can; an unconvertible input unit is replaced and skipped.
-    QByteArray Convert(const char* in, size_t inSize, size_t unitSize, const QByteArray& replacement)
+    // Converts what it can; an unconvertible input unit is skipped and
+    // replaced by what replacementFor gives for it.
+    template <class Replacement>
+    QByteArray Convert(const char* in, size_t inSize, size_t unitSize, Replacement replacementFor)
     {
         std::lock_guard lock(mutex_);
         QByteArray out;
@@ -36,6 +38,7 @@ public:
             if (errno != EILSEQ && errno != EINVAL)
                 break;
             const size_t skip = std::min(unitSize, srcLeft);
+            const QByteArray replacement = replacementFor(src, skip);
             src += skip;
             srcLeft -= skip;
             for (char c : replacement) {
@@ -64,6 +67,9 @@ Converter& Decoder()
     return converter;
 }
 
+// The character the unassigned byte 0x98 stands for inside the program.
+constexpr QChar kUnassigned(0x0098);
+
 bool IsAscii(const char* bytes, int size)
 {
     for (int i = 0; i < size; ++i)
@@ -85,7 +91,13 @@ QByteArray ToCp1251(const QString& text)
     if (ascii)
         return text.toLatin1();
     return Encoder().Convert(reinterpret_cast<const char*>(text.utf16()), static_cast<size_t>(text.size()) * 2, 2,
-                             QByteArray("?"));
+                             [](const char* unit, size_t size) {
+                                 return size == 2 && QChar(static_cast<char16_t>(static_cast<unsigned char>(unit[0]) |
+                                                                                 static_cast<unsigned char>(unit[1]) << 8)) ==
+                                                         kUnassigned
+                                            ? QByteArray("\x98", 1)
+                                            : QByteArray("?");
+                             });
 }
 
 QString FromCp1251(const char* bytes, int size)
@@ -94,8 +106,10 @@ QString FromCp1251(const char* bytes, int size)
         return QString();
     if (IsAscii(bytes, size))
         return QString::fromLatin1(bytes, size);
-    // 0x98 is the one byte 1251 leaves unassigned.
-    const QByteArray utf16 = Decoder().Convert(bytes, static_cast<size_t>(size), 1, QByteArray("\xFD\xFF", 2));
+    // 0x98 is the one byte 1251 leaves unassigned; it becomes U+0098, as the
+    // Windows converter makes it, and goes back as the same byte.
+    const QByteArray utf16 =
+        Decoder().Convert(bytes, static_cast<size_t>(size), 1, [](const char*, size_t) { return QByteArray("\x98\x00", 2); });
     return QString(reinterpret_cast<const QChar*>(utf16.constData()), utf16.size() / 2);
 }
 

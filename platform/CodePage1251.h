@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
-// Characters that code page 1251 cannot hold become '?'.
+// Characters that code page 1251 cannot hold become '?'. The byte 0x98, which
+// it leaves unassigned, reads as U+0098 and is written back as 0x98, so a text
+// read and written unchanged keeps every byte.
 QByteArray ToCp1251(const QString& text);
 QString FromCp1251(const QByteArray& bytes);
 QString FromCp1251(const char* bytes, int size);

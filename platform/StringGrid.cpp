@@ -40,11 +40,23 @@ int GridDataModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : cols_;
 }
 
+QString ShownCellText(const QString& text)
+{
+    if (text.size() <= kMostCharactersShown)
+        return text;
+    // Never cut a surrogate pair in two.
+    qsizetype keep = kMostCharactersShown;
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep;
+    return text.left(keep) + QChar(0x2026);
+}
+
 QVariant GridDataModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return QVariant();
-    return grid_.Cell(index.column(), index.row());
+    const QString& text = grid_.Cell(index.column(), index.row());
+    return role == Qt::DisplayRole ? ShownCellText(text) : text;
 }
 
 bool GridDataModel::setData(const QModelIndex& index, const QVariant& value, int role)

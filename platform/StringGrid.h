@@ -22,6 +22,12 @@
 class QLineEdit;
 class QKeyEvent;
 
+// A cell shows at most this many characters; the rest is cut and marked
+// with an ellipsis. The cell keeps its whole text for editing, saving, copying
+// and export: only the view is spared a text it cannot lay out.
+inline constexpr qsizetype kMostCharactersShown = 1000;
+QString ShownCellText(const QString& text);
+
 // The item model of one GridData. Change notices of the grid data are gathered
 // and handed on once per turn of the event loop: any number of cell changes
 // become one dataChanged, a change of row or column count one reset. Counts seen

@@ -5,6 +5,7 @@
 #include "TableHelpers.h"
 
 #include <QDir>
+#include <QtEndian>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -12,6 +13,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -248,4 +250,101 @@ TEST_F(ProjectFileTest, SavingKeepsTheFilesModeAndLink)
     EXPECT_EQ(Read(real), kExampleBytes);
     EXPECT_EQ(QFile::permissions(real), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                                             QFileDevice::WriteUser);
+}
+
+// What is not a regular file is refused before it is read: a FIFO would
+// block the open until a writer came, a device such as /dev/zero never ends.
+TEST_F(ProjectFileTest, OnlyARegularFileIsRead)
+{
+    const QString fifo = PathOf("pipe.tl");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    GridData table = Archive(true, 2);
+    const TableState before = StateOf(table);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), dir_.path()}) {
+        try {
+            LoadProject(table, path);
+            ADD_FAILURE() << "opened " << path.toStdString();
+        } catch (const ProjectFileError& error) {
+            EXPECT_TRUE(error.Message().contains(QStringLiteral("не является обычным файлом"))) << error.Message().toStdString();
+            EXPECT_TRUE(error.Message().contains(path));
+        }
+        EXPECT_EQ(StateOf(table), before);
+    }
+}
+
+// Valid layouts far beyond any table of the meter are refused with the limit
+// they pass, before the table is sized for them.
+TEST_F(ProjectFileTest, TablesBeyondTheLimitsAreRefusedNamingTheLimit)
+{
+    struct Case {
+        const char* name;
+        std::int32_t cols;
+        std::int32_t rows;
+        std::int32_t cellLength; // of the first cell; the others are empty
+        const char* limit;
+    };
+    const Case cases[] = {
+        {"wide.tl", 5000, 2, 0, "256"},
+        {"fifty-million.tl", 50000000, 1, 0, "256"},
+        {"long.tl", 3, 2, 160 * 1024 * 1024, "65536"},
+        {"cell-just-too-long.tl", 1, 1, kMaxProjectCellBytes + 1, "65536"},
+    };
+    GridData table = Archive(false, 3);
+    const TableState before = StateOf(table);
+    for (const Case& c : cases) {
+        Lang = 1;
+        // Laid out as a valid file: counts, the first cell, then empty cells;
+        // the long cell's bytes are a hole in a sparse file.
+        QFile file(PathOf(c.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray head(12, '\0');
+        qToLittleEndian<std::int32_t>(c.cols, head.data());
+        qToLittleEndian<std::int32_t>(c.rows, head.data() + 4);
+        qToLittleEndian<std::int32_t>(c.cellLength, head.data() + 8);
+        file.write(head);
+        const qint64 cells = qint64(c.cols) * c.rows;
+        ASSERT_TRUE(file.resize(12 + qint64(c.cellLength) + 4 * (cells - 1)));
+        file.close();
+        try {
+            LoadProject(table, PathOf(c.name));
+            ADD_FAILURE() << "opened " << c.name;
+        } catch (const ProjectFileError& error) {
+            EXPECT_TRUE(error.Message().contains(PathOf(c.name))) << error.Message().toStdString();
+            EXPECT_TRUE(error.Message().contains(QStringLiteral("at most %1").arg(QLatin1String(c.limit))))
+                << error.Message().toStdString();
+        }
+        EXPECT_EQ(StateOf(table), before) << c.name;
+    }
+}
+
+TEST_F(ProjectFileTest, AFileLargerThanAnyProjectIsRefusedUnread)
+{
+    QFile file(PathOf("huge.tl"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(kMaxProjectFileBytes + 1));
+    file.close();
+    GridData table = Archive(false, 3);
+    Lang = 0;
+    try {
+        LoadProject(table, PathOf("huge.tl"));
+        FAIL() << "opened";
+    } catch (const ProjectFileError& error) {
+        EXPECT_TRUE(error.Message().contains(QString::number(kMaxProjectFileBytes))) << error.Message().toStdString();
+    }
+}
+
+// Opening and saving an unchanged table writes the same bytes, the byte code
+// page 1251 leaves unassigned (0x98) included.
+TEST_F(ProjectFileTest, OpenAndSaveKeepsEveryByte)
+{
+    QByteArray bytes = QByteArray::fromHex("01000000 02000000 03000000") + QByteArray("a\x98z", 3) + QByteArray::fromHex("00010000");
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(static_cast<char>(b));
+    bytes += all;
+    const QString path = Write("bytes.tl", bytes);
+    GridData table;
+    LoadProject(table, path);
+    SaveProject(table, PathOf("again.tl"));
+    EXPECT_EQ(Read(PathOf("again.tl")), bytes);
 }

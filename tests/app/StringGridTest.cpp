@@ -97,6 +97,31 @@ TEST(StringGrid, ModelFollowsGridDataOncePerTurnOfTheLoop)
     EXPECT_EQ(changes.count(), 2) << "and nothing is left for the loop";
 }
 
+// A cell as long as a project may hold is drawn cut; the cell keeps its
+// whole text for editing, saving, copying and export.
+TEST(StringGrid, AVeryLongCellIsShownCutAndKeptWhole)
+{
+    TStringGrid grid;
+    grid.resize(400, 200);
+    grid.Data().SetColCount(2);
+    grid.Data().SetRowCount(2);
+    const QString whole = QString(65536, QLatin1Char('W')) + QStringLiteral("\U0001F600");
+    grid.Data().SetCell(1, 1, whole);
+    grid.Data().SetColWidth(1, 300);
+    grid.FlushChanges();
+    GridDataModel* model = grid.Model();
+    const QString shown = model->data(model->index(1, 1), Qt::DisplayRole).toString();
+    EXPECT_EQ(shown.size(), kMostCharactersShown + 1);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_EQ(model->data(model->index(1, 1), Qt::EditRole).toString(), whole);
+    EXPECT_EQ(grid.Data().Cell(1, 1), whole);
+    EXPECT_FALSE(grid.grab().isNull());
+
+    // A surrogate pair at the cut is dropped whole, not split.
+    const QString pairAtCut = QString(kMostCharactersShown - 1, QLatin1Char('a')) + QStringLiteral("\U0001F600") + QStringLiteral("tail");
+    EXPECT_EQ(ShownCellText(pairAtCut), QString(kMostCharactersShown - 1, QLatin1Char('a')) + QChar(0x2026));
+}
+
 TEST(StringGrid, FixedCellsLookLikeHeadersAndStayInViewWhileScrolling)
 {
     auto grid = ShownGrid(10, 60);

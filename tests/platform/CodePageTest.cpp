@@ -12,5 +12,16 @@ TEST(CodePage1251, RoundTripsCyrillicAndMarksTheUnrepresentable)
     EXPECT_EQ(ToCp1251(QStringLiteral("a€b")), QByteArray("a\x88" "b"));
     EXPECT_EQ(ToCp1251(QStringLiteral("a中b")), QByteArray("a?b"));
     EXPECT_EQ(FromCp1251(QByteArray("\xC0\xE1", 2)), QStringLiteral("Аб"));
-    EXPECT_EQ(FromCp1251(QByteArray("x\x98y", 3)), QStringLiteral("x\uFFFDy"));
+}
+
+// Every one of the 256 bytes, the unassigned 0x98 included, comes back as it
+// was: a file opened and saved unchanged keeps every byte.
+TEST(CodePage1251, EveryByteSurvivesARoundTrip)
+{
+    QByteArray all;
+    for (int b = 1; b < 256; ++b)
+        all.append(static_cast<char>(b));
+    EXPECT_EQ(ToCp1251(FromCp1251(all)), all);
+    EXPECT_EQ(FromCp1251(QByteArray("x\x98y", 3)), QStringLiteral("x\u0098y"));
+    EXPECT_EQ(ToCp1251(QStringLiteral("x\u0098\u0099y")), QByteArray("x\x98?y"));
 }
