@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -63,6 +64,12 @@ constexpr int kLibraryRetryPauseMs = 300;
 // flood the UI thread with progress calls.
 constexpr int kTransferRetryPauseMs = 100;
 constexpr int kChunkRetryPauseMs = 20;
+// A clock set is a one-click command with no window to cancel it from: a
+// meter that does not answer is given up after this many failed passes.
+constexpr int kClockAttempts = 8;
+// A write whose window has gone cannot be cancelled either: a meter that
+// keeps refusing the same transfer this many times in a row ends it.
+constexpr int kWriteAttempts = 20;
 
 std::atomic<int> workersAlive{0};
 
@@ -90,12 +97,19 @@ public:
     int BulkWrite(const std::uint8_t* bytes, int count) override { return Note(LibUSB.BulkWrite(bytes, count)); }
     int BulkRead(std::uint8_t* buffer, int count) override { return Note(LibUSB.BulkRead(buffer, count)); }
 
+    // The last transfer failed because the meter is no longer on the bus
+    // (unplugged, a loose cable): its handle will never work again.
+    bool MeterGone() const { return lastResult_.load() == -ENODEV; }
+
 private:
-    static int Note(int result)
+    int Note(int result)
     {
+        lastResult_ = result;
         LinkStatus = TransferSucceeded(result) ? lsOk : lsTransferFailed;
         return result;
     }
+
+    std::atomic<int> lastResult_{0};
 };
 
 MeterLink meterLink;
@@ -219,8 +233,9 @@ void BMTreadUSB::Repeat(int pauseMs)
     repeatPauseMs_ = pauseMs;
 }
 
-// Retries are unbounded, but never without a way out: the progress window's
-// cancel ends a step that keeps failing, and closing the window detaches.
+// Retries are never without a way out: the progress window's cancel ends a
+// step that keeps failing, closing a window detaches its worker, and the clock
+// set, which has no window, gives up after a few passes.
 void BMTreadUSB::AfterRepeatedPass()
 {
     repeat_ = false;
@@ -228,8 +243,50 @@ void BMTreadUSB::AfterRepeatedPass()
         WorkerStep = stFinish;
         return;
     }
+    if (OperationCode == opSetClock && ++failedPasses_ >= kClockAttempts) {
+        ShowBox(WorkerTexts::LinkError, MainTexts.Error, MessageIcon::Error);
+        WorkerStep = stFinish;
+        return;
+    }
     if (repeatPauseMs_ > 0 && !Terminated())
         Wait(repeatPauseMs_);
+}
+
+// The meter left the bus in the middle of the route: its handle is dead, so
+// the route starts again from the search, which shows "Check Connection"
+// until the meter is back (the clock set reports it and ends).
+void BMTreadUSB::LoseMeter()
+{
+    LibUSB.CloseDevice();
+    LinkStatus = lsNotFound;
+    WorkerStep = stConnect;
+}
+
+// A failed transfer of a step that repeats: the same step again, or the
+// search when the meter has gone.
+void BMTreadUSB::RepeatOrSearch(int pauseMs)
+{
+    if (meterLink.MeterGone())
+        return LoseMeter();
+    Repeat(pauseMs);
+}
+
+bool BMTreadUSB::MustRunToItsEnd()
+{
+    std::lock_guard lock(writeMutex_);
+    return writeUnderway_;
+}
+
+// Once the first byte of a write has gone to the meter, closing the window
+// must not stop it: the meter would keep a mix of old and new records. A
+// write whose window closed before then sends nothing.
+bool BMTreadUSB::BeginWrite()
+{
+    std::lock_guard lock(writeMutex_);
+    if (Terminated())
+        return false;
+    writeUnderway_ = true;
+    return true;
 }
 
 bool BMTreadUSB::KeepTrying() const
@@ -282,12 +339,12 @@ void BMTreadUSB::StepVersion()
 {
     SetPriority(TThreadPriority::tpNormal);
     if (Failed(SendRequest(meterLink, cmdReadVersion)))
-        return Repeat(kTransferRetryPauseMs);
+        return RepeatOrSearch(kTransferRetryPauseMs);
     Wait(kVersionPauseMs);
     std::uint8_t answer[kVersionMax] = {};
     const int size = ReadLengthPrefixed(meterLink, answer, kVersionMax);
     if (Failed(size))
-        return Repeat(kTransferRetryPauseMs);
+        return RepeatOrSearch(kTransferRetryPauseMs);
     NewGeneration = GenerationOfAnswer(answer, size);
     if (CancelRequested) {
         WorkerStep = stFinish;
@@ -454,11 +511,11 @@ void BMTreadUSB::StepMaterialsRead()
 {
     SetPriority(TThreadPriority::tpIdle);
     if (Failed(SendRequest(meterLink, cmdReadMaterials)))
-        return Repeat(kTransferRetryPauseMs);
+        return RepeatOrSearch(kTransferRetryPauseMs);
     Wait(kRequestPauseMs);
     const bool newGeneration = NewGeneration != 0;
     if (Failed(ReadLengthPrefixed(meterLink, MaterialsTable.data(), MaterialTableSize(newGeneration))))
-        return Repeat(kTransferRetryPauseMs);
+        return RepeatOrSearch(kTransferRetryPauseMs);
     const bool readingMaterials = OperationCode == opReadMaterials;
     for (int k = 0; k < MaterialCount(newGeneration); ++k) {
         if (MaterialRecordIsValid(MaterialsTable.data(), k, newGeneration)) {
@@ -498,53 +555,90 @@ void BMTreadUSB::StepMaterialsWrite()
     progress_ = 25;
     ShowProgress();
     Wait(kWritePauseMs);
-    // A window closed before the write began sends nothing: the table may not
-    // have been taken from its grid.
-    if (Terminated())
+    // A window closed before the write began sends nothing: the table may
+    // not have been taken from its grid.
+    if (!writeUnderway_ && !BeginWrite())
         return;
-    bool allWritten = true;
-    if (!newGeneration) {
-        if (Failed(SendRequest(meterLink, cmdWriteMaterials)))
-            return Repeat(kTransferRetryPauseMs);
-        Wait(kWritePauseMs);
-        const int total = MaterialRecordOld::kTableSize;
-        if (Failed(SendLength(meterLink, total)))
-            return Repeat(kTransferRetryPauseMs);
-        int remaining = total;
-        while (remaining > 0 && !Terminated()) {
-            const int piece = NextPieceSize(remaining);
-            if (Failed(SendBytes(meterLink, MaterialsTable.data() + (total - remaining), piece))) {
-                Wait(kTransferRetryPauseMs);
-                continue;
-            }
-            remaining -= piece;
-            progress_ = (total - remaining) * 25 / total + 25;
-            ShowProgress();
-            Wait(kPiecePauseMs);
+    if (newGeneration)
+        return EndWrite(WriteNewTable());
+    if (Failed(SendRequest(meterLink, cmdWriteMaterials)))
+        return RepeatWrite();
+    Wait(kWritePauseMs);
+    if (Failed(SendLength(meterLink, MaterialRecordOld::kTableSize)))
+        return RepeatWrite();
+    EndWrite(SendOldTable());
+}
+
+// The old table goes whole: a failed request or length sends the request
+// again, as long as the meter is there and takes some transfers.
+void BMTreadUSB::RepeatWrite()
+{
+    if (meterLink.MeterGone() || ++failedPasses_ >= kWriteAttempts)
+        return EndWrite(false);
+    Repeat(kTransferRetryPauseMs);
+}
+
+bool BMTreadUSB::SendOldTable()
+{
+    const int total = MaterialRecordOld::kTableSize;
+    int remaining = total;
+    int failuresInARow = 0;
+    while (remaining > 0) {
+        const int piece = NextPieceSize(remaining);
+        if (Failed(SendBytes(meterLink, MaterialsTable.data() + (total - remaining), piece))) {
+            if (meterLink.MeterGone() || ++failuresInARow >= kWriteAttempts)
+                return false;
+            Wait(kTransferRetryPauseMs);
+            continue;
         }
-    } else {
-        for (int k = 0; k < MaterialRecordNew::kCount && !Terminated(); ++k) {
-            const bool written = !Failed(SendIndexedRequest(meterLink, cmdWriteMaterials, static_cast<std::uint16_t>(k)))
-                && !Failed(SendLength(meterLink, MaterialRecordNew::kSize))
-                && !Failed(SendBytes(meterLink, MaterialsTable.data() + MaterialRecordNew::kSize * k, MaterialRecordNew::kSize));
-            if (!written) {
-                allWritten = false;
-                continue;
-            }
-            progress_ = (100 * k + 100) / 20;
-            Wait(kRecordWritePauseMs);
-            ShowProgress();
-            if (CancelRequested)
-                break;
-        }
+        failuresInARow = 0;
+        remaining -= piece;
+        progress_ = (total - remaining) * 25 / total + 25;
+        ShowProgress();
+        Wait(kPiecePauseMs);
     }
-    // A record the meter did not take must not end in "Ready".
-    Synchronize([this, allWritten] {
-        if (gauge_)
-            gauge_->hide();
-        if (statusLabel_)
-            statusLabel_->setText(Tr(allWritten ? WorkerTexts::Ready : WorkerTexts::LinkError));
-    });
+    return true;
+}
+
+// Record by record; a record the meter did not take is passed over, and the
+// end says so. Once the meter has gone the rest cannot be written.
+bool BMTreadUSB::WriteNewTable()
+{
+    bool allWritten = true;
+    for (int k = 0; k < MaterialRecordNew::kCount; ++k) {
+        const bool written = !Failed(SendIndexedRequest(meterLink, cmdWriteMaterials, static_cast<std::uint16_t>(k)))
+            && !Failed(SendLength(meterLink, MaterialRecordNew::kSize))
+            && !Failed(SendBytes(meterLink, MaterialsTable.data() + MaterialRecordNew::kSize * k, MaterialRecordNew::kSize));
+        if (!written) {
+            allWritten = false;
+            if (meterLink.MeterGone())
+                break;
+            continue;
+        }
+        progress_ = (100 * k + 100) / 20;
+        Wait(kRecordWritePauseMs);
+        ShowProgress();
+        if (CancelRequested)
+            break;
+    }
+    return allWritten;
+}
+
+// A record the meter did not take must not end in "Ready". When the window
+// has gone meanwhile, a failure still reaches the user, in a box.
+void BMTreadUSB::EndWrite(bool allWritten)
+{
+    if (Detached()) {
+        if (!allWritten)
+            MessageBox(Tr(WorkerTexts::LinkError), Tr(MainTexts.Error), MessageIcon::Error);
+    } else {
+        Synchronize([this, allWritten] {
+            if (gauge_)
+                gauge_->hide();
+            if (statusLabel_)
+                statusLabel_->setText(Tr(allWritten ? WorkerTexts::Ready : WorkerTexts::LinkError));
+        });
+    }
     LibUSB.CloseDevice();
     EndWorker();
 }
@@ -554,22 +648,21 @@ void BMTreadUSB::StepMaterialsWrite()
 void BMTreadUSB::StepIndex()
 {
     if (Failed(SendRequest(meterLink, cmdReadIndex)))
-        return Repeat(kTransferRetryPauseMs);
+        return RepeatOrSearch(kTransferRetryPauseMs);
     Wait(kRequestPauseMs);
     const bool newGeneration = NewGeneration != 0;
     // A short answer must not pass on the marker of an earlier block.
     IndexBlockBuffer.fill(0);
     if (!newGeneration) {
         if (Failed(ReadLengthPrefixed(meterLink, IndexBlockBuffer.data(), IndexBlock::kSizeOld)))
-            return Repeat(kTransferRetryPauseMs);
+            return RepeatOrSearch(kTransferRetryPauseMs);
         if (!IndexBlock::IsValid(IndexBlockBuffer.data(), false)) {
             ShowBox(WorkerTexts::CrcError, MainTexts.Warning, MessageIcon::Error);
             return Repeat(kTransferRetryPauseMs);
         }
     } else {
-        const ChunkRetry retry{0, kChunkRetryPauseMs, [this] { return KeepTrying(); }};
-        if (Failed(ReadChunked(meterLink, IndexBlockBuffer.data(), IndexBlock::kSizeNew, retry)))
-            return Repeat(0);
+        if (Failed(ReadChunked(meterLink, IndexBlockBuffer.data(), IndexBlock::kSizeNew, ChunkRetries())))
+            return RepeatOrSearch(0);
         if (!IndexBlock::IsValid(IndexBlockBuffer.data(), true)) {
             ShowBox(WorkerTexts::CrcError, MainTexts.Warning, MessageIcon::Error);
             LinkStatus = lsTransferFailed;
@@ -588,10 +681,21 @@ void BMTreadUSB::StepIndex()
     ShowProgress();
 }
 
-void BMTreadUSB::StepRecords()
+// A failed read inside a chunked answer is issued again at the chunk pace,
+// showing "Link Error" meanwhile, until the user cancels or the meter has
+// left the bus.
+ChunkRetry BMTreadUSB::ChunkRetries()
 {
-    const std::uint32_t count = RecordCount;
-    const bool newGeneration = NewGeneration != 0;
+    return ChunkRetry{0, kChunkRetryPauseMs, [this] {
+                          if (meterLink.MeterGone() || !KeepTrying())
+                              return false;
+                          ShowProgress();
+                          return true;
+                      }};
+}
+
+bool BMTreadUSB::PrepareRecords(std::uint32_t count)
+{
     try {
         // Zeroed, and every record counts as missing until it has arrived:
         // a failed transfer never shows what the memory held before.
@@ -603,37 +707,81 @@ void BMTreadUSB::StepRecords()
             QCoreApplication::exit(1);
         });
         EndWorker();
+        return false;
+    }
+    nextRecord_ = 0;
+    return true;
+}
+
+// The meter left the bus during the records (a loose cable): it is looked
+// for at the connect pace, "Check Connection" showing, and once it is back
+// the read goes on from the record where it stopped.
+bool BMTreadUSB::MeterIsBack()
+{
+    LibUSB.CloseDevice();
+    Wait(kConnectPauseMs);
+    const int found = LibUSB.FindDevice();
+    if (found != fdOpen) {
+        LinkStatus = found == fdNoAccess ? lsNoAccess : lsNotFound;
+        return false;
+    }
+    LinkStatus = lsOk;
+    Wait(kConnectPauseMs);
+    return true;
+}
+
+// One record; false when the loop must stop here (the new generation's
+// failed request, a gone meter, or the user's cancel).
+bool BMTreadUSB::ReadRecord(std::uint32_t j, bool newGeneration)
+{
+    std::uint8_t* record = records_.data() + std::size_t{j} * ArchiveRecord::kSize;
+    const std::uint32_t count = RecordCount;
+    if (!newGeneration) {
+        if (Failed(SendRecordRequest(meterLink, j, false))) {
+            LinkStatus = lsTransferFailed;
+            return !meterLink.MeterGone();
+        }
+        Wait(kRequestPauseMs);
+        const int size = ReadLengthPrefixed(meterLink, record, ArchiveRecord::kSize);
+        if (Failed(size))
+            return !meterLink.MeterGone();
+        missing_[j] = size < ArchiveRecord::kSize;
+        progress_ = static_cast<int>((95 * std::uint64_t{j} + 95) / count + 5);
+    } else {
+        if (Failed(SendRecordRequest(meterLink, j, true))) {
+            LinkStatus = lsTransferFailed;
+            return false;
+        }
+        if (Failed(ReadChunked(meterLink, record, ArchiveRecord::kSize, ChunkRetries())))
+            return false;
+        missing_[j] = false;
+        progress_ = static_cast<int>((80 * std::uint64_t{j} + 80) / count + 20);
+    }
+    ShowProgress();
+    return !CancelRequested;
+}
+
+void BMTreadUSB::StepRecords()
+{
+    const bool newGeneration = NewGeneration != 0;
+    if (meterLost_) {
+        if (!MeterIsBack())
+            return Repeat(0);
+        meterLost_ = false;
+    } else if (!PrepareRecords(RecordCount)) {
         return;
     }
-    const ChunkRetry retry{0, kChunkRetryPauseMs, [this] { return KeepTrying(); }};
     // Cancel is looked at before every record, so it also ends a run of
-    // failing transfers, which skip the progress call below.
-    for (std::uint32_t j = 0; j < count && !Terminated() && !CancelRequested; ++j) {
-        std::uint8_t* record = records_.data() + std::size_t{j} * ArchiveRecord::kSize;
-        if (!newGeneration) {
-            if (Failed(SendRecordRequest(meterLink, j, false))) {
-                LinkStatus = lsTransferFailed;
-                continue;
-            }
-            Wait(kRequestPauseMs);
-            const int size = ReadLengthPrefixed(meterLink, record, ArchiveRecord::kSize);
-            if (Failed(size))
-                continue;
-            missing_[j] = size < ArchiveRecord::kSize;
-            progress_ = static_cast<int>((95 * std::uint64_t{j} + 95) / count + 5);
-        } else {
-            if (Failed(SendRecordRequest(meterLink, j, true))) {
-                LinkStatus = lsTransferFailed;
-                break;
-            }
-            if (Failed(ReadChunked(meterLink, record, ArchiveRecord::kSize, retry)))
-                break;
-            missing_[j] = false;
-            progress_ = static_cast<int>((80 * std::uint64_t{j} + 80) / count + 20);
+    // failing transfers, which skip the progress call.
+    for (; nextRecord_ < RecordCount && !Terminated() && !CancelRequested; ++nextRecord_) {
+        if (ReadRecord(nextRecord_, newGeneration))
+            continue;
+        if (meterLink.MeterGone() && !CancelRequested) {
+            meterLost_ = true;
+            LinkStatus = lsTransferFailed;
+            return Repeat(0);
         }
-        ShowProgress();
-        if (CancelRequested)
-            break;
+        break;
     }
     WorkerStep = stFinish;
 }
@@ -645,10 +793,10 @@ void BMTreadUSB::StepSetClock()
     // Taken before the request and its pause, and afresh on every attempt.
     const auto payload = ClockRecord(CurrentTime());
     if (Failed(SendRequest(meterLink, cmdSetClock)))
-        return Repeat(kTransferRetryPauseMs);
+        return RepeatOrSearch(kTransferRetryPauseMs);
     Wait(kWritePauseMs);
     if (Failed(SendBytes(meterLink, payload.data(), static_cast<int>(payload.size()))))
-        return Repeat(kTransferRetryPauseMs);
+        return RepeatOrSearch(kTransferRetryPauseMs);
     LinkStatus = lsOk;
     ShowProgress();
     ShowBox(WorkerTexts::TimeSet, MainTexts.Warning, MessageIcon::Information);
@@ -670,16 +818,16 @@ void BMTreadUSB::StepScreenOld()
 {
     std::uint8_t* buffer = ScreenImageOld.Bytes.data();
     if (Failed(SendRequest(meterLink, cmdReadScreen)))
-        return Repeat(kTransferRetryPauseMs);
+        return RepeatOrSearch(kTransferRetryPauseMs);
     const int lengthRead = meterLink.BulkRead(buffer, 4);
     if (Failed(lengthRead) || lengthRead < 4)
-        return Repeat(kTransferRetryPauseMs);
+        return RepeatOrSearch(kTransferRetryPauseMs);
     const std::uint32_t length = ReadU32(buffer);
     progress_ = 80;
     ShowProgress();
     const int wanted = static_cast<int>(std::min<std::uint32_t>(length, TScreenImageOld::kSize));
     if (Failed(meterLink.BulkRead(buffer, wanted)))
-        return Repeat(kTransferRetryPauseMs);
+        return RepeatOrSearch(kTransferRetryPauseMs);
     LibUSB.CloseDevice();
     EndScreenRead();
 }
@@ -689,6 +837,8 @@ void BMTreadUSB::StepScreenNew()
     while (ScreenChunkCounter < kScreenChunkCount && !Terminated()) {
         const std::uint32_t c = ScreenChunkCounter;
         if (Failed(SendIndexedRequest(meterLink, cmdReadScreen, static_cast<std::uint16_t>(c)))) {
+            if (meterLink.MeterGone())
+                return LoseMeter();
             LinkStatus = lsTransferFailed;
             if (!KeepTrying())
                 break;

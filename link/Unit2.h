@@ -10,6 +10,7 @@
 // own. Finished workers free themselves.
 
 #include "MainTexts.h"
+#include "Frames.h"
 #include "MessageBox.h"
 #include "Records.h"
 #include "WorkerThread.h"
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 class QLabel;
@@ -110,6 +112,20 @@ private:
     // The step will run again on the next pass, after pauseMs.
     void Repeat(int pauseMs);
     void AfterRepeatedPass();
+    void RepeatOrSearch(int pauseMs);
+    void LoseMeter();
+
+    ChunkRetry ChunkRetries();
+    bool PrepareRecords(std::uint32_t count);
+    bool MeterIsBack();
+    bool ReadRecord(std::uint32_t j, bool newGeneration);
+
+    bool MustRunToItsEnd() override;
+    bool BeginWrite();
+    void RepeatWrite();
+    bool SendOldTable();
+    bool WriteNewTable();
+    void EndWrite(bool allWritten);
 
     void ShowProgress();
     void ShowProgressOnUi(std::uint8_t status);
@@ -131,6 +147,13 @@ private:
     std::vector<std::uint8_t> records_;
     // Records that did not arrive whole: their rows read "NAN" in every cell.
     std::vector<bool> missing_;
+    // The record to read next, kept while the meter is looked for again.
+    std::uint32_t nextRecord_ = 0;
+    bool meterLost_ = false;
+    // Failed passes of a clock set, or of a write's request.
+    int failedPasses_ = 0;
+    std::mutex writeMutex_;
+    bool writeUnderway_ = false;
 };
 
 class TForm2 : public QDialog {

@@ -86,7 +86,8 @@ void TThread::Resume()
 void TThread::Detach()
 {
     detached_ = true;
-    Terminate();
+    if (!MustRunToItsEnd())
+        Terminate();
 }
 
 // The priority is the worker's own bookkeeping; the thread stays in the

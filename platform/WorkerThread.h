@@ -39,7 +39,8 @@ public:
     bool Terminated() const { return terminated_; }
 
     // UI thread: no further Synchronize call of this worker runs, and it is
-    // asked to terminate. Does not wait.
+    // asked to terminate unless it must run to its end (MustRunToItsEnd).
+    // Does not wait.
     void Detach();
     bool Detached() const { return detached_; }
 
@@ -60,6 +61,9 @@ public:
 
 protected:
     virtual void Execute() = 0;
+    // Asked by Detach, on the UI thread: a worker whose work must not stop
+    // halfway (a write to a device) goes on without its windows.
+    virtual bool MustRunToItsEnd() { return false; }
 
 private:
     void run() final;

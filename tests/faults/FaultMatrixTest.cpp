@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,7 +54,11 @@ namespace {
 // ---- The matrix -----------------------------------------------------------------
 
 enum class StepId { Connect, Version, MaterialsRead, Index, Records, MaterialsWrite, SetClock, Screen };
-enum class Fault { FailedWrite, FailedRead, Vanish, WrongMarker, BadChecksum, OversizedChunk, Silence };
+// Vanish: the meter leaves the bus for good at the step's first transfer;
+// VanishAndReturn: it leaves there and is back after a few bus scans (a loose
+// cable); WindowClosed: the user closes the operation's window in the step.
+enum class Fault { FailedWrite, FailedRead, Vanish, VanishAndReturn, WrongMarker, BadChecksum, OversizedChunk, Silence,
+                   WindowClosed };
 
 const char* Name(StepId step)
 {
@@ -75,6 +81,8 @@ const char* Name(Fault fault)
     case Fault::FailedWrite: return "FailedWrite";
     case Fault::FailedRead: return "FailedRead";
     case Fault::Vanish: return "Vanish";
+    case Fault::VanishAndReturn: return "VanishAndReturn";
+    case Fault::WindowClosed: return "WindowClosed";
     case Fault::WrongMarker: return "WrongMarker";
     case Fault::BadChecksum: return "BadChecksum";
     case Fault::OversizedChunk: return "OversizedChunk";
@@ -130,8 +138,8 @@ std::vector<Route> Routes()
     return routes;
 }
 
-const std::vector<Fault> kFaults{Fault::FailedWrite, Fault::FailedRead, Fault::Vanish, Fault::WrongMarker,
-    Fault::BadChecksum, Fault::OversizedChunk, Fault::Silence};
+const std::vector<Fault> kFaults{Fault::FailedWrite, Fault::FailedRead, Fault::Vanish, Fault::VanishAndReturn,
+    Fault::WrongMarker, Fault::BadChecksum, Fault::OversizedChunk, Fault::Silence, Fault::WindowClosed};
 
 struct Cell {
     Route R;
@@ -160,7 +168,8 @@ enum class Result {
     Unchanged,      // nothing was taken over: table, grid, meter table, clock or image as before
     TwelveRecords,  // new materials write: record 0 not written, records 1..12 written
     ScreenCutShort, // new screen: rows before the faulty chunk copied, none after; gauge at 100
-    ClockNotSet     // clock: "Check Connection" box, the meter's clock as before
+    ClockNotSet,    // clock: "Check Connection" box, the meter's clock as before
+    ClockNotReached // clock: found but silent, given up with a "Link Error" box, the clock as before
 };
 
 struct Expectation {
@@ -171,6 +180,7 @@ struct Expectation {
     int CrcBoxes = 0;       // "CRC16 Error" boxes, exactly
     int FirstBadChunk = -1; // ScreenCutShort: the chunk that ended the read
     std::optional<TextPair> FinalLabel; // the status label's text at the end
+    bool CloseWindowMidWrite = false; // the window goes once the write has begun
 };
 
 Expectation Completes(Result outcome, std::vector<TextPair> shown = {}, int crcBoxes = 0)
@@ -198,7 +208,25 @@ const Expectation kNotApplicable{};
 // Error" and repeats its step, except where the route says otherwise (old
 // records skipped, new record loop stopped, new material records skipped, new
 // screen read ended); a chunked answer reissues a failed read itself; wrong
-// markers and checksums show "CRC16 Error" once per affected block.
+// markers and checksums show "CRC16 Error" once per affected block. A meter
+// that leaves the bus is looked for again ("Check Connection") and the route
+// goes on when it is back, an archive read from the record where it stopped;
+// a write that has begun runs to its end or to a link failure; a clock set
+// gives up on a meter it cannot reach.
+Expectation ExpectAfterLoss(const Route& route, StepId step, Fault fault, const std::vector<TextPair>& checkConnection)
+{
+    if (route.Op == opSetClock)
+        return Completes(Result::ClockNotSet);
+    if (step == StepId::MaterialsWrite) {
+        Expectation e = Completes(Result::Unchanged);
+        e.FinalLabel = WorkerTexts::LinkError;
+        return e;
+    }
+    if (fault == Fault::VanishAndReturn)
+        return Completes(Result::Full, checkConnection);
+    return KeepsTrying(checkConnection);
+}
+
 Expectation Expect(const Route& route, StepId step, Fault fault)
 {
     const bool isNew = route.Gen == Generation::New;
@@ -209,6 +237,17 @@ Expectation Expect(const Route& route, StepId step, Fault fault)
     std::vector<TextPair> checkConnection;
     if (hasLabel)
         checkConnection = {WorkerTexts::CheckConnection};
+    const bool lost = fault == Fault::Vanish || fault == Fault::VanishAndReturn;
+    if (lost && step != StepId::Connect)
+        return ExpectAfterLoss(route, step, fault, checkConnection);
+    if (fault == Fault::WindowClosed) {
+        // Once its first byte has gone, a write outlives its window.
+        if (step != StepId::MaterialsWrite)
+            return kNotApplicable;
+        Expectation e = Completes(Result::Full);
+        e.CloseWindowMidWrite = true;
+        return e;
+    }
 
     switch (step) {
     case StepId::Connect:
@@ -221,14 +260,14 @@ Expectation Expect(const Route& route, StepId step, Fault fault)
     case StepId::Version:
         if (fault == Fault::FailedWrite || fault == Fault::FailedRead)
             return Completes(Result::Full, linkError);
-        if (fault == Fault::Vanish || fault == Fault::Silence)
-            return KeepsTrying(linkError);
+        if (fault == Fault::Silence)
+            return route.Op == opSetClock ? Completes(Result::ClockNotReached) : KeepsTrying(linkError);
         return kNotApplicable;
 
     case StepId::MaterialsRead:
         if (fault == Fault::FailedWrite || fault == Fault::FailedRead)
             return Completes(Result::Full, linkError);
-        if (fault == Fault::Vanish || fault == Fault::Silence)
+        if (fault == Fault::Silence)
             return KeepsTrying(linkError);
         if ((fault == Fault::WrongMarker && !isNew) || (fault == Fault::BadChecksum && isNew))
             return Completes(Result::Full, {}, 1);
@@ -238,9 +277,9 @@ Expectation Expect(const Route& route, StepId step, Fault fault)
         if (fault == Fault::FailedWrite)
             return Completes(Result::Full, linkError);
         if (fault == Fault::FailedRead) // the new chunked answer retries its own read
-            return Completes(Result::Full, isNew ? std::vector<TextPair>{} : linkError);
-        if (fault == Fault::Vanish || fault == Fault::Silence)
-            return KeepsTrying(isNew ? std::vector<TextPair>{} : linkError);
+            return Completes(Result::Full, linkError);
+        if (fault == Fault::Silence)
+            return KeepsTrying(linkError);
         if ((fault == Fault::WrongMarker && !isNew) || (fault == Fault::BadChecksum && isNew))
             return Completes(Result::Full, {}, 1);
         if (fault == Fault::OversizedChunk && isNew)
@@ -252,7 +291,7 @@ Expectation Expect(const Route& route, StepId step, Fault fault)
             return Completes(isNew ? Result::AllRowsNaN : Result::FirstRowNaN);
         if (fault == Fault::FailedRead)
             return Completes(isNew ? Result::Full : Result::FirstRowNaN);
-        if (fault == Fault::Vanish || fault == Fault::Silence)
+        if (fault == Fault::Silence)
             return Completes(Result::AllRowsNaN);
         if (fault == Fault::OversizedChunk && isNew)
             return Completes(Result::Full);
@@ -260,15 +299,14 @@ Expectation Expect(const Route& route, StepId step, Fault fault)
 
     case StepId::MaterialsWrite:
         // The old table goes again whole; the new records are written one by
-        // one, a failed one is passed over and the end says so.
+        // one, a failed one is passed over and the end says so; a meter that
+        // never takes a transfer ends the write with "Link Error".
         if (fault == Fault::FailedWrite) {
             Expectation e = isNew ? Completes(Result::TwelveRecords) : Completes(Result::Full, linkError);
             e.FinalLabel = isNew ? WorkerTexts::LinkError : WorkerTexts::Ready;
             return e;
         }
-        if (fault == Fault::Vanish || fault == Fault::Silence) {
-            if (!isNew)
-                return KeepsTrying(linkError);
+        if (fault == Fault::Silence) {
             Expectation e = Completes(Result::Unchanged);
             e.FinalLabel = WorkerTexts::LinkError;
             return e;
@@ -278,8 +316,8 @@ Expectation Expect(const Route& route, StepId step, Fault fault)
     case StepId::SetClock:
         if (fault == Fault::FailedWrite)
             return Completes(Result::Full);
-        if (fault == Fault::Vanish || fault == Fault::Silence)
-            return KeepsTrying();
+        if (fault == Fault::Silence)
+            return Completes(Result::ClockNotReached);
         return kNotApplicable;
 
     case StepId::Screen:
@@ -292,7 +330,7 @@ Expectation Expect(const Route& route, StepId step, Fault fault)
             e.FirstBadChunk = 0;
             return e;
         }
-        if (fault == Fault::Vanish || fault == Fault::Silence)
+        if (fault == Fault::Silence)
             return KeepsTrying(isNew ? std::vector<TextPair>{} : linkError);
         if (fault == Fault::BadChecksum && isNew) {
             Expectation e = Completes(Result::ScreenCutShort, {}, 1);
@@ -339,6 +377,14 @@ Scenario FaultyScenario(const Route& route, StepId step, Fault fault, const Firs
         else
             f.VanishAtTransfer = firsts.at(command);
         break;
+    case Fault::VanishAndReturn:
+        // In the records, after the first has arrived: the read must go on
+        // from the second, not start over.
+        f.VanishAtTransfer = firsts.at(command) + (step == StepId::Records ? 3 : 0);
+        f.ReappearAfterScans = 3;
+        break;
+    case Fault::WindowClosed:
+        break;
     case Fault::WrongMarker:
         if (step == StepId::Index)
             f.IndexWrongMarkerTimes = 1;
@@ -383,7 +429,16 @@ public:
     Watch()
     {
         qApp->installEventFilter(this);
-        SetWaitHandler([this](int) { SampleLabel(); });
+        SetWaitHandler([this](int ms) {
+            SampleLabel();
+            std::function<void(int)> hook;
+            {
+                std::lock_guard lock(mutex_);
+                hook = onPause_;
+            }
+            if (hook)
+                hook(ms);
+        });
         SetMessageBoxHandler([this](const QString& text, const QString&, MessageIcon icon) {
             std::lock_guard lock(mutex_);
             boxes_.push_back({text, icon});
@@ -410,6 +465,12 @@ public:
     }
 
     void SetLabel(QLabel* label) { label_ = label; }
+    // Runs on the worker thread inside every pause.
+    void SetOnPause(std::function<void(int)> hook)
+    {
+        std::lock_guard lock(mutex_);
+        onPause_ = std::move(hook);
+    }
 
     // UI thread, while the worker runs.
     void SampleOnUi()
@@ -462,6 +523,7 @@ private:
     QPointer<QLabel> label_;
     std::vector<QString> texts_;
     std::vector<Box> boxes_;
+    std::function<void(int)> onPause_;
 };
 
 // Serves the UI thread's events until done() holds, reading the label as it goes.
@@ -622,7 +684,8 @@ void RunRoute(const Route& route, SimulatedMeter& sim, Watch& watch, const Expec
 {
     const bool isNew = route.Gen == Generation::New;
     const bool keepsTrying = expect && expect->End == Ending::KeepsTrying;
-    auto stepFailedTwice = [&sim, step] { return FailuresSoFar(sim, step) >= 3; };
+    // A step that keeps failing, or a search that keeps not finding the meter.
+    auto stepFailedTwice = [&sim, step] { return FailuresSoFar(sim, step) >= 3 || sim.Meter().ScanCount() >= 4; };
     constexpr int kTimeoutMs = 120000;
 
     switch (route.Op) {
@@ -707,13 +770,32 @@ void RunRoute(const Route& route, SimulatedMeter& sim, Watch& watch, const Expec
             g.SetCell(1, row, QStringLiteral("Written %1").arg(row));
         std::vector<std::uint8_t> wanted(meterBefore.begin(), meterBefore.end());
         BuildMaterialTable(wanted.data(), g, isNew);
+        std::atomic<bool> closeNow{false};
+        std::atomic<bool> closed{false};
+        if (expect && expect->CloseWindowMidWrite) {
+            // Held in the pause after the first piece or record went out
+            // until the window is gone.
+            watch.SetOnPause([&, isNew](int ms) {
+                if (ms == (isNew ? 25 : 15) && !closeNow) {
+                    closeNow = true;
+                    while (!closed)
+                        QThread::msleep(1);
+                }
+            });
+        }
         StartWorker(opWriteMaterials, form->CGauge1, nullptr, form->Label1, form->StringGrid1, nullptr);
         form->show();
+        if (expect && expect->CloseWindowMidWrite) {
+            ASSERT_TRUE(ServeUntil([&] { return closeNow.load(); }, watch, kTimeoutMs)) << "the write never began";
+            form.reset();
+            closed = true;
+        }
         if (keepsTrying) {
             ASSERT_TRUE(ServeUntil(stepFailedTwice, watch, kTimeoutMs)) << "the step never failed";
             form.reset();
         }
         ASSERT_TRUE(ServeUntil([] { return !ExchangeIsRunning(); }, watch, kTimeoutMs)) << "the worker did not end";
+        watch.SetOnPause({});
         if (!expect)
             return;
         if (form && expect->FinalLabel) {
@@ -752,6 +834,9 @@ void RunRoute(const Route& route, SimulatedMeter& sim, Watch& watch, const Expec
         }
         if (expect->Outcome == Result::ClockNotSet) {
             EXPECT_EQ(watch.BoxesWith(Tr(WorkerTexts::CheckConnection)), 1);
+        }
+        if (expect->Outcome == Result::ClockNotReached) {
+            EXPECT_EQ(watch.BoxesWith(Tr(WorkerTexts::LinkError)), 1);
         }
         return;
     }
@@ -819,7 +904,7 @@ TEST_P(FaultMatrix, ShowsTheSpecifiedOutcomeAndEnds)
     EXPECT_EQ(watch.BoxesWith(Tr(WorkerTexts::CrcError)), expect.CrcBoxes);
     for (const Box& box : watch.Boxes())
         EXPECT_TRUE(box.Text == Tr(WorkerTexts::CrcError) || box.Text == Tr(WorkerTexts::TimeSet)
-                    || box.Text == Tr(WorkerTexts::CheckConnection))
+                    || box.Text == Tr(WorkerTexts::CheckConnection) || box.Text == Tr(WorkerTexts::LinkError))
             << "unexpected box: " << box.Text.toStdString();
 }
 

@@ -139,7 +139,11 @@ TEST(Scenario, ShippedScenariosLoad)
     const Scenario demo = LoadScenario(ShippedScenario("demo.json"));
     EXPECT_FALSE(demo.Records.empty());
     EXPECT_TRUE(demo.Fault.Transfers.empty());
-    for (const Scenario* s : {&old, &fresh, &demo})
+    const Scenario loose = LoadScenario(ShippedScenario("loose-cable.json"));
+    EXPECT_EQ(loose.Records.size(), 4000u);
+    EXPECT_GT(loose.Fault.VanishAtTransfer, 0);
+    EXPECT_GT(loose.Fault.ReappearAfterScans, 0);
+    for (const Scenario* s : {&old, &fresh, &demo, &loose})
         for (const MaterialSpec& m : s->Materials) {
             EXPECT_FALSE(m.NameRu.empty());
             EXPECT_FALSE(m.NameEn.empty());

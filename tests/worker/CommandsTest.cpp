@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 
+#include "Frames.h"
 #include "Globals.h"
 #include "LibUSB.h"
 #include "MainTexts.h"
@@ -124,6 +125,29 @@ TEST_F(Commands, ClockRunsWithoutAWindowAndASecondCommandIsRefusedMeanwhile)
     EXPECT_EQ(boxes[1].Text, Tr(WorkerTexts::ExchangeBusy));
     EXPECT_EQ(boxes[2].Text, QStringLiteral("Время установлено успешно"));
     EXPECT_EQ(sim.Meter().Payloads().size(), 1u) << "one clock set only";
+}
+
+// A meter that is found but never answers: the clock set gives up after a
+// bounded number of attempts with one box, and the meter is free again.
+TEST_F(Commands, AClockSetThatCannotReachTheMeterEndsAndFreesIt)
+{
+    tlmsim::Scenario s = tlmsim::DefaultScenario(Generation::New);
+    s.Fault.NeverAnswers = true;
+    tlmsim::SimulatedMeter sim(s);
+    TForm1 form;
+    form.SpeedButton1Click(form.SpeedButton1);
+    ASSERT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 60000)) << "the clock set never gave up";
+    const auto boxes = recorder.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, QStringLiteral("Ошибка связи"));
+    EXPECT_EQ(boxes[0].Caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(boxes[0].Icon, MessageIcon::Error);
+    int versionRequests = 0;
+    for (const auto& request : sim.Meter().Requests())
+        versionRequests += request.Command == cmdReadVersion ? 1 : 0;
+    EXPECT_LE(versionRequests, 8);
+    EXPECT_TRUE(sim.Meter().Payloads().empty());
+    EXPECT_FALSE(RefuseSecondExchange()) << "other commands are taken again";
 }
 
 TEST_F(Commands, ExitDuringAClockSetEndsTheApplicationCleanly)

@@ -339,6 +339,65 @@ TEST_F(Exchange, MeterThatNeverAnswersShowsLinkErrorUntilCancel)
         EXPECT_EQ(command, cmdReadVersion) << "the worker stays at the version";
 }
 
+// A loose cable in the middle of the records: the meter leaves the bus and
+// is back three scans later. The label says so, the search goes at the
+// connect pace, and the read goes on from the record where it stopped: every
+// record arrives, each asked for once.
+TEST_F(Exchange, AMeterUnpluggedMidReadIsFoundAgainAndTheReadGoesOn)
+{
+    for (const Generation generation : {Generation::New, Generation::Old}) {
+        const bool isNew = generation == Generation::New;
+        SCOPED_TRACE(isNew ? "new" : "old");
+        Scenario s = ArchiveOf(generation, 40);
+        GridData whole;
+        whole.SetListener(nullptr);
+        {
+            // The table of a read without faults, and where it asks for record 17.
+            SimulatedMeter reference(s);
+            TForm2 form;
+            TStringGrid grid;
+            SetUpArchiveGrid(grid);
+            Start(opReadArchive, form.CGauge1, &form, form.Label1, &grid);
+            ASSERT_TRUE(RunToEnd());
+            whole = grid.Data();
+            whole.SetListener(nullptr);
+            for (const auto& r : reference.Meter().Requests())
+                if (r.Command == cmdReadRecord && r.Index == 17)
+                    s.Fault.VanishAtTransfer = r.Transfer;
+        }
+        ASSERT_GT(s.Fault.VanishAtTransfer, 0);
+        s.Fault.ReappearAfterScans = 3;
+        ResetExchangeState();
+
+        SimulatedMeter sim(s);
+        TForm2 form;
+        TStringGrid grid;
+        SetUpArchiveGrid(grid);
+        QStringList shown;
+        recorder.SetOnPause([&](int) {
+            QMetaObject::invokeMethod(
+                &form, [&] { if (shown.isEmpty() || shown.back() != form.Label1->text()) shown << form.Label1->text(); },
+                Qt::BlockingQueuedConnection);
+        });
+        Start(opReadArchive, form.CGauge1, &form, form.Label1, &grid);
+        form.show();
+        ASSERT_TRUE(RunToEnd());
+        recorder.SetOnPause({});
+
+        EXPECT_TRUE(shown.contains(QStringLiteral("Проверьте подключение"))) << shown.join('|').toStdString();
+        ASSERT_EQ(grid.Data().RowCount(), 41);
+        for (int row = 0; row <= 40; ++row)
+            for (int col = 0; col < grid.Data().ColCount(); ++col)
+                EXPECT_EQ(grid.Data().Cell(col, row), whole.Cell(col, row)) << row << "," << col;
+        // The request cut off never reached the meter; after the search the
+        // read asked for that record, not for record 0 again.
+        std::vector<int> wanted(40);
+        std::iota(wanted.begin(), wanted.end(), 0);
+        EXPECT_EQ(IndexesOf(sim, cmdReadRecord), wanted);
+        EXPECT_TRUE(recorder.Boxes().empty());
+    }
+}
+
 TEST_F(Exchange, WrongIndexMarkerShowsOneBoxPerAttempt)
 {
     Scenario s = ArchiveOf(Generation::Old, 2);
@@ -704,26 +763,81 @@ TEST_F(Exchange, ClosingTheProgressWindowStopsTheRead)
     EXPECT_EQ(CancelRequested, 0);
 }
 
-TEST_F(Exchange, ClosingTheMaterialsWindowStopsTheWrite)
+// Once the first byte of a write has gone, closing (and destroying) the
+// window lets the write run to its end: the meter never keeps a mix of old
+// and new records. The window is gone at the first pause after a piece (old)
+// or a record (new) was sent.
+TEST_F(Exchange, ClosingTheMaterialsWindowMidWriteStillDeliversEveryRecord)
 {
-    SimulatedMeter sim(tlmsim::DefaultScenario(Generation::Old));
+    for (const Generation generation : {Generation::Old, Generation::New}) {
+        const bool isNew = generation == Generation::New;
+        SCOPED_TRACE(isNew ? "new" : "old");
+        SimulatedMeter sim(tlmsim::DefaultScenario(generation));
+        std::vector<std::uint8_t> table = sim.Meter().MaterialTable();
+        NewGeneration = isNew ? 1 : 0;
+        TakeMaterialNames(table.data(), isNew);
+        QPointer<TForm3> form = new TForm3;
+        if (isNew)
+            ShapeMaterialsGridForNewGeneration(form->StringGrid1->Data());
+        FillMaterialsGrid(form->StringGrid1->Data(), table.data(), isNew);
+        form->StringGrid1->Data().SetCell(1, MaterialCount(isNew), QStringLiteral("Сосна"));
+        std::atomic<bool> closeNow{false};
+        std::atomic<bool> closed{false};
+        recorder.SetOnPause([&](int ms) {
+            if (ms == (isNew ? 25 : 15) && !closeNow) {
+                closeNow = true;
+                while (!closed)
+                    QThread::msleep(1);
+            }
+        });
+        Start(opWriteMaterials, form->CGauge1, nullptr, form->Label1, form->StringGrid1);
+        ASSERT_TRUE(RunUntil([&] { return closeNow.load(); }));
+        delete form;
+        closed = true;
+        ASSERT_TRUE(RunToEnd(5000));
+        recorder.SetOnPause({});
+
+        const std::vector<std::uint8_t> written = sim.Meter().MaterialTable();
+        const std::vector<std::uint8_t> built(MaterialsTable.begin(), MaterialsTable.begin() + MaterialTableSize(isNew));
+        EXPECT_EQ(written, built) << "every record reached the meter";
+        EXPECT_NE(written, table);
+        if (isNew) {
+            EXPECT_EQ(IndexesOf(sim, cmdWriteMaterials).size(), 13u);
+            EXPECT_EQ(MaterialRecordNew::Decode(written.data() + 68 * 12).NameRu, QStringLiteral("Сосна"));
+        } else {
+            EXPECT_EQ(MaterialRecordOld::Decode(written.data() + 48 * 19).NameRu, QStringLiteral("Сосна"));
+        }
+        EXPECT_TRUE(recorder.Boxes().empty()) << "a write that succeeded shows nothing";
+        ResetMaterialNames();
+    }
+}
+
+// The meter leaves the bus in the middle of a write whose window is gone:
+// the failure still reaches the user, in a box.
+TEST_F(Exchange, AWriteWithoutItsWindowReportsALinkFailureInABox)
+{
+    tlmsim::Scenario scenario = tlmsim::DefaultScenario(Generation::New);
+    scenario.Fault.VanishAtTransfer = 8; // while the records go out
+    SimulatedMeter sim(scenario);
+    NewGeneration = 1;
     QPointer<TForm3> form = new TForm3;
     std::atomic<bool> closeNow{false};
     std::atomic<bool> closed{false};
     recorder.SetOnPause([&](int ms) {
-        if (ms == 15 && !closeNow) {
+        if (ms == 25 && !closeNow) {
             closeNow = true;
             while (!closed)
                 QThread::msleep(1);
         }
     });
     Start(opWriteMaterials, form->CGauge1, nullptr, form->Label1, form->StringGrid1);
-    form->show();
     ASSERT_TRUE(RunUntil([&] { return closeNow.load(); }));
     delete form;
     closed = true;
     ASSERT_TRUE(RunToEnd(5000));
-    EXPECT_TRUE(sim.Meter().Payloads().empty()) << "the table was not sent whole";
+    ASSERT_EQ(recorder.Boxes().size(), 1u);
+    EXPECT_EQ(recorder.Boxes()[0].Text, QStringLiteral("Ошибка связи"));
+    EXPECT_EQ(recorder.Boxes()[0].Caption, QStringLiteral("Ошибка"));
 }
 
 TEST_F(Exchange, MaterialsWindowClosedBeforeTheWriteSendsNothing)
