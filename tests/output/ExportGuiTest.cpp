@@ -13,8 +13,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -141,6 +143,32 @@ TEST_F(SaveToExcel, AFullArchiveReadsBackInARealReaderOnThisDesktop)
         EXPECT_EQ(read[QStringLiteral("sha256")].toString(), RowsDigest(grid, 65535 * sheet, 65535));
         EXPECT_GT(read[QStringLiteral("widths")].toObject()[QStringLiteral("B")].toDouble(), 8.43);
     }
+}
+
+// Saving over a private workbook, or through a link to one, keeps both: the
+// link stays a link and the file keeps its permissions, as a saved project does.
+TEST_F(SaveToExcel, ExportKeepsTheFilesModeAndLink)
+{
+    QDir(folder.path()).mkdir(QStringLiteral("real"));
+    const QString real = folder.filePath(QStringLiteral("real/Arhive.xlsx"));
+    {
+        QFile old(real);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("older");
+    }
+    const auto privateMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    ASSERT_TRUE(QFile::setPermissions(real, privateMode));
+    const QString link = folder.filePath(QStringLiteral("Arhive.xlsx"));
+    ASSERT_TRUE(QFile::link(real, link));
+
+    AnswerDialog(link);
+    SaveArchiveToExcel(SaveDialog1, SmallArchive());
+    ASSERT_TRUE(boxes.empty()) << boxes.front().toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFile::permissions(real), privateMode | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QFile written(real);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.read(2), QByteArray("PK"));
 }
 
 // In a real open dialog: the user types a name and picks another type; the
