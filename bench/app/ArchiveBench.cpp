@@ -228,6 +228,7 @@ void SortValuesBench(benchmark::State& state, std::vector<int> (*makeKeys)(int))
         table.reset();
         state.ResumeTiming();
     }
+    state.counters["merge_sorted_segments"] = MergeSortedSegmentsOfLastSort();
 }
 
 BENCHMARK_CAPTURE(SortValuesBench, shuffled, ShuffledKeys)
