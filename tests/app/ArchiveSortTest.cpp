@@ -528,8 +528,7 @@ namespace {
 // out the smallest key of its segment: all rows start undecided and above every
 // decided key; when two undecided rows meet, the one already being compared
 // against (the pivot, as a rule) gets the next key. Decided this way, the keys
-// lead the sort through the same comparisons again, each partition splitting
-// one row off.
+// lead the sort through the same comparisons again: a quadratic run.
 Keys KeysAgainstTheReference(int count)
 {
     const std::int32_t undecided = std::numeric_limits<std::int32_t>::max();
