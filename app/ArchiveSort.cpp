@@ -6,6 +6,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -155,22 +157,56 @@ std::vector<std::int32_t> CollationRanks(const std::vector<TMyData>& records)
     return distinctOfRecord;
 }
 
+// The most element visits the quicksort's partitions may make before the rest
+// of the sort goes to a merge sort: eight per row and binary digit of the row
+// count. The tables meters and this program write (sorted, reversed, equal,
+// random or few distinct keys, ring archives: sorted keys rotated) take at
+// most 2.5. The partition depth is no such measure: a ring archive's can go
+// thirty times log2 n deep at twice the work of sorted keys.
+std::int64_t VisitAllowance(std::size_t count)
+{
+    return 8 * static_cast<std::int64_t>(count) * std::bit_width(count);
+}
+
+int mergeSortedSegmentsOfLastSort = 0;
+
+// Keys ordered, the equal ones as they stand: the same result for the same
+// input in every run.
+template <class Compare>
+void MergeSortSegment(std::vector<std::int32_t>& items, int left, int right, Compare compare)
+{
+    std::stable_sort(items.begin() + left, items.begin() + right + 1,
+                     [&compare](std::int32_t a, std::int32_t b) { return compare(a, b) < 0; });
+}
+
 // The toolkit's list sort: Hoare partition around the middle element, the left
 // part first, then the right. Equal keys land where this exact sequence puts
 // them, so it is kept as is; pending ranges go on a heap stack instead of the
 // call stack, which changes nothing in the result (the ranges are disjoint) but
 // survives the deep splits of an unlucky 131 070-row table.
+// Keys set against the middle pivot would make it quadratic (a minute and more
+// for a crafted file of 600 000 rows): once the partitions have used up the visit
+// allowance, the segment at hand and every one still pending are merge sorted.
+// Returns how many were.
 template <class Compare>
-void ListQuickSort(std::vector<std::int32_t>& items, Compare compare)
+int ListQuickSort(std::vector<std::int32_t>& items, Compare compare)
 {
     if (items.size() < 2)
-        return;
+        return 0;
+    std::int64_t visitsLeft = VisitAllowance(items.size());
+    int mergeSorted = 0;
     std::vector<std::pair<int, int>> pending{{0, static_cast<int>(items.size()) - 1}};
     while (!pending.empty()) {
         auto [left, right] = pending.back();
         pending.pop_back();
         int i = 0;
         do {
+            visitsLeft -= right - left + 1;
+            if (visitsLeft < 0) {
+                MergeSortSegment(items, left, right, compare);
+                ++mergeSorted;
+                break;
+            }
             i = left;
             int j = right;
             const std::int32_t pivot = items[(left + right) / 2];
@@ -190,6 +226,7 @@ void ListQuickSort(std::vector<std::int32_t>& items, Compare compare)
             left = i;
         } while (i < right);
     }
+    return mergeSorted;
 }
 
 int CompareKeys(std::int32_t a, std::int32_t b)
@@ -246,12 +283,23 @@ void SortByColumn(GridData& table, int column, int direction)
             keys.push_back(record.Key);
     }
 
-    std::vector<std::int32_t> sorted(records.size());
-    std::iota(sorted.begin(), sorted.end(), 0);
-    if (direction > 0)
-        ListQuickSort(sorted, [&keys](std::int32_t a, std::int32_t b) { return CompareKeys(keys[a], keys[b]); });
-    else
-        ListQuickSort(sorted, [&keys](std::int32_t a, std::int32_t b) { return CompareKeys(keys[b], keys[a]); });
+    MoveRows(table, firstRow, records, SortedKeyOrder(keys, direction));
+}
 
-    MoveRows(table, firstRow, records, sorted);
+std::vector<std::int32_t> SortedKeyOrder(const std::vector<std::int32_t>& keys, int direction)
+{
+    std::vector<std::int32_t> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (direction > 0)
+        mergeSortedSegmentsOfLastSort =
+            ListQuickSort(order, [&keys](std::int32_t a, std::int32_t b) { return CompareKeys(keys[a], keys[b]); });
+    else
+        mergeSortedSegmentsOfLastSort =
+            ListQuickSort(order, [&keys](std::int32_t a, std::int32_t b) { return CompareKeys(keys[b], keys[a]); });
+    return order;
+}
+
+int MergeSortedSegmentsOfLastSort()
+{
+    return mergeSortedSegmentsOfLastSort;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 // One per data row while a sort runs.
 struct TMyData {
@@ -26,3 +27,13 @@ void FlipSortDirection();
 // (five columns: the new meter's, otherwise the old one's). Throws EConvertError naming
 // the text when a cell does not convert; the table is then unchanged.
 void SortByColumn(GridData& table, int column, int direction);
+
+// The order the header-click sort gives these keys: item i is the index of the
+// key that goes to place i. Direction > 0 ascending, otherwise descending.
+std::vector<std::int32_t> SortedKeyOrder(const std::vector<std::int32_t>& keys, int direction);
+
+// How many segments of the last sort were merge sorted because its quicksort
+// had spent far more than any table a meter or this program writes asks of it
+// (keys set against its pivot rule). 0 means equal keys are in the quicksort's
+// own order; otherwise only their order within those segments may differ.
+int MergeSortedSegmentsOfLastSort();

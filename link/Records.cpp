@@ -8,8 +8,11 @@
 
 #include <QByteArray>
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -147,42 +150,111 @@ QString MaterialNameText(std::uint8_t material)
     return QString::number(material + 1);
 }
 
+namespace {
+
+// Makes the cells of archive rows. Texts that repeat from record to record (a
+// material's name and range, the date of a measuring day) are made once and
+// shared by every cell that shows them; a fill makes thousands of rows on the
+// UI thread.
+class ArchiveRowTexter {
+public:
+    explicit ArchiveRowTexter(bool newGeneration) : newGeneration_(newGeneration)
+    {
+        Formats().LongTimeFormat = QStringLiteral("hh:mm:ss");
+    }
+
+    // Hands each cell's text of the record's row to put, left to right.
+    template <class Put>
+    void Write(const ArchiveRecord& record, Put&& put)
+    {
+        put(QString::number(record.Number));
+        put(Material(record.Material));
+        if (!newGeneration_)
+            put(Range(record.RangeLow, record.RangeHigh));
+        put(FormatFixed(record.Value, 4));
+        put(Date(record));
+        const QTime time = record.Time();
+        put(time.isValid() ? FormatLongTime(time) : kNotANumberText);
+    }
+
+private:
+    const QString& Material(std::uint8_t material)
+    {
+        if (!materialKnown_[material]) {
+            materials_[material] = MaterialNameText(material);
+            materialKnown_[material] = true;
+        }
+        return materials_[material];
+    }
+
+    const QString& Range(float low, float high)
+    {
+        const std::uint64_t key = std::uint64_t{std::bit_cast<std::uint32_t>(low)} << 32 | std::bit_cast<std::uint32_t>(high);
+        auto found = ranges_.find(key);
+        if (found == ranges_.end())
+            found = ranges_.emplace(key, FormatFixed(low, 2) + QStringLiteral(" - ") + FormatFixed(high, 2)).first;
+        return found->second;
+    }
+
+    const QString& Date(const ArchiveRecord& record)
+    {
+        const std::uint32_t key = std::uint32_t{record.Year} << 16 | std::uint32_t{record.Month} << 8 | record.Day;
+        auto found = dates_.find(key);
+        if (found == dates_.end()) {
+            const QDate date = record.Date();
+            found = dates_.emplace(key, date.isValid() ? FormatShortDate(date) : kNotANumberText).first;
+        }
+        return found->second;
+    }
+
+    bool newGeneration_;
+    std::array<QString, 256> materials_;
+    std::array<bool, 256> materialKnown_{};
+    std::unordered_map<std::uint64_t, QString> ranges_;
+    std::unordered_map<std::uint32_t, QString> dates_;
+};
+
+// Rows are cut before the column change and added after it, so that no row is
+// resized for the columns only to be dropped, and no new row twice.
+void ShapeArchiveTable(GridData& grid, int rows, int cols)
+{
+    if (rows < grid.RowCount())
+        grid.SetRowCount(rows);
+    grid.SetColCount(cols);
+    grid.SetRowCount(rows);
+}
+
+} // namespace
+
 QStringList ArchiveRowTexts(const ArchiveRecord& record, bool newGeneration)
 {
-    Formats().LongTimeFormat = QStringLiteral("hh:mm:ss");
-    const QDate date = record.Date();
-    const QTime time = record.Time();
     QStringList row;
-    row << QString::number(record.Number) << MaterialNameText(record.Material);
-    if (!newGeneration)
-        row << FormatFloat(QStringLiteral("0.00"), record.RangeLow) + QStringLiteral(" - ")
-                + FormatFloat(QStringLiteral("0.00"), record.RangeHigh);
-    row << FormatFloat(QStringLiteral("0.0000"), record.Value)
-        << (date.isValid() ? FormatShortDate(date) : kNotANumberText)
-        << (time.isValid() ? FormatLongTime(time) : kNotANumberText);
+    ArchiveRowTexter(newGeneration).Write(record, [&row](const QString& text) { row << text; });
     return row;
 }
 
 void FillArchiveTable(GridData& grid, const std::uint8_t* records, std::uint32_t count, bool newGeneration)
 {
-    grid.SetRowCount(static_cast<int>(count) + 1);
     if (count == 0) {
         // Shrinking to the header alone dropped the fixed row; the table keeps
         // its header texts and one empty row.
+        grid.SetRowCount(1);
         grid.SetRowCount(2);
         grid.SetFixedRows(1);
         return;
     }
     const QStringList header = ArchiveHeaders(newGeneration ? 1 : 0);
-    grid.SetColCount(static_cast<int>(header.size()));
+    ShapeArchiveTable(grid, static_cast<int>(count) + 1, static_cast<int>(header.size()));
     if (grid.FixedRows() < 1)
         grid.SetFixedRows(1);
     for (int col = 0; col < header.size(); ++col)
         grid.SetCell(col, 0, header[col]);
+    ArchiveRowTexter texter(newGeneration);
     for (std::uint32_t j = 0; j < count; ++j) {
-        const QStringList row = ArchiveRowTexts(ArchiveRecord::Decode(records + ArchiveRecord::kSize * j), newGeneration);
-        for (int col = 0; col < row.size(); ++col)
-            grid.SetCell(col, static_cast<int>(j) + 1, row[col]);
+        const int row = static_cast<int>(j) + 1;
+        int col = 0;
+        texter.Write(ArchiveRecord::Decode(records + ArchiveRecord::kSize * j),
+                     [&](const QString& text) { grid.SetCell(col++, row, text); });
     }
 }
 

@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <locale.h>
 
@@ -69,49 +70,55 @@ int ExponentOf(const QByteArray& scientific)
     return std::atoi(scientific.constData() + scientific.indexOf('e') + 1);
 }
 
-// The value's decimal digits, rounded half away from zero to `decimals` places.
+// A non-negative value's decimal digits rounded half away from zero to some
+// number of decimals: the significant digits kept, and where the point
+// stands among them. Digits before the first and after the last kept one are
+// zeros.
+struct RoundedDigits {
+    static constexpr int kSignificant = 18;
+    char Digits[kSignificant + 1];
+    int Count = 0;    // kept significant digits
+    int PointPos = 0; // digits before the point; 0 or less below 0.1
+
+    char At(int index) const { return index >= 0 && index < Count ? Digits[index] : '0'; }
+};
+
 // Eighteen significant digits are taken first, as the classic formatter does,
 // so a float that prints as 0.125 rounds up like the decimal text suggests.
-QString RoundedDigits(double magnitude, int decimals)
+// Works in a fixed buffer: a fill of the archive table formats thousands.
+RoundedDigits RoundDigits(double magnitude, int decimals)
 {
-    const QByteArray scientific = ScientificText(magnitude, 17);
-    QByteArray digits;
-    for (const char c : scientific.left(scientific.indexOf('e')))
-        if (c >= '0' && c <= '9')
-            digits.append(c);
-    const int exponent = ExponentOf(scientific);
-    int pointPos = exponent + 1; // digits before the decimal point
-    int keep = pointPos + decimals;
+    char scientific[40]; // "d.ddddddddddddddddde-308"
+    const auto written = std::to_chars(scientific, scientific + sizeof scientific, magnitude,
+                                       std::chars_format::scientific, RoundedDigits::kSignificant - 1);
+    RoundedDigits rounded;
+    int count = 0;
+    const char* at = scientific;
+    for (; *at != 'e'; ++at)
+        if (*at >= '0' && *at <= '9')
+            rounded.Digits[count++] = *at;
+    int exponent = 0;
+    std::from_chars(at + 1 + (at[1] == '+'), written.ptr, exponent);
+    rounded.PointPos = exponent + 1;
+    const int keep = rounded.PointPos + decimals;
     if (keep < 0)
-        return QString(); // rounds to zero
-    if (keep < digits.size()) {
-        const bool roundUp = digits[keep] >= '5';
-        digits.truncate(keep);
-        if (roundUp) {
-            int i = keep - 1;
-            for (; i >= 0; --i) {
-                if (digits[i] == '9') {
-                    digits[i] = '0';
-                } else {
-                    digits[i] = static_cast<char>(digits[i] + 1);
-                    break;
-                }
-            }
-            if (i < 0) {
-                digits.prepend('1');
-                ++pointPos;
-            }
-        }
+        return rounded; // rounds to zero
+    rounded.Count = std::min(keep, count);
+    if (keep >= count || rounded.Digits[keep] < '5')
+        return rounded;
+    int i = keep - 1;
+    for (; i >= 0 && rounded.Digits[i] == '9'; --i)
+        rounded.Digits[i] = '0';
+    if (i >= 0) {
+        ++rounded.Digits[i];
+        return rounded;
     }
-    // Pad so there are pointPos integer digits and `decimals` fraction digits.
-    while (pointPos < 1) {
-        digits.prepend('0');
-        ++pointPos;
-    }
-    while (digits.size() < pointPos + decimals)
-        digits.append('0');
-    digits.truncate(pointPos + decimals);
-    return QString::fromLatin1(digits);
+    // All nines (or none kept): one more digit in front.
+    std::memmove(rounded.Digits + 1, rounded.Digits, static_cast<size_t>(rounded.Count));
+    rounded.Digits[0] = '1';
+    ++rounded.Count;
+    ++rounded.PointPos;
+    return rounded;
 }
 
 QString SpecialValueText(double value)
@@ -137,15 +144,26 @@ QString FormatFixed(double value, int decimals)
 {
     if (!std::isfinite(value))
         return SpecialValueText(value);
-    QString digits = RoundedDigits(std::fabs(value), decimals);
-    if (digits.isEmpty())
-        digits = QString(decimals + 1, QLatin1Char('0'));
-    const bool allZero = std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c == QLatin1Char('0'); });
-    QString text = digits.left(digits.size() - decimals);
-    if (decimals > 0)
-        text += Formats().DecimalSeparator + digits.right(decimals);
-    if (value < 0 && !allZero)
-        text.prepend(QLatin1Char('-'));
+    decimals = std::max(decimals, 0);
+    const RoundedDigits rounded = RoundDigits(std::fabs(value), decimals);
+    const int wholeDigits = std::max(rounded.PointPos, 1);
+    const int firstWhole = rounded.PointPos - wholeDigits; // index of the first digit shown
+    const int shown = wholeDigits + decimals;
+    bool allZero = true;
+    for (int k = 0; k < shown && allZero; ++k)
+        allZero = rounded.At(firstWhole + k) == '0';
+    const bool minus = value < 0 && !allZero;
+    QString text(minus + wholeDigits + (decimals > 0 ? 1 + decimals : 0), Qt::Uninitialized);
+    QChar* out = text.data();
+    if (minus)
+        *out++ = QLatin1Char('-');
+    for (int k = 0; k < wholeDigits; ++k)
+        *out++ = QLatin1Char(rounded.At(firstWhole + k));
+    if (decimals > 0) {
+        *out++ = Formats().DecimalSeparator;
+        for (int k = wholeDigits; k < shown; ++k)
+            *out++ = QLatin1Char(rounded.At(firstWhole + k));
+    }
     return text;
 }
 
@@ -196,6 +214,18 @@ QString FormatShortDate(const QDate& date)
 
 QString FormatLongTime(const QTime& time)
 {
+    // The archive table's form, written straight: a fill writes thousands.
+    if (time.isValid() && Formats().LongTimeFormat == QLatin1String("hh:mm:ss")) {
+        QString text(8, Qt::Uninitialized);
+        QChar* out = text.data();
+        for (const int part : {time.hour(), time.minute(), time.second()}) {
+            if (out != text.data())
+                *out++ = QLatin1Char(':');
+            *out++ = QLatin1Char(static_cast<char>('0' + part / 10));
+            *out++ = QLatin1Char(static_cast<char>('0' + part % 10));
+        }
+        return text;
+    }
     return QLocale::c().toString(time, Formats().LongTimeFormat);
 }
 

@@ -26,8 +26,9 @@ FormatSettings& Formats();
 FormatSettings SystemFormats();
 void UseSystemFormats();
 
-// Decimal patterns "0.00", "0.000", "0.0000": the given number of decimals,
-// rounded half away from zero on the decimal digits, the regional separator.
+// Decimal patterns "0.00", "0.000", "0.0000": the given number of decimals
+// (none below 0), rounded half away from zero on the decimal digits, the
+// regional separator.
 QString FormatFloat(const QString& pattern, double value);
 QString FormatFixed(double value, int decimals);
 // General format with at most 15 significant digits ("345", "345.6", "1E20").

@@ -1,5 +1,6 @@
 // Speed and memory of the archive table's sort and project file on a full
-// archive: 131 070 records in the six-column layout.
+// archive: 131 070 records in the six-column layout; and the sort by value of
+// tables whose keys stand against its pivot rule, beside the same keys shuffled.
 
 #include "ArchiveSort.h"
 #include "GridData.h"
@@ -17,7 +18,10 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 
@@ -161,6 +165,78 @@ void BM_SortByTime(benchmark::State& state)
     SortBench(state, 5);
 }
 BENCHMARK(BM_SortByTime)->Unit(benchmark::kMillisecond);
+
+// Keys that make the middle-pivot quicksort split one row off per partition:
+// the middle element of every segment it partitions is the segment's smallest
+// key. Made by replaying those partitions on row positions: the pivot of
+// [l, r] ends up at l, the row that stood at l takes its place, and the next
+// partition is that of [l + 1, r].
+std::vector<int> KeysAgainstMiddlePivot(int count)
+{
+    std::vector<int> rowAt(count);
+    std::iota(rowAt.begin(), rowAt.end(), 0);
+    std::vector<int> keys(count);
+    for (int left = 0, right = count - 1; left <= right; ++left) {
+        const int middle = left + (right - left) / 2;
+        keys[rowAt[middle]] = left;
+        std::swap(rowAt[left], rowAt[middle]);
+    }
+    return keys;
+}
+
+// Rising to the middle and falling again, each key twice: the middle pivot is
+// the largest key of every segment.
+std::vector<int> OrganPipeKeys(int count)
+{
+    std::vector<int> keys(count);
+    for (int i = 0; i < count; ++i)
+        keys[i] = std::min(i, count - 1 - i);
+    return keys;
+}
+
+std::vector<int> ShuffledKeys(int count)
+{
+    std::vector<int> keys(count);
+    std::iota(keys.begin(), keys.end(), 0);
+    std::shuffle(keys.begin(), keys.end(), std::mt19937(7));
+    return keys;
+}
+
+// Only the record number and the value are filled: the sort reads one column.
+GridData ValueTable(const std::vector<int>& keys)
+{
+    GridData table(6, static_cast<int>(keys.size()) + 1);
+    const QStringList header = ArchiveHeaders(0);
+    for (int col = 0; col < header.size(); ++col)
+        table.SetCell(col, 0, header[col]);
+    for (int r = 0; r < static_cast<int>(keys.size()); ++r) {
+        table.SetCell(0, r + 1, QString::number(r + 1));
+        table.SetCell(3, r + 1, FormatFixed(keys[r] / 10000.0, 4));
+    }
+    return table;
+}
+
+void SortValuesBench(benchmark::State& state, std::vector<int> (*makeKeys)(int))
+{
+    const GridData original = ValueTable(makeKeys(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto table = std::make_unique<GridData>(original);
+        state.ResumeTiming();
+        SortByColumn(*table, 3, 1);
+        state.PauseTiming();
+        table.reset();
+        state.ResumeTiming();
+    }
+    state.counters["merge_sorted_segments"] = MergeSortedSegmentsOfLastSort();
+}
+
+BENCHMARK_CAPTURE(SortValuesBench, shuffled, ShuffledKeys)
+    ->Arg(131069)->Arg(600000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SortValuesBench, against_middle_pivot, KeysAgainstMiddlePivot)
+    ->Arg(131069)->Arg(600000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SortValuesBench, organ_pipe, OrganPipeKeys)
+    ->Arg(131070)->Arg(600000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,8 +1,10 @@
 // The costs that grow with the meter's data: the checksums over the largest
-// blocks, and turning a full archive (4000 records) into table texts.
+// blocks, and turning a full archive (1984 old or 4000 new records, and the
+// 131 070 rows the table can hold) into table texts.
 
 #include "Checksums.h"
 #include "GridData.h"
+#include "PlausibleArchive.h"
 #include "Records.h"
 
 #include <benchmark/benchmark.h>
@@ -65,6 +67,26 @@ void BM_FillArchiveTable(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * count);
 }
 BENCHMARK(BM_FillArchiveTable)->Args({1984, 0})->Args({4000, 1})->Unit(benchmark::kMillisecond);
+
+void BM_FillPlausibleArchive(benchmark::State& state)
+{
+    const auto count = static_cast<std::uint32_t>(state.range(0));
+    const auto records = PlausibleArchive(count);
+    const bool newGeneration = state.range(1) == 1;
+    for (auto _ : state) {
+        GridData grid(6, 9);
+        FillArchiveTable(grid, records.data(), count, newGeneration);
+        benchmark::DoNotOptimize(grid.Cell(0, 1));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * count);
+}
+BENCHMARK(BM_FillPlausibleArchive)
+    ->ArgNames({"records", "new"})
+    ->Args({1984, 0})
+    ->Args({4000, 1})
+    ->Args({131070, 0})
+    ->Args({131070, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

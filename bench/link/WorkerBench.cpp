@@ -1,7 +1,9 @@
 // The archive read of a new-generation meter with 4000 records, from the
 // simulated meter through the real binding and libusb 0.1, with the real
 // pauses. Reports how much the read takes beyond the sum of its pauses, per
-// record, and how long the UI thread ever went without serving its events.
+// record, how long the UI thread ever went without serving its events, and
+// the longest any single event it handled took (the fill of the table, the
+// views taking in its new rows, a repaint of the shown table, a progress step).
 // The second argument picks how the simulator serves the transfers: 0 in the
 // calling thread (the in-process lane, as in the tests), 1 through umockdev's
 // socket (as for a program run under tlm-sim, the demo).
@@ -16,18 +18,21 @@
 #include "Unit2.h"
 #include "UsbBus.h"
 #include "Frames.h"
+#include "PlausibleArchive.h"
 #include "Wait.h"
 
 #include "Application.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -38,6 +43,38 @@
 namespace {
 
 constexpr int kRecords = 4000;
+
+// Times each event the UI thread takes from its loop. Events sent while one is
+// being handled are part of that one.
+class TimedApplication : public TApplication {
+public:
+    using TApplication::TApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (QThread::currentThread() != thread() || handling_)
+            return TApplication::notify(receiver, event);
+        handling_ = true;
+        QElapsedTimer clock;
+        clock.start();
+        const bool handled = TApplication::notify(receiver, event);
+        handling_ = false;
+        longestNs_ = std::max(longestNs_, clock.nsecsElapsed());
+        return handled;
+    }
+
+    void ForgetLongest() { longestNs_ = 0; }
+    double LongestMs() const { return static_cast<double>(longestNs_) / 1e6; }
+
+private:
+    bool handling_ = false;
+    qint64 longestNs_ = 0;
+};
+
+TimedApplication& App()
+{
+    return *static_cast<TimedApplication*>(QCoreApplication::instance());
+}
 
 // Chooses the simulator's lane for the buses made from here on.
 void UseLane(bool throughSocket)
@@ -64,9 +101,17 @@ void ReadArchive(benchmark::State& state)
     });
     double beyondPerRecordMs = 0;
     double longestUiGapMs = 0;
+    double longestUiEventMs = 0;
     for (auto _ : state) {
+        // Shown as in the program, so the views' work on the new rows and
+        // their repaint are part of what the UI thread does.
         TForm2 form;
+        form.show();
         TStringGrid grid;
+        grid.resize(684, 400);
+        grid.show();
+        QCoreApplication::processEvents();
+        App().ForgetLongest();
         pausedMs = 0;
         QElapsedTimer gapClock;
         qint64 longestGap = 0;
@@ -90,6 +135,10 @@ void ReadArchive(benchmark::State& state)
         }
         const double elapsedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         ticker.stop();
+        // The views take in the rows and repaint on the turns after the fill.
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+        longestUiEventMs = App().LongestMs();
         if (grid.Data().RowCount() != kRecords + 1)
             state.SkipWithError("the table was not filled");
         beyondPerRecordMs = (elapsedMs - static_cast<double>(pausedMs.load())) / kRecords;
@@ -98,6 +147,7 @@ void ReadArchive(benchmark::State& state)
     SetWaitHandler({});
     state.counters["beyond_pauses_ms_per_record"] = beyondPerRecordMs;
     state.counters["longest_ui_gap_ms"] = longestUiGapMs;
+    state.counters["longest_ui_event_ms"] = longestUiEventMs;
 }
 BENCHMARK(ReadArchive)
     ->ArgNames({"records", "socket"})
@@ -163,6 +213,49 @@ void FillTable(benchmark::State& state)
 }
 BENCHMARK(FillTable)->Unit(benchmark::kMillisecond);
 
+// The table's part of a read on the UI thread, each a separate event there:
+// the fill, then the views taking in the new rows, then their repaint.
+void FillShownTable(benchmark::State& state)
+{
+    const auto count = static_cast<std::uint32_t>(state.range(0));
+    const bool newGeneration = state.range(1) == 1;
+    const auto records = PlausibleArchive(count);
+    double fillMs = 0;
+    double viewsMs = 0;
+    double repaintMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto grid = std::make_unique<TStringGrid>();
+        grid->resize(684, 400);
+        grid->show();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        FillArchiveTable(grid->Data(), records.data(), count, newGeneration);
+        fillMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        grid->FlushChanges();
+        viewsMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        grid->repaint();
+        repaintMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        grid.reset();
+        state.ResumeTiming();
+    }
+    state.counters["fill_ms"] = fillMs;
+    state.counters["views_ms"] = viewsMs;
+    state.counters["repaint_ms"] = repaintMs;
+}
+BENCHMARK(FillShownTable)
+    ->ArgNames({"records", "new"})
+    ->Args({1984, 0})
+    ->Args({4000, 1})
+    ->Args({131070, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 bool UnderPreload()
 {
     const char* preload = std::getenv("LD_PRELOAD");
@@ -179,7 +272,7 @@ int main(int argc, char** argv)
         return 1;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    TApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

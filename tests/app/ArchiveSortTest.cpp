@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
+#include <numeric>
 #include <random>
 
 namespace {
@@ -364,6 +367,7 @@ TEST_P(SortAgainstLiteral, MatchesOnRandomTablesWithDuplicates)
                     GridData fast = original;
                     GridData reference = original;
                     SortByColumn(fast, column, direction);
+                    ASSERT_EQ(MergeSortedSegmentsOfLastSort(), 0);
                     literal::Sort(reference, column, direction);
                     ASSERT_EQ(StateOf(fast), StateOf(reference))
                         << rows << " rows, column " << column << ", direction " << direction;
@@ -426,3 +430,178 @@ TEST_P(ValueSortBothSeparators, ValuesBeyondThe32BitKeyFail)
 }
 
 INSTANTIATE_TEST_SUITE_P(CommaAndPoint, ValueSortBothSeparators, ::testing::Values(',', '.'));
+
+// ---- the quicksort's work bound --------------------------------------------
+
+namespace {
+
+using Keys = std::vector<std::int32_t>;
+
+bool OrdersKeys(const Keys& keys, const std::vector<std::int32_t>& order, int direction)
+{
+    std::vector<std::int32_t> places = order;
+    std::sort(places.begin(), places.end());
+    std::vector<std::int32_t> every(keys.size());
+    std::iota(every.begin(), every.end(), 0);
+    if (places != every)
+        return false;
+    for (size_t k = 1; k < order.size(); ++k) {
+        const std::int32_t before = keys[order[k - 1]];
+        const std::int32_t after = keys[order[k]];
+        if (direction > 0 ? before > after : before < after)
+            return false;
+    }
+    return true;
+}
+
+// Key columns as meters and this program make them.
+struct KeyShape {
+    const char* name;
+    std::function<std::int32_t(int row, int count, std::mt19937& random)> key;
+};
+
+const KeyShape kMeterShapes[] = {
+    {"Sorted", [](int row, int, std::mt19937&) { return row; }},
+    {"Reversed", [](int row, int count, std::mt19937&) { return count - row; }},
+    {"AllEqual", [](int, int, std::mt19937&) { return 7; }},
+    {"RandomDistinct", [](int, int, std::mt19937& random) { return static_cast<std::int32_t>(random() >> 1); }},
+    {"MeterValues", [](int, int, std::mt19937& random) { return static_cast<std::int32_t>(200 + random() % 19800); }},
+    {"FewMaterials", [](int, int, std::mt19937& random) { return static_cast<std::int32_t>(random() % 20); }},
+    {"DaysOfForty", [](int row, int, std::mt19937&) { return row / 40; }},
+    {"DailyTimes", [](int row, int, std::mt19937& random) {
+         return static_cast<std::int32_t>((row / 40) * 86400 + random() % 86400);
+     }},
+    {"RepeatingTimes", [](int row, int, std::mt19937&) { return row % 24; }},
+};
+
+void PrintTo(const KeyShape& shape, std::ostream* os)
+{
+    *os << shape.name;
+}
+
+Keys KeysOfShape(const KeyShape& shape, int count, std::mt19937& random)
+{
+    Keys keys(count);
+    for (int row = 0; row < count; ++row)
+        keys[row] = shape.key(row, count, random);
+    return keys;
+}
+
+// A ring archive, read from where the meter wrote last: the keys rotated.
+Keys Rotated(Keys keys, std::mt19937& random)
+{
+    std::rotate(keys.begin(), keys.begin() + random() % keys.size(), keys.end());
+    return keys;
+}
+
+const int kTableSizes[] = {1, 2, 3, 10, 100, 1000, 4000, 20000, 65536, 131070};
+
+} // namespace
+
+class MeterShapedKeys : public SortTest, public ::testing::WithParamInterface<KeyShape> {};
+
+// The quicksort's own order, equal keys included, for every such table: none
+// is ever handed to the merge sort. Ring archives (rotated) go deepest.
+TEST_P(MeterShapedKeys, NeverReachTheMergeSort)
+{
+    std::mt19937 random(20170601);
+    for (int count : kTableSizes) {
+        const Keys plain = KeysOfShape(GetParam(), count, random);
+        const Keys ring = Rotated(plain, random);
+        for (const Keys* keys : {&plain, &ring}) {
+            for (int direction : {1, -1}) {
+                const std::vector<std::int32_t> order = SortedKeyOrder(*keys, direction);
+                ASSERT_EQ(MergeSortedSegmentsOfLastSort(), 0)
+                    << count << " keys, " << (keys == &ring ? "rotated" : "as made") << ", direction " << direction;
+                ASSERT_TRUE(OrdersKeys(*keys, order, direction)) << count << " keys";
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, MeterShapedKeys, ::testing::ValuesIn(kMeterShapes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Keys decided while the reference quicksort runs, so that every pivot turns
+// out the smallest key of its segment: all rows start undecided and above every
+// decided key; when two undecided rows meet, the one already being compared
+// against (the pivot, as a rule) gets the next key. Decided this way, the keys
+// lead the sort through the same comparisons again: a quadratic run.
+Keys KeysAgainstTheReference(int count)
+{
+    const std::int32_t undecided = std::numeric_limits<std::int32_t>::max();
+    Keys keys(count, undecided);
+    std::int32_t next = 0;
+    int candidate = -1;
+    auto compare = [&](const TMyData& a, const TMyData& b) {
+        const int x = a.Row;
+        const int y = b.Row;
+        if (keys[x] == undecided && keys[y] == undecided)
+            keys[x == candidate ? x : y] = next++;
+        if (keys[x] == undecided)
+            candidate = x;
+        else if (keys[y] == undecided)
+            candidate = y;
+        return keys[x] < keys[y] ? -1 : keys[x] > keys[y] ? 1 : 0;
+    };
+    std::vector<TMyData> rows;
+    for (int row = 0; row < count; ++row)
+        rows.push_back({row, QString(), 0});
+    literal::QuickSort(rows, 0, count - 1, compare);
+    for (std::int32_t& key : keys)
+        if (key == undecided)
+            key = next++;
+    return keys;
+}
+
+GridData ValueTable(const Keys& keys)
+{
+    std::vector<QStringList> rows{kSixHeader};
+    for (size_t i = 0; i < keys.size(); ++i)
+        rows.push_back({QString::number(i + 1), "Бетон", Dec("0.03 - 2.00"), FormatFixed(keys[i] / 10000.0, 4),
+                        "17.05.2016", "10:00:00"});
+    return MakeTable(rows);
+}
+
+} // namespace
+
+class KeysSetAgainstThePivot : public SortTest, public ::testing::WithParamInterface<int> {};
+
+// Distinct keys have one sorted order, so the merge sort's share changes
+// nothing in the table: it still matches the reference row for row.
+TEST_P(KeysSetAgainstThePivot, AreMergeSortedIntoTheReferenceOrder)
+{
+    const int direction = GetParam();
+    Keys keys = KeysAgainstTheReference(3000);
+    if (direction < 0)
+        for (std::int32_t& key : keys)
+            key = -key;
+    const GridData original = ValueTable(keys);
+    GridData fast = original;
+    SortByColumn(fast, 3, direction);
+    EXPECT_GT(MergeSortedSegmentsOfLastSort(), 0);
+    GridData reference = original;
+    literal::Sort(reference, 3, direction);
+    EXPECT_EQ(StateOf(fast), StateOf(reference));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDirections, KeysSetAgainstThePivot, ::testing::Values(1, -1));
+
+// Rising then falling, each key twice, puts the largest key of every segment
+// in its middle: as quadratic as keys set against the pivot on purpose. The
+// keys come out ordered; the two rows of a key may stand either way round.
+TEST_F(SortTest, OrganPipeKeysAreMergeSortedInOrder)
+{
+    for (int count : {20000, 131070}) {
+        Keys keys(count);
+        for (int i = 0; i < count; ++i)
+            keys[i] = std::min(i, count - 1 - i);
+        for (int direction : {1, -1}) {
+            const std::vector<std::int32_t> order = SortedKeyOrder(keys, direction);
+            EXPECT_GT(MergeSortedSegmentsOfLastSort(), 0) << count << " keys";
+            EXPECT_TRUE(OrdersKeys(keys, order, direction)) << count << " keys";
+        }
+    }
+}

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -351,6 +354,151 @@ TEST_F(RecordTexts, EmptyArchiveLeavesTheHeaderAndOneEmptyRow)
         EXPECT_TRUE(grid.Cell(col, 1).isEmpty());
     EXPECT_TRUE(ArchiveIsEmpty(grid));
 }
+
+// ---- The fill against a literal rendering of the row texts ----
+
+namespace literal {
+
+// The row texts as first written: the toolkit's date and time texts, a string
+// per number. The fill must give the same bytes, cell for cell.
+QStringList RowTexts(const ArchiveRecord& record, bool newGeneration)
+{
+    const QDate date = record.Date();
+    const QTime time = record.Time();
+    QStringList row;
+    row << QString::number(record.Number)
+        << (record.Material <= 19 ? MaterialNames[2 * record.Material + (Lang == 1 ? 1 : 0)]
+                                  : QString::number(record.Material + 1));
+    if (!newGeneration)
+        row << FormatFloat(QStringLiteral("0.00"), record.RangeLow) + QStringLiteral(" - ")
+                + FormatFloat(QStringLiteral("0.00"), record.RangeHigh);
+    row << FormatFloat(QStringLiteral("0.0000"), record.Value)
+        << (date.isValid() ? QLocale::c().toString(date, Formats().ShortDateFormat) : QStringLiteral("NAN"))
+        << (time.isValid() ? QLocale::c().toString(time, QStringLiteral("hh:mm:ss")) : QStringLiteral("NAN"));
+    return row;
+}
+
+void Fill(GridData& grid, const std::uint8_t* records, std::uint32_t count, bool newGeneration)
+{
+    grid.SetRowCount(static_cast<int>(count) + 1);
+    const QStringList header = ArchiveHeaders(newGeneration ? 1 : 0);
+    grid.SetColCount(static_cast<int>(header.size()));
+    if (grid.FixedRows() < 1)
+        grid.SetFixedRows(1);
+    for (int col = 0; col < header.size(); ++col)
+        grid.SetCell(col, 0, header[col]);
+    for (std::uint32_t j = 0; j < count; ++j) {
+        const QStringList row = RowTexts(ArchiveRecord::Decode(records + ArchiveRecord::kSize * j), newGeneration);
+        for (int col = 0; col < row.size(); ++col)
+            grid.SetCell(col, static_cast<int>(j) + 1, row[col]);
+    }
+}
+
+} // namespace literal
+
+// Days of several records and series of one material, as a meter keeps them,
+// mixed with records whose every field is arbitrary: impossible dates and
+// times, not-a-number and infinite floats, huge and tiny values, any material.
+Bytes VariedRecords(int count, std::mt19937& random)
+{
+    Bytes records;
+    std::array<std::uint8_t, 6> stamp = {0, 0, 8, 1, 1, 17};
+    std::uint8_t material = 0;
+    for (int j = 0; j < count; ++j) {
+        Bytes record(ArchiveRecord::kSize);
+        for (std::uint8_t& byte : record)
+            byte = static_cast<std::uint8_t>(random());
+        if (random() % 4 != 0) {
+            if (random() % 8 == 0) {
+                stamp[3] = static_cast<std::uint8_t>(1 + random() % 28);
+                stamp[4] = static_cast<std::uint8_t>(1 + random() % 12);
+            }
+            if (random() % 5 == 0)
+                material = static_cast<std::uint8_t>(random() % 20);
+            stamp[0] = static_cast<std::uint8_t>(random() % 60);
+            stamp[1] = static_cast<std::uint8_t>(random() % 60);
+            stamp[2] = static_cast<std::uint8_t>(random() % 24);
+            const float value = static_cast<float>(random() % 30000) / 10000.0f;
+            const float low = 0.01f * static_cast<float>(material + 1);
+            const float high = 2.0f + static_cast<float>(material);
+            std::memcpy(record.data() + 4, &value, 4);
+            std::memcpy(record.data() + 8, &low, 4);
+            std::memcpy(record.data() + 12, &high, 4);
+            std::memcpy(record.data() + 16, stamp.data(), 6);
+            record[22] = material;
+        }
+        records.insert(records.end(), record.begin(), record.end());
+    }
+    return records;
+}
+
+void ExpectSameTables(const GridData& made, const GridData& expected)
+{
+    ASSERT_EQ(made.RowCount(), expected.RowCount());
+    ASSERT_EQ(made.ColCount(), expected.ColCount());
+    EXPECT_EQ(made.FixedRows(), expected.FixedRows());
+    EXPECT_EQ(made.FixedCols(), expected.FixedCols());
+    EXPECT_EQ(made.Selection(), expected.Selection());
+    for (int row = 0; row < made.RowCount(); ++row)
+        for (int col = 0; col < made.ColCount(); ++col)
+            ASSERT_EQ(made.Cell(col, row), expected.Cell(col, row)) << "cell " << col << ", " << row;
+}
+
+// The table the fill lands in: a new one, one left by a longer read of the
+// other generation with a selection low down, a short one selected to its end.
+GridData TableBeforeTheRead(int kind)
+{
+    GridData grid(6, 9);
+    if (kind == 1) {
+        grid = GridData(5, 4001);
+        for (int row = 1; row < 4001; ++row)
+            grid.SetCell(0, row, QString::number(row));
+        grid.SetSelection({4, 3500, 4, 3900});
+    } else if (kind == 2) {
+        grid = GridData(6, 20);
+        grid.SetSelection({5, 19, 5, 19});
+    }
+    return grid;
+}
+
+struct FillCase {
+    const char* name;
+    bool comma;
+    int lang;
+    QString dateFormat;
+};
+
+class FillAgainstLiteral : public RecordTexts, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(FillAgainstLiteral, GivesTheSameTableCellForCell)
+{
+    const auto& c = GetParam();
+    if (c.comma)
+        UseComma();
+    Lang = c.lang;
+    Formats().ShortDateFormat = c.dateFormat;
+    std::mt19937 random(2016);
+    for (const bool newGeneration : {false, true}) {
+        for (int before = 0; before < 3; ++before) {
+            const int count = before == 2 ? 7 : 3000;
+            const Bytes records = VariedRecords(count, random);
+            GridData made = TableBeforeTheRead(before);
+            GridData expected = made;
+            FillArchiveTable(made, records.data(), static_cast<std::uint32_t>(count), newGeneration);
+            literal::Fill(expected, records.data(), static_cast<std::uint32_t>(count), newGeneration);
+            SCOPED_TRACE(testing::Message() << (newGeneration ? "new" : "old") << " generation, table " << before);
+            ExpectSameTables(made, expected);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, FillAgainstLiteral,
+    ::testing::Values(FillCase{"RussianDesktop", true, 0, QStringLiteral("dd.MM.yyyy")},
+        FillCase{"PointDayFirst", false, 0, QStringLiteral("dd.MM.yyyy")},
+        FillCase{"UsShortYearEnglish", false, 1, QStringLiteral("M/d/yy")},
+        FillCase{"IsoCommaEnglish", true, 1, QStringLiteral("yyyy-MM-dd")},
+        FillCase{"MonthNames", false, 0, QStringLiteral("d MMMM yyyy")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Material records ----
 
