@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <span>
 
 namespace {
 
@@ -87,18 +88,23 @@ struct SheetModel {
     };
     std::vector<AlignedArea> alignments;
 
-    void SetCell(int row, int col, QString text)
+    // The texts of one row's cells from column left on, moved out of texts. An
+    // empty text clears its cell; the row grows only as far as its last text
+    // reaches, and at once, as a row is filled with many cells at a time.
+    void SetCells(int row, int left, std::span<QString> texts)
     {
-        if (text.isEmpty() && row > static_cast<int>(rows.size()))
+        const auto lastText = std::find_if(texts.rbegin(), texts.rend(), [](const QString& t) { return !t.isEmpty(); });
+        const int reach = left - 1 + static_cast<int>(texts.rend() - lastText);
+        if (reach < left && row > static_cast<int>(rows.size()))
             return;
         if (row > static_cast<int>(rows.size()))
             rows.resize(row);
         auto& cells = rows[row - 1];
-        if (text.isEmpty() && col > static_cast<int>(cells.size()))
-            return;
-        if (col > static_cast<int>(cells.size()))
-            cells.resize(col);
-        cells[col - 1] = std::move(text);
+        if (reach > static_cast<int>(cells.size()))
+            cells.resize(reach);
+        const int end = std::min(static_cast<int>(cells.size()), left - 1 + static_cast<int>(texts.size()));
+        for (int col = left; col <= end; ++col)
+            cells[col - 1] = std::move(texts[col - left]);
     }
 
     lxw_format_alignments AlignmentAt(int row, int col) const
@@ -333,14 +339,17 @@ private:
             return;
         }
         const QString text = CellText(value);
-        for (int row = area_.top; row <= area_.bottom; ++row)
-            for (int col = area_.left; col <= area_.right; ++col)
-                sheet_->SetCell(row, col, text);
+        std::vector<QString> texts;
+        for (int row = area_.top; row <= area_.bottom; ++row) {
+            texts.assign(static_cast<std::size_t>(area_.right - area_.left + 1), text);
+            sheet_->SetCells(row, area_.left, texts);
+        }
     }
 
     void PutArray(const VariantArray& array)
     {
         static const QString notAvailable = QStringLiteral("#N/A");
+        std::vector<QString> texts(static_cast<std::size_t>(area_.right - area_.left + 1));
         for (int row = area_.top; row <= area_.bottom; ++row) {
             const int i = row - area_.top;
             if (PutLeavesRowAsItIs(array, i, row))
@@ -348,8 +357,9 @@ private:
             for (int col = area_.left; col <= area_.right; ++col) {
                 const int j = col - area_.left;
                 const bool inside = i < array.Rows() && j < array.Cols();
-                sheet_->SetCell(row, col, inside ? CellText(array.At(i, j)) : notAvailable);
+                texts[j] = inside ? CellText(array.At(i, j)) : notAvailable;
             }
+            sheet_->SetCells(row, area_.left, texts);
         }
     }
 
