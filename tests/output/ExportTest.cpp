@@ -466,6 +466,32 @@ TEST(XlsxServer, FitsColumnsWiderForLongerTexts)
     EXPECT_GT(FittedColumnWidth(QStringLiteral("WWWW")), FittedColumnWidth(QStringLiteral("iiii")));
 }
 
+struct FittedWidthCase {
+    const char* text;
+    double width;
+};
+
+void PrintTo(const FittedWidthCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class FittedWidth : public ::testing::TestWithParam<FittedWidthCase> {};
+
+// (pixels + 2) / 7 rounded up to hundredths, the pixels of Calibri 11 by
+// character: narrow and wide Latin, Cyrillic capitals and small letters with
+// their wide ones, other letters and "№".
+TEST_P(FittedWidth, AddsUpTheCharactersPixels)
+{
+    EXPECT_DOUBLE_EQ(FittedColumnWidth(QString::fromUtf8(GetParam().text)), GetParam().width);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, FittedWidth,
+                         ::testing::Values(FittedWidthCase{"", 0.29}, FittedWidthCase{"1", 1.29},
+                                           FittedWidthCase{"Ii", 1.15}, FittedWidthCase{"WM", 3.72},
+                                           FittedWidthCase{"Value,    W/(m*K)", 14.58},
+                                           FittedWidthCase{"Д", 1.43}, FittedWidthCase{"д", 1.29},
+                                           FittedWidthCase{"Ж", 2.0}, FittedWidthCase{"ю", 1.72},
+                                           FittedWidthCase{"éЀ", 2.58}, FittedWidthCase{"№", 2.15},
+                                           FittedWidthCase{"Диапазон, Вт/(м*К)", 17.0}));
+
 // ------------------------------------------------------------ real workbooks read back
 
 // A fresh workbook of our server, for puts over ranges the export does not make.
