@@ -35,12 +35,33 @@ void AllocationBudget::Charge(std::size_t bytes)
     granted_ += bytes;
 }
 
-// The program's allocator, replaced so budgets can watch it. The array and
-// no-throw forms of the standard library call these; aligned forms keep their
-// own, which nothing under test uses.
+// The program's allocator, replaced so budgets can watch it: every form that
+// is not over-aligned, so that memory from any of them is freed by the same
+// pair (a sanitizer's allocator would otherwise see one of its own blocks
+// freed by ours). Over-aligned forms keep the library's own pairs, and
+// nothing under test uses them.
 void* operator new(std::size_t bytes)
 {
     return Allocate(bytes);
+}
+
+void* operator new[](std::size_t bytes)
+{
+    return Allocate(bytes);
+}
+
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept
+{
+    try {
+        return Allocate(bytes);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void* operator new[](std::size_t bytes, const std::nothrow_t& nothrow) noexcept
+{
+    return operator new(bytes, nothrow);
 }
 
 void operator delete(void* memory) noexcept
@@ -48,7 +69,27 @@ void operator delete(void* memory) noexcept
     std::free(memory);
 }
 
+void operator delete[](void* memory) noexcept
+{
+    std::free(memory);
+}
+
 void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, const std::nothrow_t&) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory, const std::nothrow_t&) noexcept
 {
     std::free(memory);
 }
