@@ -1,5 +1,8 @@
 #include "Automation.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace {
 const char* KindName(Variant::Kind kind)
 {
@@ -89,9 +92,23 @@ QString Variant::Describe() const
     return {};
 }
 
-VariantArray::VariantArray(int rows, int cols)
-    : rows_(std::max(rows, 0)), cols_(std::max(cols, 0)), items_(static_cast<std::size_t>(rows_) * cols_)
+VariantArray::VariantArray(int rows, int cols, int storedRows)
+    : rows_(std::max(rows, 0)), cols_(std::max(cols, 0)), storedRows_(std::clamp(storedRows, 0, rows_)),
+      items_(static_cast<std::size_t>(storedRows_) * cols_)
 {
+}
+
+Variant& VariantArray::At(int row, int col)
+{
+    if (row < 0 || row >= storedRows_ || col < 0 || col >= cols_)
+        throw std::out_of_range("VariantArray: element outside the stored rows");
+    return items_[Index(row, col)];
+}
+
+const Variant& VariantArray::EmptyItem()
+{
+    static const Variant empty;
+    return empty;
 }
 
 AutomationObject& ObjectRef::Checked(const QString& member) const

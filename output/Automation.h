@@ -69,19 +69,27 @@ private:
         value_;
 };
 
-// A two-dimensional array of variants with lower bounds 0; every element starts empty.
+// A two-dimensional array of variants with lower bounds 0; every element starts
+// empty. Only the first StoredRows() rows take memory: a block as tall as a
+// whole sheet costs what its filled rows cost, and the rows below read as empty.
 class VariantArray {
 public:
-    VariantArray(int rows, int cols);
+    VariantArray(int rows, int cols) : VariantArray(rows, cols, rows) {}
+    // storedRows is kept within 0 and rows.
+    VariantArray(int rows, int cols, int storedRows);
     int Rows() const { return rows_; }
     int Cols() const { return cols_; }
-    const Variant& At(int row, int col) const { return items_[Index(row, col)]; }
-    Variant& At(int row, int col) { return items_[Index(row, col)]; }
+    int StoredRows() const { return storedRows_; }
+    const Variant& At(int row, int col) const { return row < storedRows_ ? items_[Index(row, col)] : EmptyItem(); }
+    // Only stored rows can be written: throws std::out_of_range below them.
+    Variant& At(int row, int col);
 
 private:
+    static const Variant& EmptyItem();
     std::size_t Index(int row, int col) const { return static_cast<std::size_t>(row) * cols_ + col; }
     int rows_;
     int cols_;
+    int storedRows_;
     std::vector<Variant> items_;
 };
 

@@ -110,8 +110,9 @@ void SetSpreadsheetServerFactory(std::shared_ptr<AutomationServerFactory> factor
 
 std::shared_ptr<VariantArray> BuildSheetBlock(const GridData& grid, int firstRow)
 {
-    auto block = std::make_shared<VariantArray>(kSheetBlockRows, grid.ColCount() + 1);
+    // The block keeps its full height, but only the table's rows take memory.
     const int rows = std::clamp(grid.RowCount() - firstRow, 0, kTableRowsPerSheet);
+    auto block = std::make_shared<VariantArray>(kSheetBlockRows, grid.ColCount() + 1, rows);
     for (int j = 0; j < rows; ++j)
         for (int col = 0; col < grid.ColCount(); ++col)
             block->At(j, col) = Variant(grid.Cell(col, firstRow + j));

@@ -43,7 +43,7 @@ bool ExportArchive(const GridData& grid, const QString& path, const ExportServic
 
 // The sheet block for the table rows from firstRow on: kSheetBlockRows rows by
 // ColCount + 1 columns, cell texts in the first ColCount columns of the first
-// rows, everything else empty.
+// rows, everything else empty. Only the rows taken from the table are stored.
 std::shared_ptr<VariantArray> BuildSheetBlock(const GridData& grid, int firstRow);
 
 // The save dialog's file types, 1-based as the dialog counts them.

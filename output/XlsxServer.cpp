@@ -14,8 +14,56 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <span>
 
 namespace {
+
+// ---------------------------------------------------------------- column widths
+
+// Pixel widths in Calibri 11 at 96 dpi, the format's default font, of every
+// character up to the end of the basic Cyrillic letters; built once, as every
+// exported cell is measured.
+constexpr char16_t kCyrillicEnd = 0x0450;
+
+std::array<unsigned char, kCyrillicEnd> CharacterPixelTable()
+{
+    std::array<unsigned char, kCyrillicEnd> pixels{};
+    pixels.fill(8);
+    std::fill(pixels.begin(), pixels.begin() + 128, 7);
+    for (char c = 'A'; c <= 'Z'; ++c)
+        pixels[static_cast<unsigned char>(c)] = 8;
+    const std::pair<const char*, unsigned char> groups[] = {
+        {"!'Iijl| ", 3}, {"(),-.:;Jft[]{}`", 4}, {"\"/\\rsz", 5}, {"DGHNU", 9}, {"%&OQw", 10}, {"@MWm", 12}};
+    for (const auto& [chars, width] : groups)
+        for (const char* c = chars; *c; ++c)
+            pixels[static_cast<unsigned char>(*c)] = width;
+    for (char16_t u = 0x0410; u < 0x0430; ++u)
+        pixels[u] = 8;
+    for (char16_t u = 0x0430; u < kCyrillicEnd; ++u)
+        pixels[u] = 7;
+    for (QChar c : QStringLiteral("ЖМШЩЫЮжмшщыю"))
+        pixels[c.unicode()] = c.unicode() < 0x0430 ? 12 : 10;
+    return pixels;
+}
+
+int TextPixels(QStringView text)
+{
+    static const std::array<unsigned char, kCyrillicEnd> table = CharacterPixelTable();
+    int pixels = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        pixels += u < kCyrillicEnd ? table[u] : (u == 0x2116 ? 13 : 8); // №
+    }
+    return pixels;
+}
+
+double ColumnWidthForPixels(int pixels)
+{
+    // A column of width w is 7w + 5 pixels wide; leave a few pixels of air
+    // on top of the 5-pixel margin.
+    const double width = (pixels + 2) / 7.0;
+    return std::ceil(width * 100) / 100;
+}
 
 // ---------------------------------------------------------------- the model
 
@@ -40,27 +88,23 @@ struct SheetModel {
     };
     std::vector<AlignedArea> alignments;
 
-    const QString& Cell(int row, int col) const
+    // The texts of one row's cells from column left on, moved out of texts. An
+    // empty text clears its cell; the row grows only as far as its last text
+    // reaches, and at once, as a row is filled with many cells at a time.
+    void SetCells(int row, int left, std::span<QString> texts)
     {
-        static const QString empty;
-        if (row > static_cast<int>(rows.size()))
-            return empty;
-        const auto& cells = rows[row - 1];
-        return col > static_cast<int>(cells.size()) ? empty : cells[col - 1];
-    }
-
-    void SetCell(int row, int col, const QString& text)
-    {
-        if (text.isEmpty() && row > static_cast<int>(rows.size()))
+        const auto lastText = std::find_if(texts.rbegin(), texts.rend(), [](const QString& t) { return !t.isEmpty(); });
+        const int reach = left - 1 + static_cast<int>(texts.rend() - lastText);
+        if (reach < left && row > static_cast<int>(rows.size()))
             return;
         if (row > static_cast<int>(rows.size()))
             rows.resize(row);
         auto& cells = rows[row - 1];
-        if (text.isEmpty() && col > static_cast<int>(cells.size()))
-            return;
-        if (col > static_cast<int>(cells.size()))
-            cells.resize(col);
-        cells[col - 1] = text;
+        if (reach > static_cast<int>(cells.size()))
+            cells.resize(reach);
+        const int end = std::min(static_cast<int>(cells.size()), left - 1 + static_cast<int>(texts.size()));
+        for (int col = left; col <= end; ++col)
+            cells[col - 1] = std::move(texts[col - left]);
     }
 
     lxw_format_alignments AlignmentAt(int row, int col) const
@@ -290,23 +334,42 @@ private:
     // corner, and range cells beyond the array get #N/A, as the spreadsheet does.
     void PutValues(const Variant& value)
     {
-        if (value.GetKind() != Variant::Kind::Array) {
-            const QString text = CellText(value);
-            for (int row = area_.top; row <= area_.bottom; ++row)
-                for (int col = area_.left; col <= area_.right; ++col)
-                    sheet_->SetCell(row, col, text);
+        if (value.GetKind() == Variant::Kind::Array) {
+            PutArray(value.ToArray());
             return;
         }
-        const VariantArray& array = value.ToArray();
+        const QString text = CellText(value);
+        std::vector<QString> texts;
+        for (int row = area_.top; row <= area_.bottom; ++row) {
+            texts.assign(static_cast<std::size_t>(area_.right - area_.left + 1), text);
+            sheet_->SetCells(row, area_.left, texts);
+        }
+    }
+
+    void PutArray(const VariantArray& array)
+    {
         static const QString notAvailable = QStringLiteral("#N/A");
+        std::vector<QString> texts(static_cast<std::size_t>(area_.right - area_.left + 1));
         for (int row = area_.top; row <= area_.bottom; ++row) {
             const int i = row - area_.top;
+            if (PutLeavesRowAsItIs(array, i, row))
+                continue;
             for (int col = area_.left; col <= area_.right; ++col) {
                 const int j = col - area_.left;
                 const bool inside = i < array.Rows() && j < array.Cols();
-                sheet_->SetCell(row, col, inside ? CellText(array.At(i, j)) : notAvailable);
+                texts[j] = inside ? CellText(array.At(i, j)) : notAvailable;
             }
+            sheet_->SetCells(row, area_.left, texts);
         }
+    }
+
+    // A sheet-high block holds a few rows of texts over many empty ones: an
+    // empty array row changes nothing where the sheet has no texts yet, and
+    // going through its cells would cost the whole block's size.
+    bool PutLeavesRowAsItIs(const VariantArray& array, int i, int row) const
+    {
+        const bool rowInsideArray = i < array.Rows() && area_.right - area_.left < array.Cols();
+        return rowInsideArray && i >= array.StoredRows() && row > static_cast<int>(sheet_->rows.size());
     }
 
     // Fits each column to the longest text of the range in it; a column with no
@@ -315,19 +378,31 @@ private:
     {
         if (!columns_)
             throw AutomationError(QStringLiteral("AutoFit method of Range class failed"));
+        const std::vector<int> widest = WidestTextPixels();
         for (int col = area_.left; col <= area_.right; ++col) {
-            double width = 0;
-            const int lastRow = std::min(area_.bottom, static_cast<int>(sheet_->rows.size()));
-            for (int row = area_.top; row <= lastRow; ++row) {
-                const QString& text = sheet_->Cell(row, col);
-                if (!text.isEmpty())
-                    width = std::max(width, FittedColumnWidth(text));
-            }
-            if (width > 0)
-                sheet_->columnWidths[col] = width;
+            const int pixels = widest[col - area_.left];
+            if (pixels > 0)
+                sheet_->columnWidths[col] = ColumnWidthForPixels(pixels);
             else
                 sheet_->columnWidths.erase(col);
         }
+    }
+
+    // Row by row, as the sheet keeps its texts; the width grows with the
+    // pixels, so the widest text gives the column's width.
+    std::vector<int> WidestTextPixels() const
+    {
+        std::vector<int> widest(static_cast<std::size_t>(area_.right - area_.left + 1), 0);
+        const int lastRow = std::min(area_.bottom, static_cast<int>(sheet_->rows.size()));
+        for (int row = area_.top; row <= lastRow; ++row) {
+            const auto& cells = sheet_->rows[row - 1];
+            const int lastCol = std::min(area_.right, static_cast<int>(cells.size()));
+            for (int col = area_.left; col <= lastCol; ++col) {
+                int& pixels = widest[col - area_.left];
+                pixels = std::max(pixels, TextPixels(cells[col - 1]));
+            }
+        }
+        return widest;
     }
 
     static lxw_format_alignments Alignment(std::int32_t value)
@@ -591,48 +666,11 @@ private:
     }
 };
 
-// Pixel widths of the printable ASCII characters in Calibri 11 at 96 dpi, the
-// format's default font; built once, as every exported cell is measured.
-std::array<unsigned char, 128> AsciiPixels()
-{
-    std::array<unsigned char, 128> pixels{};
-    pixels.fill(7);
-    for (char c = 'A'; c <= 'Z'; ++c)
-        pixels[static_cast<unsigned char>(c)] = 8;
-    const std::pair<const char*, unsigned char> groups[] = {
-        {"!'Iijl| ", 3}, {"(),-.:;Jft[]{}`", 4}, {"\"/\\rsz", 5}, {"DGHNU", 9}, {"%&OQw", 10}, {"@MWm", 12}};
-    for (const auto& [chars, width] : groups)
-        for (const char* c = chars; *c; ++c)
-            pixels[static_cast<unsigned char>(*c)] = width;
-    return pixels;
-}
-
-int CharacterPixels(QChar c)
-{
-    static const std::array<unsigned char, 128> ascii = AsciiPixels();
-    const char16_t u = c.unicode();
-    if (u < 128)
-        return ascii[u];
-    if (u >= 0x0410 && u <= 0x044F) {
-        static const QString wideCyrillic = QStringLiteral("ЖМШЩЫЮжмшщыю");
-        if (wideCyrillic.contains(c))
-            return u < 0x0430 ? 12 : 10;
-        return u < 0x0430 ? 8 : 7;
-    }
-    return u == 0x2116 ? 13 : 8; // №
-}
-
 } // namespace
 
 double FittedColumnWidth(const QString& text)
 {
-    int pixels = 0;
-    for (QChar c : text)
-        pixels += CharacterPixels(c);
-    // A column of width w is 7w + 5 pixels wide; leave a few pixels of air
-    // on top of the 5-pixel margin.
-    const double width = (pixels + 2) / 7.0;
-    return std::ceil(width * 100) / 100;
+    return ColumnWidthForPixels(TextPixels(text));
 }
 
 ObjectRef XlsxServerFactory::GetActiveObject(const QString& progId)

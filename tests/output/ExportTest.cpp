@@ -1,6 +1,8 @@
 // The spreadsheet export: the automation calls it makes, how it meets failures,
-// the save dialog's type rule, and real workbooks read back with openpyxl.
+// the save dialog's type rule, the memory its sheet blocks take, and real
+// workbooks read back with openpyxl.
 
+#include "AllocationBudget.h"
 #include "ArchiveTableSamples.h"
 #include "AutomationRecorder.h"
 #include "MainTexts.h"
@@ -20,7 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -106,14 +111,15 @@ std::vector<const VariantArray*> SheetBlocks(const AutomationRecorder& recorder)
     return blocks;
 }
 
-// Block k holds table rows from 65535 * k on, at most 65535 of them; the rest
-// of the 65536 x (ColCount + 1) block stays empty.
+// Block k holds table rows from 65535 * k on, at most 65535 of them, and
+// stores no more; the rest of the 65536 x (ColCount + 1) block stays empty.
 void ExpectBlockHoldsRows(const VariantArray& block, const GridData& grid, int blockIndex)
 {
     ASSERT_EQ(block.Rows(), 65536);
     ASSERT_EQ(block.Cols(), grid.ColCount() + 1);
     const int firstRow = blockIndex * 65535;
     const int filledRows = std::min(grid.RowCount() - firstRow, 65535);
+    EXPECT_EQ(block.StoredRows(), filledRows);
     for (int j = 0; j < block.Rows(); ++j)
         for (int col = 0; col < block.Cols(); ++col) {
             const Variant& item = block.At(j, col);
@@ -162,6 +168,56 @@ INSTANTIATE_TEST_SUITE_P(RowCounts, ExportSequence,
                              return "Rows" + std::to_string(info.param.rowCount) +
                                     (info.param.language ? "English" : "Russian");
                          });
+
+// A table far wider than the archive: a header row, then rows of values.
+GridData WideGrid(int colCount, int rowCount)
+{
+    GridData grid(colCount, rowCount);
+    for (int col = 0; col < colCount; ++col) {
+        grid.SetCell(col, 0, QStringLiteral("Канал измерения %1").arg(col + 1));
+        for (int row = 1; row < rowCount; ++row)
+            grid.SetCell(col, row, QStringLiteral("%1.%2").arg(row).arg(col));
+    }
+    return grid;
+}
+
+// What the cells of a table of colCount x rowCount take in the grid itself.
+std::size_t TableCellBytes(int colCount, int rowCount)
+{
+    return static_cast<std::size_t>(colCount) * rowCount * sizeof(QString);
+}
+
+// The block keeps the shape the sequence puts, 65536 x 5001, yet stores the
+// table's two rows only: its full shape would take 10 GB (which the budget
+// refuses at once).
+TEST(ExportSequence, WideTableBlockKeepsItsShapeButStoresOnlyTheTableRows)
+{
+    const GridData grid = WideGrid(5000, 2);
+    const QString path = QStringLiteral("/data/wide.xlsx");
+    ExportRun run;
+
+    {
+        AllocationBudget budget(16 * TableCellBytes(5000, 2));
+        EXPECT_TRUE(ExportGridToExcel(grid, QStringLiteral("T"), path, run.Services()));
+    }
+
+    EXPECT_TRUE(run.boxes.empty());
+    EXPECT_EQ(run.recorder.Trace(), ExpectedTrace(2, 5000, QStringLiteral("T"), path));
+    const auto blocks = SheetBlocks(run.recorder);
+    ASSERT_EQ(blocks.size(), 1u);
+    const VariantArray& block = *blocks[0];
+    EXPECT_EQ(block.Rows(), 65536);
+    EXPECT_EQ(block.Cols(), 5001);
+    EXPECT_EQ(block.StoredRows(), 2);
+    for (int j = 0; j < 2; ++j) {
+        for (int col = 0; col < 5000; ++col)
+            ASSERT_EQ(block.At(j, col).ToText(), grid.Cell(col, j)) << j << "," << col;
+        EXPECT_TRUE(block.At(j, 5000).IsEmpty());
+    }
+    for (int j : {2, 3, 65535})
+        for (int col : {0, 4999, 5000})
+            EXPECT_TRUE(block.At(j, col).IsEmpty()) << j << "," << col;
+}
 
 TEST(ExportSequence, NamesSheetsWithTheTitleAndTheirNumber)
 {
@@ -305,6 +361,55 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeChangeCase{1, "/home/user/x.xlsx.bak", std::nullopt},
                       TypeChangeCase{0, "/home/user/data", "/home/user/data.xls"}));
 
+// ------------------------------------------------------------ variant arrays
+
+struct ArrayShapeCase {
+    int rows;
+    int cols;
+    int storedRows;
+    int expectedRows;
+    int expectedCols;
+    int expectedStoredRows;
+};
+
+class VariantArrayShape : public ::testing::TestWithParam<ArrayShapeCase> {};
+
+TEST_P(VariantArrayShape, KeepsItsDeclaredShapeAndStoresAtMostItsRows)
+{
+    const ArrayShapeCase& c = GetParam();
+    const auto array = std::make_shared<const VariantArray>(c.rows, c.cols, c.storedRows);
+    EXPECT_EQ(array->Rows(), c.expectedRows);
+    EXPECT_EQ(array->Cols(), c.expectedCols);
+    EXPECT_EQ(array->StoredRows(), c.expectedStoredRows);
+    EXPECT_EQ(Variant(array).Describe(), QStringLiteral("array[%1x%2]").arg(c.expectedRows).arg(c.expectedCols))
+        << "a call trace shows the declared shape";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, VariantArrayShape,
+                         ::testing::Values(ArrayShapeCase{65536, 7, 3, 65536, 7, 3},
+                                           ArrayShapeCase{65536, 5001, 0, 65536, 5001, 0},
+                                           ArrayShapeCase{4, 2, 9, 4, 2, 4},
+                                           ArrayShapeCase{4, 2, -1, 4, 2, 0},
+                                           ArrayShapeCase{-1, 3, 2, 0, 3, 0}));
+
+TEST(VariantArray, RowsBelowTheStoredOnesReadEmptyAndCannotBeWritten)
+{
+    VariantArray array(65536, 3, 2);
+    array.At(1, 2) = Variant(QStringLiteral("x"));
+    const VariantArray& reading = array;
+    EXPECT_EQ(reading.At(1, 2).ToText(), QStringLiteral("x"));
+    EXPECT_TRUE(reading.At(0, 0).IsEmpty());
+    EXPECT_TRUE(reading.At(2, 0).IsEmpty());
+    EXPECT_TRUE(reading.At(65535, 2).IsEmpty());
+    EXPECT_THROW(array.At(2, 0), std::out_of_range);
+    EXPECT_THROW(array.At(0, 3), std::out_of_range);
+
+    VariantArray whole(4, 2);
+    EXPECT_EQ(whole.StoredRows(), 4);
+    whole.At(3, 1) = Variant(std::int32_t{7});
+    EXPECT_EQ(std::as_const(whole).At(3, 1).ToInt32(), 7);
+}
+
 // ------------------------------------------------------------ our server on its own
 
 TEST(XlsxServer, NeverOffersARunningInstance)
@@ -361,7 +466,130 @@ TEST(XlsxServer, FitsColumnsWiderForLongerTexts)
     EXPECT_GT(FittedColumnWidth(QStringLiteral("WWWW")), FittedColumnWidth(QStringLiteral("iiii")));
 }
 
+struct FittedWidthCase {
+    const char* text;
+    double width;
+};
+
+void PrintTo(const FittedWidthCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class FittedWidth : public ::testing::TestWithParam<FittedWidthCase> {};
+
+// (pixels + 2) / 7 rounded up to hundredths, the pixels of Calibri 11 by
+// character: narrow and wide Latin, Cyrillic capitals and small letters with
+// their wide ones, other letters and "№".
+TEST_P(FittedWidth, AddsUpTheCharactersPixels)
+{
+    EXPECT_DOUBLE_EQ(FittedColumnWidth(QString::fromUtf8(GetParam().text)), GetParam().width);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, FittedWidth,
+                         ::testing::Values(FittedWidthCase{"", 0.29}, FittedWidthCase{"1", 1.29},
+                                           FittedWidthCase{"Ii", 1.15}, FittedWidthCase{"WM", 3.72},
+                                           FittedWidthCase{"Value,    W/(m*K)", 14.58},
+                                           FittedWidthCase{"Д", 1.43}, FittedWidthCase{"д", 1.29},
+                                           FittedWidthCase{"Ж", 2.0}, FittedWidthCase{"ю", 1.72},
+                                           FittedWidthCase{"éЀ", 2.58}, FittedWidthCase{"№", 2.15},
+                                           FittedWidthCase{"Диапазон, Вт/(м*К)", 17.0}));
+
 // ------------------------------------------------------------ real workbooks read back
+
+// A fresh workbook of our server, for puts over ranges the export does not make.
+class ServerSheet {
+public:
+    ServerSheet() : application_(factory_.CreateObject(kSpreadsheetProgId))
+    {
+        application_.GetObject(QStringLiteral("Workbooks")).Call(QStringLiteral("Add"), {xlWBATWorksheet});
+        sheet_ = Book().GetObject(QStringLiteral("Worksheets")).GetObject(QStringLiteral("Item"), {1});
+    }
+
+    void Put(int top, int left, int bottom, int right, std::shared_ptr<const VariantArray> array) const
+    {
+        const ObjectRef first = sheet_.GetObject(QStringLiteral("Cells"), {top, left});
+        const ObjectRef second = sheet_.GetObject(QStringLiteral("Cells"), {bottom, right});
+        sheet_.GetObject(QStringLiteral("Range"), {Variant(first.Object()), Variant(second.Object())})
+            .Put(QStringLiteral("Value"), Variant(std::move(array)));
+    }
+
+    void SaveAs(const QString& path) const { Book().Call(QStringLiteral("SaveAs"), {path}); }
+
+private:
+    ObjectRef Book() const
+    {
+        return application_.GetObject(QStringLiteral("Workbooks")).GetObject(QStringLiteral("Item"), {1});
+    }
+
+    XlsxServerFactory factory_;
+    ObjectRef application_;
+    ObjectRef sheet_;
+};
+
+std::shared_ptr<const VariantArray> TextArray(int rows, int cols, const std::vector<QStringList>& storedRows)
+{
+    auto array = std::make_shared<VariantArray>(rows, cols, static_cast<int>(storedRows.size()));
+    for (int i = 0; i < static_cast<int>(storedRows.size()); ++i)
+        for (int j = 0; j < storedRows[i].size(); ++j)
+            array->At(i, j) = Variant(storedRows[i][j]);
+    return array;
+}
+
+GridData TextRows(const std::vector<QStringList>& rows)
+{
+    GridData grid(static_cast<int>(rows.front().size()), static_cast<int>(rows.size()));
+    for (int row = 0; row < grid.RowCount(); ++row)
+        for (int col = 0; col < grid.ColCount(); ++col)
+            grid.SetCell(col, row, rows[row][col]);
+    return grid;
+}
+
+struct PutCase {
+    const char* name;
+    std::function<void(const ServerSheet&)> puts;
+    std::function<GridData()> expected;
+};
+
+class ArrayPut : public ::testing::TestWithParam<PutCase> {};
+
+// Rows of an array that are not stored still empty the cells under them, and
+// cells of the range beyond the array still get #N/A.
+TEST_P(ArrayPut, WritesTheSheetAsTheWholeArrayWould)
+{
+    LanguageScope language(1);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Put.xlsx"));
+    ServerSheet sheet;
+    GetParam().puts(sheet);
+    sheet.SaveAs(path);
+
+    const QJsonArray sheets = ReadWorkbook(path)[QStringLiteral("sheets")].toArray();
+    ASSERT_EQ(sheets.size(), 1);
+    const QJsonObject read = sheets[0].toObject();
+    const GridData expected = GetParam().expected();
+    EXPECT_EQ(read[QStringLiteral("rows")].toInt(), expected.RowCount());
+    EXPECT_EQ(read[QStringLiteral("cols")].toInt(), expected.ColCount());
+    EXPECT_EQ(read[QStringLiteral("sha256")].toString(), RowsDigest(expected, 0, expected.RowCount()))
+        << QJsonDocument(read).toJson(QJsonDocument::Compact).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArrayPut,
+    ::testing::Values(
+        PutCase{"ShorterSheetBlockClearsTheRowsUnderItsEmptyOnes",
+                [](const ServerSheet& sheet) {
+                    sheet.Put(1, 1, 65536, 7, BuildSheetBlock(ArchiveGrid(5), 0));
+                    sheet.Put(1, 1, 65536, 7, BuildSheetBlock(ArchiveGrid(2), 0));
+                },
+                [] { return ArchiveGrid(2); }},
+        PutCase{"RangeWiderThanTheArrayGetsNotAvailableBesideItsEmptyRows",
+                [](const ServerSheet& sheet) {
+                    sheet.Put(2, 1, 2, 3, TextArray(1, 3, {{"x", "y", "z"}}));
+                    sheet.Put(1, 1, 3, 3, TextArray(3, 2, {{"a", "b"}}));
+                },
+                [] { return TextRows({{"a", "b", "#N/A"}, {"", "", "#N/A"}, {"", "", "#N/A"}}); }},
+        PutCase{"RangeTallerThanTheArrayGetsNotAvailableBelowIt",
+                [](const ServerSheet& sheet) { sheet.Put(1, 1, 3, 2, TextArray(1, 2, {{"a", "b"}})); },
+                [] { return TextRows({{"a", "b"}, {"#N/A", "#N/A"}, {"#N/A", "#N/A"}}); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Columns fit their texts: wider than the standard 8.43 where long texts stand.
 void ExpectSheet(const QJsonObject& sheet, const QString& name, const GridData& grid, int firstRow, int rows,
@@ -422,6 +650,30 @@ TEST(WorkbookFile, ReplacesAnExistingFileWithAnXlsxWorkbookWhateverTheExtension)
     ASSERT_EQ(sheets.size(), 1);
     ExpectSheet(sheets[0].toObject(), QStringLiteral("Archive of measurements 1"), grid, 0, 3, {"B", "C", "D"});
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file left";
+}
+
+// Memory follows the table's rows: exporting 5000 columns by 2 rows asks the
+// allocator for a small multiple of what the table's cells take, where a
+// block of the sequence's full shape would ask for 10 GB.
+TEST(WorkbookFile, WideTableExportsWithinASmallMultipleOfItsSizeAndReadsBack)
+{
+    LanguageScope language(1);
+    const GridData grid = WideGrid(5000, 2);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Wide.xlsx"));
+    ExportRun run(std::make_shared<XlsxServerFactory>());
+    bool exported = false;
+    {
+        AllocationBudget budget(16 * TableCellBytes(5000, 2));
+        exported = ExportGridToExcel(grid, QStringLiteral("Wide "), path, run.Services());
+        EXPECT_FALSE(budget.Refused()) << budget.Granted() << " bytes granted before a larger request was refused";
+    }
+
+    ASSERT_TRUE(exported);
+    EXPECT_TRUE(run.boxes.empty());
+    const QJsonArray sheets = ReadWorkbook(path)[QStringLiteral("sheets")].toArray();
+    ASSERT_EQ(sheets.size(), 1);
+    ExpectSheet(sheets[0].toObject(), QStringLiteral("Wide 1"), grid, 0, 2, {"A", "GJH"});
 }
 
 } // namespace
