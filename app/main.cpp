@@ -1,5 +1,5 @@
-#include "Application.h"
-#include "Unit1.h"
+#include "app/MainWindow.h"
+#include "platform/Application.h"
 
 #include <exception>
 

@@ -1,17 +1,26 @@
 # How test programs become ctest tests.
 #
-# tlm_register_test(<exe> <environment> <on-desktops> [args...]): one test
-# named <exe>, or, when <on-desktops> is true, two: <exe>_ru and <exe>_c,
-# each under a real process locale: the users' Russian desktop
-# (ru_RU.UTF-8) and C.UTF-8. Numbers and dates meet text there; a library that writes
-# or reads numbers with the C library follows the process locale, which a
-# locale set inside the test would not show. Labels: desktop-ru, desktop-c.
+# Every test carries one of the labels that pick what to run:
+#   logic      no application object, no window: milliseconds
+#   gui        windows on Qt's offscreen platform (the program's TApplication)
+#   sim        the simulated meter on the real libusb 0.1 (tlm_add_sim_test)
+#   packaging  the Debian packages and the installed program
+#   soak       long runs that watch memory
+#   fuzz       the fuzz targets (their own build, fuzz/)
+#
+# tlm_register_test(<exe> <environment> <labels> <on-desktops> [args...]):
+# one test named <exe>, or, when <on-desktops> is true, two: <exe>_ru and
+# <exe>_c, each under a real process locale: the users' Russian desktop
+# (ru_RU.UTF-8) and C.UTF-8. Numbers and dates meet text there; a library
+# that writes or reads numbers with the C library follows the process locale,
+# which a locale set inside the test would not show. Those two carry the
+# labels desktop-ru and desktop-c as well.
 set(TLM_TEST_DESKTOPS "ru=ru_RU.UTF-8" "c=C.UTF-8")
 
-function(tlm_register_test name environment on_desktops)
+function(tlm_register_test name environment labels on_desktops)
   if(NOT on_desktops)
     add_test(NAME ${name} COMMAND ${name} ${ARGN})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" LABELS "${labels}")
     return()
   endif()
   foreach(desktop IN LISTS TLM_TEST_DESKTOPS)
@@ -21,6 +30,13 @@ function(tlm_register_test name environment on_desktops)
     add_test(NAME ${name}_${suffix} COMMAND ${name} ${ARGN})
     set_tests_properties(${name}_${suffix} PROPERTIES
       ENVIRONMENT "${environment};LANG=${locale};LC_ALL=${locale};LANGUAGE="
-      LABELS "desktop-${suffix}")
+      LABELS "${labels};desktop-${suffix}")
   endforeach()
+endfunction()
+
+# tlm_add_test(<exe> logic|gui [DESKTOPS] [args...]): a test program of the
+# suite; gui ones run on the offscreen platform.
+function(tlm_add_test name kind)
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "DESKTOPS" "" "")
+  tlm_register_test(${name} "QT_QPA_PLATFORM=offscreen" "${kind}" "${ARG_DESKTOPS}" ${ARG_UNPARSED_ARGUMENTS})
 endfunction()

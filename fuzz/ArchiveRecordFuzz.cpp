@@ -2,10 +2,11 @@
 // into a whole archive table: any 28 bytes give a row of the generation's
 // width, "NAN" standing in for a cell that cannot be formed.
 
-#include "FuzzSupport.h"
-#include "GridData.h"
-#include "Globals.h"
-#include "Records.h"
+#include "fuzz/FuzzSupport.h"
+#include "link/ExchangeState.h"
+#include "link/Records.h"
+#include "platform/GridData.h"
+#include "tables/ArchiveTable.h"
 
 #include <vector>
 

@@ -5,9 +5,10 @@
 // reports more than its bound, and a chunked answer either completes with
 // exactly its size or is given up.
 
-#include "Frames.h"
-#include "FuzzSupport.h"
-#include "Wait.h"
+#include "fuzz/FuzzSupport.h"
+#include "link/Frames.h"
+#include "link/Records.h"
+#include "platform/Wait.h"
 
 #include <array>
 #include <memory>
@@ -44,9 +45,9 @@ private:
     FuzzInput& input_;
 };
 
-constexpr std::array<int, 6> kLengthPrefixedBounds = {kVersionMax, kRecordSize, kMaterialsNewSize,
-    kMaterialsOldSize, kScreenOldMax, kIndexOldMax};
-constexpr std::array<int, 2> kChunkedSizes = {kRecordSize, kIndexNewSize};
+constexpr std::array<int, 6> kLengthPrefixedBounds = {kVersionMax, ArchiveRecord::kSize, MaterialRecordNew::kTableSize,
+    MaterialRecordOld::kTableSize, TScreenImageOld::kSize, IndexBlock::kSizeOld};
+constexpr std::array<int, 2> kChunkedSizes = {ArchiveRecord::kSize, IndexBlock::kSizeNew};
 
 void ReadOneLengthPrefixed(FuzzTransport& link, int bound)
 {

@@ -2,9 +2,9 @@
 // Settings every target picks from its input: the interface language and the
 // regional decimal separator, since records become texts in both.
 
-#include "FuzzInput.h"
-#include "Locale.h"
-#include "MainTexts.h"
+#include "fuzz/FuzzInput.h"
+#include "platform/Locale.h"
+#include "texts/MainTexts.h"
 
 #include <cstdlib>
 #include <cstdio>

@@ -2,9 +2,9 @@
 // bits of the bitmap and never more than the bitmap can hold; the validity
 // check looks only at the marker (old) or the CRC-32 (new).
 
-#include "Checksums.h"
-#include "FuzzSupport.h"
-#include "Records.h"
+#include "fuzz/FuzzSupport.h"
+#include "link/Checksums.h"
+#include "link/Records.h"
 
 #include <bit>
 #include <vector>

@@ -4,11 +4,11 @@
 // within its column's range and survives the trip into the meter's record and
 // back as the same "0.00" text; a new meter's write takes any number.
 
-#include "FuzzSupport.h"
-#include "GridData.h"
-#include "Locale.h"
-#include "MaterialCells.h"
-#include "Records.h"
+#include "fuzz/FuzzSupport.h"
+#include "link/Records.h"
+#include "platform/GridData.h"
+#include "platform/Locale.h"
+#include "tables/MaterialCells.h"
 
 #include <cmath>
 

@@ -3,10 +3,11 @@
 // fill, and the way back: the table built for writing from that grid holds
 // records that pass their own checks and names that fit their fields.
 
-#include "FuzzSupport.h"
-#include "Globals.h"
-#include "GridData.h"
-#include "Records.h"
+#include "fuzz/FuzzSupport.h"
+#include "link/ExchangeState.h"
+#include "link/Records.h"
+#include "platform/GridData.h"
+#include "tables/MaterialsGrid.h"
 
 #include <vector>
 

@@ -3,9 +3,9 @@
 // counts match the file's header, and a loaded table saves back to the same
 // bytes apart from cells whose bytes have no code page 1251 character.
 
-#include "FuzzSupport.h"
-#include "GridData.h"
-#include "ProjectFile.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/GridData.h"
+#include "tables/ProjectFile.h"
 
 #include <QByteArray>
 

@@ -2,9 +2,9 @@
 // field; any name written into a field reads back as its first N - 1 code
 // page 1251 bytes (up to a zero), and the bytes after the name keep theirs.
 
-#include "CodePage1251.h"
-#include "FuzzSupport.h"
-#include "Records.h"
+#include "fuzz/FuzzSupport.h"
+#include "link/Records.h"
+#include "platform/CodePage1251.h"
 
 #include <vector>
 

@@ -3,9 +3,9 @@
 // and the generation is 0 or 1, 1 exactly when the date scores at least as
 // much as 12.12.2016.
 
-#include "FuzzSupport.h"
-#include "Frames.h"
-#include "Records.h"
+#include "fuzz/FuzzSupport.h"
+#include "link/Frames.h"
+#include "link/Records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,7 +1,7 @@
-#include "Frames.h"
+#include "link/Frames.h"
 
-#include "Checksums.h"
-#include "Wait.h"
+#include "link/Checksums.h"
+#include "platform/Wait.h"
 
 #include <algorithm>
 

@@ -29,18 +29,10 @@ enum Command : std::uint8_t {
     cmdReadScreen = 0x09,
 };
 
-// Answer sizes and limits of both generations.
+// The most bytes a version answer carries, and the piece a written table is
+// sent in. The sizes of the records themselves are theirs (link/Records.h).
 inline constexpr int kVersionMax = 100;
-inline constexpr int kIndexOldMax = 8192;
-inline constexpr int kIndexNewSize = 16508;
-inline constexpr int kRecordSize = 28;
-inline constexpr int kMaterialsOldSize = 960;
-inline constexpr int kMaterialsNewSize = 884;
-inline constexpr int kMaterialRecordNewSize = 68;
 inline constexpr int kMaterialsPieceSize = 64;
-inline constexpr int kScreenOldMax = 1024;
-inline constexpr int kScreenChunkSize = 484;
-inline constexpr int kScreenChunkCount = 320;
 
 // Results of the answer forms that are not the library's own.
 enum FrameError : int {
@@ -98,4 +90,4 @@ int ReadChunked(Transport& link, std::uint8_t* buffer, int total, const ChunkRet
 
 // Fixed answer: one read of size bytes (a new screen chunk: 480 bytes of
 // pixels and their CRC-32).
-int ReadFixed(Transport& link, std::uint8_t* buffer, int size = kScreenChunkSize);
+int ReadFixed(Transport& link, std::uint8_t* buffer, int size);

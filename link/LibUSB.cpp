@@ -1,4 +1,4 @@
-#include "LibUSB.h"
+#include "link/LibUSB.h"
 
 #include <dlfcn.h>
 

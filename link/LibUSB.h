@@ -4,7 +4,7 @@
 // up by name, and the meter is found, opened and spoken to through them. Only
 // the exchange worker uses it, one thread at a time; it has no lock.
 
-#include "Frames.h"
+#include "link/Frames.h"
 
 #include <usb.h>
 

@@ -1,10 +1,10 @@
-#include "Records.h"
+#include "link/Records.h"
 
-#include "Checksums.h"
-#include "CodePage1251.h"
-#include "GridData.h"
-#include "Globals.h"
-#include "Locale.h"
+#include "link/Checksums.h"
+#include "link/ExchangeState.h"
+#include "platform/CodePage1251.h"
+#include "platform/GridData.h"
+#include "platform/Locale.h"
 
 #include <QByteArray>
 
@@ -28,11 +28,6 @@ void WriteF32(std::uint8_t* at, float value)
     std::memcpy(at, &value, sizeof value);
 }
 
-int LangIndex()
-{
-    return Lang == 1 ? 1 : 0;
-}
-
 bool IsAsciiDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -44,12 +39,6 @@ int DigitsValue(const QString& text, int from, int count)
     for (int i = from; i < from + count; ++i)
         value = value * 10 + (text.at(i).unicode() - '0');
     return value;
-}
-
-double CellNumber(const QString& text)
-{
-    double value = 0;
-    return TryStrToFloat(text, value) ? value : 0.0;
 }
 
 } // namespace
@@ -141,121 +130,6 @@ QDate ArchiveRecord::Date() const
 QTime ArchiveRecord::Time() const
 {
     return QTime(Hour, Minute, Second);
-}
-
-QString MaterialNameText(std::uint8_t material)
-{
-    if (material <= 19)
-        return MaterialNames[2 * material + LangIndex()];
-    return QString::number(material + 1);
-}
-
-namespace {
-
-// Makes the cells of archive rows. Texts that repeat from record to record (a
-// material's name and range, the date of a measuring day) are made once and
-// shared by every cell that shows them; a fill makes thousands of rows on the
-// UI thread.
-class ArchiveRowTexter {
-public:
-    explicit ArchiveRowTexter(bool newGeneration) : newGeneration_(newGeneration)
-    {
-        Formats().LongTimeFormat = QStringLiteral("hh:mm:ss");
-    }
-
-    // Hands each cell's text of the record's row to put, left to right.
-    template <class Put>
-    void Write(const ArchiveRecord& record, Put&& put)
-    {
-        put(QString::number(record.Number));
-        put(Material(record.Material));
-        if (!newGeneration_)
-            put(Range(record.RangeLow, record.RangeHigh));
-        put(FormatFixed(record.Value, 4));
-        put(Date(record));
-        const QTime time = record.Time();
-        put(time.isValid() ? FormatLongTime(time) : kNotANumberText);
-    }
-
-private:
-    const QString& Material(std::uint8_t material)
-    {
-        if (!materialKnown_[material]) {
-            materials_[material] = MaterialNameText(material);
-            materialKnown_[material] = true;
-        }
-        return materials_[material];
-    }
-
-    const QString& Range(float low, float high)
-    {
-        const std::uint64_t key = std::uint64_t{std::bit_cast<std::uint32_t>(low)} << 32 | std::bit_cast<std::uint32_t>(high);
-        auto found = ranges_.find(key);
-        if (found == ranges_.end())
-            found = ranges_.emplace(key, FormatFixed(low, 2) + QStringLiteral(" - ") + FormatFixed(high, 2)).first;
-        return found->second;
-    }
-
-    const QString& Date(const ArchiveRecord& record)
-    {
-        const std::uint32_t key = std::uint32_t{record.Year} << 16 | std::uint32_t{record.Month} << 8 | record.Day;
-        auto found = dates_.find(key);
-        if (found == dates_.end()) {
-            const QDate date = record.Date();
-            found = dates_.emplace(key, date.isValid() ? FormatShortDate(date) : kNotANumberText).first;
-        }
-        return found->second;
-    }
-
-    bool newGeneration_;
-    std::array<QString, 256> materials_;
-    std::array<bool, 256> materialKnown_{};
-    std::unordered_map<std::uint64_t, QString> ranges_;
-    std::unordered_map<std::uint32_t, QString> dates_;
-};
-
-// Rows are cut before the column change and added after it, so that no row is
-// resized for the columns only to be dropped, and no new row twice.
-void ShapeArchiveTable(GridData& grid, int rows, int cols)
-{
-    if (rows < grid.RowCount())
-        grid.SetRowCount(rows);
-    grid.SetColCount(cols);
-    grid.SetRowCount(rows);
-}
-
-} // namespace
-
-QStringList ArchiveRowTexts(const ArchiveRecord& record, bool newGeneration)
-{
-    QStringList row;
-    ArchiveRowTexter(newGeneration).Write(record, [&row](const QString& text) { row << text; });
-    return row;
-}
-
-void FillArchiveTable(GridData& grid, const std::uint8_t* records, std::uint32_t count, bool newGeneration)
-{
-    if (count == 0) {
-        // Shrinking to the header alone dropped the fixed row; the table keeps
-        // its header texts and one empty row.
-        grid.SetRowCount(1);
-        grid.SetRowCount(2);
-        grid.SetFixedRows(1);
-        return;
-    }
-    const QStringList header = ArchiveHeaders(newGeneration ? 1 : 0);
-    ShapeArchiveTable(grid, static_cast<int>(count) + 1, static_cast<int>(header.size()));
-    if (grid.FixedRows() < 1)
-        grid.SetFixedRows(1);
-    for (int col = 0; col < header.size(); ++col)
-        grid.SetCell(col, 0, header[col]);
-    ArchiveRowTexter texter(newGeneration);
-    for (std::uint32_t j = 0; j < count; ++j) {
-        const int row = static_cast<int>(j) + 1;
-        int col = 0;
-        texter.Write(ArchiveRecord::Decode(records + ArchiveRecord::kSize * j),
-                     [&](const QString& text) { grid.SetCell(col++, row, text); });
-    }
 }
 
 // ---- Short names -----------------------------------------------------------
@@ -367,93 +241,6 @@ void TakeMaterialNames(const std::uint8_t* table, bool newGeneration)
             MaterialNames[2 * k] = material.NameRu;
             MaterialNames[2 * k + 1] = material.NameEn;
         }
-    }
-}
-
-void ShapeMaterialsGridForNewGeneration(GridData& grid)
-{
-    grid.SetCell(2, 0, Tr(kExpectedValueHeader));
-    grid.SetColCount(3);
-    grid.SetRowCount(14);
-}
-
-void FillMaterialsGrid(GridData& grid, const std::uint8_t* table, bool newGeneration)
-{
-    grid.SetRowCount(21);
-    for (int k = 0; k < MaterialCount(newGeneration); ++k) {
-        const std::uint8_t* record = table + MaterialRecordSize(newGeneration) * k;
-        const int row = k + 1;
-        grid.SetCell(0, row, QString::number(k + 1));
-        grid.SetCell(1, row, MaterialNames[2 * k + LangIndex()]);
-        if (newGeneration) {
-            const auto material = MaterialRecordNew::Decode(record);
-            grid.SetCell(2, row, FormatFloat(QStringLiteral("0.00"), static_cast<double>(CodedToExpected(material.Coded))));
-        } else {
-            const auto material = MaterialRecordOld::Decode(record);
-            grid.SetCell(2, row, FormatFloat(QStringLiteral("0.00"), material.RangeMin));
-            grid.SetCell(3, row, FormatFloat(QStringLiteral("0.00"), material.RangeMax));
-            grid.SetCell(4, row, FormatFloat(QStringLiteral("0.000"), material.HeatingPower));
-        }
-    }
-}
-
-namespace {
-
-// A number left as the read showed it goes back as the meter sent it: the
-// grid shows two or three decimals, and turning that text into a number again
-// would move the meter's own value by up to half a step (a coded 0.25 shows
-// as an expected "0.04", which codes as 0.26).
-float KeptOrEntered(const QString& cell, float stored, const QString& storedText, float entered)
-{
-    return cell == storedText ? stored : entered;
-}
-
-void BuildNewMaterial(std::uint8_t* record, const GridData& grid, int row, const QString (&names)[2])
-{
-    const MaterialRecordNew read = MaterialRecordNew::Decode(record);
-    const QString cell = grid.Cell(2, row);
-    MaterialRecordNew material;
-    material.Coded = KeptOrEntered(cell, read.Coded,
-                                   FormatFloat(QStringLiteral("0.00"), static_cast<double>(CodedToExpected(read.Coded))),
-                                   ExpectedToCoded(CellNumber(cell)));
-    material.NameRu = names[0];
-    material.NameEn = names[1];
-    MaterialRecordNew::Build(record, material);
-}
-
-float OldNumber(const GridData& grid, int col, int row, float stored, const QString& pattern)
-{
-    const QString cell = grid.Cell(col, row);
-    return KeptOrEntered(cell, stored, FormatFloat(pattern, stored), static_cast<float>(CellNumber(cell)));
-}
-
-void BuildOldMaterial(std::uint8_t* record, const GridData& grid, int row, const QString (&names)[2])
-{
-    const MaterialRecordOld read = MaterialRecordOld::Decode(record);
-    MaterialRecordOld material;
-    material.RangeMin = OldNumber(grid, 2, row, read.RangeMin, QStringLiteral("0.00"));
-    material.RangeMax = OldNumber(grid, 3, row, read.RangeMax, QStringLiteral("0.00"));
-    material.HeatingPower = OldNumber(grid, 4, row, read.HeatingPower, QStringLiteral("0.000"));
-    material.NameRu = names[0];
-    material.NameEn = names[1];
-    MaterialRecordOld::Build(record, material);
-}
-
-} // namespace
-
-void BuildMaterialTable(std::uint8_t* table, const GridData& grid, bool newGeneration)
-{
-    const int here = LangIndex();
-    for (int k = 0; k < MaterialCount(newGeneration); ++k) {
-        std::uint8_t* record = table + MaterialRecordSize(newGeneration) * k;
-        const int row = k + 1;
-        QString names[2];
-        names[here] = grid.Cell(1, row);
-        names[1 - here] = MaterialNames[2 * k + (1 - here)];
-        if (newGeneration)
-            BuildNewMaterial(record, grid, row, names);
-        else
-            BuildOldMaterial(record, grid, row, names);
     }
 }
 

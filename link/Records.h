@@ -5,7 +5,6 @@
 // the archive table and the materials grid. All fields are little-endian.
 // 8-bit text crosses into code page 1251 here and nowhere else on the link.
 
-#include "MainTexts.h"
 
 #include <QDateTime>
 #include <QString>
@@ -15,8 +14,6 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
-
-class GridData;
 
 static_assert(std::endian::native == std::endian::little, "records are decoded in place as little-endian");
 
@@ -90,24 +87,6 @@ struct ArchiveRecord {
     QTime Time() const;
 };
 
-// Texts of one archive row: old generation 6 cells (number, material, range,
-// value, date, time), new generation 5 (no range). A cell that cannot be
-// formed reads "NAN": a date or a time whose bytes are not a valid date or
-// time. The date cell depends on the date bytes only, the time cell on the
-// time bytes only, so one bad field does not hide the other.
-// A material number above 19 has no name: the cell shows the number the
-// materials window gives that material (m + 1), never a name of another entry.
-QStringList ArchiveRowTexts(const ArchiveRecord& record, bool newGeneration);
-QString MaterialNameText(std::uint8_t material);
-inline const QString kNotANumberText = QStringLiteral("NAN");
-
-// The archive table after a read of `count` records (count x 28 bytes):
-// row count count + 1; with records, the column count and header row of the
-// generation and one row per record. With none, the header row keeps its
-// texts and one empty row follows it. Row 0 stays the fixed header row.
-// Call it on the thread that owns the grid's view.
-void FillArchiveTable(GridData& grid, const std::uint8_t* records, std::uint32_t count, bool newGeneration);
-
 // ---- Short names -----------------------------------------------------------
 
 // Byte 0 is the length n (signed); 0 < n < fieldSize: the n code page 1251
@@ -178,25 +157,6 @@ bool MaterialRecordIsValid(const std::uint8_t* table, int k, bool newGeneration)
 // MaterialNames (old: entries 0..39; new: 0..25, the rest keep their texts).
 void TakeMaterialNames(const std::uint8_t* table, bool newGeneration);
 
-// The new generation's materials grid: 3 columns, 14 rows, this header over
-// column 2 (in the current language).
-inline const TextPair kExpectedValueHeader = {QStringLiteral("Ожидаемое значение теплопроводности, Вт/(м*К)"),
-    QStringLiteral("Expected value of thermal conductivity, W/(m*K)")};
-void ShapeMaterialsGridForNewGeneration(GridData& grid);
-
-// The materials grid after a read: 21 rows; old rows 1..20: k + 1, name,
-// range minimum "0.00", maximum "0.00", power "0.000"; new rows 1..13: k + 1,
-// name, expected value "0.00". Other rows keep their texts.
-void FillMaterialsGrid(GridData& grid, const std::uint8_t* table, bool newGeneration);
-
-// Builds the table for writing from grid rows 1..count on top of `table` as
-// last read: the name in the current language from column 1, the other from
-// MaterialNames; numbers from the cells with the regional separator. A cell
-// that still shows the text of the value read keeps that value exactly; a
-// cell that is not a number counts as 0, as the materials window reads it.
-// MaterialNames is not changed.
-void BuildMaterialTable(std::uint8_t* table, const GridData& grid, bool newGeneration);
-
 // ---- Expected value coding -------------------------------------------------
 
 // s x trunc(a / s + 0.5) for a > 0, s x trunc(a / s - 0.5) otherwise: halves
@@ -231,6 +191,9 @@ struct TScreenImageNew {
     static constexpr int kHeight = 320;
     static constexpr int kRowBytes = 480;
     static constexpr int kSize = kRowBytes * kHeight; // 153600
+    // Row c comes as screen chunk c: its 480 bytes and their CRC-32.
+    static constexpr int kChunkSize = kRowBytes + 4;
+    static constexpr int kChunkCount = kHeight;
     std::array<std::uint8_t, kSize> Bytes{};
 
     std::uint16_t Pixel(int x, int y) const;

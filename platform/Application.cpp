@@ -1,9 +1,10 @@
-#include "Application.h"
+#include "platform/Application.h"
 
-#include "Exceptions.h"
-#include "Locale.h"
-#include "MainTexts.h"
-#include "MessageBox.h"
+#include "platform/Exceptions.h"
+#include "platform/Locale.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageBoxWindow.h"
+#include "texts/MainTexts.h"
 
 #include <new>
 
@@ -11,6 +12,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     // QApplication has just set every C locale category from the desktop's.
     KeepCNumericConversions();
+    UseMessageBoxWindows();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

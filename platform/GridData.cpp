@@ -1,6 +1,6 @@
-#include "GridData.h"
+#include "platform/GridData.h"
 
-#include "Exceptions.h"
+#include "platform/Exceptions.h"
 
 #include <algorithm>
 

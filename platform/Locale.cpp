@@ -1,6 +1,6 @@
-#include "Locale.h"
+#include "platform/Locale.h"
 
-#include "Exceptions.h"
+#include "platform/Exceptions.h"
 
 #include <QCollator>
 #include <QLocale>

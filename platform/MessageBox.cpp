@@ -1,58 +1,61 @@
-#include "MessageBox.h"
+#include "platform/MessageBox.h"
 
-#include <QApplication>
-#include <QEventLoop>
-#include <QMessageBox>
+#include <QCoreApplication>
 #include <QThread>
 
+#include <cstdio>
 #include <mutex>
 
 namespace {
+
 std::mutex handlerMutex;
 MessageBoxHandler& Handler()
 {
     static MessageBoxHandler handler;
     return handler;
 }
-
-// The box has no owner window, as the classic boxes of no window; it is
-// application-modal so a click on one of the program's windows cannot bury
-// it (the window system keeps a modal box above the program's windows), and
-// it goes over a modal window that runs at the same time. The caller waits
-// in a local event loop.
-void ShowOnUiThread(const QString& text, const QString& caption, MessageIcon icon)
+MessageBoxHandler& Presenter()
 {
-    QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information, caption, text,
-                    QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    // Closing the main window ends the program even while a box is open.
-    box.setAttribute(Qt::WA_QuitOnClose, false);
-    QEventLoop loop;
-    QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
-    box.show();
-    loop.exec();
+    static MessageBoxHandler presenter;
+    return presenter;
 }
+
+MessageBoxHandler Current(MessageBoxHandler& which)
+{
+    std::lock_guard lock(handlerMutex);
+    return which;
+}
+
+void PrintBox(const QString& text, const QString& caption)
+{
+    std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+}
+
 } // namespace
 
 void MessageBox(const QString& text, const QString& caption, MessageIcon icon)
 {
-    MessageBoxHandler handler;
-    {
-        std::lock_guard lock(handlerMutex);
-        handler = Handler();
-    }
-    if (handler) {
+    if (const MessageBoxHandler handler = Current(Handler())) {
         handler(text, caption, icon);
         return;
     }
+    const MessageBoxHandler presenter = Current(Presenter());
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
+    if (!presenter || !app) {
+        PrintBox(text, caption);
         return;
+    }
     if (QThread::currentThread() == app->thread())
-        ShowOnUiThread(text, caption, icon);
+        presenter(text, caption, icon);
     else
         QMetaObject::invokeMethod(
-            app, [&] { ShowOnUiThread(text, caption, icon); }, Qt::BlockingQueuedConnection);
+            app, [&] { presenter(text, caption, icon); }, Qt::BlockingQueuedConnection);
+}
+
+void SetMessageBoxPresenter(MessageBoxHandler presenter)
+{
+    std::lock_guard lock(handlerMutex);
+    Presenter() = std::move(presenter);
 }
 
 void SetMessageBoxHandler(MessageBoxHandler handler)

@@ -1,7 +1,9 @@
 #pragma once
-// Message boxes with no owner window and one OK button, application-modal.
-// Callable from any thread: from a worker the box runs on the UI thread and
-// the worker waits until the user closes it.
+// Message boxes with no owner window and one OK button. Callable from any
+// thread: the box is shown on the UI thread and the caller waits until the
+// user closes it. What shows a box is set by the program: the application
+// object puts up a real window (platform/MessageBoxWindow.h); a program
+// without one gets the text on standard error.
 
 #include <QString>
 
@@ -11,7 +13,12 @@ enum class MessageIcon { Error, Information };
 
 void MessageBox(const QString& text, const QString& caption, MessageIcon icon = MessageIcon::Error);
 
-// Tests replace the box; the handler runs on the calling thread and must return
-// at once. An empty handler restores the real box.
+// Shows one box on the calling thread and returns when it is closed.
 using MessageBoxHandler = std::function<void(const QString& text, const QString& caption, MessageIcon icon)>;
+
+// The program's own way of showing a box, run on the UI thread.
+void SetMessageBoxPresenter(MessageBoxHandler presenter);
+
+// Tests replace the box; the handler runs on the calling thread and must return
+// at once. An empty handler restores the presenter.
 void SetMessageBoxHandler(MessageBoxHandler handler);

@@ -9,7 +9,7 @@
 // their count. The main view hides the fixed rows and columns and shows only the
 // scrollable cells.
 
-#include "GridData.h"
+#include "platform/GridData.h"
 
 #include <QAbstractTableModel>
 #include <QPoint>

@@ -1,4 +1,4 @@
-#include "Display.h"
+#include "sim/Display.h"
 
 #include <algorithm>
 #include <cctype>

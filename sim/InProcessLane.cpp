@@ -1,4 +1,4 @@
-#include "InProcessLane.h"
+#include "sim/InProcessLane.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
-#include "MeterModel.h"
+#include "sim/MeterModel.h"
 
-#include "Checksums.h"
-#include "CodePage1251.h"
+#include "link/Checksums.h"
+#include "platform/CodePage1251.h"
 
 #include <algorithm>
 #include <charconv>

@@ -5,8 +5,8 @@
 // the USB emulation or directly by a test. It keeps a log of every transfer.
 // Not thread-safe: SharedMeter (UsbBus.h) guards it for the USB emulation.
 
-#include "Display.h"
-#include "Scenario.h"
+#include "sim/Display.h"
+#include "sim/Scenario.h"
 
 #include <array>
 #include <cstdint>

@@ -8,8 +8,8 @@
 //   ... LibUSB.FindDevice(), BulkWrite/BulkRead ...
 //   EXPECT_EQ(meter.Meter().Requests().size(), 2u);
 
-#include "Scenario.h"
-#include "UsbBus.h"
+#include "sim/Scenario.h"
+#include "sim/UsbBus.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
-#include "UsbBus.h"
+#include "sim/UsbBus.h"
 
-#include "InProcessLane.h"
+#include "sim/InProcessLane.h"
 
 #include <umockdev.h>
 

@@ -8,7 +8,7 @@
 // process that serves the bus, the transfers take the in-process lane
 // (InProcessLane.h) unless TLM_SIM_LANE=socket.
 
-#include "MeterModel.h"
+#include "sim/MeterModel.h"
 
 #include <array>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "AboutBox.h"
+#include "windows/AboutBox.h"
 
-#include "Shell.h"
-#include "VersionBlock.h"
+#include "platform/Shell.h"
+#include "platform/VersionBlock.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -3,7 +3,7 @@
 // line of the program's version block, and the maker's contacts, two of which
 // are links (a new mail message, the web page).
 
-#include "MainTexts.h"
+#include "texts/MainTexts.h"
 
 #include <QDialog>
 #include <QString>

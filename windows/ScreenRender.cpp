@@ -1,4 +1,4 @@
-#include "ScreenRender.h"
+#include "windows/ScreenRender.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // painted in two chosen colours; the new meter's 240 x 320 colour image is
 // drawn inside a black frame two pixels wide.
 
-#include "Records.h"
+#include "link/Records.h"
 
 #include <QColor>
 #include <QImage>

@@ -2,10 +2,11 @@
 // blocks, and turning a full archive (1984 old or 4000 new records, and the
 // 131 070 rows the table can hold) into table texts.
 
-#include "Checksums.h"
-#include "GridData.h"
-#include "PlausibleArchive.h"
-#include "Records.h"
+#include "bench/link/PlausibleArchive.h"
+#include "link/Checksums.h"
+#include "link/Records.h"
+#include "platform/GridData.h"
+#include "tables/ArchiveTable.h"
 
 #include <benchmark/benchmark.h>
 

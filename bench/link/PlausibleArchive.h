@@ -1,8 +1,8 @@
 #pragma once
 // Archive records as a working meter stores them, for the fill benchmarks.
 
-#include "Checksums.h"
-#include "Records.h"
+#include "link/Checksums.h"
+#include "link/Records.h"
 
 #include <cmath>
 #include <cstdint>

@@ -11,17 +11,20 @@
 // Runs under umockdev's preload; started without it, it starts itself again
 // with it.
 
-#include "Globals.h"
-#include "LibUSB.h"
-#include "Scenario.h"
-#include "StringGrid.h"
-#include "Unit2.h"
-#include "UsbBus.h"
-#include "Frames.h"
-#include "PlausibleArchive.h"
-#include "Wait.h"
+#include "bench/link/PlausibleArchive.h"
+#include "link/ExchangeState.h"
+#include "link/ExchangeWorker.h"
+#include "link/Frames.h"
+#include "link/LibUSB.h"
+#include "platform/StringGrid.h"
+#include "platform/Wait.h"
+#include "sim/Scenario.h"
+#include "sim/UsbBus.h"
+#include "windows/ExchangeWidgets.h"
+#include "windows/ProgressWindow.h"
 
-#include "Application.h"
+#include "platform/Application.h"
+#include "tables/ArchiveTable.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -125,10 +128,7 @@ void ReadArchive(benchmark::State& state)
         clock.start();
         gapClock.start();
         ticker.start();
-        WorkerStep = stConnect;
-        OperationCode = opReadArchive;
-        auto* worker = new BMTreadUSB(false);
-        worker->Attach(form.CGauge1, &form, form.Label1, &grid, nullptr);
+        StartOperation(opReadArchive, new ExchangeWidgets(&form, form.CGauge1, &form, form.Label1, &grid));
         while (ExchangeIsRunning() || clock.elapsed() < 10) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

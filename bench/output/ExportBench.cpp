@@ -5,8 +5,8 @@
 // the full archive and for wide tables of two rows, each in a child process of
 // its own.
 
-#include "SpreadsheetExport.h"
-#include "XlsxServer.h"
+#include "output/spreadsheet/SpreadsheetExport.h"
+#include "output/spreadsheet/XlsxServer.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,13 +1,13 @@
 // Whole-table clipboard text, the report's line list and layout, and the time
 // until the print preview shows its first page, on the largest archive the
 // instrument can hold (131 070 records, six columns).
-#include "ClipboardText.h"
-#include "MainTexts.h"
-#include "ReportLines.h"
-#include "ReportPreview.h"
-#include "Unit6.h"
+#include "output/clipboard/ClipboardText.h"
+#include "output/report/ReportForm.h"
+#include "output/report/ReportLines.h"
+#include "output/report/ReportPreview.h"
+#include "texts/MainTexts.h"
 
-#include "Application.h"
+#include "platform/Application.h"
 
 #include <QApplication>
 #include <QPrintPreviewDialog>

@@ -8,7 +8,7 @@
 // Serves until the program ends and returns its exit code. --screen writes the
 // meter's display picture (PBM or PPM) and starts nothing.
 
-#include "UsbBus.h"
+#include "sim/UsbBus.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

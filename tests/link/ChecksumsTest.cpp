@@ -1,4 +1,4 @@
-#include "Checksums.h"
+#include "link/Checksums.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
-#include "Frames.h"
+#include "link/Frames.h"
+#include "link/Records.h"
 
-#include "ScriptedTransport.h"
-#include "Wait.h"
+#include "platform/Wait.h"
+#include "tests/link/ScriptedTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ TEST(Frames, SendsAreSingleWritesWithLittleEndianLength)
 TEST(Frames, PiecesOfTheOldTableAreAtMost64Bytes)
 {
     std::vector<int> pieces;
-    for (int remaining = kMaterialsOldSize; remaining > 0;) {
+    for (int remaining = MaterialRecordOld::kTableSize; remaining > 0;) {
         pieces.push_back(NextPieceSize(remaining));
         remaining -= pieces.back();
     }
@@ -114,10 +115,10 @@ TEST_P(LengthPrefixed, ReadsTheSmallerOfAnnouncedAndLimitOverTheLengthWord)
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, LengthPrefixed,
-    ::testing::Values(PrefixedCase{"OldMaterialsLength5000", 5000, kMaterialsOldSize, 960},
-        PrefixedCase{"Version", 30, kVersionMax, 30}, PrefixedCase{"RecordExact", 28, kRecordSize, 28},
-        PrefixedCase{"HugeLength", 0xFFFFFFFFu, kIndexOldMax, 8192},
-        PrefixedCase{"EmptyAnswer", 0, kScreenOldMax, 0}),
+    ::testing::Values(PrefixedCase{"OldMaterialsLength5000", 5000, MaterialRecordOld::kTableSize, 960},
+        PrefixedCase{"Version", 30, kVersionMax, 30}, PrefixedCase{"RecordExact", 28, ArchiveRecord::kSize, 28},
+        PrefixedCase{"HugeLength", 0xFFFFFFFFu, IndexBlock::kSizeOld, 8192},
+        PrefixedCase{"EmptyAnswer", 0, TScreenImageOld::kSize, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Frames, LengthPrefixedReportsTheFirstFailure)
@@ -141,15 +142,15 @@ TEST(Frames, LengthPrefixedReportsTheFirstFailure)
 
 TEST_F(RecordedWaits, ChunkedIndexBlockArrivesIn64ByteChunksInOrder)
 {
-    const Bytes block = Pattern(kIndexNewSize, 5);
+    const Bytes block = Pattern(IndexBlock::kSizeNew, 5);
     ScriptedTransport link;
-    for (int at = 0; at < kIndexNewSize; at += 64) {
-        const int n = std::min(64, kIndexNewSize - at);
+    for (int at = 0; at < IndexBlock::kSizeNew; at += 64) {
+        const int n = std::min(64, IndexBlock::kSizeNew - at);
         link.QueueLength(static_cast<std::uint32_t>(n));
         link.QueueRead(Bytes(block.begin() + at, block.begin() + at + n));
     }
-    Bytes buffer(kIndexNewSize);
-    EXPECT_EQ(ReadChunked(link, buffer.data(), kIndexNewSize), kIndexNewSize);
+    Bytes buffer(IndexBlock::kSizeNew);
+    EXPECT_EQ(ReadChunked(link, buffer.data(), IndexBlock::kSizeNew), IndexBlock::kSizeNew);
     EXPECT_EQ(buffer, block);
     EXPECT_TRUE(link.Exhausted());
     EXPECT_TRUE(waits.empty());
@@ -157,7 +158,7 @@ TEST_F(RecordedWaits, ChunkedIndexBlockArrivesIn64ByteChunksInOrder)
 
 TEST_F(RecordedWaits, ChunkedRetriesAFailedReadFromTheLengthWordAtTheSamePlace)
 {
-    const Bytes record = Pattern(kRecordSize, 9);
+    const Bytes record = Pattern(ArchiveRecord::kSize, 9);
     ScriptedTransport link;
     link.QueueLength(10);
     link.QueueRead(Bytes(record.begin(), record.begin() + 10));
@@ -166,8 +167,8 @@ TEST_F(RecordedWaits, ChunkedRetriesAFailedReadFromTheLengthWordAtTheSamePlace)
     link.QueueFailure(-5); // payload lost
     link.QueueLength(18);
     link.QueueRead(Bytes(record.begin() + 10, record.end()));
-    Bytes buffer(kRecordSize);
-    EXPECT_EQ(ReadChunked(link, buffer.data(), kRecordSize), kRecordSize);
+    Bytes buffer(ArchiveRecord::kSize);
+    EXPECT_EQ(ReadChunked(link, buffer.data(), ArchiveRecord::kSize), ArchiveRecord::kSize);
     EXPECT_EQ(buffer, record);
     EXPECT_EQ(link.readSizes, (std::vector<int>{4, 10, 4, 4, 18, 4, 18}));
     EXPECT_EQ(waits, (std::vector<int>{20, 20}));
@@ -180,10 +181,10 @@ TEST_F(RecordedWaits, ChunkLongerThanWhatIsMissingIsCutAndNeverOverruns)
     link.QueueRead(Pattern(20));
     link.QueueLength(5000); // only 8 are missing
     link.QueueRead(Pattern(5000, 1));
-    Bytes buffer(kRecordSize + 8, 0xEE);
-    EXPECT_EQ(ReadChunked(link, buffer.data(), kRecordSize), kRecordSize);
+    Bytes buffer(ArchiveRecord::kSize + 8, 0xEE);
+    EXPECT_EQ(ReadChunked(link, buffer.data(), ArchiveRecord::kSize), ArchiveRecord::kSize);
     EXPECT_EQ(link.readSizes, (std::vector<int>{4, 20, 4, 8}));
-    for (int i = kRecordSize; i < kRecordSize + 8; ++i)
+    for (int i = ArchiveRecord::kSize; i < ArchiveRecord::kSize + 8; ++i)
         EXPECT_EQ(buffer[static_cast<std::size_t>(i)], 0xEE);
 }
 
@@ -194,8 +195,8 @@ TEST_F(RecordedWaits, ShortPayloadAdvancesOnlyByWhatArrived)
     link.QueueRead(Pattern(12));
     link.QueueLength(16);
     link.QueueRead(Pattern(16, 3));
-    Bytes buffer(kRecordSize);
-    EXPECT_EQ(ReadChunked(link, buffer.data(), kRecordSize), kRecordSize);
+    Bytes buffer(ArchiveRecord::kSize);
+    EXPECT_EQ(ReadChunked(link, buffer.data(), ArchiveRecord::kSize), ArchiveRecord::kSize);
     EXPECT_EQ(link.readSizes, (std::vector<int>{4, 28, 4, 16}));
     EXPECT_EQ(buffer[12], Pattern(16, 3)[0]);
 }
@@ -218,8 +219,8 @@ TEST_P(ChunkedGivesUp, WhenThePolicySaysStop)
     int checks = 0;
     if (c.allowedChecks >= 0)
         retry.keepTrying = [&] { return checks++ < c.allowedChecks; };
-    std::uint8_t buffer[kRecordSize];
-    EXPECT_EQ(ReadChunked(silent, buffer, kRecordSize, retry), feGaveUp);
+    std::uint8_t buffer[ArchiveRecord::kSize];
+    EXPECT_EQ(ReadChunked(silent, buffer, ArchiveRecord::kSize, retry), feGaveUp);
     EXPECT_EQ(static_cast<int>(silent.readSizes.size()), c.expectedReads);
     EXPECT_EQ(static_cast<int>(waits.size()), c.expectedReads - 1);
 }
@@ -238,20 +239,20 @@ TEST_F(RecordedWaits, ZeroLengthChunksCountAsFailedAttempts)
     }
     ChunkRetry retry;
     retry.maxAttempts = 5;
-    std::uint8_t buffer[kRecordSize];
-    EXPECT_EQ(ReadChunked(link, buffer, kRecordSize, retry), feGaveUp);
+    std::uint8_t buffer[ArchiveRecord::kSize];
+    EXPECT_EQ(ReadChunked(link, buffer, ArchiveRecord::kSize, retry), feGaveUp);
     EXPECT_EQ(waits.size(), 4u);
 }
 
 TEST(Frames, FixedAnswerIsOneReadOf484)
 {
     ScriptedTransport link;
-    link.QueueRead(Pattern(kScreenChunkSize));
-    Bytes buffer(kScreenChunkSize);
-    EXPECT_EQ(ReadFixed(link, buffer.data()), kScreenChunkSize);
+    link.QueueRead(Pattern(TScreenImageNew::kChunkSize));
+    Bytes buffer(TScreenImageNew::kChunkSize);
+    EXPECT_EQ(ReadFixed(link, buffer.data(), TScreenImageNew::kChunkSize), TScreenImageNew::kChunkSize);
     EXPECT_EQ(link.readSizes, (std::vector<int>{484}));
     link.QueueFailure(-110);
-    EXPECT_EQ(ReadFixed(link, buffer.data()), -110);
+    EXPECT_EQ(ReadFixed(link, buffer.data(), TScreenImageNew::kChunkSize), -110);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // A Transport that plays back a script of read answers and records every
 // transfer asked of it, for the frame and exchange logic tests.
 
-#include "Frames.h"
+#include "link/Frames.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The help file is found wherever the package put the program: beside it, in
 // share/tlm next to its bin/ folder, or in the folder compiled in.
-#include "Shell.h"
+#include "platform/Shell.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // all, the link and the permissions of the file it replaces kept, and the
 // system's own reason when it fails.
 
-#include "FileReplacement.h"
+#include "platform/FileReplacement.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "Exceptions.h"
-#include "GridData.h"
+#include "platform/Exceptions.h"
+#include "platform/GridData.h"
 
 #include <gtest/gtest.h>
 

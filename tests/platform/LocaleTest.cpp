@@ -1,5 +1,5 @@
-#include "Exceptions.h"
-#include "Locale.h"
+#include "platform/Exceptions.h"
+#include "platform/Locale.h"
 
 #include <QLocale>
 

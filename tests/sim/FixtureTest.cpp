@@ -1,4 +1,4 @@
-#include "SimulatedMeter.h"
+#include "sim/SimulatedMeter.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 // Exit code 0 when the meter is of the expected generation, announces the
 // expected number of records and sends them numbered in order.
 
-#include "Frames.h"
-#include "LibUSB.h"
-#include "Records.h"
-#include "Wait.h"
+#include "link/Frames.h"
+#include "link/LibUSB.h"
+#include "link/Records.h"
+#include "platform/Wait.h"
 
 #include <chrono>
 #include <cstdio>
@@ -56,8 +56,8 @@ int main(int argc, char** argv)
     std::vector<std::uint8_t> block(IndexBlock::Size(isNew));
     if (SendRequest(LibUSB, cmdReadIndex) < 0)
         return Fail("index request failed");
-    const int got = isNew ? ReadChunked(LibUSB, block.data(), kIndexNewSize)
-                          : ReadLengthPrefixed(LibUSB, block.data(), kIndexOldMax);
+    const int got = isNew ? ReadChunked(LibUSB, block.data(), IndexBlock::kSizeNew)
+                          : ReadLengthPrefixed(LibUSB, block.data(), IndexBlock::kSizeOld);
     if (got < 0 || !IndexBlock::IsValid(block.data(), isNew))
         return Fail("index block failed");
     const std::uint32_t count = IndexBlock::RecordCount(block.data(), isNew);
@@ -71,11 +71,11 @@ int main(int argc, char** argv)
     if (count > 0)
         indexes.push_back(count - 1);
     for (std::uint32_t i : indexes) {
-        std::uint8_t record[kRecordSize];
+        std::uint8_t record[ArchiveRecord::kSize];
         if (SendRecordRequest(LibUSB, i, isNew) < 0)
             return Fail("record request failed");
-        const int n = isNew ? ReadChunked(LibUSB, record, kRecordSize) : ReadLengthPrefixed(LibUSB, record, kRecordSize);
-        if (n != kRecordSize)
+        const int n = isNew ? ReadChunked(LibUSB, record, ArchiveRecord::kSize) : ReadLengthPrefixed(LibUSB, record, ArchiveRecord::kSize);
+        if (n != ArchiveRecord::kSize)
             return Fail("record answer failed");
         // The old firmware takes only the low index byte.
         const std::uint32_t stored = isNew ? i : i % 256;

@@ -1,9 +1,9 @@
-#include "ModelDriver.h"
+#include "tests/sim/ModelDriver.h"
 
-#include "Checksums.h"
-#include "CodePage1251.h"
-#include "MeterModel.h"
-#include "Scenario.h"
+#include "link/Checksums.h"
+#include "platform/CodePage1251.h"
+#include "sim/MeterModel.h"
+#include "sim/Scenario.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Drives a meter model directly, one transfer per call, as the program would
 // over USB: requests, length words, chunks.
 
-#include "MeterModel.h"
+#include "sim/MeterModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "MeterModel.h"
-#include "Scenario.h"
+#include "sim/MeterModel.h"
+#include "sim/Scenario.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,13 @@
 // to through the program's own binding and frames. Runs under umockdev's
 // preload (tlm_add_sim_test).
 
-#include "Checksums.h"
-#include "Frames.h"
-#include "InProcessLane.h"
-#include "LibUSB.h"
-#include "SimulatedMeter.h"
-#include "Wait.h"
+#include "link/Checksums.h"
+#include "link/Frames.h"
+#include "link/LibUSB.h"
+#include "link/Records.h"
+#include "platform/Wait.h"
+#include "sim/InProcessLane.h"
+#include "sim/SimulatedMeter.h"
 
 #include <gtest/gtest.h>
 #include <usb.h>
@@ -93,14 +94,14 @@ TEST_F(UsbExchange, NewIndexBlockInChunksOf64IsAssembledInOrder)
                                       "chunk_sizes": {"index": 64}})"));
     Open();
     ASSERT_EQ(SendRequest(usb, cmdReadIndex), 2);
-    std::vector<std::uint8_t> block(kIndexNewSize);
-    ASSERT_EQ(ReadChunked(usb, block.data(), kIndexNewSize), kIndexNewSize);
+    std::vector<std::uint8_t> block(IndexBlock::kSizeNew);
+    ASSERT_EQ(ReadChunked(usb, block.data(), IndexBlock::kSizeNew), IndexBlock::kSizeNew);
     EXPECT_EQ(block, meter.Meter().With([](const MeterModel& m) { return m.IndexBlock(); }));
     EXPECT_TRUE(Crc32WordsMatches(block.data(), 16504));
     int lengthWords = 0;
     for (const Transfer& t : meter.Meter().Transfers())
         lengthWords += t.Dir == TransferDirection::In && t.Requested == 4;
-    EXPECT_EQ(lengthWords, (kIndexNewSize + 63) / 64);
+    EXPECT_EQ(lengthWords, (IndexBlock::kSizeNew + 63) / 64);
 }
 
 TEST_F(UsbExchange, AnnouncedLengthOf5000IsCutTo960)
@@ -108,8 +109,8 @@ TEST_F(UsbExchange, AnnouncedLengthOf5000IsCutTo960)
     SimulatedMeter meter(FromJson(R"({"generation": "old", "faults": {"announced_length": {"materials": 5000}}})"));
     Open();
     ASSERT_EQ(SendRequest(usb, cmdReadMaterials), 2);
-    std::vector<std::uint8_t> table(kMaterialsOldSize + 16, 0x77);
-    ASSERT_EQ(ReadLengthPrefixed(usb, table.data(), kMaterialsOldSize), kMaterialsOldSize);
+    std::vector<std::uint8_t> table(MaterialRecordOld::kTableSize + 16, 0x77);
+    ASSERT_EQ(ReadLengthPrefixed(usb, table.data(), MaterialRecordOld::kTableSize), MaterialRecordOld::kTableSize);
     EXPECT_EQ(Bytes(table.begin(), table.begin() + 960), meter.Meter().MaterialTable());
     EXPECT_EQ(Bytes(table.begin() + 960, table.end()), Bytes(16, 0x77));
 }
@@ -120,8 +121,8 @@ TEST_F(UsbExchange, OversizedChunkDoesNotOverrunTheBuffer)
                                       "faults": {"oversized_chunk": {"answer": "record", "chunk": 0, "length": 4000}}})"));
     Open();
     ASSERT_EQ(SendRecordRequest(usb, 2, true), 4);
-    std::vector<std::uint8_t> record(kRecordSize + 16, 0x77);
-    ASSERT_EQ(ReadChunked(usb, record.data(), kRecordSize), kRecordSize);
+    std::vector<std::uint8_t> record(ArchiveRecord::kSize + 16, 0x77);
+    ASSERT_EQ(ReadChunked(usb, record.data(), ArchiveRecord::kSize), ArchiveRecord::kSize);
     EXPECT_EQ(Bytes(record.begin(), record.begin() + 28), meter.Meter().With([](const MeterModel& m) {
         return m.RecordBytes(2);
     }));
@@ -218,9 +219,9 @@ TEST_F(UsbExchange, OldMaterialsWriteArrivesWhole)
     Bytes table = meter.Meter().MaterialTable();
     table[13] = 'Z';
     ASSERT_EQ(SendRequest(usb, cmdWriteMaterials), 2);
-    ASSERT_EQ(SendLength(usb, kMaterialsOldSize), 4);
-    for (int at = 0; at < kMaterialsOldSize; at += kMaterialsPieceSize)
-        ASSERT_EQ(SendBytes(usb, table.data() + at, NextPieceSize(kMaterialsOldSize - at)), 64);
+    ASSERT_EQ(SendLength(usb, MaterialRecordOld::kTableSize), 4);
+    for (int at = 0; at < MaterialRecordOld::kTableSize; at += kMaterialsPieceSize)
+        ASSERT_EQ(SendBytes(usb, table.data() + at, NextPieceSize(MaterialRecordOld::kTableSize - at)), 64);
     EXPECT_EQ(meter.Meter().MaterialTable(), table);
     EXPECT_EQ(meter.Meter().Transfers().size(), 17u);
 }
@@ -231,8 +232,8 @@ TEST_F(UsbExchange, NewScreenChunksCarryTheirCrc)
     Open();
     for (int row : {0, 1}) {
         ASSERT_EQ(SendIndexedRequest(usb, cmdReadScreen, static_cast<std::uint16_t>(row)), 4);
-        std::uint8_t chunk[kScreenChunkSize];
-        ASSERT_EQ(ReadFixed(usb, chunk), kScreenChunkSize);
+        std::uint8_t chunk[TScreenImageNew::kChunkSize];
+        ASSERT_EQ(ReadFixed(usb, chunk, TScreenImageNew::kChunkSize), TScreenImageNew::kChunkSize);
         EXPECT_EQ(Crc32WordsMatches(chunk, 480), row == 0);
     }
 }

@@ -9,16 +9,18 @@
 // Runs under umockdev's preload (ctest -L soak after configuring with
 // -DTLM_SOAK=ON, or by hand, see tests/soak/README.md). Exit code 0 when stable.
 
-#include "Globals.h"
-#include "MessageBox.h"
-#include "SimulatedMeter.h"
-#include "StringGrid.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit5.h"
-#include "Wait.h"
+#include "link/ExchangeState.h"
+#include "link/ExchangeWorker.h"
+#include "platform/MessageBox.h"
+#include "platform/StringGrid.h"
+#include "platform/Wait.h"
+#include "sim/SimulatedMeter.h"
+#include "windows/MaterialsWindow.h"
+#include "windows/ScreenshotWindow.h"
 
-#include "Application.h"
+#include "platform/Application.h"
+#include "tests/support/StartWithWidgets.h"
+#include "windows/ProgressWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -105,10 +107,7 @@ tlmsim::Scenario ScenarioFor(int read, int records)
 bool ReadArchive(TStringGrid& table, int records)
 {
     auto progress = std::make_unique<TForm2>();
-    WorkerStep = stConnect;
-    OperationCode = opReadArchive;
-    auto* worker = new BMTreadUSB(false);
-    worker->Attach(progress->CGauge1, progress.get(), progress->Label1, &table, nullptr);
+    StartWithWidgets(opReadArchive, progress->CGauge1, progress.get(), progress->Label1, &table);
     progress->show();
     if (!ServeUntil(ExchangeEnded))
         return false;
@@ -160,10 +159,7 @@ bool ReadScreenBare()
     auto window = std::make_unique<QWidget>();
     auto* gauge = new QProgressBar(window.get());
     auto* label = new QLabel(window.get());
-    WorkerStep = stConnect;
-    OperationCode = opReadScreen;
-    auto* worker = new BMTreadUSB(false);
-    worker->Attach(gauge, nullptr, label, nullptr, ScreenImageOld.Bytes.data());
+    StartWithWidgets(opReadScreen, gauge, nullptr, label, nullptr);
     window->show();
     return ServeUntil(ExchangeEnded) && gauge->value() == 100;
 }

@@ -1,11 +1,11 @@
-#include "AboutBox.h"
+#include "windows/AboutBox.h"
 
-#include "Shell.h"
-#include "VersionBlock.h"
+#include "platform/Shell.h"
+#include "platform/VersionBlock.h"
 
 #include <gtest/gtest.h>
 
-#include "Application.h"
+#include "platform/Application.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -293,12 +293,4 @@ TEST_F(AboutBoxTest, ShownCentredOnTheMainWindow)
     TAboutBox box(&mainWindow, QStringLiteral("May 17 2017"));
     box.show();
     EXPECT_LE((box.frameGeometry().center() - mainWindow.frameGeometry().center()).manhattanLength(), 2);
-}
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

@@ -2,17 +2,16 @@
 // What the window tests share: an event loop to wait in, the exchange's pauses
 // skipped, message boxes recorded, the shared exchange values reset.
 
-#include "Globals.h"
-#include "LibUSB.h"
-#include "Locale.h"
-#include "MainTexts.h"
-#include "MessageBox.h"
-#include "Unit2.h"
-#include "Wait.h"
+#include "link/ExchangeState.h"
+#include "link/ExchangeWorker.h"
+#include "link/LibUSB.h"
+#include "platform/Locale.h"
+#include "platform/MessageBox.h"
+#include "platform/Wait.h"
+#include "texts/MainTexts.h"
 
 // RunUntil and ShownBox, shared with the worker tests.
-#include "../worker/TestSupport.h"
-#include "../worker/ExchangeState.h"
+#include "tests/support/Recorder.h"
 
 #include <QString>
 

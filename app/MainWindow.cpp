@@ -1,0 +1,550 @@
+#include "app/MainWindow.h"
+
+#include "link/ExchangeState.h"
+#include "link/ExchangeWorker.h"
+#include "output/clipboard/ClipboardCopy.h"
+#include "output/report/ReportForm.h"
+#include "output/spreadsheet/SpreadsheetExportDialog.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/QtTranslations.h"
+#include "platform/Shell.h"
+#include "platform/StringGrid.h"
+#include "tables/ArchiveSort.h"
+#include "tables/ProjectFile.h"
+#include "texts/MainTexts.h"
+#include "windows/AboutBox.h"
+#include "windows/ExchangeWidgets.h"
+#include "windows/MaterialsWindow.h"
+#include "windows/ProgressWindow.h"
+#include "windows/ScreenshotWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include <vector>
+
+
+namespace {
+
+// The window's client area as laid out; controls keep their anchors to it.
+constexpr QSize kClientSize(684, 212);
+
+const TextPair kHelpMissing = {
+    QStringLiteral("Файл справки \"%1\" не найден. Он ищется в папках:\n%2"),
+    QStringLiteral("The help file \"%1\" was not found. It is looked for in these folders:\n%2")};
+const TextPair kHelpNotOpened = {QStringLiteral("Не удалось открыть файл справки \"%1\"."),
+                                 QStringLiteral("The help file \"%1\" could not be opened.")};
+const QString kHelpFile = QStringLiteral("TLM11.chm");
+const QString kProjectFilter = QStringLiteral("TLM 1.1 (*.tl);;All Files (*)");
+
+// Anchors of the classic forms: an edge anchored keeps its distance to the same
+// edge of the container; with neither edge of a direction anchored, the
+// control's centre keeps its relative place.
+enum Anchor { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+
+class AnchorKeeper : public QObject {
+public:
+    AnchorKeeper(QWidget* container, QSize designSize) : QObject(container), designSize_(designSize)
+    {
+        container->installEventFilter(this);
+    }
+
+    void Add(QWidget* control, QRect designRect, int anchors) { rules_.push_back({control, designRect, anchors}); }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            Place(static_cast<QResizeEvent*>(event)->size());
+        return false;
+    }
+
+private:
+    struct Rule {
+        QWidget* control;
+        QRect design;
+        int anchors;
+    };
+
+    static void Axis(int anchors, int nearFlag, int farFlag, int pos, int length, int designExtent, int extent,
+                     int& newPos, int& newLength)
+    {
+        const int farGap = designExtent - (pos + length);
+        const bool nearSet = anchors & nearFlag;
+        const bool farSet = anchors & farFlag;
+        newLength = length;
+        if (nearSet && farSet) {
+            newPos = pos;
+            newLength = std::max(0, extent - farGap - pos);
+        } else if (farSet) {
+            newPos = extent - farGap - length;
+        } else if (nearSet) {
+            newPos = pos;
+        } else {
+            const double centre = (pos + length / 2.0) * extent / designExtent;
+            newPos = static_cast<int>(centre - length / 2.0 + 0.5);
+        }
+    }
+
+    void Place(QSize size) const
+    {
+        for (const Rule& rule : rules_) {
+            int x, w, y, h;
+            Axis(rule.anchors, akLeft, akRight, rule.design.x(), rule.design.width(), designSize_.width(),
+                 size.width(), x, w);
+            Axis(rule.anchors, akTop, akBottom, rule.design.y(), rule.design.height(), designSize_.height(),
+                 size.height(), y, h);
+            rule.control->setGeometry(x, y, w, h);
+        }
+    }
+
+    QSize designSize_;
+    std::vector<Rule> rules_;
+};
+
+// Key preview: the window sees every key pressed in it before the control
+// that has the focus.
+class KeyPreview : public QObject {
+public:
+    explicit KeyPreview(TForm1* form) : QObject(form), form_(form) { qApp->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        // A key travels from the focused control up to its parents; it is seen
+        // once, where it starts.
+        if (!widget || widget->window() != form_ || widget != (QApplication::focusWidget() ? QApplication::focusWidget() : form_))
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        int code = key->key();
+        form_->FormKeyDown(form_, code, key->modifiers());
+        return code == 0;
+    }
+
+private:
+    TForm1* form_;
+};
+
+// The menu pictures in the order of the image list's indexes, each named for
+// the command it stands beside.
+constexpr const char* kMenuPictures[] = {"save-to-excel", "create-project", "open-project", "print",
+                                         "exit", "copy-table", "copy-selection", "screenshot",
+                                         "russian", "english", "help", "about"};
+
+QIcon Picture(const char* name)
+{
+    return QIcon(QStringLiteral(":/tlm/menu/%1.png").arg(QLatin1String(name)));
+}
+
+} // namespace
+
+static void InitResources()
+{
+    Q_INIT_RESOURCE(tlm);
+}
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
+{
+    InitResources();
+    CreateComponents();
+    CreateMenu();
+    SetUpArchiveTable();
+    SetUpDialogs();
+    ConnectHandlers();
+    CommandLine = QCoreApplication::arguments().mid(1);
+    FormCreate(this);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateComponents()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowIcon(QIcon(QStringLiteral(":/tlm/tlm.png")));
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    setCentralWidget(client);
+
+    Button1 = new QPushButton(client);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button2 = new QPushButton(client);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    StringGrid1 = new TStringGrid(client);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    SpeedButton1 = new QToolButton(client);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setIcon(QIcon(QStringLiteral(":/tlm/clock.png")));
+    SpeedButton1->setIconSize(QSize(16, 16));
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    setTabOrder(Button1, Button2);
+
+    auto* anchors = new AnchorKeeper(client, kClientSize);
+    anchors->Add(StringGrid1, QRect(0, 0, 684, 163), akLeft | akTop | akRight | akBottom);
+    anchors->Add(Button1, QRect(52, 175, 138, 25), akBottom);
+    anchors->Add(Button2, QRect(489, 175, 139, 26), akBottom);
+    anchors->Add(SpeedButton1, QRect(339, 176, 23, 23), akBottom);
+
+    ImageList1 = new TImageList(this);
+    ImageList1->setObjectName(QStringLiteral("ImageList1"));
+    for (const char* name : kMenuPictures)
+        ImageList1->Add(Picture(name));
+
+    ActionList1 = new QObject(this);
+    ActionList1->setObjectName(QStringLiteral("ActionList1"));
+    Action1 = new QAction(ActionList1);
+    Action1->setObjectName(QStringLiteral("Action1"));
+
+    // The layout was drawn for an 8-point sans serif of 11 pixels.
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
+    setMinimumWidth(400);
+    move(289, 132);
+}
+
+QAction* TForm1::AddMenuItem(QMenu* menu, const char* name, int picture)
+{
+    QAction* item = menu->addAction(QString());
+    item->setObjectName(QLatin1String(name));
+    if (picture >= 0)
+        item->setIcon(ImageList1->Icon(picture));
+    return item;
+}
+
+void TForm1::CreateMenu()
+{
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    File1 = MainMenu1->addMenu(QString());
+    File1->setObjectName(QStringLiteral("File1"));
+    Save1 = AddMenuItem(File1, "Save1", 0);
+    N1 = AddMenuItem(File1, "N1", 1);
+    N2 = AddMenuItem(File1, "N2", 2);
+    N9 = File1->addSeparator();
+    N9->setObjectName(QStringLiteral("N9"));
+    Print1 = AddMenuItem(File1, "Print1", 3);
+    N8 = File1->addSeparator();
+    N8->setObjectName(QStringLiteral("N8"));
+    Exit1 = AddMenuItem(File1, "Exit1", 4);
+
+    Edit1 = MainMenu1->addMenu(QString());
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Copy1 = AddMenuItem(Edit1, "Copy1", 5);
+    Copy2 = AddMenuItem(Edit1, "Copy2", 6);
+    Copy3 = AddMenuItem(Edit1, "Copy3", 7);
+
+    Language1 = MainMenu1->addMenu(kLanguageMenu);
+    Language1->setObjectName(QStringLiteral("Language1"));
+    Lang0 = AddMenuItem(Language1, "Lang0", 8);
+    Lang0->setText(kRussianItem);
+    Lang0->setCheckable(true);
+    Lang1 = AddMenuItem(Language1, "Lang1", 9);
+    Lang1->setText(kEnglishItem);
+    Lang1->setCheckable(true);
+
+    Help1 = MainMenu1->addMenu(QString());
+    Help1->setObjectName(QStringLiteral("Help1"));
+    Contents1 = AddMenuItem(Help1, "Contents1", 10);
+    About1 = AddMenuItem(Help1, "About1", 11);
+
+    // Client size as laid out, under the menu bar.
+    resize(kClientSize.width(), kClientSize.height() + MainMenu1->sizeHint().height());
+}
+
+void TForm1::SetUpArchiveTable()
+{
+    GridData& grid = StringGrid1->Data();
+    grid.SetColCount(6);
+    grid.SetRowCount(9);
+    grid.SetFixedRows(1);
+    grid.SetFixedCols(1);
+    grid.SetDefaultColWidth(40);
+    grid.SetDefaultRowHeight(20);
+    const int widths[] = {40, 99, 146, 123, 107, 111};
+    for (int col = 0; col < 6; ++col)
+        grid.SetColWidth(col, widths[col]);
+    StringGrid1->SetGridLines(true);
+    StringGrid1->SetRangeSelect(true);
+    StringGrid1->SetColSizing(true);
+    StringGrid1->SetRowSizing(true);
+    StringGrid1->SetEditing(false);
+    StringGrid1->FlushChanges();
+}
+
+void TForm1::SetUpDialogs()
+{
+    SaveDialog1 = new TFileDialog(TFileDialog::Kind::Save, this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog2 = new TFileDialog(TFileDialog::Kind::Save, this);
+    SaveDialog2->setObjectName(QStringLiteral("SaveDialog2"));
+    SaveDialog2->Filter = kProjectFilter;
+    SaveDialog2->FileName = QStringLiteral("Arhive.tl");
+    SaveDialog2->DefaultExt = QStringLiteral("tl");
+    SaveDialog2->OverwritePrompt = false;
+    OpenDialog1 = new TFileDialog(TFileDialog::Kind::Open, this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->Filter = kProjectFilter;
+}
+
+void TForm1::ConnectHandlers()
+{
+    auto on = [this](QAction* item, void (TForm1::*handler)(QObject*)) {
+        connect(item, &QAction::triggered, this, [this, item, handler] { (this->*handler)(item); });
+    };
+    on(Save1, &TForm1::Save1Click);
+    on(N1, &TForm1::N1Click);
+    on(Print1, &TForm1::Print1Click);
+    on(Exit1, &TForm1::Exit1Click);
+    on(Copy1, &TForm1::Copy1Click);
+    on(Copy2, &TForm1::Copy2Click);
+    on(Copy3, &TForm1::Copy3Click);
+    on(Lang0, &TForm1::Lang0Click);
+    on(Lang1, &TForm1::Lang1Click);
+    on(Contents1, &TForm1::Contents1Click);
+    on(About1, &TForm1::About1Click);
+    on(Action1, &TForm1::Action1Execute);
+    connect(N2, &QAction::triggered, Action1, &QAction::trigger);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(SpeedButton1); });
+    SaveDialog1->OnTypeChange = [this] { SaveDialog1TypeChange(SaveDialog1); };
+    SaveDialog1->OnSelectionChange = [this] { SaveDialog1SelectionChange(SaveDialog1); };
+    StringGrid1->OnMouseUp = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+        StringGrid1MouseUp(StringGrid1, button, shift, x, y);
+    };
+    StringGrid1->OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
+        StringGrid1KeyDown(StringGrid1, key, shift);
+    };
+    new KeyPreview(this);
+}
+
+// ---------------------------------------------------------------------------
+// Handlers
+
+void TForm1::Lang0Click(QObject*)
+{
+    ApplyLanguage(0);
+}
+
+void TForm1::Lang1Click(QObject*)
+{
+    ApplyLanguage(1);
+}
+
+void TForm1::About1Click(QObject*)
+{
+    // A new window each time, centred on this one and gone once it closes.
+    TAboutBox aboutBox(this);
+    aboutBox.exec();
+}
+
+void TForm1::Button1Click(QObject*)
+{
+    // One exchange at a time, whichever window would start the next.
+    if (RefuseSecondExchange())
+        return;
+    // A new progress window for every read; the worker closes it at the end,
+    // the user may close it at any time, and the read ends with it.
+    TForm2 progress(this);
+    StartOperation(opReadArchive,
+                   new ExchangeWidgets(&progress, progress.CGauge1, &progress, progress.Label1, StringGrid1));
+    progress.exec();
+}
+
+void TForm1::FormCreate(QObject*)
+{
+    ApplyLanguage(0);
+}
+
+void TForm1::Button2Click(QObject*)
+{
+    if (RefuseSecondExchange())
+        return;
+    TForm3 materials(this);
+    // Started through the window, so it knows its worker: "Load into the
+    // device" stays disabled during the first read and closing stops it.
+    materials.StartExchange(opReadMaterials);
+    materials.exec();
+}
+
+void TForm1::StringGrid1MouseUp(QObject*, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y)
+{
+    if (Button != Qt::LeftButton)
+        return;
+    int col = -1;
+    int row = -1;
+    StringGrid1->MouseToCell(X, Y, col, row);
+    GridData& table = StringGrid1->Data();
+    if (row < 0 || row >= table.FixedRows() || col < 0)
+        return;
+    FlipSortDirection();
+    if (ArchiveIsEmpty(table))
+        return;
+    SortByColumn(table, col, SortDirection);
+}
+
+void TForm1::StringGrid1DrawCell(QObject*, int, int, const QRect&) {}
+
+void TForm1::Save1Click(QObject*)
+{
+    SaveArchiveToExcel(*SaveDialog1, StringGrid1->Data());
+}
+
+void TForm1::Print1Click(QObject*)
+{
+    PrintArchiveReport(StringGrid1->Data(), this);
+}
+
+void TForm1::SaveDialog1SelectionChange(QObject*) {}
+
+void TForm1::Exit1Click(QObject*)
+{
+    close();
+}
+
+void TForm1::Copy1Click(QObject*)
+{
+    ACopyTableExecute(Copy1);
+}
+
+void TForm1::Copy2Click(QObject*)
+{
+    ACopyBlockTableExecute(Copy2);
+}
+
+void TForm1::ACopyBlockTableExecute(QObject*)
+{
+    ::ACopyBlockTableExecute(StringGrid1->Data());
+}
+
+void TForm1::ACopyTableExecute(QObject*)
+{
+    ::ACopyTableExecute(StringGrid1->Data());
+}
+
+// The table view's own Ctrl+C runs after this hook and would leave the current
+// cell alone on the clipboard, so the copy is queued behind it.
+void TForm1::StringGrid1KeyDown(QObject*, int& Key, Qt::KeyboardModifiers Shift)
+{
+    if (!IsTableCopyKey(Key, Shift))
+        return;
+    QTimer::singleShot(0, this, [this, key = Key, Shift] { ::StringGrid1KeyDown(StringGrid1->Data(), key, Shift); });
+}
+
+void TForm1::SaveDialog1TypeChange(QObject*)
+{
+    ExportDialogTypeChanged(*SaveDialog1);
+}
+
+void TForm1::Copy3Click(QObject*)
+{
+    TForm5 screenshot(this);
+    screenshot.exec();
+}
+
+void TForm1::Contents1Click(QObject*)
+{
+    OpenHelp();
+}
+
+void TForm1::FormKeyDown(QObject*, int& Key, Qt::KeyboardModifiers)
+{
+    if (Key == Qt::Key_F1)
+        OpenHelp();
+}
+
+void TForm1::N1Click(QObject*)
+{
+    if (!SaveDialog2->Execute(this))
+        return;
+    const GridData& table = StringGrid1->Data();
+    if (ArchiveIsEmpty(table)) {
+        MessageBox(Tr(MainTexts.ArchiveNotRead), Tr(MainTexts.Error), MessageIcon::Error);
+        return;
+    }
+    try {
+        SaveProject(table, SaveDialog2->FileName);
+    } catch (const ProjectFileError& error) {
+        MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
+    }
+}
+
+void TForm1::Action1Execute(QObject* Sender)
+{
+    if (Sender) {
+        if (!OpenDialog1->Execute(this))
+            return;
+    } else {
+        OpenDialog1->FileName = CommandLine.join(QLatin1Char(' '));
+    }
+    try {
+        LoadProject(StringGrid1->Data(), OpenDialog1->FileName);
+    } catch (const ProjectFileError& error) {
+        MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
+    }
+}
+
+void TForm1::SpeedButton1Click(QObject*)
+{
+    if (RefuseSecondExchange())
+        return;
+    // No window: the worker reports its outcome itself and frees itself.
+    StartOperation(opSetClock, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+
+void TForm1::ApplyLanguage(int k)
+{
+    Lang = static_cast<std::int8_t>(k);
+    UseQtTranslations(k == 0);
+    QAction* chosen = k == 0 ? Lang0 : Lang1;
+    QAction* other = k == 0 ? Lang1 : Lang0;
+    chosen->setChecked(true);
+    other->setChecked(!chosen->isChecked());
+
+    setWindowTitle(Tr(MainTexts.Caption));
+    File1->setTitle(Tr(MainTexts.File));
+    Save1->setText(Tr(MainTexts.SaveToExcel));
+    N1->setText(Tr(MainTexts.CreateProject));
+    N2->setText(Tr(MainTexts.OpenProject));
+    Print1->setText(Tr(MainTexts.Print));
+    Exit1->setText(Tr(MainTexts.Exit));
+    Edit1->setTitle(Tr(MainTexts.Edit));
+    Copy1->setText(Tr(MainTexts.CopyTable));
+    Copy2->setText(Tr(MainTexts.CopySelection));
+    Copy3->setText(Tr(MainTexts.Screenshot));
+    Help1->setTitle(Tr(MainTexts.Help));
+    Contents1->setText(Tr(MainTexts.Contents));
+    About1->setText(Tr(MainTexts.About));
+
+    Button1->setText(Tr(MainTexts.ReadArchive));
+    Button2->setText(Tr(MainTexts.MaterialsSettings));
+
+    const QStringList headers = ArchiveHeaders(NewGeneration.load());
+    for (int col = 0; col < headers.size(); ++col)
+        StringGrid1->Data().SetCell(col, 0, headers.at(col));
+
+    SpeedButton1->setToolTip(Tr(MainTexts.ClockHint));
+}
+
+void TForm1::OpenHelp()
+{
+    const QString path = FindDataFile(kHelpFile);
+    if (path.isEmpty()) {
+        MessageBox(Tr(kHelpMissing).arg(kHelpFile, DataFolders().join(QLatin1Char('\n'))), Tr(MainTexts.Error),
+                   MessageIcon::Error);
+        return;
+    }
+    if (!ShellOpen(QUrl::fromLocalFile(path)))
+        MessageBox(Tr(kHelpNotOpened).arg(path), Tr(MainTexts.Error), MessageIcon::Error);
+}

@@ -1,0 +1,105 @@
+#pragma once
+// The main window: the archive table, the menus, the two command buttons and
+// the clock button. It lives from start to end; every command starts here.
+
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+#include <QStringList>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QToolButton;
+class TFileDialog;
+class TStringGrid;
+
+// The pictures of the menu items and buttons, by index.
+class TImageList : public QObject {
+public:
+    using QObject::QObject;
+    void Add(const QIcon& icon) { icons_.append(icon); }
+    int Count() const { return static_cast<int>(icons_.size()); }
+    QIcon Icon(int index) const { return icons_.value(index); }
+
+private:
+    QList<QIcon> icons_;
+};
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    QPushButton* Button1;
+    QPushButton* Button2;
+    QMenuBar* MainMenu1;
+    QMenu* File1;
+    QAction* Save1;
+    QAction* N9;
+    QAction* Print1;
+    QAction* N8;
+    QAction* Exit1;
+    QMenu* Edit1;
+    QAction* Copy1;
+    QAction* Copy2;
+    QMenu* Language1;
+    QAction* Lang0;
+    QAction* Lang1;
+    QMenu* Help1;
+    QAction* Contents1;
+    QAction* About1;
+    TStringGrid* StringGrid1;
+    TFileDialog* SaveDialog1;
+    QAction* Copy3;
+    QAction* N1;
+    TFileDialog* SaveDialog2;
+    TFileDialog* OpenDialog1;
+    QAction* N2;
+    QObject* ActionList1;
+    QAction* Action1;
+    TImageList* ImageList1;
+    QToolButton* SpeedButton1;
+
+    // The program's arguments after its name; the start-up open joins them.
+    QStringList CommandLine;
+
+    void Lang0Click(QObject* Sender);
+    void Lang1Click(QObject* Sender);
+    void About1Click(QObject* Sender);
+    void Button1Click(QObject* Sender);
+    void FormCreate(QObject* Sender);
+    void Button2Click(QObject* Sender);
+    void StringGrid1MouseUp(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void StringGrid1DrawCell(QObject* Sender, int ACol, int ARow, const QRect& Rect);
+    void Save1Click(QObject* Sender);
+    void Print1Click(QObject* Sender);
+    void SaveDialog1SelectionChange(QObject* Sender);
+    void Exit1Click(QObject* Sender);
+    void Copy1Click(QObject* Sender);
+    void Copy2Click(QObject* Sender);
+    void ACopyBlockTableExecute(QObject* Sender);
+    void ACopyTableExecute(QObject* Sender);
+    void StringGrid1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void SaveDialog1TypeChange(QObject* Sender);
+    void Copy3Click(QObject* Sender);
+    void Contents1Click(QObject* Sender);
+    void FormKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void N1Click(QObject* Sender);
+    void Action1Execute(QObject* Sender);
+    void SpeedButton1Click(QObject* Sender);
+
+    // Sets Lang and re-titles the window in that language.
+    void ApplyLanguage(int k);
+
+private:
+    void CreateComponents();
+    void CreateMenu();
+    void SetUpArchiveTable();
+    void SetUpDialogs();
+    void ConnectHandlers();
+    QAction* AddMenuItem(QMenu* menu, const char* name, int picture);
+    void OpenHelp();
+};

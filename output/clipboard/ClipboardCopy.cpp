@@ -1,0 +1,68 @@
+#include "output/clipboard/ClipboardCopy.h"
+
+#include "output/clipboard/ClipboardText.h"
+#include "platform/MessageBox.h"
+#include "texts/MainTexts.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace {
+
+// Qt hands the text over as Unicode (UTF8_STRING / text/plain;charset=utf-8),
+// so a reader needs no locale to decode the Cyrillic texts and none is announced.
+void PlaceOnClipboard(const QString& text)
+{
+    auto* data = new QMimeData;
+    data->setText(text);
+    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+}
+
+bool RefuseEmptyTable(const GridData& grid)
+{
+    if (!ClipboardTableIsEmpty(grid))
+        return false;
+    MessageBox(Tr(MainTexts.TableEmpty), Tr(MainTexts.Warning), MessageIcon::Error);
+    return true;
+}
+
+bool IsSingleCell(const GridRect& selection)
+{
+    return selection.Left == selection.Right && selection.Top == selection.Bottom;
+}
+
+// With a Russian layout the C key reports the Cyrillic capital Es.
+constexpr int kCyrillicEsKey = 0x0421;
+
+} // namespace
+
+void ACopyTableExecute(const GridData& grid)
+{
+    if (RefuseEmptyTable(grid))
+        return;
+    PlaceOnClipboard(WholeTableText(grid));
+}
+
+void ACopyBlockTableExecute(const GridData& grid)
+{
+    if (RefuseEmptyTable(grid))
+        return;
+    PlaceOnClipboard(SelectionText(grid, grid.Selection()));
+}
+
+bool IsTableCopyKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    return modifiers.testFlag(Qt::ControlModifier) && (key == Qt::Key_C || key == kCyrillicEsKey);
+}
+
+bool StringGrid1KeyDown(const GridData& grid, int key, Qt::KeyboardModifiers modifiers)
+{
+    if (!IsTableCopyKey(key, modifiers))
+        return false;
+    if (IsSingleCell(grid.Selection()))
+        ACopyTableExecute(grid);
+    else
+        ACopyBlockTableExecute(grid);
+    return true;
+}

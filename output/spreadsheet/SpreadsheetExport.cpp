@@ -1,0 +1,157 @@
+#include "output/spreadsheet/SpreadsheetExport.h"
+
+#include "output/spreadsheet/XlsxServer.h"
+#include "texts/MainTexts.h"
+
+#include <algorithm>
+
+namespace {
+
+std::shared_ptr<AutomationServerFactory>& FactoryOverride()
+{
+    static std::shared_ptr<AutomationServerFactory> factory;
+    return factory;
+}
+
+// The user's own running spreadsheet is never borrowed: the sequence hides the
+// instance, addresses its first workbook and quits it, which would close the
+// user's open work without a question. Every export starts its own server.
+ObjectRef StartServer(const ExportServices& services)
+{
+    try {
+        if (!services.factory)
+            throw AutomationError(QStringLiteral("No automation server"));
+        return services.factory->CreateObject(kSpreadsheetProgId);
+    } catch (const std::exception&) {
+        services.showError(Tr(MainTexts.ExcelCannotOpen) + QLatin1Char('\n') + Tr(MainTexts.ExcelMissing),
+                           Tr(MainTexts.Error));
+        return {};
+    }
+}
+
+// Each chain is walked afresh from the application object: no collection is
+// kept from one step to the next.
+ObjectRef FirstWorkbook(const ObjectRef& application)
+{
+    return application.GetObject(QStringLiteral("Workbooks")).GetObject(QStringLiteral("Item"), {1});
+}
+
+ObjectRef Worksheets(const ObjectRef& application)
+{
+    return FirstWorkbook(application).GetObject(QStringLiteral("Worksheets"));
+}
+
+// Steps 1 to 7: a hidden server, a new workbook of one sheet, and that sheet.
+ObjectRef OpenNewWorkbook(const ObjectRef& application)
+{
+    application.Put(QStringLiteral("Visible"), false);
+    application.GetObject(QStringLiteral("WorkBooks")).Call(QStringLiteral("Add"), {xlWBATWorksheet});
+    return Worksheets(application).GetObject(QStringLiteral("Item"), {1});
+}
+
+// Steps 8 to 16: name the sheet and put the block over its fixed full-height range.
+void WriteSheet(const ObjectRef& sheet, const QString& name, const GridData& grid, int firstRow)
+{
+    sheet.Put(QStringLiteral("Name"), name);
+    auto block = BuildSheetBlock(grid, firstRow);
+    const ObjectRef firstCorner = sheet.GetObject(QStringLiteral("Cells"), {1, 1});
+    const ObjectRef secondCorner = sheet.GetObject(QStringLiteral("Cells"), {kSheetBlockRows, grid.ColCount() + 1});
+    const ObjectRef range =
+        sheet.GetObject(QStringLiteral("Range"), {Variant(firstCorner.Object()), Variant(secondCorner.Object())});
+    range.Put(QStringLiteral("Value"), Variant(std::shared_ptr<const VariantArray>(std::move(block))));
+    range.GetObject(QStringLiteral("Columns")).Call(QStringLiteral("AutoFit"));
+    range.Put(QStringLiteral("HorizontalAlignment"), kCentredAlignment);
+}
+
+// Steps 17 to 19: a new sheet after the last one.
+ObjectRef AppendSheet(const ObjectRef& application)
+{
+    const std::int32_t count = Worksheets(application).Get(QStringLiteral("Count")).ToInt32();
+    const ObjectRef last = Worksheets(application).GetObject(QStringLiteral("Item"), {count});
+    return ObjectRef(
+        Worksheets(application).Call(QStringLiteral("Add"), {Variant::Missing(), Variant(last.Object())}).ToObject());
+}
+
+// Steps 20 to 22.
+void SaveAndQuit(const ObjectRef& application, const QString& path)
+{
+    application.Put(QStringLiteral("DisplayAlerts"), false);
+    FirstWorkbook(application).Call(QStringLiteral("SaveAs"), {path});
+    application.Call(QStringLiteral("Quit"));
+}
+
+void RunExportSequence(const ObjectRef& application, const GridData& grid, const QString& title, const QString& path)
+{
+    ObjectRef sheet = OpenNewWorkbook(application);
+    int sheetNumber = 1;
+    for (int firstRow = 0;;) {
+        WriteSheet(sheet, title + QString::number(sheetNumber++), grid, firstRow);
+        firstRow += kTableRowsPerSheet;
+        if (firstRow >= grid.RowCount())
+            break;
+        sheet = AppendSheet(application);
+    }
+    SaveAndQuit(application, path);
+}
+
+} // namespace
+
+AutomationServerFactory& SpreadsheetServerFactory()
+{
+    static XlsxServerFactory ownServer;
+    auto& replacement = FactoryOverride();
+    return replacement ? *replacement : ownServer;
+}
+
+void SetSpreadsheetServerFactory(std::shared_ptr<AutomationServerFactory> factory)
+{
+    FactoryOverride() = std::move(factory);
+}
+
+std::shared_ptr<VariantArray> BuildSheetBlock(const GridData& grid, int firstRow)
+{
+    // The block keeps its full height, but only the table's rows take memory.
+    const int rows = std::clamp(grid.RowCount() - firstRow, 0, kTableRowsPerSheet);
+    auto block = std::make_shared<VariantArray>(kSheetBlockRows, grid.ColCount() + 1, rows);
+    for (int j = 0; j < rows; ++j)
+        for (int col = 0; col < grid.ColCount(); ++col)
+            block->At(j, col) = Variant(grid.Cell(col, firstRow + j));
+    return block;
+}
+
+bool ExportGridToExcel(const GridData& grid, const QString& title, const QString& path,
+                       const ExportServices& services)
+{
+    // Objects of a failed run are only released: a server left half-way is
+    // not told to quit, and no file exists unless SaveAs itself completed.
+    const ObjectRef application = StartServer(services);
+    try {
+        RunExportSequence(application, grid, title, path);
+        return true;
+    } catch (...) {
+        services.showError(Tr(MainTexts.ExportError), Tr(MainTexts.Warning));
+        return false;
+    }
+}
+
+bool ExportArchive(const GridData& grid, const QString& path, const ExportServices& services)
+{
+    if (ArchiveIsEmpty(grid)) {
+        services.showError(Tr(MainTexts.ArchiveNotRead), Tr(MainTexts.Error));
+        return false;
+    }
+    return ExportGridToExcel(grid, Tr(MainTexts.ArchiveTitle), path, services);
+}
+
+QString ExtensionForFileType(int typeIndex)
+{
+    return typeIndex == 2 ? QStringLiteral(".xlsx") : QStringLiteral(".xls");
+}
+
+std::optional<QString> FileNameAfterTypeChange(int typeIndex, const QString& path)
+{
+    const QString extension = ExtensionForFileType(typeIndex);
+    if (path.contains(extension, Qt::CaseSensitive))
+        return std::nullopt;
+    return path + extension;
+}

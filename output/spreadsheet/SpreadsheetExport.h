@@ -1,0 +1,58 @@
+#pragma once
+// The archive table into a spreadsheet workbook, driven through late-bound
+// automation call by call, as a spreadsheet application is driven. No widgets
+// here: the server and the message boxes come in through ExportServices.
+
+#include "output/spreadsheet/Automation.h"
+#include "platform/GridData.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Each sheet receives one block 65536 rows high; the block's last row always
+// stays empty, so a sheet takes at most 65535 table rows and every block fits
+// the 65536 rows of the older file format.
+inline constexpr int kSheetBlockRows = 65536;
+inline constexpr int kTableRowsPerSheet = 65535;
+// The spreadsheet's constant for centred text.
+inline constexpr std::int32_t kCentredAlignment = 3;
+
+struct ExportServices {
+    AutomationServerFactory* factory = nullptr;
+    // Shows an error box: text, caption.
+    std::function<void(const QString& text, const QString& caption)> showError;
+};
+
+// The process-wide server factory: our workbook server unless replaced
+// (tests); a null factory restores it.
+AutomationServerFactory& SpreadsheetServerFactory();
+void SetSpreadsheetServerFactory(std::shared_ptr<AutomationServerFactory> factory);
+
+// Writes every table row into a new workbook and saves it as path, 65535 rows
+// per sheet, sheets named title + 1, title + 2, ... Failures reach the user
+// through services.showError; nothing escapes. True when the workbook was
+// saved and the server told to quit.
+bool ExportGridToExcel(const GridData& grid, const QString& title, const QString& path,
+                       const ExportServices& services);
+
+// The menu command once the save dialog was confirmed with path: an unread
+// archive is reported, otherwise the table is exported under the archive title
+// of the current language. True when the export succeeded.
+bool ExportArchive(const GridData& grid, const QString& path, const ExportServices& services);
+
+// The sheet block for the table rows from firstRow on: kSheetBlockRows rows by
+// ColCount + 1 columns, cell texts in the first ColCount columns of the first
+// rows, everything else empty. Only the rows taken from the table are stored.
+std::shared_ptr<VariantArray> BuildSheetBlock(const GridData& grid, int firstRow);
+
+// The save dialog's file types, 1-based as the dialog counts them.
+inline const QString kExportDialogFilter = QStringLiteral("Exel 2003 (*.xls);;Exel 2007 (*.xlsx);;All Files (*)");
+inline const QString kExportDialogInitialName = QStringLiteral("Arhive.xls");
+
+// ".xls" for type 1, ".xlsx" for type 2, ".xls" for any other.
+QString ExtensionForFileType(int typeIndex);
+// The name the dialog keeps when the user picks file type typeIndex while path
+// is entered: path plus the type's extension, or nothing when the extension
+// already occurs anywhere in path (case-sensitive).
+std::optional<QString> FileNameAfterTypeChange(int typeIndex, const QString& path);

@@ -1,0 +1,70 @@
+#include "output/spreadsheet/SpreadsheetExportDialog.h"
+
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+
+namespace {
+const char* const kPreparedMark = "exportDialogPrepared";
+// The name stored by a type change during the current show: a cancelled
+// dialog proposes it next time, as the dialog's own name would be restored.
+const char* const kTypeChangeName = "exportTypeChangeName";
+} // namespace
+
+ExportServices DefaultExportServices()
+{
+    return {&SpreadsheetServerFactory(),
+            [](const QString& text, const QString& caption) { MessageBox(text, caption, MessageIcon::Error); }};
+}
+
+bool ExportGridToExcel(const GridData& grid, const QString& title, const QString& path)
+{
+    return ExportGridToExcel(grid, title, path, DefaultExportServices());
+}
+
+void PrepareExportDialog(TFileDialog& SaveDialog1)
+{
+    SaveDialog1.Filter = kExportDialogFilter;
+    SaveDialog1.DefaultExt = ExtensionForFileType(1).mid(1);
+    SaveDialog1.OverwritePrompt = false;
+    // The proposed name is set once: it lives on between exports and is
+    // cleared by a successful one.
+    if (!SaveDialog1.property(kPreparedMark).toBool()) {
+        SaveDialog1.FileName = kExportDialogInitialName;
+        SaveDialog1.setProperty(kPreparedMark, true);
+    }
+}
+
+void SaveArchiveToExcel(TFileDialog& SaveDialog1, const GridData& grid)
+{
+    PrepareExportDialog(SaveDialog1);
+    SaveDialog1.setProperty(kTypeChangeName, QVariant());
+    if (!SaveDialog1.Execute(QApplication::activeWindow())) {
+        const QVariant stored = SaveDialog1.property(kTypeChangeName);
+        if (stored.isValid())
+            SaveDialog1.FileName = stored.toString();
+        return;
+    }
+    if (ExportArchive(grid, SaveDialog1.FileName, DefaultExportServices()))
+        SaveDialog1.FileName.clear();
+}
+
+QString EnteredPath(const TFileDialog& dialog)
+{
+    const auto* open = qobject_cast<const QFileDialog*>(QApplication::activeModalWidget());
+    const auto* edit = open ? open->findChild<const QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!edit)
+        return dialog.FileName;
+    return open->directory().absoluteFilePath(edit->text());
+}
+
+void ExportDialogTypeChanged(TFileDialog& SaveDialog1)
+{
+    if (auto name = FileNameAfterTypeChange(SaveDialog1.FilterIndex, EnteredPath(SaveDialog1))) {
+        SaveDialog1.FileName = *name;
+        SaveDialog1.setProperty(kTypeChangeName, *name);
+    }
+}

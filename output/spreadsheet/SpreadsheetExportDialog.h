@@ -1,0 +1,30 @@
+#pragma once
+// The spreadsheet export as the main window runs it: "Save to Excel" through
+// the save dialog SaveDialog1, and the dialog's file-type choice.
+
+#include "output/spreadsheet/SpreadsheetExport.h"
+
+class TFileDialog;
+
+// Error boxes through MessageBox and the process-wide server factory.
+ExportServices DefaultExportServices();
+
+// ExportGridToExcel with the default services.
+bool ExportGridToExcel(const GridData& grid, const QString& title, const QString& path);
+
+// Gives SaveDialog1 the export's file types, default extension and no
+// overwrite prompt; the first time, also the proposed name "Arhive.xls".
+void PrepareExportDialog(TFileDialog& SaveDialog1);
+
+// "Save to Excel": the dialog, then the empty-archive check, then the export.
+// After a successful export the dialog proposes no name any more.
+void SaveArchiveToExcel(TFileDialog& SaveDialog1, const GridData& grid);
+
+// The file-type change, while the dialog is open: the entered path gains the
+// chosen type's extension unless it already holds it. Only the stored name
+// changes, not the open dialog's field.
+void ExportDialogTypeChanged(TFileDialog& SaveDialog1);
+
+// What the user has entered in the open file dialog: its folder plus the typed
+// name; the stored name when no dialog of ours is open.
+QString EnteredPath(const TFileDialog& dialog);

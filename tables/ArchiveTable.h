@@ -1,0 +1,38 @@
+#pragma once
+// The archive table's texts from the meter's records: one row per record in
+// the layout of the meter's generation, and the table a read leaves behind.
+
+#include "link/Records.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+class GridData;
+
+// Texts of one archive row: old generation 6 cells (number, material, range,
+// value, date, time), new generation 5 (no range). A cell that cannot be
+// formed reads "NAN": a date or a time whose bytes are not a valid date or
+// time. The date cell depends on the date bytes only, the time cell on the
+// time bytes only, so one bad field does not hide the other.
+// A material number above 19 has no name: the cell shows the number the
+// materials window gives that material (m + 1), never a name of another entry.
+QStringList ArchiveRowTexts(const ArchiveRecord& record, bool newGeneration);
+QString MaterialNameText(std::uint8_t material);
+inline const QString kNotANumberText = QStringLiteral("NAN");
+
+// The archive table after a read of `count` records (count x 28 bytes):
+// row count count + 1; with records, the column count and header row of the
+// generation and one row per record. With none, the header row keeps its
+// texts and one empty row follows it. Row 0 stays the fixed header row.
+// Call it on the thread that owns the grid's view.
+void FillArchiveTable(GridData& grid, const std::uint8_t* records, std::uint32_t count, bool newGeneration);
+
+// The table after an archive read: FillArchiveTable with the records that
+// came, then every row of a record that did not arrive whole reads "NAN" in
+// every cell (missing[j] for record j). Without records the read left the
+// table as an empty archive.
+void TakeArchiveRead(GridData& grid, const std::uint8_t* records, std::uint32_t count,
+                     const std::vector<bool>& missing, bool newGeneration);

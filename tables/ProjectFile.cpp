@@ -1,0 +1,353 @@
+#include "tables/ProjectFile.h"
+
+#include "platform/CodePage1251.h"
+#include "platform/FileReplacement.h"
+#include "texts/MainTexts.h"
+
+#include <QByteArrayView>
+#include <QFile>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct TProjectFileTexts {
+    TextPair NotAFile;
+    TextPair TooLarge;
+    TextPair TooManyCells;
+    TextPair CellTooLong;
+    TextPair CannotOpen;
+    TextPair CannotWrite;
+    TextPair TooShort;
+    TextPair BadCounts;
+    TextPair CellsCannotFit;
+    TextPair CellCut;
+    TextPair BadCellLength;
+    TextPair TrailingData;
+};
+
+const TProjectFileTexts ProjectFileTexts = {
+    .NotAFile = {QStringLiteral("\"%1\" не является обычным файлом и не может быть открыт как проект."),
+                 QStringLiteral("\"%1\" is not a regular file and cannot be opened as a project.")},
+    .TooLarge = {QStringLiteral("Файл \"%1\" слишком велик для файла проекта: %2 байт, допускается не более %3."),
+                 QStringLiteral("The file \"%1\" is too large for a project file: %2 bytes, at most %3 are allowed.")},
+    .TooManyCells = {QStringLiteral("Файл проекта \"%1\" не открыт: в нём %2 столбцов и %3 строк, "
+                                    "допускается не более %4 столбцов и %5 строк."),
+                     QStringLiteral("The project file \"%1\" was not opened: it has %2 columns and %3 rows, "
+                                    "at most %4 columns and %5 rows are allowed.")},
+    .CellTooLong = {QStringLiteral("Файл проекта \"%1\" не открыт: ячейка (столбец %2, строка %3) длиной %4 байт, "
+                                   "допускается не более %5."),
+                    QStringLiteral("The project file \"%1\" was not opened: the cell at column %2, row %3 is %4 bytes "
+                                   "long, at most %5 are allowed.")},
+    .CannotOpen = {QStringLiteral("Не удаётся открыть файл проекта \"%1\" (%2)."),
+                   QStringLiteral("Cannot open the project file \"%1\" (%2).")},
+    .CannotWrite = {QStringLiteral("Не удаётся записать файл проекта \"%1\" (%2)."),
+                    QStringLiteral("Cannot write the project file \"%1\" (%2).")},
+    .TooShort = {QStringLiteral("Файл \"%1\" не является файлом проекта: в нём меньше 8 байт."),
+                 QStringLiteral("The file \"%1\" is not a project file: it is shorter than 8 bytes.")},
+    .BadCounts = {QStringLiteral("Файл \"%1\" не является файлом проекта: неверное число столбцов (%2) или строк (%3)."),
+                  QStringLiteral("The file \"%1\" is not a project file: impossible column count (%2) or row count (%3).")},
+    .CellsCannotFit = {QStringLiteral("Файл проекта \"%1\" повреждён: %2 x %3 ячеек не помещаются в его %4 байт."),
+                       QStringLiteral("The project file \"%1\" is damaged: %2 x %3 cells cannot fit in its %4 bytes.")},
+    .CellCut = {QStringLiteral("Файл проекта \"%1\" повреждён: он обрывается на ячейке (столбец %2, строка %3)."),
+                QStringLiteral("The project file \"%1\" is damaged: it ends within the cell at column %2, row %3.")},
+    .BadCellLength = {QStringLiteral("Файл проекта \"%1\" повреждён: неверная длина ячейки (столбец %2, строка %3): %4."),
+                      QStringLiteral("The project file \"%1\" is damaged: impossible length of the cell at column %2, row %3: %4.")},
+    .TrailingData = {QStringLiteral("Файл проекта \"%1\" повреждён: после последней ячейки остаются лишние данные (%2 байт)."),
+                     QStringLiteral("The project file \"%1\" is damaged: %2 unexpected bytes follow the last cell.")},
+};
+
+constexpr qint64 kCountSize = 4;
+
+std::int32_t ReadInt32(const char* at)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(at);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                     static_cast<std::uint32_t>(bytes[2]) << 16 |
+                                     static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+char* WriteInt32(char* at, std::int32_t value)
+{
+    const auto bits = static_cast<std::uint32_t>(value);
+    at[0] = static_cast<char>(bits & 0xFF);
+    at[1] = static_cast<char>(bits >> 8 & 0xFF);
+    at[2] = static_cast<char>(bits >> 16 & 0xFF);
+    at[3] = static_cast<char>(bits >> 24 & 0xFF);
+    return at + 4;
+}
+
+// ---- saving ----------------------------------------------------------------
+
+// Upper bound of the file size: code page 1251 gives at most one byte per
+// UTF-16 unit.
+qint64 SizeBound(const GridData& table)
+{
+    qint64 size = 2 * kCountSize;
+    for (int row = 0; row < table.RowCount(); ++row)
+        for (int col = 0; col < table.ColCount(); ++col)
+            size += kCountSize + table.Cell(col, row).size();
+    return size;
+}
+
+// Writes one cell record at `at`; plain ASCII goes straight in, anything else
+// through the code page. The last converted text is remembered, since archive
+// columns repeat the same material name row after row.
+class CellWriter {
+public:
+    char* Write(char* at, const QString& text)
+    {
+        if (IsAscii(text))
+            return WriteAscii(at, text);
+        if (text != last_) {
+            lastBytes_ = ToCp1251(text);
+            last_ = text;
+        }
+        at = WriteInt32(at, static_cast<std::int32_t>(lastBytes_.size()));
+        std::memcpy(at, lastBytes_.constData(), static_cast<size_t>(lastBytes_.size()));
+        return at + lastBytes_.size();
+    }
+
+private:
+    static bool IsAscii(const QString& text)
+    {
+        for (QChar ch : text)
+            if (ch.unicode() >= 0x80)
+                return false;
+        return true;
+    }
+
+    static char* WriteAscii(char* at, const QString& text)
+    {
+        at = WriteInt32(at, static_cast<std::int32_t>(text.size()));
+        for (QChar ch : text)
+            *at++ = static_cast<char>(ch.unicode());
+        return at;
+    }
+
+    QString last_;
+    QByteArray lastBytes_;
+};
+
+QByteArray ProjectBytes(const GridData& table)
+{
+    QByteArray bytes(SizeBound(table), Qt::Uninitialized);
+    char* at = bytes.data();
+    at = WriteInt32(at, table.ColCount());
+    at = WriteInt32(at, table.RowCount());
+    CellWriter writer;
+    for (int col = 0; col < table.ColCount(); ++col)
+        for (int row = 0; row < table.RowCount(); ++row)
+            at = writer.Write(at, table.Cell(col, row));
+    bytes.truncate(at - bytes.constData());
+    return bytes;
+}
+
+// ---- loading ---------------------------------------------------------------
+
+template <class... Texts>
+[[noreturn]] void Fail(const TextPair& message, const QString& fileName, const Texts&... details)
+{
+    throw ProjectFileError(Tr(message).arg(fileName, details...));
+}
+
+QString Number(qint64 value)
+{
+    return QString::number(value);
+}
+
+struct CellCounts {
+    int Cols;
+    int Rows;
+};
+
+// The column and row counts at the start of a file of `size` bytes.
+CellCounts CheckCounts(const char* start, qint64 size, const QString& fileName)
+{
+    if (size < 2 * kCountSize)
+        Fail(ProjectFileTexts.TooShort, fileName);
+    const std::int32_t cols = ReadInt32(start);
+    const std::int32_t rows = ReadInt32(start + kCountSize);
+    if (cols <= 0 || rows <= 0)
+        Fail(ProjectFileTexts.BadCounts, fileName, Number(cols), Number(rows));
+    if (cols > kMaxProjectColumns || rows > kMaxProjectRows)
+        Fail(ProjectFileTexts.TooManyCells, fileName, Number(cols), Number(rows), Number(kMaxProjectColumns),
+             Number(kMaxProjectRows));
+    // Every cell takes at least its length word. Compared as a cell count: in
+    // bytes, two counts near 2^31 overflow even 64 bits.
+    if (qint64(cols) * rows > (size - 2 * kCountSize) / kCountSize)
+        Fail(ProjectFileTexts.CellsCannotFit, fileName, Number(cols), Number(rows), Number(size));
+    return {cols, rows};
+}
+
+// Checks the whole layout without building anything, so a damaged file is
+// refused before the table changes.
+CellCounts CheckLayout(const QByteArray& bytes, const QString& fileName)
+{
+    const qint64 size = bytes.size();
+    const CellCounts counts = CheckCounts(bytes.constData(), size, fileName);
+    const int cols = counts.Cols;
+    const int rows = counts.Rows;
+    qint64 offset = 2 * kCountSize;
+    for (int col = 0; col < cols; ++col) {
+        for (int row = 0; row < rows; ++row) {
+            if (size - offset < kCountSize)
+                Fail(ProjectFileTexts.CellCut, fileName, Number(col), Number(row));
+            const std::int32_t length = ReadInt32(bytes.constData() + offset);
+            offset += kCountSize;
+            if (length < 0 || length > size - offset)
+                Fail(ProjectFileTexts.BadCellLength, fileName, Number(col), Number(row), Number(length));
+            if (length > kMaxProjectCellBytes)
+                Fail(ProjectFileTexts.CellTooLong, fileName, Number(col), Number(row), Number(length),
+                     Number(kMaxProjectCellBytes));
+            offset += length;
+        }
+    }
+    if (offset != size)
+        Fail(ProjectFileTexts.TrailingData, fileName, Number(size - offset));
+    return {cols, rows};
+}
+
+// Turns cells into texts. Archive columns repeat a few texts
+// (materials, ranges, dates) row after row; equal cells share one text, which
+// saves the conversion and the memory of the copies. A small table indexed by a
+// hash of the bytes remembers recent texts; a clash simply replaces the entry.
+class CellReader {
+public:
+    QString Read(const char* bytes, int length)
+    {
+        if (length == 0)
+            return QString();
+        const QByteArrayView cell(bytes, length);
+        Entry& entry = entries_[Hash(cell) % entries_.size()];
+        if (entry.Bytes != cell) {
+            entry.Text = FromCp1251(bytes, length);
+            entry.Bytes = cell;
+        }
+        return entry.Text;
+    }
+
+private:
+    struct Entry {
+        QByteArrayView Bytes;
+        QString Text;
+    };
+
+    // FNV-1a: cells are a few bytes long, so a light hash is enough.
+    static std::uint32_t Hash(QByteArrayView cell)
+    {
+        std::uint32_t hash = 2166136261u;
+        for (char byte : cell)
+            hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
+        return hash;
+    }
+
+    std::array<Entry, 256> entries_;
+};
+
+void FillTable(GridData& table, const QByteArray& bytes, CellCounts counts)
+{
+    table.SetColCount(counts.Cols);
+    table.SetRowCount(counts.Rows);
+    const char* at = bytes.constData() + 2 * kCountSize;
+    CellReader reader;
+    for (int col = 0; col < counts.Cols; ++col) {
+        for (int row = 0; row < counts.Rows; ++row) {
+            const std::int32_t length = ReadInt32(at);
+            at += kCountSize;
+            table.SetCell(col, row, reader.Read(at, length));
+            at += length;
+        }
+    }
+}
+
+} // namespace
+
+void SaveProject(const GridData& table, const QString& fileName)
+{
+    const QByteArray bytes = ProjectBytes(table);
+    const int error = ReplaceFile(fileName, [&bytes](const QString& temporary) { return WriteWholeFile(temporary, bytes); });
+    if (error != 0)
+        Fail(ProjectFileTexts.CannotWrite, fileName, SystemErrorText(error, Lang == 0));
+}
+
+namespace {
+
+[[noreturn]] void FailToOpen(const QString& fileName, int error)
+{
+    Fail(ProjectFileTexts.CannotOpen, fileName, SystemErrorText(error, Lang == 0));
+}
+
+// A descriptor that closes itself.
+class OpenFile {
+public:
+    explicit OpenFile(int fd) : fd_(fd) {}
+    ~OpenFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int Fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Opened without waiting (a FIFO would block until a writer came) and
+// refused unless it is a regular file of a size a project can have, before
+// anything is read: a device such as /dev/zero never ends.
+QByteArray ReadProjectBytes(const QString& fileName)
+{
+    const OpenFile file(::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.Fd() < 0)
+        FailToOpen(fileName, errno);
+    struct stat info {};
+    if (::fstat(file.Fd(), &info) != 0)
+        FailToOpen(fileName, errno);
+    if (!S_ISREG(info.st_mode))
+        Fail(ProjectFileTexts.NotAFile, fileName);
+    if (info.st_size > kMaxProjectFileBytes)
+        Fail(ProjectFileTexts.TooLarge, fileName, Number(info.st_size), Number(kMaxProjectFileBytes));
+    QByteArray bytes(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    bool countsChecked = false;
+    while (done < bytes.size()) {
+        // The counts are judged as soon as they are in, before the cells.
+        if (!countsChecked && done >= 2 * kCountSize) {
+            CheckCounts(bytes.constData(), bytes.size(), fileName);
+            countsChecked = true;
+        }
+        const qsizetype wanted = countsChecked ? bytes.size() - done : std::min(bytes.size(), 2 * kCountSize) - done;
+        const ssize_t got = ::read(file.Fd(), bytes.data() + done, static_cast<size_t>(wanted));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            FailToOpen(fileName, errno);
+        if (got == 0)
+            break; // it shrank meanwhile: the layout check judges what is there
+        done += got;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
+} // namespace
+
+void LoadProject(GridData& table, const QString& fileName)
+{
+    LoadProjectFromBytes(table, ReadProjectBytes(fileName), fileName);
+}
+
+void LoadProjectFromBytes(GridData& table, const QByteArray& bytes, const QString& fileName)
+{
+    const CellCounts counts = CheckLayout(bytes, fileName);
+    FillTable(table, bytes, counts);
+}

@@ -1,0 +1,178 @@
+// The main window's exchange commands: read archive, material settings and
+// clock, against the simulated meter.
+
+#include "tests/support/Recorder.h"
+
+#include "app/MainWindow.h"
+#include "link/ExchangeState.h"
+#include "link/ExchangeWorker.h"
+#include "link/Frames.h"
+#include "link/LibUSB.h"
+#include "platform/StringGrid.h"
+#include "sim/SimulatedMeter.h"
+#include "texts/MainTexts.h"
+#include "windows/MaterialsWindow.h"
+#include "windows/ProgressWindow.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QToolButton>
+#include <QAction>
+#include <QLabel>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using tlmsim::Generation;
+
+namespace {
+
+class Commands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CancelRequested = 0;
+        ResetMaterialNames();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 10000));
+        EXPECT_FALSE(LibUSB.IsDeviceOpen());
+    }
+
+    static tlmsim::Scenario WithRecords(Generation generation, int count)
+    {
+        tlmsim::Scenario s = tlmsim::DefaultScenario(generation);
+        s.Records = tlmsim::GenerateRecords(s, count, 3, {0, 0, 8, 2, 3, 17}, 1);
+        return s;
+    }
+
+    Recorder recorder;
+};
+
+TEST_F(Commands, ReadArchiveFillsTheMainTableBehindAModalProgressWindow)
+{
+    tlmsim::SimulatedMeter sim(WithRecords(Generation::Old, 5));
+    TForm1 form;
+    QPointer<TForm2> seen;
+    QTimer::singleShot(0, [&] { seen = qobject_cast<TForm2*>(QApplication::activeModalWidget()); });
+    form.Button1Click(form.Button1); // returns when the worker closes the window
+    EXPECT_TRUE(seen.isNull()) << "the progress window is gone once the read has ended";
+    const GridData& table = form.StringGrid1->Data();
+    EXPECT_EQ(table.RowCount(), 6);
+    EXPECT_EQ(table.ColCount(), 6);
+    EXPECT_EQ(table.Cell(0, 1), QStringLiteral("1"));
+}
+
+TEST_F(Commands, MaterialSettingsReadsIntoTheMaterialWindow)
+{
+    tlmsim::SimulatedMeter sim(tlmsim::DefaultScenario(Generation::New));
+    TForm1 form;
+    QString firstName;
+    // The user closes the window once the read has ended.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* window = qobject_cast<TForm3*>(QApplication::activeModalWidget());
+        if (window && !ExchangeIsRunning()) {
+            firstName = window->StringGrid1->Data().Cell(1, 1);
+            window->close();
+        }
+    });
+    poll.start(5);
+    form.Button2Click(form.Button2);
+    poll.stop();
+    EXPECT_EQ(firstName, MaterialNames[0]);
+    EXPECT_FALSE(firstName.startsWith(QStringLiteral("Объект")));
+}
+
+TEST_F(Commands, ClosingTheMaterialWindowDuringTheReadStopsTheWorker)
+{
+    tlmsim::Scenario s = tlmsim::DefaultScenario(Generation::Old);
+    s.Fault.NeverAnswers = true; // the worker keeps retrying the version
+    tlmsim::SimulatedMeter sim(s);
+    TForm1 form;
+    QTimer::singleShot(300, [] {
+        if (QWidget* window = QApplication::activeModalWidget())
+            window->close();
+    });
+    form.Button2Click(form.Button2);
+    EXPECT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 5000));
+}
+
+TEST_F(Commands, ClockRunsWithoutAWindowAndASecondCommandIsRefusedMeanwhile)
+{
+    tlmsim::SimulatedMeter sim(tlmsim::DefaultScenario(Generation::New));
+    std::atomic<bool> inPause{false};
+    std::atomic<bool> release{false};
+    recorder.SetOnPause([&](int ms) {
+        if (ms == 300 && !inPause) {
+            inPause = true;
+            while (!release)
+                QThread::msleep(1);
+        }
+    });
+    TForm1 form;
+    form.SpeedButton1Click(form.SpeedButton1);
+    ASSERT_TRUE(RunUntil([&] { return inPause.load(); }));
+    form.Button1Click(form.Button1); // refused: no progress window, no second worker
+    form.SpeedButton1Click(form.SpeedButton1);
+    release = true;
+    ASSERT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }));
+    const auto boxes = recorder.Boxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].Text, Tr(WorkerTexts::ExchangeBusy));
+    EXPECT_EQ(boxes[1].Text, Tr(WorkerTexts::ExchangeBusy));
+    EXPECT_EQ(boxes[2].Text, QStringLiteral("Время установлено успешно"));
+    EXPECT_EQ(sim.Meter().Payloads().size(), 1u) << "one clock set only";
+}
+
+// A meter that is found but never answers: the clock set gives up after a
+// bounded number of attempts with one box, and the meter is free again.
+TEST_F(Commands, AClockSetThatCannotReachTheMeterEndsAndFreesIt)
+{
+    tlmsim::Scenario s = tlmsim::DefaultScenario(Generation::New);
+    s.Fault.NeverAnswers = true;
+    tlmsim::SimulatedMeter sim(s);
+    TForm1 form;
+    form.SpeedButton1Click(form.SpeedButton1);
+    ASSERT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 60000)) << "the clock set never gave up";
+    const auto boxes = recorder.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, QStringLiteral("Ошибка связи"));
+    EXPECT_EQ(boxes[0].Caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(boxes[0].Icon, MessageIcon::Error);
+    int versionRequests = 0;
+    for (const auto& request : sim.Meter().Requests())
+        versionRequests += request.Command == cmdReadVersion ? 1 : 0;
+    EXPECT_LE(versionRequests, 8);
+    EXPECT_TRUE(sim.Meter().Payloads().empty());
+    EXPECT_FALSE(RefuseSecondExchange()) << "other commands are taken again";
+}
+
+TEST_F(Commands, ExitDuringAClockSetEndsTheApplicationCleanly)
+{
+    tlmsim::SimulatedMeter sim(tlmsim::DefaultScenario(Generation::Old));
+    std::atomic<bool> inPause{false};
+    recorder.SetOnPause([&](int ms) {
+        if (ms == 300) {
+            inPause = true;
+            QThread::msleep(100); // real pauses, so Exit comes in the middle
+        }
+    });
+    auto* form = new TForm1;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+    form->SpeedButton1Click(form->SpeedButton1);
+    QTimer::singleShot(150, form, [form] { form->Exit1Click(form->Exit1); });
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(3); }); // a hang fails the test
+    const int code = qApp->exec();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(inPause);
+    EXPECT_FALSE(ExchangeIsRunning());
+    EXPECT_EQ(TThread::RunningCount(), 0);
+    EXPECT_TRUE(recorder.Boxes().empty()) << "the stopped worker shows no box";
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+// "Save to Excel" with the save dialog: cancel, unread archive, success and
+// failure, the name the dialog keeps, and the file-type rule in an open dialog.
+
+#include "output/spreadsheet/AutomationRecorder.h"
+#include "output/spreadsheet/SpreadsheetExportDialog.h"
+#include "output/spreadsheet/XlsxServer.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "tests/output/spreadsheet/WorkbookReadBack.h"
+#include "texts/MainTexts.h"
+
+#include "platform/Application.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+GridData SmallArchive()
+{
+    GridData grid(6, 3);
+    const QStringList headers = ArchiveHeaders(0);
+    for (int col = 0; col < 6; ++col)
+        grid.SetCell(col, 0, headers[col]);
+    for (int row = 1; row < 3; ++row)
+        for (int col = 0; col < 6; ++col)
+            grid.SetCell(col, row, QStringLiteral("%1-%2").arg(row).arg(col));
+    return grid;
+}
+
+// Every dialog "shows" through a script, the server is a recorder in front of
+// our own, and boxes are collected.
+class SaveToExcel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        recorder = std::make_shared<AutomationRecorder>(std::make_shared<XlsxServerFactory>());
+        SetSpreadsheetServerFactory(recorder);
+        SetMessageBoxHandler([this](const QString& text, const QString& caption, MessageIcon) {
+            boxes.push_back(caption + QStringLiteral(": ") + text);
+        });
+    }
+    void TearDown() override
+    {
+        SetFileDialogHandler({});
+        SetMessageBoxHandler({});
+        SetSpreadsheetServerFactory(nullptr);
+    }
+
+    // The dialog answers with path (confirmed) or cancels when path is empty,
+    // and remembers the name it proposed.
+    void AnswerDialog(const QString& path)
+    {
+        SetFileDialogHandler([this, path](TFileDialog& dialog) {
+            proposed.push_back(dialog.FileName);
+            filters.push_back(dialog.Filter);
+            if (path.isEmpty())
+                return false;
+            dialog.FileName = path;
+            return true;
+        });
+    }
+
+    std::shared_ptr<AutomationRecorder> recorder;
+    std::vector<QString> boxes;
+    std::vector<QString> proposed;
+    std::vector<QString> filters;
+    QTemporaryDir folder;
+    TFileDialog SaveDialog1{TFileDialog::Kind::Save};
+};
+
+TEST_F(SaveToExcel, CancelDoesNothingAtAll)
+{
+    AnswerDialog({});
+    SaveArchiveToExcel(SaveDialog1, GridData(6, 9));
+    EXPECT_TRUE(boxes.empty()) << "not even the unread-archive check";
+    EXPECT_TRUE(recorder->ProgIdsCreated().empty());
+    EXPECT_EQ(proposed, std::vector<QString>{QStringLiteral("Arhive.xls")});
+    EXPECT_EQ(filters, std::vector<QString>{QStringLiteral("Exel 2003 (*.xls);;Exel 2007 (*.xlsx);;All Files (*)")});
+}
+
+TEST_F(SaveToExcel, UnreadArchiveIsReportedAfterTheDialog)
+{
+    const QString path = folder.filePath(QStringLiteral("a.xls"));
+    AnswerDialog(path);
+    SaveArchiveToExcel(SaveDialog1, GridData(6, 9));
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("Ошибка: Архив не считан!")});
+    EXPECT_TRUE(recorder->ProgIdsCreated().empty());
+    EXPECT_EQ(SaveDialog1.FileName, path);
+}
+
+TEST_F(SaveToExcel, SuccessWritesTheFileAndLeavesNoProposedName)
+{
+    const QString path = folder.filePath(QStringLiteral("Arhive.xls"));
+    AnswerDialog(path);
+    SaveArchiveToExcel(SaveDialog1, SmallArchive());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(SaveDialog1.FileName.isEmpty());
+
+    AnswerDialog({});
+    SaveArchiveToExcel(SaveDialog1, SmallArchive());
+    EXPECT_EQ(proposed, (std::vector<QString>{QStringLiteral("Arhive.xls"), QString()}));
+}
+
+TEST_F(SaveToExcel, FailureKeepsTheChosenName)
+{
+    const QString path = folder.filePath(QStringLiteral("Arhive.xlsx"));
+    AnswerDialog(path);
+    recorder->FailAtCall(3);
+    SaveArchiveToExcel(SaveDialog1, SmallArchive());
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("Внимание: Экспорт данных - Ошибка !!!")});
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(SaveDialog1.FileName, path);
+}
+
+// "Save to Excel" of a full archive on this desktop (the tests run under a
+// Russian and a C process locale): the workbook must open in a real reader,
+// which refuses a sheet whose margins or column widths carry a comma.
+TEST_F(SaveToExcel, AFullArchiveReadsBackInARealReaderOnThisDesktop)
+{
+    const GridData grid = ArchiveGrid(131070);
+    const QString path = folder.filePath(QStringLiteral("Arhive.xlsx"));
+    AnswerDialog(path);
+    SaveArchiveToExcel(SaveDialog1, grid);
+    ASSERT_TRUE(boxes.empty()) << boxes.front().toStdString();
+
+    const QJsonArray sheets = ReadWorkbook(path)[QStringLiteral("sheets")].toArray();
+    ASSERT_EQ(sheets.size(), 2);
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        const QJsonObject read = sheets[sheet].toObject();
+        EXPECT_EQ(read[QStringLiteral("rows")].toInt(), 65535);
+        EXPECT_EQ(read[QStringLiteral("sha256")].toString(), RowsDigest(grid, 65535 * sheet, 65535));
+        EXPECT_GT(read[QStringLiteral("widths")].toObject()[QStringLiteral("B")].toDouble(), 8.43);
+    }
+}
+
+// Saving over a private workbook, or through a link to one, keeps both: the
+// link stays a link and the file keeps its permissions, as a saved project does.
+TEST_F(SaveToExcel, ExportKeepsTheFilesModeAndLink)
+{
+    QDir(folder.path()).mkdir(QStringLiteral("real"));
+    const QString real = folder.filePath(QStringLiteral("real/Arhive.xlsx"));
+    {
+        QFile old(real);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("older");
+    }
+    const auto privateMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    ASSERT_TRUE(QFile::setPermissions(real, privateMode));
+    const QString link = folder.filePath(QStringLiteral("Arhive.xlsx"));
+    ASSERT_TRUE(QFile::link(real, link));
+
+    AnswerDialog(link);
+    SaveArchiveToExcel(SaveDialog1, SmallArchive());
+    ASSERT_TRUE(boxes.empty()) << boxes.front().toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFile::permissions(real), privateMode | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QFile written(real);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.read(2), QByteArray("PK"));
+}
+
+// In a real open dialog: the user types a name and picks another type; the
+// handler stores the entered path plus the type's extension and leaves the
+// field as typed. (Qt itself swaps an extension the typed name already has for
+// the new filter's, so the names typed here have none the filter knows.)
+struct TypedChoice {
+    const char* typed;
+    int typeIndex;
+    const char* stored;
+};
+
+TEST_F(SaveToExcel, TypeChangeInTheOpenDialogStoresTheEnteredPathWithTheExtension)
+{
+    const TypedChoice choices[] = {{"Arhive", 2, "Arhive.xlsx"}, {"ARHIVE.XLS", 3, "ARHIVE.XLS.xls"}};
+    for (const TypedChoice& choice : choices) {
+        PrepareExportDialog(SaveDialog1);
+        SaveDialog1.FileName = folder.filePath(QStringLiteral("start.xls"));
+        SaveDialog1.OnTypeChange = [this] { ExportDialogTypeChanged(SaveDialog1); };
+        std::string stored;
+        std::string field;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            ASSERT_NE(edit, nullptr);
+            ASSERT_NE(types, nullptr);
+            edit->setText(QString::fromUtf8(choice.typed));
+            types->setCurrentIndex(choice.typeIndex - 1);
+            // What the combo box sends when the user picks an entry.
+            emit types->activated(choice.typeIndex - 1);
+            emit types->textActivated(types->currentText());
+            stored = SaveDialog1.FileName.toStdString();
+            field = edit->text().toStdString();
+            dialog->reject();
+        });
+        SaveArchiveToExcel(SaveDialog1, SmallArchive());
+        EXPECT_EQ(stored, folder.filePath(QString::fromUtf8(choice.stored)).toStdString());
+        EXPECT_EQ(field, choice.typed);
+        EXPECT_EQ(SaveDialog1.FileName.toStdString(), stored) << "proposed at the next show after the cancel";
+        EXPECT_TRUE(recorder->ProgIdsCreated().empty());
+    }
+}
+
+} // namespace

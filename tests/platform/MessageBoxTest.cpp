@@ -1,0 +1,81 @@
+// A box, a worker's too, is application-modal with no owner: usable while a
+// modal window runs, never buried under the program's windows, and it does
+// not keep the program alive once the main window has closed.
+
+#include "platform/MessageBox.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QMessageBox* OpenBox()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+struct SeenBox {
+    QWidget* Parent = reinterpret_cast<QWidget*>(1);
+    Qt::WindowModality Modality = Qt::NonModal;
+    bool OnTopOfTheModalStack = false;
+    bool QuitOnClose = true;
+};
+
+SeenBox LookAtAndCloseTheBox()
+{
+    SeenBox seen;
+    QMessageBox* box = OpenBox();
+    EXPECT_NE(box, nullptr);
+    if (!box)
+        return seen;
+    seen.Parent = box->parentWidget();
+    seen.Modality = box->windowModality();
+    seen.OnTopOfTheModalStack = QApplication::activeModalWidget() == box;
+    seen.QuitOnClose = box->testAttribute(Qt::WA_QuitOnClose);
+    box->button(QMessageBox::Ok)->click();
+    return seen;
+}
+
+// No window owns the box, yet a click on any of the program's windows cannot
+// bury it: it is application-modal, above a modal window that runs too, and
+// closing the main window still ends the program.
+TEST(MessageBoxOverModalWindow, ApplicationModalOverTheModalWindowWithoutAnOwner)
+{
+    QDialog modal;
+    SeenBox seen;
+    bool modalBlocked = false;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            modalBlocked = QApplication::activeModalWidget() != &modal;
+            seen = LookAtAndCloseTheBox();
+            modal.accept();
+        });
+        MessageBox(QStringLiteral("text"), QStringLiteral("caption"));
+    });
+    modal.exec();
+    EXPECT_EQ(seen.Parent, nullptr);
+    EXPECT_EQ(seen.Modality, Qt::ApplicationModal);
+    EXPECT_TRUE(seen.OnTopOfTheModalStack) << "the box must be usable over the modal window";
+    EXPECT_TRUE(modalBlocked);
+    EXPECT_FALSE(seen.QuitOnClose);
+}
+
+TEST(MessageBoxOverModalWindow, WithoutAModalWindowTheBoxIsApplicationModalToo)
+{
+    SeenBox seen;
+    QTimer::singleShot(0, [&] { seen = LookAtAndCloseTheBox(); });
+    MessageBox(QStringLiteral("text"), QStringLiteral("caption"));
+    EXPECT_EQ(seen.Parent, nullptr);
+    EXPECT_EQ(seen.Modality, Qt::ApplicationModal);
+    EXPECT_TRUE(seen.OnTopOfTheModalStack);
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+#pragma once
+// What the record and table tests share: the text settings of a test (point
+// or comma, Russian or English, names as at start-up) and material tables as
+// a meter keeps them.
+
+#include "link/ExchangeState.h"
+#include "link/Records.h"
+#include "platform/Locale.h"
+#include "texts/Language.h"
+
+#include <QByteArray>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes AsBytes(const QByteArray& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+// Point or comma locale, Russian or English interface, names as at start-up.
+class RecordTexts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = Formats();
+        Formats().DecimalSeparator = QLatin1Char('.');
+        Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
+        Lang = 0;
+        ResetMaterialNames();
+    }
+    void TearDown() override
+    {
+        Formats() = saved_;
+        Lang = 0;
+        ResetMaterialNames();
+    }
+    static void UseComma()
+    {
+        Formats().DecimalSeparator = QLatin1Char(',');
+    }
+
+private:
+    FormatSettings saved_;
+};
+
+
+inline Bytes OldTable()
+{
+    Bytes table(MaterialRecordOld::kTableSize, 0x5A);
+    for (int k = 0; k < MaterialRecordOld::kCount; ++k) {
+        MaterialRecordOld material;
+        material.RangeMin = 0.05f * static_cast<float>(k + 1);
+        material.RangeMax = 0.5f + static_cast<float>(k);
+        material.HeatingPower = 1.5f;
+        material.NameRu = QStringLiteral("Мат %1").arg(k);
+        material.NameEn = QStringLiteral("Mat %1").arg(k);
+        MaterialRecordOld::Build(table.data() + MaterialRecordOld::kSize * k, material);
+    }
+    return table;
+}
+
+inline Bytes NewTable()
+{
+    Bytes table(MaterialRecordNew::kTableSize, 0x5A);
+    for (int k = 0; k < MaterialRecordNew::kCount; ++k) {
+        MaterialRecordNew material;
+        material.Coded = ExpectedToCoded(0.01 * (k + 1));
+        material.NameRu = QStringLiteral("Материал номер %1").arg(k);
+        material.NameEn = QStringLiteral("Material number %1").arg(k);
+        MaterialRecordNew::Build(table.data() + MaterialRecordNew::kSize * k, material);
+    }
+    return table;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// What the worker tests share: an event loop to wait in, and recorders for
+// pauses and message boxes (the exchange's pauses are recorded, not slept).
+
+#include "platform/MessageBox.h"
+#include "platform/Wait.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QString>
+#include <QThread>
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+// Serves the UI thread's events until done() holds; false on timeout.
+template <class Done>
+bool RunUntil(Done done, int timeoutMs = 30000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(1);
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return true;
+}
+
+struct ShownBox {
+    QString Text;
+    QString Caption;
+    MessageIcon Icon;
+};
+
+// Records every pause and every box while it lives. onPause runs on the
+// worker thread inside the pause, with the pause's length.
+class Recorder {
+public:
+    Recorder()
+    {
+        SetWaitHandler([this](int ms) {
+            std::function<void(int)> hook;
+            {
+                std::lock_guard lock(mutex_);
+                pauses_.push_back(ms);
+                hook = onPause;
+            }
+            if (hook)
+                hook(ms);
+        });
+        SetMessageBoxHandler([this](const QString& text, const QString& caption, MessageIcon icon) {
+            std::lock_guard lock(mutex_);
+            boxes_.push_back({text, caption, icon});
+        });
+    }
+    ~Recorder()
+    {
+        SetWaitHandler({});
+        SetMessageBoxHandler({});
+    }
+
+    std::vector<int> Pauses() const
+    {
+        std::lock_guard lock(mutex_);
+        return pauses_;
+    }
+    std::vector<ShownBox> Boxes() const
+    {
+        std::lock_guard lock(mutex_);
+        return boxes_;
+    }
+    void SetOnPause(std::function<void(int)> hook)
+    {
+        std::lock_guard lock(mutex_);
+        onPause = std::move(hook);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<int> pauses_;
+    std::vector<ShownBox> boxes_;
+    std::function<void(int)> onPause;
+};

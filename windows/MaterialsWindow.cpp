@@ -1,0 +1,214 @@
+#include "windows/MaterialsWindow.h"
+
+#include "link/ExchangeState.h"
+#include "link/ExchangeWorker.h"
+#include "platform/MessageBox.h"
+#include "platform/StringGrid.h"
+#include "tables/MaterialCells.h"
+#include "windows/ExchangeWidgets.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <algorithm>
+
+const TMaterialTexts MaterialTexts{
+    {QStringLiteral("Материал"), QStringLiteral("Material")},
+    {QStringLiteral("Минимум диапазона, Вт/(м*К)"), QStringLiteral("Range minimum, W/(m*K)")},
+    {QStringLiteral("Максимум диапазона, Вт/(м*К)"), QStringLiteral("Range maximum, W/(m*K)")},
+    {QStringLiteral("Мощность нагрева, Вт"), QStringLiteral("Capacity of heating, W")},
+    {QStringLiteral("Диапазон измерений прибора от 0.01 Вт/(м*К) до 2.0 Вт/(м*К)"),
+        QStringLiteral("Range of measurements of the device from 0.01 W/(m*K) to 2.0 W/(m*K)")},
+    {QStringLiteral("Нижняя граница измерений должна быть меньше верхней"),
+        QStringLiteral("The under range of measurements should be less upper range")},
+    {QStringLiteral("Вводить только цифры!"), QStringLiteral("To enter only figures!")},
+    {QStringLiteral("Загрузить в прибор"), QStringLiteral("Load into the device")},
+    {QStringLiteral("Настройка Материалов"), QStringLiteral("Material Settings")},
+};
+
+namespace {
+
+const QSize kClientSize{409, 423};
+constexpr int kColumnWidths[] = {20, 94, 253, 273, 157};
+constexpr int kGaugeHeight = 7;
+const QSize kButtonSize{234, 25};
+// Room below the grid for the gauge, the button and the status label.
+constexpr int kBelowGrid = 51;
+constexpr int kGridRightMargin = 3;
+
+} // namespace
+
+TForm3::TForm3(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    StringGrid1 = new TStringGrid(this);
+    GridData& grid = StringGrid1->Data();
+    grid.SetColCount(5);
+    grid.SetDefaultColWidth(20);
+    grid.SetDefaultRowHeight(20);
+    for (int col = 0; col < 5; ++col)
+        grid.SetColWidth(col, kColumnWidths[col]);
+    grid.SetFixedRows(1);
+    grid.SetFixedCols(1);
+    StringGrid1->SetGridLines(true);
+    StringGrid1->SetColSizing(true);
+    StringGrid1->SetRowSizing(true);
+    StringGrid1->SetEditing(true);
+    StringGrid1->SetTabMovesCell(true);
+    QPalette gridPalette = StringGrid1->palette();
+    gridPalette.setColor(QPalette::Base, gridPalette.color(QPalette::Light));
+    StringGrid1->setPalette(gridPalette);
+    StringGrid1->OnSetEditText = [this](int col, int row, const QString& text) {
+        StringGrid1SetEditText(StringGrid1, col, row, text);
+    };
+    StringGrid1->OnKeyPress = [this](QChar& key) { StringGrid1KeyPress(StringGrid1, key); };
+
+    CGauge1 = new QProgressBar(this);
+    CGauge1->setRange(0, 100);
+    CGauge1->setTextVisible(false);
+    CGauge1->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid #808080; background: white; }"
+                                          "QProgressBar::chunk { background: navy; }"));
+    Button1 = new QPushButton(this);
+    Button1->resize(kButtonSize);
+    Label1 = new QLabel(this);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
+
+    setSizeGripEnabled(true);
+    resize(kClientSize);
+    FormCreate(this);
+}
+
+TForm3::~TForm3()
+{
+    StopWorker();
+}
+
+void TForm3::FormCreate(QObject*)
+{
+    setWindowTitle(Tr(MaterialTexts.Caption));
+    GridData& grid = StringGrid1->Data();
+    grid.SetRowCount(21);
+    CGauge1->setVisible(true);
+    grid.SetCell(0, 0, kNumberHeader);
+    grid.SetCell(1, 0, Tr(MaterialTexts.MaterialHeader));
+    grid.SetCell(2, 0, Tr(MaterialTexts.RangeMinHeader));
+    grid.SetCell(3, 0, Tr(MaterialTexts.RangeMaxHeader));
+    grid.SetCell(4, 0, Tr(MaterialTexts.PowerHeader));
+    Button1->setText(Tr(MaterialTexts.LoadButton));
+}
+
+void TForm3::resizeEvent(QResizeEvent* event)
+{
+    // The grid grows with the window; gauge, button and label keep to the
+    // bottom edge, the button centred.
+    const int w = width();
+    const int h = height();
+    StringGrid1->setGeometry(0, 0, w - kGridRightMargin, h - kBelowGrid);
+    CGauge1->setGeometry(0, h - kBelowGrid + 2, w - kGridRightMargin, kGaugeHeight);
+    const int buttonTop = h - kBelowGrid + 2 + kGaugeHeight + 7;
+    Button1->move((w - kButtonSize.width()) / 2, buttonTop);
+    const int labelWidth = std::max(0, Button1->x() - 6);
+    Label1->setGeometry(3, buttonTop, labelWidth, kButtonSize.height());
+    QDialog::resizeEvent(event);
+}
+
+void TForm3::StringGrid1SetEditText(QObject*, int ACol, int ARow, const QString& Value)
+{
+    const bool newGeneration = NewGeneration != 0;
+    if (ACol == mcName) {
+        const QString kept = LimitMaterialName(Value, newGeneration);
+        if (kept != Value)
+            StringGrid1->Data().SetCell(ACol, ARow, kept);
+        return;
+    }
+    if (!MaterialCellRejected(ACol, Value, newGeneration))
+        return;
+    EmptyCell(ACol, ARow);
+    ShowWarning(MaterialTexts.RangeMessage);
+}
+
+void TForm3::StringGrid1KeyPress(QObject*, QChar& Key)
+{
+    const KeyFilterResult filtered = FilterMaterialKey(StringGrid1->Col(), Key);
+    if (filtered.Refused) {
+        ShowWarning(MaterialTexts.DigitsMessage);
+        Key = QChar();
+        return;
+    }
+    Key = filtered.Key;
+    if (filtered.MoveDown)
+        StringGrid1->SetCurrentCell(StringGrid1->Col(), RowAfterEnter(StringGrid1->Row()));
+}
+
+void TForm3::Button1Click(QObject*)
+{
+    if (RefuseSecondExchange())
+        return;
+    if (!NewGeneration && !RangesAreOrdered())
+        return;
+    if (!NumbersAreComplete())
+        return;
+    StartExchange(opWriteMaterials);
+    CGauge1->setVisible(true);
+}
+
+BMTreadUSB* TForm3::StartExchange(int operation)
+{
+    auto* worker = StartOperation(static_cast<Operation>(operation), new ExchangeWidgets(this, CGauge1, nullptr, Label1, StringGrid1));
+    worker_ = worker;
+    Button1->setEnabled(false);
+    connect(worker, &QObject::destroyed, this, [this] { Button1->setEnabled(true); });
+    return worker;
+}
+
+bool TForm3::RangesAreOrdered()
+{
+    const std::optional<int> row = FirstUnorderedRow(StringGrid1->Data());
+    if (!row)
+        return true;
+    EmptyCell(mcRangeMin, *row);
+    EmptyCell(mcRangeMax, *row);
+    ShowWarning(MaterialTexts.OrderMessage);
+    return false;
+}
+
+bool TForm3::NumbersAreComplete()
+{
+    const std::optional<MaterialCell> cell = FirstIncompleteCell(StringGrid1->Data(), NewGeneration != 0);
+    if (!cell)
+        return true;
+    StringGrid1->SetCurrentCell(cell->Col, cell->Row);
+    StringGrid1->setFocus();
+    ShowWarning(MaterialTexts.RangeMessage);
+    return false;
+}
+
+void TForm3::EmptyCell(int col, int row)
+{
+    StringGrid1->Data().SetCell(col, row, QString());
+    // The open editor shows the emptied cell before any message appears.
+    QLineEdit* editor = StringGrid1->InplaceEditor();
+    if (editor && StringGrid1->Col() == col && StringGrid1->Row() == row && !editor->text().isEmpty())
+        editor->setText(QString());
+}
+
+void TForm3::ShowWarning(const TextPair& text)
+{
+    MessageBox(Tr(text), Tr(MainTexts.Warning), MessageIcon::Error);
+}
+
+void TForm3::closeEvent(QCloseEvent* event)
+{
+    StopWorker();
+    QDialog::closeEvent(event);
+}
+
+void TForm3::StopWorker()
+{
+    // The worker closes the meter and ends on its own, touching no widget.
+    if (worker_)
+        worker_->Detach();
+}

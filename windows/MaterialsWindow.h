@@ -1,0 +1,68 @@
+#pragma once
+// The material settings window: the meter's material table in an editable
+// grid, filled by a materials read and written back with "Load into the
+// device". Every keystroke is checked; the exchanges themselves are the
+// worker's.
+
+#include "texts/MainTexts.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class BMTreadUSB;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class TStringGrid;
+
+struct TMaterialTexts {
+    TextPair MaterialHeader;
+    TextPair RangeMinHeader;
+    TextPair RangeMaxHeader;
+    TextPair PowerHeader;
+    TextPair RangeMessage;
+    TextPair OrderMessage;
+    TextPair DigitsMessage;
+    TextPair LoadButton;
+    TextPair Caption;
+};
+extern const TMaterialTexts MaterialTexts;
+
+class TForm3 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm3(QWidget* parent = nullptr);
+    ~TForm3() override;
+
+    TStringGrid* StringGrid1;
+    QProgressBar* CGauge1;
+    QPushButton* Button1;
+    QLabel* Label1;
+
+    void FormCreate(QObject* Sender);
+    void StringGrid1SetEditText(QObject* Sender, int ACol, int ARow, const QString& Value);
+    void StringGrid1KeyPress(QObject* Sender, QChar& Key);
+    void Button1Click(QObject* Sender);
+
+    // Starts a worker on this window's gauge, label and grid. "Load into the
+    // device" stays disabled until that worker is gone.
+    BMTreadUSB* StartExchange(int operation);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Old meter: every row's maximum must lie above its minimum; the first row
+    // that fails is emptied and reported.
+    bool RangesAreOrdered();
+    // Every number the meter is to take must be complete; the first cell that
+    // is not is reported and made current.
+    bool NumbersAreComplete();
+    void EmptyCell(int col, int row);
+    void ShowWarning(const TextPair& text);
+    void StopWorker();
+
+    QPointer<BMTreadUSB> worker_;
+};

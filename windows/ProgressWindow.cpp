@@ -1,0 +1,32 @@
+#include "windows/ProgressWindow.h"
+
+#include "link/ExchangeState.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+TForm2::TForm2(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setFixedSize(338, 40);
+    CGauge1 = new QProgressBar(this);
+    CGauge1->setGeometry(0, 0, 337, 17);
+    CGauge1->setRange(0, 100);
+    CGauge1->setValue(0);
+    CGauge1->setAlignment(Qt::AlignCenter);
+    // A flat gauge whose percentage stays readable over the bar.
+    CGauge1->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid #808080; background: white; color: black; }"
+                                          "QProgressBar::chunk { background: #8fb0e8; }"));
+    Label1 = new QLabel(this);
+    Label1->move(3, 24);
+    Label1->resize(264, 16);
+    Button1 = new QPushButton(QStringLiteral("Отмена"), this);
+    Button1->setGeometry(269, 19, 69, 21);
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+}
+
+void TForm2::Button1Click()
+{
+    CancelRequested = 1;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The screenshot window: "Update" has the worker read the meter's display
+// into the screen buffers; a timer waits for the gauge to reach 100, then the
+// buffer becomes the picture, which may go to a bitmap file and the clipboard.
+
+#include "texts/MainTexts.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+class BMTreadUSB;
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class TFileDialog;
+
+struct TScreenshotTexts {
+    TextPair Caption;
+    TextPair Update;
+    TextPair SaveToBmp;
+    TextPair SaveToClipboard;
+    TextPair BackgroundColor;
+    TextPair PenColor;
+    TextPair NotRead;
+    TextPair CannotWrite;
+};
+extern const TScreenshotTexts ScreenshotTexts;
+
+// A picture shown stretched over the whole control.
+class TImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TImage(QWidget* parent = nullptr);
+    const QImage& Picture() const { return picture_; }
+    void SetPicture(const QImage& picture);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage picture_;
+};
+
+// A list of the standard, extended and system colours, each with a swatch.
+class TColorBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TColorBox(QWidget* parent = nullptr);
+    QColor Selected() const;
+    // Selects the entry of that colour (the first one when several share it).
+    void SetSelected(const QColor& color);
+};
+
+class TForm5 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm5(QWidget* parent = nullptr);
+    ~TForm5() override;
+
+    TImage* Image1;
+    QProgressBar* CGauge1;
+    QPushButton* Button1;
+    QCheckBox* CheckBox1;
+    QCheckBox* CheckBox2;
+    TColorBox* ColorBox1;
+    QLabel* Label1;
+    TColorBox* ColorBox2;
+    QLabel* Label2;
+    QLabel* Label3;
+    QTimer* Timer1;
+    TFileDialog* OpenPictureDialog1;
+
+    void FormCreate(QObject* Sender);
+    void Button1Click(QObject* Sender);
+    void Timer1Timer(QObject* Sender);
+    void CheckBox1Click(QObject* Sender);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void RenderScreen();
+    void SavePicture();
+    void CopyPicture();
+    void StopWorker();
+
+    QPointer<BMTreadUSB> worker_;
+};
