@@ -7,6 +7,7 @@
 #include "windows/ExchangeWidgets.h"
 #include "windows/ScreenRender.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -37,7 +38,9 @@ namespace {
 constexpr int kRenderPollMs = 500;
 constexpr int kGaugeDone = 100;
 const QSize kStartSize{215, 384};
-constexpr int kColorBoxWidth = 96;
+// Wide enough for the Russian names of black and white; the open list is as
+// wide as its longest name.
+constexpr int kColorBoxWidth = 116;
 
 // The display is saved as a bitmap, so the dialog offers bitmaps only.
 const TextPair kBitmapFilter = {QStringLiteral("Рисунки BMP (*.bmp)"), QStringLiteral("Bitmaps (*.bmp)")};
@@ -146,6 +149,7 @@ TColorBox::TColorBox(QWidget* parent) : QComboBox(parent)
     };
     add(StandardAndExtendedColors());
     add(SystemColors(palette()));
+    view()->setMinimumWidth(view()->sizeHintForColumn(0) + 8);
 }
 
 QColor TColorBox::Selected() const
