@@ -8,6 +8,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/QtTranslations.h"
+#include "platform/ScreenPlacement.h"
 #include "platform/Shell.h"
 #include "platform/StringGrid.h"
 #include "tables/ArchiveSort.h"
@@ -21,14 +22,20 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 
@@ -134,6 +141,95 @@ private:
     TForm1* form_;
 };
 
+// The window opens where it was laid out when that place is on the screen it
+// opens on; a smaller screen, or one scaled up, gets it moved onto it. Looked
+// at again once the window manager has given the window its frame.
+class ScreenFit : public QObject {
+public:
+    explicit ScreenFit(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !shown_) {
+            shown_ = true;
+            Fit();
+            QTimer::singleShot(0, this, &ScreenFit::Fit);
+        }
+        return false;
+    }
+
+private:
+    void Fit()
+    {
+        QScreen* screen = window_->screen();
+        if (!screen)
+            return;
+        const QRect frame = window_->frameGeometry();
+        const QRect placed = FrameOnScreen(frame, screen->availableGeometry());
+        if (placed == frame)
+            return;
+        window_->resize(window_->size() - (frame.size() - placed.size()));
+        window_->move(placed.topLeft());
+    }
+
+    QWidget* window_;
+    bool shown_ = false;
+};
+
+// The project file among dropped files: one local ".tl" file, or none.
+QString DroppedProject(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1)
+        return QString();
+    const QUrl url = data->urls().constFirst();
+    if (!url.isLocalFile() || QFileInfo(url.toLocalFile()).suffix().compare(QLatin1String("tl"), Qt::CaseInsensitive))
+        return QString();
+    return url.toLocalFile();
+}
+
+// A project file dropped on the window opens as "Open Project" opens the
+// chosen one; anything else is refused at the door.
+class ProjectDrop : public QObject {
+public:
+    ProjectDrop(QWidget* window, std::function<void(const QString&)> open)
+        : QObject(window), open_(std::move(open))
+    {
+        window->setAcceptDrops(true);
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (DroppedProject(drag->mimeData()).isEmpty())
+                drag->ignore();
+            else
+                drag->acceptProposedAction();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QString file = DroppedProject(drop->mimeData());
+            if (file.isEmpty())
+                return true;
+            drop->acceptProposedAction();
+            // After the drop has ended: an error box must not hold the
+            // desktop's drag in its loop.
+            QTimer::singleShot(0, this, [this, file] { open_(file); });
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    std::function<void(const QString&)> open_;
+};
+
 // The menu pictures in the order of the image list's indexes, each named for
 // the command it stands beside.
 constexpr const char* kMenuPictures[] = {"save-to-excel", "create-project", "open-project", "print",
@@ -184,8 +280,11 @@ void TForm1::CreateComponents()
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setIcon(QIcon(QStringLiteral(":/tlm/clock.png")));
     SpeedButton1->setIconSize(QSize(16, 16));
-    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab like the buttons, not taking the focus from a click.
+    SpeedButton1->setFocusPolicy(Qt::TabFocus);
     setTabOrder(Button1, Button2);
+    setTabOrder(Button2, SpeedButton1);
+    setTabOrder(SpeedButton1, StringGrid1);
 
     auto* anchors = new AnchorKeeper(client, kClientSize);
     anchors->Add(StringGrid1, QRect(0, 0, 684, 163), akLeft | akTop | akRight | akBottom);
@@ -209,6 +308,7 @@ void TForm1::CreateComponents()
     setFont(small);
     setMinimumWidth(400);
     move(289, 132);
+    new ScreenFit(this);
 }
 
 QAction* TForm1::AddMenuItem(QMenu* menu, const char* name, int picture)
@@ -256,8 +356,26 @@ void TForm1::CreateMenu()
     Contents1 = AddMenuItem(Help1, "Contents1", 10);
     About1 = AddMenuItem(Help1, "About1", 11);
 
+    SetShortcuts();
+
     // Client size as laid out, under the menu bar.
     resize(kClientSize.width(), kClientSize.height() + MainMenu1->sizeHint().height());
+}
+
+void TForm1::SetShortcuts()
+{
+    N1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    N2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    Print1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // The table answers Ctrl+C itself and the key preview F1: these items
+    // only show their keys, which act on them only while their menu is open.
+    const std::pair<QAction*, QKeySequence> shownOnly[] = {{Copy2, QKeySequence(Qt::CTRL | Qt::Key_C)},
+                                                            {Contents1, QKeySequence(Qt::Key_F1)}};
+    for (const auto& [item, key] : shownOnly) {
+        item->setShortcut(key);
+        item->setShortcutContext(Qt::WidgetShortcut);
+    }
 }
 
 void TForm1::SetUpArchiveTable()
@@ -277,6 +395,8 @@ void TForm1::SetUpArchiveTable()
     StringGrid1->SetColSizing(true);
     StringGrid1->SetRowSizing(true);
     StringGrid1->SetEditing(false);
+    // Tab goes on to the buttons; Ctrl+Tab moves from cell to cell.
+    StringGrid1->SetTabMovesCell(false);
     StringGrid1->FlushChanges();
 }
 
@@ -325,6 +445,7 @@ void TForm1::ConnectHandlers()
         StringGrid1KeyDown(StringGrid1, key, shift);
     };
     new KeyPreview(this);
+    new ProjectDrop(this, [this](const QString& file) { OpenProject(file); });
 }
 
 // ---------------------------------------------------------------------------
@@ -355,8 +476,10 @@ void TForm1::Button1Click(QObject*)
     // A new progress window for every read; the worker closes it at the end,
     // the user may close it at any time, and the read ends with it.
     TForm2 progress(this);
-    StartOperation(opReadArchive,
-                   new ExchangeWidgets(&progress, progress.CGauge1, &progress, progress.Label1, StringGrid1));
+    auto* view = new ExchangeWidgets(&progress, progress.CGauge1, &progress, progress.Label1, StringGrid1);
+    // The table read from the meter is no project file's any more.
+    view->OnArchiveTaken = [this] { ShowProjectName(QString()); };
+    StartOperation(opReadArchive, view);
     progress.exec();
 }
 
@@ -378,7 +501,8 @@ void TForm1::Button2Click(QObject*)
 
 void TForm1::StringGrid1MouseUp(QObject*, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y)
 {
-    if (Button != Qt::LeftButton)
+    // The release that ends widening a column is no click on its header.
+    if (Button != Qt::LeftButton || StringGrid1->SizingEnded())
         return;
     int col = -1;
     int row = -1;
@@ -458,8 +582,12 @@ void TForm1::Contents1Click(QObject*)
 
 void TForm1::FormKeyDown(QObject*, int& Key, Qt::KeyboardModifiers)
 {
-    if (Key == Qt::Key_F1)
-        OpenHelp();
+    if (Key != Qt::Key_F1)
+        return;
+    OpenHelp();
+    // Handled here: passed on, it would come back to this window once the
+    // focus has left with the box and show the box again.
+    Key = 0;
 }
 
 void TForm1::N1Click(QObject*)
@@ -473,6 +601,7 @@ void TForm1::N1Click(QObject*)
     }
     try {
         SaveProject(table, SaveDialog2->FileName);
+        ShowProjectName(SaveDialog2->FileName);
     } catch (const ProjectFileError& error) {
         MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
     }
@@ -486,11 +615,31 @@ void TForm1::Action1Execute(QObject* Sender)
     } else {
         OpenDialog1->FileName = CommandLine.join(QLatin1Char(' '));
     }
+    OpenProject(OpenDialog1->FileName);
+}
+
+void TForm1::OpenProject(const QString& fileName)
+{
+    OpenDialog1->FileName = fileName;
     try {
-        LoadProject(StringGrid1->Data(), OpenDialog1->FileName);
+        LoadProject(StringGrid1->Data(), fileName);
+        ShowProjectName(fileName);
     } catch (const ProjectFileError& error) {
         MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
     }
+}
+
+void TForm1::ShowProjectName(const QString& fileName)
+{
+    projectFileName_ = fileName;
+    setWindowTitle(Caption());
+}
+
+QString TForm1::Caption() const
+{
+    if (projectFileName_.isEmpty())
+        return Tr(MainTexts.Caption);
+    return Tr(MainTexts.Caption) + QStringLiteral(" — ") + QFileInfo(projectFileName_).fileName();
 }
 
 void TForm1::SpeedButton1Click(QObject*)
@@ -512,7 +661,7 @@ void TForm1::ApplyLanguage(int k)
     chosen->setChecked(true);
     other->setChecked(!chosen->isChecked());
 
-    setWindowTitle(Tr(MainTexts.Caption));
+    setWindowTitle(Caption());
     File1->setTitle(Tr(MainTexts.File));
     Save1->setText(Tr(MainTexts.SaveToExcel));
     N1->setText(Tr(MainTexts.CreateProject));

@@ -97,9 +97,18 @@ public:
 private:
     void CreateComponents();
     void CreateMenu();
+    void SetShortcuts();
     void SetUpArchiveTable();
     void SetUpDialogs();
     void ConnectHandlers();
     QAction* AddMenuItem(QMenu* menu, const char* name, int picture);
     void OpenHelp();
+    // Loads a project file into the table as "Open Project" does once a
+    // file is chosen: the window's caption names it, a damaged one is reported.
+    void OpenProject(const QString& fileName);
+    // The caption: the program's title, then the open project's file name.
+    void ShowProjectName(const QString& fileName);
+    QString Caption() const;
+
+    QString projectFileName_;
 };

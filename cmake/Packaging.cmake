@@ -3,7 +3,8 @@
 #
 #   tlm      the program, its desktop entry, MIME type for ".tl" project files,
 #            icons, udev rule giving the logged-in user the meter, and the data
-#            folder where the help file "TLM11.chm" goes.
+#            folder where the help file "TLM11.chm" goes; the AppStream
+#            metainfo, the manual page tlm(1) and the changelog.
 #   tlm-sim  the simulated meter for trying tlm without one. Not part of a plain
 #            `cmake --install` (add `--component sim`): a lab PC with a real
 #            meter has no use for umockdev.
@@ -53,6 +54,29 @@ beside itself first, then here.
 install(FILES "${CMAKE_CURRENT_BINARY_DIR}/datadir/README"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/tlm")
 
+# ---- software centres, manual page, changelogs ---------------------------------
+# The AppStream component id is the reverse domain name of the project's home,
+# and the screenshots (resources/screenshots/) are shown from where they are
+# published: both are settings of whoever publishes the packages.
+set(TLM_APPSTREAM_ID "org.example.tlm" CACHE STRING "AppStream component id of tlm (reverse domain name)")
+set(TLM_SCREENSHOTS_URL "https://tlm.example.org/screenshots" CACHE STRING
+    "Where the files of resources/screenshots/ are published, for the AppStream metainfo")
+set(TLM_METAINFO "${CMAKE_CURRENT_BINARY_DIR}/metainfo/${TLM_APPSTREAM_ID}.metainfo.xml")
+configure_file("${TLM_RESOURCES}/desktop/tlm.metainfo.xml.in" "${TLM_METAINFO}" @ONLY)
+install(FILES "${TLM_METAINFO}" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+
+# Debian keeps manual pages and changelogs compressed, without a name or time
+# in the gzip header so that the packages build the same every time.
+find_program(TLM_GZIP gzip REQUIRED)
+function(tlm_gzip source output)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+  execute_process(COMMAND "${TLM_GZIP}" -9nc "${source}" OUTPUT_FILE "${output}" COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+set(TLM_DOCS "${CMAKE_CURRENT_BINARY_DIR}/docs")
+file(MAKE_DIRECTORY "${TLM_DOCS}")
+tlm_gzip("${TLM_RESOURCES}/man/tlm.1" "${TLM_DOCS}/tlm.1.gz")
+install(FILES "${TLM_DOCS}/tlm.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+
 install(TARGETS tlm-sim RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
         COMPONENT sim EXCLUDE_FROM_ALL)
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/sim/scenarios/"
@@ -64,6 +88,13 @@ install(DIRECTORY "${PROJECT_SOURCE_DIR}/sim/scenarios/"
 
 set(TLM_PACKAGE_MAINTAINER "tlm developers <tlm-dev@example.org>"
     CACHE STRING "Maintainer line of the Debian packages")
+
+# Each package's changelog, signed by the maintainer.
+configure_file("${CMAKE_CURRENT_LIST_DIR}/deb/changelog.in" "${TLM_DOCS}/changelog" @ONLY)
+tlm_gzip("${TLM_DOCS}/changelog" "${TLM_DOCS}/changelog.gz")
+install(FILES "${TLM_DOCS}/changelog.gz" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/tlm")
+install(FILES "${TLM_DOCS}/changelog.gz" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/tlm-sim"
+        COMPONENT sim EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tlm)

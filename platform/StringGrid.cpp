@@ -193,6 +193,8 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
+        grid_->textBeforeEdit_ = index.data(Qt::EditRole).toString();
+        grid_->editedCell_ = index;
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
         const QPersistentModelIndex cell(index);
@@ -254,6 +256,8 @@ TStringGrid::TStringGrid(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
+    // As the toolkit's grids: Tab leaves for the next control unless asked.
+    setTabKeyNavigation(false);
     editDelegate_ = new GridEditDelegate(this);
     setItemDelegate(editDelegate_);
 
@@ -609,8 +613,10 @@ bool TStringGrid::FixedViewMouseEvent(QTableView* view, QEvent* event)
     }
     case QEvent::MouseButtonRelease: {
         auto* mouse = static_cast<QMouseEvent*>(event);
+        sizingEnded_ = drag_.active && drag_.resized;
         drag_.active = false;
         FireMouseUp(view->viewport(), mouse->position().toPoint(), mouse->button(), mouse->modifiers());
+        sizingEnded_ = false;
         return true;
     }
     case QEvent::MouseButtonDblClick:
@@ -647,14 +653,14 @@ void TStringGrid::StartBorderDrag(QTableView* view, const QPoint& viewportPos)
     if (colSizing_ && view != left_) {
         const int col = BorderAt(view, true, viewportPos.x());
         if (col >= 0) {
-            drag_ = {true, true, col, global.x(), data_.ColWidth(col)};
+            drag_ = {true, true, col, global.x(), data_.ColWidth(col), false};
             return;
         }
     }
     if (rowSizing_ && view != top_) {
         const int row = BorderAt(view, false, viewportPos.y());
         if (row >= 0)
-            drag_ = {true, false, row, global.y(), data_.RowHeight(row)};
+            drag_ = {true, false, row, global.y(), data_.RowHeight(row), false};
     }
 }
 
@@ -662,6 +668,8 @@ void TStringGrid::ContinueBorderDrag(const QPoint& globalPos)
 {
     const int delta = (drag_.column ? globalPos.x() : globalPos.y()) - drag_.startPos;
     const int size = std::max(1, drag_.startSize + delta);
+    if (size != drag_.startSize)
+        drag_.resized = true;
     if (drag_.column)
         data_.SetColWidth(drag_.index, size);
     else
@@ -671,29 +679,58 @@ void TStringGrid::ContinueBorderDrag(const QPoint& globalPos)
 
 // ---- keys and in-place editing
 
-// Runs the typed character of a key through OnKeyPress. False when the
-// character was discarded; typed then holds the character to use.
-bool TStringGrid::FilterTypedCharacter(QKeyEvent* event, QChar& typed)
+QChar TypedCharacter(const QKeyEvent& event)
 {
-    const QString text = event->text();
-    if (text.isEmpty())
-        return true;
-    typed = text.at(0);
-    if (OnKeyPress)
-        RunHook(OnKeyPress, typed);
-    return !typed.isNull();
+    constexpr char16_t kBackspace = 8, kTab = 9, kEnter = 13, kPaste = 22;
+    if (event.matches(QKeySequence::Paste))
+        return QChar(kPaste);
+    const QString text = event.text();
+    if (text.isEmpty() || (event.modifiers() & Qt::ControlModifier))
+        return QChar();
+    const QChar first = text.at(0);
+    const bool control = first.unicode() < 0x20 || first.unicode() == 0x7F;
+    if (control && first != QChar(kBackspace) && first != QChar(kTab) && first != QChar(kEnter))
+        return QChar();
+    return first;
+}
+
+// Runs the character the key types through OnKeyPress.
+TStringGrid::TypedKey TStringGrid::FilterTypedCharacter(QKeyEvent* event)
+{
+    TypedKey key;
+    key.original = key.typed = TypedCharacter(*event);
+    if (!key.original.isNull() && OnKeyPress)
+        RunHook(OnKeyPress, key.typed);
+    return key;
+}
+
+// With Tab leaving the grid, Ctrl+Tab and Ctrl+Shift+Tab still move from
+// cell to cell.
+bool TStringGrid::MoveCellWithCtrlTab(QKeyEvent* event)
+{
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (!tab || !(event->modifiers() & Qt::ControlModifier) || tabKeyNavigation())
+        return false;
+    QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ControlModifier, event->text());
+    setTabKeyNavigation(true);
+    QTableView::keyPressEvent(&plain);
+    setTabKeyNavigation(false);
+    event->accept();
+    return true;
 }
 
 void TStringGrid::keyPressEvent(QKeyEvent* event)
 {
     if (OnKeyDown)
         RunHook(OnKeyDown, event->key(), event->modifiers());
-    QChar typed;
-    if (!FilterTypedCharacter(event, typed)) {
+    if (MoveCellWithCtrlTab(event))
+        return;
+    const TypedKey key = FilterTypedCharacter(event);
+    if (key.Discarded()) {
         event->accept();
         return;
     }
-    const bool enter = typed == QChar(13);
+    const bool enter = key.typed == QChar(13);
     if (enter && enterTogglesEditor_ && editing_ && state() != QAbstractItemView::EditingState) {
         FlushChanges();
         edit(currentIndex());
@@ -701,8 +738,8 @@ void TStringGrid::keyPressEvent(QKeyEvent* event)
         return;
     }
     forwardingKey_ = true;
-    if (!typed.isNull() && typed != event->text().at(0)) {
-        QKeyEvent replaced(event->type(), event->key(), event->modifiers(), QString(typed));
+    if (key.Replaced()) {
+        QKeyEvent replaced(event->type(), event->key(), event->modifiers(), QString(key.typed));
         QTableView::keyPressEvent(&replaced);
     } else {
         QTableView::keyPressEvent(event);
@@ -725,15 +762,20 @@ bool TStringGrid::EditorKeyPress(QLineEdit* editor, QKeyEvent* event)
         return false; // the grid already ran it through the hooks
     if (OnKeyDown)
         RunHook(OnKeyDown, event->key(), event->modifiers());
-    QChar typed;
-    if (!FilterTypedCharacter(event, typed))
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        CancelEdit(editor);
+        return true;
+    }
+    const TypedKey key = FilterTypedCharacter(event);
+    if (key.Discarded())
         return true;
     if (state() != QAbstractItemView::EditingState || QApplication::focusWidget() != editor)
         return true; // a hook moved on and the editor is closing
-    if (!typed.isNull() && typed != event->text().at(0)) {
-        editor->insert(QString(typed));
+    if (key.Replaced()) {
+        editor->insert(QString(key.typed));
         return true;
     }
+    const QChar typed = key.typed;
     if (typed == QChar(13) && enterTogglesEditor_) {
         emit editDelegate_->commitData(editor);
         emit editDelegate_->closeEditor(editor, QAbstractItemDelegate::NoHint);
@@ -746,6 +788,17 @@ bool TStringGrid::EditorKeyPress(QLineEdit* editor, QKeyEvent* event)
         return true;
     }
     return false;
+}
+
+// Every keystroke is already in the cell; Escape puts back what the cell held
+// before the editor opened.
+void TStringGrid::CancelEdit(QLineEdit* editor)
+{
+    const QModelIndex cell = editedCell_;
+    if (cell.isValid() && data_.Cell(cell.column(), cell.row()) != textBeforeEdit_)
+        data_.SetCell(cell.column(), cell.row(), textBeforeEdit_);
+    emit editDelegate_->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    FlushChanges();
 }
 
 void TStringGrid::EditorTextChanged(QLineEdit* editor, const QModelIndex& index, const QString& text)

@@ -12,6 +12,7 @@
 #include "platform/GridData.h"
 
 #include <QAbstractTableModel>
+#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QTableView>
 
@@ -21,6 +22,12 @@
 
 class QLineEdit;
 class QKeyEvent;
+
+// The character a key types into a cell, or none: Escape and the control
+// keys that edit or move (Ctrl+A, Ctrl+C, Ctrl+Z...) type nothing; Backspace,
+// Tab and Enter are 8, 9 and 13; every paste key (Ctrl+V, Shift+Insert) is
+// Ctrl+V's character 22, so a check of typed characters also sees a paste.
+QChar TypedCharacter(const QKeyEvent& event);
 
 // A cell shows at most this many characters; the rest is cut and marked
 // with an ellipsis. The cell keeps its whole text for editing, saving, copying
@@ -91,7 +98,8 @@ public:
     void SetRowSizing(bool on) { rowSizing_ = on; }
     void SetEditing(bool on);
     bool Editing() const { return editing_; }
-    // Tab moves from cell to cell (otherwise it leaves the grid).
+    // Tab moves from cell to cell; otherwise Tab leaves the grid for the next
+    // control and Ctrl+Tab (Ctrl+Shift+Tab) moves from cell to cell.
     void SetTabMovesCell(bool on);
     // Enter opens the in-place editor on the current cell and, in the editor,
     // stores the text and closes it. Off: Enter is left to the view.
@@ -108,14 +116,21 @@ public:
     // when it is not shown.
     QRect CellRect(int col, int row) const;
 
-    // The open in-place editor, or null.
+    // The open in-place editor, or null. Escape in it gives the cell back the
+    // text it had when the editor opened and closes the editor.
     QLineEdit* InplaceEditor() const;
+
+    // True while OnMouseUp runs for the release that ended a drag of a border
+    // which changed a column width or row height.
+    bool SizingEnded() const { return sizingEnded_; }
 
     // Hooks of the owning window. All coordinates are this widget's.
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> OnMouseUp;
     std::function<void(int key, Qt::KeyboardModifiers)> OnKeyDown;
     // Every typed character, in the grid or its editor; setting it to QChar()
-    // discards it. Backspace, Tab and Enter come as 8, 9 and 13.
+    // discards it. Backspace, Tab and Enter come as 8, 9 and 13, and every
+    // paste key as Ctrl+V's character 22. Keys that type nothing (Escape,
+    // Ctrl+A, Ctrl+C, arrows...) are not characters and do not come here.
     std::function<void(QChar& key)> OnKeyPress;
     // After each change of the editor's text, with the text already in the cell.
     // It may change the cell; the editor then shows the cell's text.
@@ -141,6 +156,16 @@ private:
         int index = -1;
         int startPos = 0;
         int startSize = 0;
+        bool resized = false;
+    };
+
+    // What a key typed: original is its character (none for a key that types
+    // nothing), typed what the OnKeyPress hook made of it.
+    struct TypedKey {
+        QChar original;
+        QChar typed;
+        bool Discarded() const { return !original.isNull() && typed.isNull(); }
+        bool Replaced() const { return !typed.isNull() && typed != original; }
     };
 
     QTableView* CreateFixedView();
@@ -153,8 +178,10 @@ private:
     void MirrorSelection();
     std::vector<QTableView*> AllViews() const;
 
-    bool FilterTypedCharacter(QKeyEvent* event, QChar& typed);
+    TypedKey FilterTypedCharacter(QKeyEvent* event);
+    bool MoveCellWithCtrlTab(QKeyEvent* event);
     bool EditorKeyPress(QLineEdit* editor, QKeyEvent* event);
+    void CancelEdit(QLineEdit* editor);
     void EditorTextChanged(QLineEdit* editor, const QModelIndex& index, const QString& text);
 
     bool FixedViewMouseEvent(QTableView* view, QEvent* event);
@@ -182,6 +209,10 @@ private:
     bool forwardingKey_ = false;
     bool applyingSelection_ = false;
     bool syncingEditor_ = false;
+    bool sizingEnded_ = false;
+    // The cell's text when the in-place editor opened, for Escape.
+    QString textBeforeEdit_;
+    QPersistentModelIndex editedCell_;
     // Hooks being run: a hook may show a message box, whose event loop takes
     // the focus from the editor; the editor stays open through it.
     int hooksRunning_ = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/Shell.h"
 #include "platform/VersionBlock.h"
+#include "windows/MakerContacts.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -13,9 +14,19 @@
 #include <QShowEvent>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <vector>
+
+const TextPair LicenceText = {QStringLiteral("Лицензия: GNU GPL версии 3 или новее"),
+                               QStringLiteral("Licence: GNU GPL version 3 or later")};
+
+MakerContacts BuildMakerContacts()
+{
+    return {QString::fromUtf8(maker_contacts::kPhones), QString::fromUtf8(maker_contacts::kEMail),
+            QString::fromUtf8(maker_contacts::kWeb)};
+}
 
 const TAboutTexts AboutTexts = {
     .Caption = {QStringLiteral(" О программе "), QStringLiteral(" About ")},
@@ -50,11 +61,6 @@ const std::array<MonthEntry, 12> kMonths = {{
 
 const QString kYearSuffix = QStringLiteral(" г.");
 
-// The maker's contacts. The domain lies under example.com, which is reserved
-// and never delivers, until the real maker's address is filled in.
-const QString kEMail = QStringLiteral("info@tlm-pribor.example.com");
-const QString kWeb = QStringLiteral("www.tlm-pribor.example.com");
-const QString kPhones = QStringLiteral("+7 (495) 000-12-34, 000-12-35");
 const QString kWebHint = QStringLiteral("Перейти на сайт производителя");
 const QString kEMailHint = QStringLiteral("Написать письмо");
 
@@ -124,10 +130,12 @@ static void RegisterAboutResources()
     Q_UNUSED(registered);
 }
 
-TAboutBox::TAboutBox(QWidget* parent, std::optional<QString> buildDate)
-    : QDialog(parent), buildDate_(buildDate.value_or(ProgramBuildDate()))
+TAboutBox::TAboutBox(QWidget* parent, std::optional<QString> buildDate, std::optional<MakerContacts> contacts)
+    : QDialog(parent), buildDate_(buildDate.value_or(ProgramBuildDate())),
+      contacts_(contacts.value_or(BuildMakerContacts()))
 {
     CreateControls();
+    LayOutLines();
     FormCreate();
 }
 
@@ -144,8 +152,11 @@ void TAboutBox::CreateControls()
     ProgramIcon = MakeLabel(Panel1, QString(), QRect(8, 8, 81, 65));
     ProgramIcon->setPixmap(QPixmap(QStringLiteral(":/about/product.png")));
     ProgramIcon->setScaledContents(true);
-    ProgramIcon->setCursor(Qt::PointingHandCursor);
-    ProgramIcon->setToolTip(kWebHint);
+    // The picture is a link only where there is a web page to open.
+    if (!contacts_.Web.isEmpty()) {
+        ProgramIcon->setCursor(Qt::PointingHandCursor);
+        ProgramIcon->setToolTip(kWebHint);
+    }
 
     ProductName = MakeLabel(Panel1, QStringLiteral("Product Name"), QRect(98, 8, 181, 34));
     ProductName->setWordWrap(true);
@@ -157,15 +168,18 @@ void TAboutBox::CreateControls()
     txtCopyright = MakeLabel(Panel1, QStringLiteral("Copyright"), QRect(8, 80, 271, 16));
 
     Comments = MakeLabel(Panel1, QStringLiteral("тел./факс."), QRect(8, 100, 72, 16));
-    Label1 = MakeLabel(Panel1, kPhones, QRect(80, 100, 199, 18));
+    LabelLicence = MakeLabel(Panel1, Tr(LicenceText), QRect(8, 96, 271, 16));
+    LabelLicence->setToolTip(QStringLiteral("GPL-3.0-or-later"));
+
+    Label1 = MakeLabel(Panel1, contacts_.Phones, QRect(80, 100, 199, 18));
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label2 = MakeLabel(Panel1, QStringLiteral("(многоканальный)"), QRect(80, 118, 199, 16));
 
-    LabelEMail = MakeLabel(Panel1, kEMail, QRect(8, 138, 271, 16));
+    LabelEMail = MakeLabel(Panel1, contacts_.EMail, QRect(8, 138, 271, 16));
     MakeLink(LabelEMail);
     LabelEMail->setToolTip(kEMailHint);
-    LabelWWW = MakeLabel(Panel1, kWeb, QRect(8, 156, 271, 16));
+    LabelWWW = MakeLabel(Panel1, contacts_.Web, QRect(8, 156, 271, 16));
     MakeLink(LabelWWW);
 
     for (QLabel* link : {ProgramIcon, LabelEMail, LabelWWW})
@@ -175,6 +189,38 @@ void TAboutBox::CreateControls()
     OKButton->setGeometry(114, 193, 75, 25);
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+// Below the picture, one line after another: the copyright, the licence, then
+// each contact that has a value; a contact without one takes no room.
+void TAboutBox::LayOutLines()
+{
+    constexpr int kLeft = 8;
+    constexpr int kValueLeft = 80;
+    constexpr int kWidth = 271;
+    constexpr int kLine = 16;
+    int y = 78;
+    auto place = [&y](QLabel* label, int left, int width, int height) {
+        label->setGeometry(left, y, width, height);
+        y += height;
+    };
+    place(txtCopyright, kLeft, kWidth, kLine);
+    place(LabelLicence, kLeft, kWidth, kLine);
+
+    const bool phones = !contacts_.Phones.isEmpty();
+    for (QLabel* label : {Comments, Label1, Label2})
+        label->setVisible(phones);
+    if (phones) {
+        const int width = kLeft + kWidth - kValueLeft;
+        Comments->setGeometry(kLeft, y, kValueLeft - kLeft, kLine);
+        place(Label1, kValueLeft, width, std::max(kLine, Label1->heightForWidth(width)));
+        place(Label2, kValueLeft, width, kLine);
+    }
+    for (QLabel* link : {LabelEMail, LabelWWW}) {
+        link->setVisible(!link->text().isEmpty());
+        if (!link->text().isEmpty())
+            place(link, kLeft, kWidth, kLine);
+    }
 }
 
 void TAboutBox::FormCreate()
@@ -225,7 +271,7 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
         if (mouse->button() == Qt::LeftButton && label && label->rect().contains(mouse->position().toPoint())) {
             if (label == LabelEMail)
                 LabelEMailClick();
-            else
+            else if (!contacts_.Web.isEmpty())
                 LabelWWWClick();
             return true;
         }

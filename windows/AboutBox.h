@@ -35,6 +35,18 @@ QString MailToText(const QString& address, const QString& subject);
 // The date the compiler stamped on this unit, "Mmm dd yyyy".
 QString ProgramBuildDate();
 
+// The maker's contact details; an empty one leaves its line out of the window.
+struct MakerContacts {
+    QString Phones;
+    QString EMail;
+    QString Web;
+};
+// The details the build was configured with (empty unless given).
+MakerContacts BuildMakerContacts();
+
+// The licence line, in the interface language.
+extern const TextPair LicenceText;
+
 struct TAboutTexts {
     TextPair Caption;
     TextPair VersionPrefix;
@@ -49,8 +61,10 @@ class TAboutBox : public QDialog {
     Q_OBJECT
 
 public:
-    // buildDate replaces the program's own build date (tests).
-    explicit TAboutBox(QWidget* parent = nullptr, std::optional<QString> buildDate = std::nullopt);
+    // buildDate and contacts replace the program's own build date and the
+    // build's contact details (tests).
+    explicit TAboutBox(QWidget* parent = nullptr, std::optional<QString> buildDate = std::nullopt,
+                       std::optional<MakerContacts> contacts = std::nullopt);
 
     QFrame* Panel1;
     QLabel* ProgramIcon;
@@ -62,6 +76,7 @@ public:
     QLabel* Label2;
     QLabel* LabelEMail;
     QLabel* LabelWWW;
+    QLabel* LabelLicence;
     QPushButton* OKButton;
 
     void FormCreate();
@@ -74,8 +89,10 @@ protected:
 
 private:
     void CreateControls();
+    void LayOutLines();
     void SetVersionTexts(const QString& dateText);
     void CentreOnMainWindow();
 
     QString buildDate_;
+    MakerContacts contacts_;
 };

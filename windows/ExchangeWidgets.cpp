@@ -47,9 +47,12 @@ void ExchangeWidgets::CloseWindow()
 void ExchangeWidgets::TakeArchive(const ArchiveRead& read)
 {
     static const std::vector<bool> noneMissing;
-    if (grid_)
-        TakeArchiveRead(grid_->Data(), read.Records, read.Count, read.Missing ? *read.Missing : noneMissing,
-                        read.NewGeneration);
+    if (!grid_)
+        return;
+    TakeArchiveRead(grid_->Data(), read.Records, read.Count, read.Missing ? *read.Missing : noneMissing,
+                    read.NewGeneration);
+    if (OnArchiveTaken)
+        OnArchiveTaken();
 }
 
 void ExchangeWidgets::ShapeForNewMaterials()

@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
 class QWidget;
@@ -31,6 +33,10 @@ public:
     void ShapeForNewMaterials() override;
     void TakeMaterials(const std::uint8_t* table, bool newGeneration) override;
     void GiveMaterials(std::uint8_t* table, bool newGeneration) override;
+
+    // After a read has put the archive into the grid (not after a cancel,
+    // which leaves the grid as it was).
+    std::function<void()> OnArchiveTaken;
 
 private:
     QPointer<QProgressBar> gauge_;

@@ -8,6 +8,7 @@
 #include "windows/ExchangeWidgets.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -204,6 +205,17 @@ void TForm3::closeEvent(QCloseEvent* event)
 {
     StopWorker();
     QDialog::closeEvent(event);
+}
+
+// Escape cancels an edit in the grid; past that it does not close the
+// window and throw away a table that is being edited.
+void TForm3::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TForm3::StopWorker()

@@ -1,6 +1,7 @@
 #include "windows/ProgressWindow.h"
 
 #include "link/ExchangeState.h"
+#include "link/ExchangeWorker.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -10,6 +11,14 @@ TForm2::TForm2(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setFixedSize(338, 40);
+    // The worker's first step, shown from the first moment: the worker
+    // re-titles the window only when it gets to it.
+    setWindowTitle(Tr(WorkerTexts::Connection));
+    // Laid out for the 8-point sans serif of 11 pixels, like the main window:
+    // the status line has 16 pixels between its top and the bottom edge.
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
     CGauge1 = new QProgressBar(this);
     CGauge1->setGeometry(0, 0, 337, 17);
     CGauge1->setRange(0, 100);
@@ -19,8 +28,8 @@ TForm2::TForm2(QWidget* parent)
     CGauge1->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid #808080; background: white; color: black; }"
                                           "QProgressBar::chunk { background: #8fb0e8; }"));
     Label1 = new QLabel(this);
-    Label1->move(3, 24);
-    Label1->resize(264, 16);
+    Label1->setGeometry(3, 24, 264, 16);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Button1 = new QPushButton(QStringLiteral("Отмена"), this);
     Button1->setGeometry(269, 19, 69, 21);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);

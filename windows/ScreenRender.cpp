@@ -1,5 +1,7 @@
 #include "windows/ScreenRender.h"
 
+#include <QFileInfo>
+
 namespace {
 
 // v * 8 plus a fifth of what is left to 255, rounded to the nearest integer
@@ -16,6 +18,21 @@ bool OnFrame(int x, int y)
 }
 
 } // namespace
+
+QString BitmapFileName(const QString& name)
+{
+    return QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".bmp") : name;
+}
+
+QRect FittedPictureRect(QSize picture, const QRect& area)
+{
+    if (picture.isEmpty() || area.isEmpty())
+        return QRect();
+    const QSize fitted = picture.scaled(area.size(), Qt::KeepAspectRatio);
+    QRect rect(QPoint(0, 0), fitted);
+    rect.moveCenter(area.center());
+    return rect;
+}
 
 QColor ColorFromTColor(TColor color)
 {

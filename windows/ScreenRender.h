@@ -8,9 +8,19 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
+#include <QString>
 
 #include <array>
 #include <cstdint>
+
+// The file a picture saved under name goes to: name as typed, with ".bmp"
+// added when it has no extension of its own.
+QString BitmapFileName(const QString& name);
+
+// Where a picture of the given size is drawn in area: as large as fits with
+// its proportions kept, centred.
+QRect FittedPictureRect(QSize picture, const QRect& area);
 
 // A display colour as the classic toolkit keeps it: red in the lowest byte,
 // then green, then blue.

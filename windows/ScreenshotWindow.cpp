@@ -7,6 +7,7 @@
 #include "windows/ExchangeWidgets.h"
 #include "windows/ScreenRender.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -37,30 +38,46 @@ namespace {
 constexpr int kRenderPollMs = 500;
 constexpr int kGaugeDone = 100;
 const QSize kStartSize{215, 384};
-constexpr int kColorBoxWidth = 96;
+// Wide enough for the Russian names of black and white; the open list is as
+// wide as its longest name.
+constexpr int kColorBoxWidth = 116;
 
-// The picture-file dialog's usual filter.
-const QString kPictureFilter = QStringLiteral(
-    "All (*.bmp *.ico *.emf *.wmf);;Bitmaps (*.bmp);;Icons (*.ico);;Enhanced Metafiles (*.emf);;Metafiles (*.wmf)");
+// The display is saved as a bitmap, so the dialog offers bitmaps only.
+const TextPair kBitmapFilter = {QStringLiteral("Рисунки BMP (*.bmp)"), QStringLiteral("Bitmaps (*.bmp)")};
 
 struct NamedColor {
-    const char* Name;
+    TextPair Name;
     QColor Color;
 };
+
+TextPair Named(const char16_t* russian, const char16_t* english)
+{
+    return {QString::fromUtf16(russian), QString::fromUtf16(english)};
+}
 
 std::vector<NamedColor> StandardAndExtendedColors()
 {
     return {
-        {"Black", QColor(0x00, 0x00, 0x00)}, {"Maroon", QColor(0x80, 0x00, 0x00)},
-        {"Green", QColor(0x00, 0x80, 0x00)}, {"Olive", QColor(0x80, 0x80, 0x00)},
-        {"Navy", QColor(0x00, 0x00, 0x80)}, {"Purple", QColor(0x80, 0x00, 0x80)},
-        {"Teal", QColor(0x00, 0x80, 0x80)}, {"Gray", QColor(0x80, 0x80, 0x80)},
-        {"Silver", QColor(0xC0, 0xC0, 0xC0)}, {"Red", QColor(0xFF, 0x00, 0x00)},
-        {"Lime", QColor(0x00, 0xFF, 0x00)}, {"Yellow", QColor(0xFF, 0xFF, 0x00)},
-        {"Blue", QColor(0x00, 0x00, 0xFF)}, {"Fuchsia", QColor(0xFF, 0x00, 0xFF)},
-        {"Aqua", QColor(0x00, 0xFF, 0xFF)}, {"White", QColor(0xFF, 0xFF, 0xFF)},
-        {"MoneyGreen", QColor(0xC0, 0xDC, 0xC0)}, {"SkyBlue", QColor(0xA6, 0xCA, 0xF0)},
-        {"Cream", QColor(0xFF, 0xFB, 0xF0)}, {"MedGray", QColor(0xA0, 0xA0, 0xA4)},
+        {Named(u"Чёрный", u"Black"), QColor(0x00, 0x00, 0x00)},
+        {Named(u"Тёмно-красный", u"Maroon"), QColor(0x80, 0x00, 0x00)},
+        {Named(u"Зелёный", u"Green"), QColor(0x00, 0x80, 0x00)},
+        {Named(u"Оливковый", u"Olive"), QColor(0x80, 0x80, 0x00)},
+        {Named(u"Тёмно-синий", u"Navy"), QColor(0x00, 0x00, 0x80)},
+        {Named(u"Фиолетовый", u"Purple"), QColor(0x80, 0x00, 0x80)},
+        {Named(u"Сине-зелёный", u"Teal"), QColor(0x00, 0x80, 0x80)},
+        {Named(u"Серый", u"Gray"), QColor(0x80, 0x80, 0x80)},
+        {Named(u"Серебристый", u"Silver"), QColor(0xC0, 0xC0, 0xC0)},
+        {Named(u"Красный", u"Red"), QColor(0xFF, 0x00, 0x00)},
+        {Named(u"Ярко-зелёный", u"Lime"), QColor(0x00, 0xFF, 0x00)},
+        {Named(u"Жёлтый", u"Yellow"), QColor(0xFF, 0xFF, 0x00)},
+        {Named(u"Синий", u"Blue"), QColor(0x00, 0x00, 0xFF)},
+        {Named(u"Пурпурный", u"Fuchsia"), QColor(0xFF, 0x00, 0xFF)},
+        {Named(u"Голубой", u"Aqua"), QColor(0x00, 0xFF, 0xFF)},
+        {Named(u"Белый", u"White"), QColor(0xFF, 0xFF, 0xFF)},
+        {Named(u"Серо-зелёный", u"MoneyGreen"), QColor(0xC0, 0xDC, 0xC0)},
+        {Named(u"Небесно-голубой", u"SkyBlue"), QColor(0xA6, 0xCA, 0xF0)},
+        {Named(u"Кремовый", u"Cream"), QColor(0xFF, 0xFB, 0xF0)},
+        {Named(u"Средне-серый", u"MedGray"), QColor(0xA0, 0xA0, 0xA4)},
     };
 }
 
@@ -68,20 +85,20 @@ std::vector<NamedColor> StandardAndExtendedColors()
 std::vector<NamedColor> SystemColors(const QPalette& palette)
 {
     return {
-        {"Background", palette.color(QPalette::Window)},
-        {"Highlight", palette.color(QPalette::Highlight)},
-        {"HighlightText", palette.color(QPalette::HighlightedText)},
-        {"Window", palette.color(QPalette::Base)},
-        {"WindowText", palette.color(QPalette::WindowText)},
-        {"BtnFace", palette.color(QPalette::Button)},
-        {"BtnText", palette.color(QPalette::ButtonText)},
-        {"BtnShadow", palette.color(QPalette::Dark)},
-        {"BtnHighlight", palette.color(QPalette::Light)},
-        {"3DDkShadow", palette.color(QPalette::Shadow)},
-        {"3DLight", palette.color(QPalette::Midlight)},
-        {"GrayText", palette.color(QPalette::Disabled, QPalette::Text)},
-        {"InfoText", palette.color(QPalette::ToolTipText)},
-        {"InfoBk", palette.color(QPalette::ToolTipBase)},
+        {Named(u"Фон", u"Background"), palette.color(QPalette::Window)},
+        {Named(u"Выделение", u"Highlight"), palette.color(QPalette::Highlight)},
+        {Named(u"Текст выделения", u"HighlightText"), palette.color(QPalette::HighlightedText)},
+        {Named(u"Окно", u"Window"), palette.color(QPalette::Base)},
+        {Named(u"Текст окна", u"WindowText"), palette.color(QPalette::WindowText)},
+        {Named(u"Кнопка", u"BtnFace"), palette.color(QPalette::Button)},
+        {Named(u"Текст кнопки", u"BtnText"), palette.color(QPalette::ButtonText)},
+        {Named(u"Тень кнопки", u"BtnShadow"), palette.color(QPalette::Dark)},
+        {Named(u"Блик кнопки", u"BtnHighlight"), palette.color(QPalette::Light)},
+        {Named(u"Тёмная тень", u"3DDkShadow"), palette.color(QPalette::Shadow)},
+        {Named(u"Светлая грань", u"3DLight"), palette.color(QPalette::Midlight)},
+        {Named(u"Серый текст", u"GrayText"), palette.color(QPalette::Disabled, QPalette::Text)},
+        {Named(u"Текст подсказки", u"InfoText"), palette.color(QPalette::ToolTipText)},
+        {Named(u"Фон подсказки", u"InfoBk"), palette.color(QPalette::ToolTipBase)},
     };
 }
 
@@ -114,7 +131,12 @@ void TImage::paintEvent(QPaintEvent*)
     QPainter painter(this);
     // Pixels of the display stay sharp squares when enlarged.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(rect(), picture_);
+    painter.drawImage(PictureRect(), picture_);
+}
+
+QRect TImage::PictureRect() const
+{
+    return FittedPictureRect(picture_.size(), rect());
 }
 
 // ---- TColorBox ------------------------------------------------------------------
@@ -123,10 +145,11 @@ TColorBox::TColorBox(QWidget* parent) : QComboBox(parent)
 {
     auto add = [this](const std::vector<NamedColor>& colors) {
         for (const auto& entry : colors)
-            addItem(Swatch(entry.Color), QString::fromLatin1(entry.Name), entry.Color);
+            addItem(Swatch(entry.Color), Tr(entry.Name), entry.Color);
     };
     add(StandardAndExtendedColors());
     add(SystemColors(palette()));
+    view()->setMinimumWidth(view()->sizeHintForColumn(0) + 8);
 }
 
 QColor TColorBox::Selected() const
@@ -174,7 +197,8 @@ TForm5::TForm5(QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setInterval(kRenderPollMs);
     OpenPictureDialog1 = new TFileDialog(TFileDialog::Kind::Save, this);
-    OpenPictureDialog1->Filter = kPictureFilter;
+    OpenPictureDialog1->Filter = Tr(kBitmapFilter);
+    OpenPictureDialog1->DefaultExt = QStringLiteral("bmp");
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -273,7 +297,7 @@ void TForm5::RenderScreen()
 void TForm5::SavePicture()
 {
     // A bitmap file whatever the name's extension; an existing file is replaced.
-    const QString& fileName = OpenPictureDialog1->FileName;
+    const QString fileName = BitmapFileName(OpenPictureDialog1->FileName);
     if (!Image1->Picture().save(fileName, "BMP"))
         MessageBox(Tr(ScreenshotTexts.CannotWrite) + QLatin1Char('\n') + fileName, Tr(MainTexts.Error),
             MessageIcon::Error);

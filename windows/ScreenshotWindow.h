@@ -31,13 +31,16 @@ struct TScreenshotTexts {
 };
 extern const TScreenshotTexts ScreenshotTexts;
 
-// A picture shown stretched over the whole control.
+// A picture shown as large as the control lets it be, its proportions kept
+// and centred.
 class TImage : public QWidget {
     Q_OBJECT
 public:
     explicit TImage(QWidget* parent = nullptr);
     const QImage& Picture() const { return picture_; }
     void SetPicture(const QImage& picture);
+    // Where the picture is drawn in the control; empty without a picture.
+    QRect PictureRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,7 +49,8 @@ private:
     QImage picture_;
 };
 
-// A list of the standard, extended and system colours, each with a swatch.
+// A list of the standard, extended and system colours, each with a swatch and
+// its name in the interface language of the moment it is made.
 class TColorBox : public QComboBox {
     Q_OBJECT
 public:

@@ -3,6 +3,8 @@
 #include "output/spreadsheet/XlsxServer.h"
 #include "texts/MainTexts.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace {
@@ -148,10 +150,12 @@ QString ExtensionForFileType(int typeIndex)
     return typeIndex == 2 ? QStringLiteral(".xlsx") : QStringLiteral(".xls");
 }
 
-std::optional<QString> FileNameAfterTypeChange(int typeIndex, const QString& path)
+QString FileNameAfterTypeChange(int typeIndex, const QString& path)
 {
-    const QString extension = ExtensionForFileType(typeIndex);
-    if (path.contains(extension, Qt::CaseSensitive))
-        return std::nullopt;
-    return path + extension;
+    if (typeIndex != 1 && typeIndex != 2)
+        return path;
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.isEmpty())
+        return path;
+    return path.chopped(suffix.size()) + ExtensionForFileType(typeIndex).mid(1);
 }

@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 // Each sheet receives one block 65536 rows high; the block's last row always
 // stays empty, so a sheet takes at most 65535 table rows and every block fits
@@ -52,7 +51,9 @@ inline const QString kExportDialogInitialName = QStringLiteral("Arhive.xls");
 
 // ".xls" for type 1, ".xlsx" for type 2, ".xls" for any other.
 QString ExtensionForFileType(int typeIndex);
-// The name the dialog keeps when the user picks file type typeIndex while path
-// is entered: path plus the type's extension, or nothing when the extension
-// already occurs anywhere in path (case-sensitive).
-std::optional<QString> FileNameAfterTypeChange(int typeIndex, const QString& path);
+// The name the dialog shows once the user has picked file type typeIndex
+// while path is entered, which is the name it keeps: as Qt's own dialog does,
+// an extension of the file name gives way to the type's (".xls" for type 1,
+// ".xlsx" for type 2: "REPORT.XLS" becomes "REPORT.xlsx"); a name without one,
+// and every name under "All Files", stays as typed.
+QString FileNameAfterTypeChange(int typeIndex, const QString& path);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 
 namespace {
@@ -58,13 +59,19 @@ QString EnteredPath(const TFileDialog& dialog)
     const auto* edit = open ? open->findChild<const QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
     if (!edit)
         return dialog.FileName;
+    if (edit->text().isEmpty())
+        return QString();
     return open->directory().absoluteFilePath(edit->text());
 }
 
 void ExportDialogTypeChanged(TFileDialog& SaveDialog1)
 {
-    if (auto name = FileNameAfterTypeChange(SaveDialog1.FilterIndex, EnteredPath(SaveDialog1))) {
-        SaveDialog1.FileName = *name;
-        SaveDialog1.setProperty(kTypeChangeName, *name);
-    }
+    // Qt's dialog has already put the type's extension into its field; the
+    // rule gives that same name where no dialog of ours is open (tests).
+    const QString entered = EnteredPath(SaveDialog1);
+    if (QFileInfo(entered).fileName().isEmpty())
+        return;
+    const QString name = FileNameAfterTypeChange(SaveDialog1.FilterIndex, entered);
+    SaveDialog1.FileName = name;
+    SaveDialog1.setProperty(kTypeChangeName, name);
 }

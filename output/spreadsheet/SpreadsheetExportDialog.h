@@ -20,11 +20,12 @@ void PrepareExportDialog(TFileDialog& SaveDialog1);
 // After a successful export the dialog proposes no name any more.
 void SaveArchiveToExcel(TFileDialog& SaveDialog1, const GridData& grid);
 
-// The file-type change, while the dialog is open: the entered path gains the
-// chosen type's extension unless it already holds it. Only the stored name
-// changes, not the open dialog's field.
+// The file-type change, while the dialog is open: the name the dialog now
+// shows (the entered path with the chosen type's extension in place of its
+// own) is stored, and proposed again after a cancel.
 void ExportDialogTypeChanged(TFileDialog& SaveDialog1);
 
 // What the user has entered in the open file dialog: its folder plus the typed
-// name; the stored name when no dialog of ours is open.
+// name, nothing while no name is typed; the stored name when no dialog of ours
+// is open.
 QString EnteredPath(const TFileDialog& dialog);

@@ -10,6 +10,7 @@
 #include "link/LibUSB.h"
 #include "platform/StringGrid.h"
 #include "sim/SimulatedMeter.h"
+#include "tables/ProjectFile.h"
 #include "texts/MainTexts.h"
 #include "windows/MaterialsWindow.h"
 #include "windows/ProgressWindow.h"
@@ -19,6 +20,7 @@
 #include <QToolButton>
 #include <QAction>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -64,6 +66,48 @@ TEST_F(Commands, ReadArchiveFillsTheMainTableBehindAModalProgressWindow)
     EXPECT_EQ(table.RowCount(), 6);
     EXPECT_EQ(table.ColCount(), 6);
     EXPECT_EQ(table.Cell(0, 1), QStringLiteral("1"));
+}
+
+// The caption names the open project until a read replaces the table; a
+// cancelled read leaves table and caption. The progress window has its first
+// caption from the start, also on a read after a cancelled one.
+TEST_F(Commands, AReadArchiveReplacesTheProjectInTheCaptionACancelledOneDoesNot)
+{
+    TForm1 form;
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("Arhive.tl"));
+    GridData saved(6, 2);
+    saved.SetCell(0, 1, QStringLiteral("1"));
+    SaveProject(saved, project);
+    form.CommandLine = {project};
+    form.Action1Execute(nullptr);
+    ASSERT_EQ(form.windowTitle(), QStringLiteral("ТЛМ — Arhive.tl"));
+
+    QStringList captionsAtStart;
+    const auto cancelAtOnce = [&captionsAtStart] {
+        auto* progress = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+        ASSERT_NE(progress, nullptr);
+        captionsAtStart << progress->windowTitle();
+        progress->Button1->click();
+    };
+    {
+        tlmsim::Scenario s = tlmsim::DefaultScenario(Generation::Old);
+        s.Fault.NeverAnswers = true;
+        tlmsim::SimulatedMeter sim(s);
+        for (int read = 0; read < 2; ++read) {
+            QTimer::singleShot(0, cancelAtOnce);
+            form.Button1Click(form.Button1);
+            ASSERT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 10000));
+        }
+    }
+    EXPECT_EQ(captionsAtStart, (QStringList{QStringLiteral("Подключение"), QStringLiteral("Подключение")}));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("ТЛМ — Arhive.tl"));
+    EXPECT_EQ(form.StringGrid1->Data().RowCount(), 2);
+
+    tlmsim::SimulatedMeter sim(WithRecords(Generation::Old, 3));
+    form.Button1Click(form.Button1);
+    EXPECT_EQ(form.StringGrid1->Data().RowCount(), 4);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("ТЛМ"));
 }
 
 TEST_F(Commands, MaterialSettingsReadsIntoTheMaterialWindow)

@@ -12,6 +12,13 @@
 #include "texts/MainTexts.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QDialog>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -313,15 +320,25 @@ TEST_F(MainWindowTest, LayoutFollowsTheWindowSize)
     EXPECT_EQ(form->SpeedButton1->x() + 23 / 2, (339 + 23 / 2) * 784 / 684);
 }
 
-TEST_F(MainWindowTest, MenuItemsCarryPicturesAndNoShortcuts)
+// The usual keys stand beside their commands, in both languages; Ctrl+C and
+// F1 belong to the table and the window, so their items only show them.
+TEST_F(MainWindowTest, MenuItemsCarryPicturesAndTheShortcutsUsersExpect)
 {
     const QList<QAction*> items = {form->Save1,  form->N1,    form->N2,    form->Print1,
                                    form->Exit1,  form->Copy1, form->Copy2, form->Copy3,
                                    form->Lang0,  form->Lang1, form->Contents1, form->About1};
+    const QStringList keys = {"", "Ctrl+S", "Ctrl+O", "Ctrl+P", "Ctrl+Q", "", "Ctrl+C", "", "", "", "F1", ""};
     ASSERT_EQ(form->ImageList1->Count(), 12);
+    for (int language : {1, 0}) {
+        form->ApplyLanguage(language);
+        for (int i = 0; i < items.size(); ++i)
+            EXPECT_EQ(items[i]->shortcut().toString(QKeySequence::PortableText), keys[i])
+                << items[i]->objectName().toStdString() << " in language " << language;
+    }
+    EXPECT_EQ(form->Copy2->shortcutContext(), Qt::WidgetShortcut);
+    EXPECT_EQ(form->Contents1->shortcutContext(), Qt::WidgetShortcut);
     for (int i = 0; i < items.size(); ++i) {
         EXPECT_FALSE(items[i]->icon().isNull()) << items[i]->objectName().toStdString();
-        EXPECT_TRUE(items[i]->shortcut().isEmpty());
         EXPECT_EQ(items[i]->icon().cacheKey(), form->ImageList1->Icon(i).cacheKey())
             << items[i]->objectName().toStdString() << " shows picture " << i;
     }
@@ -329,6 +346,206 @@ TEST_F(MainWindowTest, MenuItemsCarryPicturesAndNoShortcuts)
     EXPECT_TRUE(form->N8->isSeparator());
     EXPECT_FALSE(form->SpeedButton1->icon().isNull());
     EXPECT_TRUE(form->SpeedButton1->text().isEmpty() || form->SpeedButton1->toolButtonStyle() == Qt::ToolButtonIconOnly);
+}
+
+TEST_F(MainWindowTest, ShortcutsRunTheirCommands)
+{
+    ShowActive();
+    FillArchive({"0.0500", "0.0345"});
+    form->StringGrid1->SetCurrentCell(3, 1);
+    form->StringGrid1->setFocus();
+    QTest::keyClick(form->StringGrid1, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(form->StringGrid1, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(events, (QStringList{"dialog:SaveDialog2", "dialog:OpenDialog1"}));
+
+    QString modal;
+    QTimer::singleShot(0, [&modal] {
+        QWidget* shown = QApplication::activeModalWidget();
+        modal = shown ? QString::fromLatin1(shown->metaObject()->className()) : QStringLiteral("none");
+        if (shown)
+            shown->close();
+    });
+    QTest::keyClick(form->StringGrid1, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(modal, QStringLiteral("QPrintPreviewDialog"));
+
+    // Ctrl+C is the table's: one cell selected copies the whole table, which
+    // the item "copy selection" would not.
+    QApplication::clipboard()->clear();
+    QTest::keyClick(form->StringGrid1, Qt::Key_C, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.contains(QStringLiteral("Объект 1")) && copied.contains(QStringLiteral("Объект 2")))
+        << copied.toStdString();
+
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form->StringGrid1, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(MainWindowTest, TabGoesThroughTheControlsAndCtrlTabThroughTheCells)
+{
+    ShowActive();
+    form->StringGrid1->SetCurrentCell(1, 1);
+    form->StringGrid1->setFocus();
+    const std::vector<QWidget*> order = {form->Button1, form->Button2, form->SpeedButton1, form->StringGrid1};
+    for (QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
+    QTest::keyClick(form->StringGrid1, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form->StringGrid1);
+    EXPECT_EQ(form->StringGrid1->Col(), 2);
+    EXPECT_EQ(form->StringGrid1->Row(), 1);
+}
+
+TEST_F(MainWindowTest, TheCaptionNamesTheOpenProject)
+{
+    QTemporaryDir dir;
+    FillArchive({"0.0500"});
+    chosenName = dir.filePath(QStringLiteral("Arhive.tl"));
+    form->N2->trigger();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("ТЛМ")) << "a file that cannot be opened names nothing";
+    form->N1->trigger();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("ТЛМ — Arhive.tl")) << "a saved table is that project";
+
+    chosenName = dir.filePath(QStringLiteral("второй.tl"));
+    ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("Arhive.tl")), chosenName));
+    form->N2->trigger();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("ТЛМ — второй.tl"));
+    form->Lang1Click(form->Lang1);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Mobile measuring of heat conductivity — второй.tl"));
+    form->Lang0Click(form->Lang0);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("ТЛМ — второй.tl"));
+
+    QFile damaged(dir.filePath(QStringLiteral("damaged.tl")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray::fromHex("0600000009000000ff"));
+    damaged.close();
+    chosenName = damaged.fileName();
+    form->N2->trigger();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("ТЛМ — второй.tl")) << "the table is still the one opened";
+}
+
+// Drag and drop as the desktop delivers it: the enter decides whether the
+// window takes the drop, the drop opens the file once the drag has ended.
+class DroppedFiles : public MainWindowTest {
+protected:
+    // Drags the files over the table and lets go; true when the window took
+    // them (only then does the desktop drop them).
+    bool DragAndDrop(const QList<QUrl>& urls)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        QWidget* table = form->StringGrid1->viewport();
+        QDragEnterEvent enter(QPoint(100, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        enter.ignore();
+        QCoreApplication::sendEvent(table, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(100, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table, &drop);
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+    QString SavedProject(const QString& name)
+    {
+        GridData saved(6, 3);
+        saved.SetCell(0, 1, QStringLiteral("1"));
+        saved.SetCell(3, 1, QStringLiteral("0.0345"));
+        saved.SetCell(0, 2, QStringLiteral("2"));
+        const QString path = dir.filePath(name);
+        SaveProject(saved, path);
+        return path;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(DroppedFiles, AProjectFileOpensAsOpenProjectWouldOpenIt)
+{
+    const QString project = SavedProject(QStringLiteral("Архив замеров.TL"));
+    form->show();
+    EXPECT_TRUE(DragAndDrop({QUrl::fromLocalFile(project)}));
+    EXPECT_TRUE(events.isEmpty()) << "no dialog";
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Table().RowCount(), 3);
+    EXPECT_EQ(Table().Cell(3, 1), QStringLiteral("0.0345"));
+    EXPECT_EQ(form->OpenDialog1->FileName, project);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("ТЛМ — Архив замеров.TL"));
+}
+
+TEST_F(DroppedFiles, OtherFilesAreRefused)
+{
+    const QString project = SavedProject(QStringLiteral("a.tl"));
+    const QString other = SavedProject(QStringLiteral("a.txt"));
+    const std::vector<QList<QUrl>> refused = {
+        {QUrl::fromLocalFile(other)},
+        {QUrl::fromLocalFile(project), QUrl::fromLocalFile(project)},
+        {QUrl(QStringLiteral("https://example.org/a.tl"))},
+    };
+    form->show();
+    for (const QList<QUrl>& urls : refused)
+        EXPECT_FALSE(DragAndDrop(urls)) << urls.constFirst().toString().toStdString();
+    EXPECT_EQ(Table().RowCount(), 9) << "nothing was opened";
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(DroppedFiles, ADamagedProjectIsReportedAsWhenOpenedFromTheMenu)
+{
+    QFile damaged(dir.filePath(QStringLiteral("damaged.tl")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray::fromHex("0600000009000000ff"));
+    damaged.close();
+    form->show();
+    EXPECT_TRUE(DragAndDrop({QUrl::fromLocalFile(damaged.fileName())}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("ТЛМ"));
+}
+
+TEST_F(MainWindowTest, WideningAColumnDoesNotSortButAClickStillDoes)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    FillArchive({"0.0500", "0.0345", "1.2000"});
+    TStringGrid* grid = form->StringGrid1;
+    const QRect header = grid->CellRect(3, 0);
+    const QPoint border(header.right(), header.center().y());
+    QWidget* target = grid->childAt(border);
+    ASSERT_NE(target, nullptr);
+    const QPoint local = target->mapFrom(grid, border);
+    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, local);
+    QMouseEvent move(QEvent::MouseMove, local + QPoint(40, 0), target->mapToGlobal(local + QPoint(40, 0)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, local + QPoint(40, 0));
+    EXPECT_EQ(Table().ColWidth(3), 123 + 40);
+    EXPECT_EQ(SortDirection, 0);
+    EXPECT_EQ(Column(3), (QStringList{"0.0500", "0.0345", "1.2000"}));
+
+    ClickCell(3, 0);
+    EXPECT_EQ(SortDirection, 1);
+    EXPECT_EQ(Column(3), (QStringList{"0.0345", "0.0500", "1.2000"}));
+}
+
+// The window keeps the place it was laid out for where that lies on the
+// screen; this screen is narrower than place and width together.
+TEST_F(MainWindowTest, OpensOnTheScreen)
+{
+    ShowActive();
+    QCoreApplication::processEvents();
+    const QRect screen = form->screen()->availableGeometry();
+    const QRect frame = form->frameGeometry();
+    EXPECT_TRUE(screen.contains(frame)) << frame.x() << ',' << frame.y() << ' ' << frame.width() << 'x'
+                                        << frame.height() << " on " << screen.width() << 'x' << screen.height();
+    if (screen.width() >= 289 + frame.width())
+        EXPECT_EQ(form->pos(), QPoint(289, 132));
+    else
+        EXPECT_EQ(form->y(), 132) << "the height fits: only moved sideways";
+    EXPECT_EQ(form->centralWidget()->size(), QSize(684, 212));
 }
 
 TEST_F(MainWindowTest, HeaderClickSortsUpThenDown)
@@ -502,6 +719,28 @@ TEST_F(MainWindowTest, F1OpensHelpWhateverControlHasTheFocus)
     for (const QUrl& url : opened)
         EXPECT_EQ(url, QUrl::fromLocalFile(help));
     EXPECT_TRUE(boxes.empty());
+}
+
+// A real box has a loop of its own and takes the focus away with it; F1 in
+// the table still brings one box, not a second once the first has gone.
+TEST_F(MainWindowTest, OneF1OneMissingHelpBox)
+{
+    ASSERT_TRUE(FindDataFile(QStringLiteral("TLM11.chm")).isEmpty());
+    ShowActive();
+    SetMessageBoxHandler([this](const QString& text, const QString& caption, MessageIcon icon) {
+        boxes.push_back({text, caption, icon});
+        QDialog box;
+        QPushButton ok(QStringLiteral("OK"), &box);
+        QTimer::singleShot(0, &box, [&box] { box.accept(); });
+        box.exec();
+    });
+    for (QWidget* control : std::initializer_list<QWidget*>{form->StringGrid1, form->Button1}) {
+        control->setFocus();
+        QCoreApplication::processEvents();
+        QTest::keyClick(control, Qt::Key_F1);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(boxes.size(), 2u);
 }
 
 TEST_F(MainWindowTest, MissingHelpFileSaysWhereItWasLookedFor)

@@ -4,7 +4,9 @@
 #  - the control fields: name, version, Depends (the libraries found by
 #    dpkg-shlibdeps and the libusb that is only loaded at run time), Suggests;
 #  - the laid-out files: program, desktop entry, MIME type, icons, udev rule,
-#    data folder note, maintainer scripts;
+#    data folder note, maintainer scripts, AppStream metainfo, manual page,
+#    changelogs;
+#  - the metainfo with appstreamcli and both packages with lintian: no error;
 #  - that the desktop database makes tlm the opener of ".tl" files;
 #  - that the unpacked program starts on a real X server with a project file,
 #    as a double click starts it, without an error, that a damaged file gets
@@ -73,6 +75,14 @@ sizes=(16 22 24 32 48 64 128 256)
 for size in "${sizes[@]}"; do
     expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/tlm.png")
 done
+# The metainfo is named for the AppStream id the build was configured with.
+appstream_id=$(sed -n 's/^TLM_APPSTREAM_ID:[A-Z]*=//p' "$build/CMakeCache.txt")
+[ -n "$appstream_id" ] || fail "no TLM_APPSTREAM_ID in the build's cache"
+expected+=(
+    "./usr/share/metainfo/$appstream_id.metainfo.xml"
+    ./usr/share/man/man1/tlm.1.gz
+    ./usr/share/doc/tlm/changelog.gz
+)
 printf '%s\n' "${expected[@]}" | sort >"$scratch/expected"
 diff -u "$scratch/expected" "$scratch/files" || fail "the package's files differ from the expected layout"
 pass "file list"
@@ -126,6 +136,48 @@ pass "icons"
 
 grep -q 'TLM11.chm' "$root/usr/share/tlm/README" || fail "data folder note"
 pass "data folder note"
+
+# ---- software centres --------------------------------------------------------
+metainfo=$root/usr/share/metainfo/$appstream_id.metainfo.xml
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
+python3 - "$metainfo" <<'EOF' || fail "metainfo content"
+import sys, xml.etree.ElementTree as ET
+LANG = "{http://www.w3.org/XML/1998/namespace}lang"
+c = ET.parse(sys.argv[1]).getroot()
+def texts(tag):
+    return {e.get(LANG, "en"): e.text for e in c.findall(tag)}
+assert texts("name") == {"en": "TLM", "ru": "ТЛМ"}, texts("name")
+assert set(texts("summary")) == {"en", "ru"}, texts("summary")
+assert c.find("launchable[@type='desktop-id']").text == "tlm.desktop"
+provides = c.find("provides")
+assert [m.text for m in provides.findall("modalias")] == ["usb:v03EBp0210d*"]
+assert [m.text for m in provides.findall("mediatype")] == ["application/x-tlm-project"]
+images = [i.text for i in c.findall("screenshots/screenshot/image")]
+assert [i.rsplit("/", 1)[1] for i in images] == ["main-window.png", "chart.png"], images
+assert c.find("project_license").text == "GPL-3.0-or-later"
+EOF
+pass "AppStream metainfo ($appstream_id)"
+
+man --warnings -E UTF-8 -l "$root/usr/share/man/man1/tlm.1.gz" >/dev/null 2>"$scratch/man.log" &&
+    [ ! -s "$scratch/man.log" ] || { cat "$scratch/man.log" >&2; fail "manual page"; }
+zgrep -q '60\\-tlm.rules' "$root/usr/share/man/man1/tlm.1.gz" || fail "the manual page names the udev rule"
+pass "manual page"
+
+# Lintian, as the distribution runs it: no error in either package. The
+# packages' copyright files come with the licence; until a package carries its
+# own, lintian's word that it has none is only shown.
+for package in "$deb" "$simdeb"; do
+    name=$(field "$package" Package)
+    suppress=()
+    if ! dpkg-deb -c "$package" | grep -q "/usr/share/doc/$name/copyright\$"; then
+        echo "note: $name has no copyright file yet; lintian's no-copyright-file is not counted"
+        suppress=(--suppress-tags no-copyright-file)
+    fi
+    lintian --tag-display-limit 0 "${suppress[@]}" "$package" >"$scratch/lintian-$name.log" 2>&1 || true
+    cat "$scratch/lintian-$name.log"
+    ! grep -q '^E: ' "$scratch/lintian-$name.log" || fail "lintian reports errors in $name"
+done
+pass "lintian: no error in tlm and tlm-sim"
 
 # ---- the desktop opens ".tl" files with tlm ----------------------------------
 # Only the unpacked tree is searched, and its bin/ is on the path as /usr/bin

@@ -88,8 +88,8 @@ pass "a damaged project file gets the error box: $names"
 start installed "$good"
 wait_for_window
 names=$(window_names)
-[ "$names" = "$caption" ] || fail "opening a project file shows: $names"
-pass "the program opens a project file given on its command line"
+[ "$names" = "$caption — $(basename "$good")" ] || fail "opening a project file shows: $names"
+pass "the program opens a project file given on its command line: $names"
 
 main=$(visible_windows)
 eval "$(xdotool getwindowgeometry --shell "$main")"
@@ -113,6 +113,7 @@ for _ in $(seq 600); do
 done
 import -window root "$scratch/installed.png" || true
 [ -n "$read_done" ] || fail "the archive read did not end within 60 s: $(window_names | tr '\n' ' ')"
+[ "$(window_names)" = "$caption" ] || fail "after the read the caption still names a project: $(window_names)"
 # The demo meter holds 120 measurements; each is asked for once, in order.
 requested=$(sed -n 's/.* OUT .*| record request //p' "$scratch/installed.log" | tr '\n' ' ')
 [ "$requested" = "$(seq -s ' ' 0 119) " ] || fail "records asked for: $requested"

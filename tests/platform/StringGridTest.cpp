@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -285,6 +286,35 @@ TEST(StringGrid, DraggingAColumnBorderResizesItAndEndsWithAMouseUp)
     EXPECT_EQ(ups, 1);
 }
 
+// The window's mouse-up handler can tell the release of a sizing drag from a
+// click: only a release that changed a width says so, and only while it runs.
+TEST(StringGrid, AMouseUpTellsWhetherItEndedASizingDrag)
+{
+    auto grid = ShownGrid(4, 4, QSize(400, 300));
+    grid->SetColSizing(true);
+    std::vector<bool> sizingEnded;
+    grid->OnMouseUp = [&](Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+        sizingEnded.push_back(grid->SizingEnded());
+    };
+    const QRect header = grid->CellRect(1, 0);
+    auto [widget, local] = Target(*grid, QPoint(header.right(), header.center().y()));
+    const auto dragBy = [&, widget = widget, local = local](int dx) {
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, local);
+        for (int step : {dx / 2, dx}) {
+            QMouseEvent move(QEvent::MouseMove, local + QPoint(step, 0), widget->mapToGlobal(local + QPoint(step, 0)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(widget, &move);
+        }
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, local + QPoint(dx, 0));
+    };
+    dragBy(30);
+    dragBy(0); // pressed on the border, released without moving
+    Click(*grid, CentreOf(*grid, 2, 0));
+    EXPECT_EQ(sizingEnded, (std::vector<bool>{true, false, false}));
+    EXPECT_FALSE(grid->SizingEnded());
+    EXPECT_EQ(grid->Data().ColWidth(1), 80);
+}
+
 TEST(StringGrid, EditorHooksSeeEveryKeystroke)
 {
     auto grid = ShownGrid(3, 4, QSize(400, 300));
@@ -363,6 +393,86 @@ TEST(StringGrid, TypingIntoAFilledCellReplacesItsTextAndTabMovesOn)
     EXPECT_EQ(grid->Data().Cell(2, 1), QStringLiteral("2"));
     EXPECT_EQ(grid->Col(), 3);
     EXPECT_EQ(grid->Row(), 1);
+}
+
+// Keys that type nothing never reach the character hook: Escape gives the
+// cell back its text from before the editor opened, Ctrl+A selects the
+// editor's text. A paste key comes to the hook as Ctrl+V's character, so a
+// window that checks every typed character sees it too.
+TEST(StringGrid, ControlKeysTypeNothingAndEscapeCancelsTheEdit)
+{
+    auto grid = ShownGrid(3, 4, QSize(400, 300));
+    QApplication::setActiveWindow(grid.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
+    grid->SetEditing(true);
+    grid->Data().SetCell(1, 2, QStringLiteral("0,5"));
+    grid->SetCurrentCell(1, 2);
+    grid->setFocus();
+    QList<int> typed;
+    grid->OnKeyPress = [&](QChar& key) { typed << key.unicode(); };
+
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    QLineEdit* editor = grid->InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_End);
+    TypeText(QStringLiteral("12"));
+    EXPECT_EQ(grid->Data().Cell(1, 2), QStringLiteral("0,512"));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(editor->selectedText(), QStringLiteral("0,512"));
+    QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Left);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(grid->InplaceEditor(), nullptr) << "Escape closes the editor";
+    EXPECT_EQ(grid->Data().Cell(1, 2), QStringLiteral("0,5")) << "and gives the cell its text back";
+    EXPECT_EQ(grid->model()->data(grid->model()->index(2, 1)).toString(), QStringLiteral("0,5"));
+
+    QTest::keyClick(grid.get(), Qt::Key_Escape);
+    QTest::keyClick(grid.get(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(typed, (QList<int>{'1', '2'}));
+
+    typed.clear();
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(typed, (QList<int>{22, 22}));
+}
+
+// A grid among other controls: Tab goes on to the next control, Ctrl+Tab and
+// Ctrl+Shift+Tab move from cell to cell; asked to, Tab moves from cell to cell.
+TEST(StringGrid, TabLeavesTheGridAndCtrlTabMovesFromCellToCell)
+{
+    QWidget window;
+    auto* grid = new TStringGrid(&window);
+    auto* button = new QPushButton(QStringLiteral("next"), &window);
+    grid->setGeometry(0, 0, 300, 200);
+    button->setGeometry(0, 210, 80, 25);
+    grid->Data().SetColCount(4);
+    grid->Data().SetRowCount(4);
+    grid->FlushChanges();
+    window.resize(300, 240);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    grid->SetCurrentCell(1, 1);
+    grid->setFocus();
+
+    QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(std::make_pair(grid->Col(), grid->Row()), std::make_pair(2, 1));
+    EXPECT_EQ(grid->Data().Selection().Left, 2) << "the selection follows";
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(std::make_pair(grid->Col(), grid->Row()), std::make_pair(1, 1));
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), button);
+    EXPECT_EQ(grid->Col(), 1);
+
+    grid->SetTabMovesCell(true);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(grid->Col(), 2);
 }
 
 TEST(StringGrid, NoEditingWithoutTheOption)

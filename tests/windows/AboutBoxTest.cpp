@@ -19,6 +19,9 @@
 
 namespace {
 const QString kRussianKey = QStringLiteral("041904E3");
+// Contacts such as a build may be given; .invalid and .test never resolve.
+const MakerContacts kContacts = {QStringLiteral("1-23-45, 1-23-46"), QStringLiteral("maker@tlm.invalid"),
+                                 QStringLiteral("www.tlm.test")};
 
 QByteArray BlockWith(const QString& version, const QString& copyright)
 {
@@ -221,7 +224,7 @@ TEST_F(AboutBoxTest, BlockThatCannotBeReadStopsAfterTheContacts)
 TEST_F(AboutBoxTest, MailLinkPassesTheTitleUnencoded)
 {
     RecordShellOpens();
-    TAboutBox box(nullptr, QStringLiteral("May 17 2017"));
+    TAboutBox box(nullptr, QStringLiteral("May 17 2017"), kContacts);
     box.show();
     for (const QString& title : {QStringLiteral("T"), QStringLiteral("ТЛМ program 1.1")}) {
         QGuiApplication::setApplicationDisplayName(title);
@@ -236,7 +239,7 @@ TEST_F(AboutBoxTest, MailLinkPassesTheTitleUnencoded)
 TEST_F(AboutBoxTest, WebLabelAndPictureOpenTheWebPage)
 {
     RecordShellOpens();
-    TAboutBox box(nullptr, QStringLiteral("May 17 2017"));
+    TAboutBox box(nullptr, QStringLiteral("May 17 2017"), kContacts);
     box.show();
     QTest::mouseClick(box.LabelWWW, Qt::LeftButton);
     QTest::mouseClick(box.ProgramIcon, Qt::LeftButton);
@@ -251,7 +254,7 @@ TEST_F(AboutBoxTest, WebLabelAndPictureOpenTheWebPage)
 
 TEST_F(AboutBoxTest, DesignedAsAFixedDialogWithLinksAndADefaultButton)
 {
-    const TAboutBox box(nullptr, QStringLiteral("May 17 2017"));
+    const TAboutBox box(nullptr, QStringLiteral("May 17 2017"), kContacts);
     EXPECT_EQ(box.size(), QSize(303, 226));
     EXPECT_EQ(box.ProgramIcon->size(), QSize(81, 65));
     EXPECT_TRUE(box.ProgramIcon->hasScaledContents());
@@ -269,6 +272,61 @@ TEST_F(AboutBoxTest, DesignedAsAFixedDialogWithLinksAndADefaultButton)
     EXPECT_TRUE(box.OKButton->isDefault());
     for (const QLabel* label : box.Panel1->findChildren<QLabel*>())
         EXPECT_TRUE(box.Panel1->rect().contains(label->geometry())) << label->text().toStdString();
+}
+
+// The contacts come from the build's settings, which are empty unless given.
+TEST_F(AboutBoxTest, TheBuildsContactsAreTheConfiguredOnes)
+{
+    const MakerContacts built = BuildMakerContacts();
+    EXPECT_EQ(built.Phones, QStringLiteral(TLM_CONFIGURED_MAKER_PHONES));
+    EXPECT_EQ(built.EMail, QStringLiteral(TLM_CONFIGURED_MAKER_EMAIL));
+    EXPECT_EQ(built.Web, QStringLiteral(TLM_CONFIGURED_MAKER_WEB));
+}
+
+// Without settings no contact line shows, and the picture is no link;
+// each contact given brings its own line, stacked without gaps, all inside
+// the panel. The licence is always shown.
+TEST_F(AboutBoxTest, EachContactLineOnlyWithAValue)
+{
+    RecordShellOpens();
+    UseBlock(BlockWith(QStringLiteral("1.1.0"), QStringLiteral("© test")));
+    for (int given = 0; given < 8; ++given) {
+        SCOPED_TRACE(given);
+        const MakerContacts contacts = {given & 1 ? kContacts.Phones : QString(),
+                                        given & 2 ? kContacts.EMail : QString(),
+                                        given & 4 ? kContacts.Web : QString()};
+        TAboutBox box(nullptr, QStringLiteral("May 17 2017"), contacts);
+        box.show();
+        for (QLabel* phoneLine : {box.Comments, box.Label1, box.Label2})
+            EXPECT_EQ(phoneLine->isVisible(), bool(given & 1));
+        EXPECT_EQ(box.LabelEMail->isVisible(), bool(given & 2));
+        EXPECT_EQ(box.LabelWWW->isVisible(), bool(given & 4));
+        EXPECT_EQ(box.ProgramIcon->toolTip().isEmpty(), !(given & 4));
+        EXPECT_TRUE(box.LabelLicence->isVisible());
+        EXPECT_EQ(box.LabelLicence->text(), QStringLiteral("Лицензия: GNU GPL версии 3 или новее"));
+
+        int bottom = box.LabelLicence->geometry().bottom();
+        for (QLabel* line : {box.Label1, box.Label2, box.LabelEMail, box.LabelWWW}) {
+            if (!line->isVisible())
+                continue;
+            EXPECT_EQ(line->y(), bottom + 1) << line->text().toStdString();
+            EXPECT_TRUE(box.Panel1->rect().contains(line->geometry())) << line->text().toStdString();
+            bottom = line->geometry().bottom();
+        }
+        QTest::mouseClick(box.ProgramIcon, Qt::LeftButton);
+        EXPECT_EQ(opened_.size(), size_t(given & 4 ? 1 : 0));
+        opened_.clear();
+    }
+}
+
+TEST_F(AboutBoxTest, TheLicenceInEitherLanguage)
+{
+    for (int language : {0, 1}) {
+        Lang = static_cast<std::int8_t>(language);
+        const TAboutBox box(nullptr, QStringLiteral("May 17 2017"), MakerContacts{});
+        EXPECT_EQ(box.LabelLicence->text(), LicenceText[language]);
+        EXPECT_GE(box.LabelLicence->width(), box.LabelLicence->sizeHint().width()) << "the line is not cut";
+    }
 }
 
 TEST_F(AboutBoxTest, OkButtonAndEnterCloseWithOk)

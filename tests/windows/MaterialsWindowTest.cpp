@@ -241,6 +241,40 @@ TEST_P(MaterialTyping, FullStopAndMinus)
     EXPECT_TRUE(Boxes().empty());
 }
 
+// Keys that type nothing are no characters to check: Escape cancels the edit,
+// Ctrl+A selects the text, and neither brings the digits message; a paste is
+// still checked as the character Ctrl+V types.
+TEST_P(MaterialTyping, ControlKeysAreNoCharactersToCheck)
+{
+    auto form = ShownForm(false);
+    TStringGrid* grid = form->StringGrid1;
+    for (int col : {mcRangeMin, mcRangeMax, mcPower}) {
+        ForgetBoxes();
+        const QString before = grid->Data().Cell(col, 4);
+        Type(*form, col, 4, QStringLiteral("\b1"), true);
+        QLineEdit* editor = grid->InplaceEditor();
+        ASSERT_NE(editor, nullptr);
+        const QString edited = before.chopped(1) + QLatin1Char('1');
+        EXPECT_EQ(grid->Data().Cell(col, 4), edited);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(editor->selectedText(), edited) << col;
+        QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_EQ(grid->InplaceEditor(), nullptr) << col;
+        EXPECT_EQ(grid->Data().Cell(col, 4), before) << "the edit is cancelled";
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_TRUE(Boxes().empty()) << col;
+        EXPECT_TRUE(form->isVisible()) << "Escape outside an edit keeps the window";
+
+        Type(*form, col, 4, QString(), true);
+        ASSERT_NE(grid->InplaceEditor(), nullptr);
+        QTest::keyClick(grid->InplaceEditor(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(BoxesWith(MaterialTexts.DigitsMessage), 1) << col;
+        EXPECT_EQ(grid->Data().Cell(col, 4), before);
+        QTest::keyClick(grid->InplaceEditor(), Qt::Key_Escape);
+    }
+}
+
 TEST_P(MaterialTyping, ACommaIsTheRegionalSeparator)
 {
     auto form = ShownForm(false);

@@ -141,3 +141,37 @@ TEST(NewScreen, PixelsShiftedByTwoInsideABlackFrame)
 }
 
 } // namespace
+
+TEST(BitmapFile, ANameWithoutExtensionGetsBmp)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {QStringLiteral("/home/user/экран"), QStringLiteral("/home/user/экран.bmp")},
+        {QStringLiteral("/home/user/screen.bmp"), QStringLiteral("/home/user/screen.bmp")},
+        {QStringLiteral("/home/user/shot.png"), QStringLiteral("/home/user/shot.png")},
+        {QStringLiteral("/home/us.er/screen"), QStringLiteral("/home/us.er/screen.bmp")},
+        {QStringLiteral("screen.BMP"), QStringLiteral("screen.BMP")},
+    };
+    for (const auto& [typed, saved] : cases)
+        EXPECT_EQ(BitmapFileName(typed), saved) << typed.toStdString();
+}
+
+TEST(PictureRect, KeepsTheProportionsAndCentres)
+{
+    struct Case {
+        QSize picture;
+        QRect area;
+        QRect fitted;
+    };
+    const std::vector<Case> cases = {
+        {{132, 68}, {0, 0, 264, 136}, {0, 0, 264, 136}},   // twice the size
+        {{132, 68}, {0, 0, 207, 300}, {0, 97, 207, 106}},  // a tall window: bands above and below
+        {{132, 68}, {0, 0, 600, 136}, {168, 0, 264, 136}}, // a wide one: bands left and right
+        {{244, 324}, {0, 0, 292, 500}, {0, 56, 292, 387}},
+        {{132, 68}, {10, 20, 132, 68}, {10, 20, 132, 68}},
+        {{}, {0, 0, 100, 100}, {}},
+        {{132, 68}, {}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FittedPictureRect(c.picture, c.area), c.fitted)
+            << c.picture.width() << 'x' << c.picture.height() << " in " << c.area.width() << 'x' << c.area.height();
+}

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -72,6 +73,11 @@ TEST_F(ScreenshotWindow, TextsAndStateWhenCreated)
         EXPECT_EQ(form.Label2->text(), lang ? QStringLiteral("background color") : QStringLiteral("цвет фона"));
         EXPECT_EQ(form.ColorBox1->Selected(), QColor(Qt::black));
         EXPECT_EQ(form.ColorBox2->Selected(), QColor(Qt::white));
+        EXPECT_EQ(form.ColorBox1->currentText(), lang ? QStringLiteral("Black") : QStringLiteral("Чёрный"));
+        EXPECT_EQ(form.ColorBox2->currentText(), lang ? QStringLiteral("White") : QStringLiteral("Белый"));
+        EXPECT_EQ(form.OpenPictureDialog1->Filter,
+            lang ? QStringLiteral("Bitmaps (*.bmp)") : QStringLiteral("Рисунки BMP (*.bmp)"));
+        EXPECT_EQ(form.OpenPictureDialog1->DefaultExt, QStringLiteral("bmp"));
         EXPECT_FALSE(form.CheckBox1->isChecked());
         EXPECT_FALSE(form.CheckBox2->isChecked());
         EXPECT_FALSE(form.Timer1->isActive());
@@ -81,6 +87,22 @@ TEST_F(ScreenshotWindow, TextsAndStateWhenCreated)
         EXPECT_TRUE(form.Image1->Picture().isNull());
         EXPECT_EQ(form.size(), QSize(215, 384));
         EXPECT_EQ(form.minimumSize(), QSize(215, 384));
+    }
+}
+
+// Every colour of the lists is named in the interface language: no name of
+// the English lists stands in the Russian ones.
+TEST_F(ScreenshotWindow, ColourNamesFollowTheLanguage)
+{
+    Lang = 1;
+    const TColorBox english;
+    Lang = 0;
+    const TColorBox russian;
+    ASSERT_EQ(russian.count(), english.count());
+    for (int i = 0; i < russian.count(); ++i) {
+        EXPECT_EQ(russian.itemData(i), english.itemData(i)) << i;
+        EXPECT_NE(russian.itemText(i), english.itemText(i)) << english.itemText(i).toStdString();
+        EXPECT_TRUE(russian.itemText(i).contains(QRegularExpression(QStringLiteral("[а-яё]")))) << i;
     }
 }
 
@@ -105,6 +127,16 @@ TEST_F(ScreenshotWindow, OldMeterDisplayInItsFrame)
     EXPECT_EQ(picture.pixelColor(1, 1), QColor(Qt::white));
     EXPECT_EQ(form.size(), QSize(215, 400));
     EXPECT_EQ(ScreenImageOld.Bytes, TScreenImageOld().Bytes) << "the buffer is consumed";
+    // However the window is sized, the display keeps its proportions.
+    for (const QSize size : {QSize(215, 400), QSize(700, 420), QSize(260, 700)}) {
+        form.resize(size);
+        QCoreApplication::processEvents();
+        const QRect shown = form.Image1->PictureRect();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(form.Image1->rect().contains(shown));
+        EXPECT_NEAR(double(shown.width()) / shown.height(), 132.0 / 68.0, 0.05) << size.width() << 'x' << size.height();
+        EXPECT_TRUE(shown.width() == form.Image1->width() || shown.height() == form.Image1->height());
+    }
     EXPECT_TRUE(form.CGauge1->isHidden());
     EXPECT_FALSE(form.Timer1->isActive());
     EXPECT_TRUE(Boxes().empty());
@@ -185,6 +217,23 @@ TEST_F(ScreenshotWindow, SavedAsABitmapWhateverTheExtensionAndCopied)
     const QImage saved(path, "BMP");
     EXPECT_EQ(Rgb(saved), Rgb(form.Image1->Picture()));
     EXPECT_EQ(Rgb(QGuiApplication::clipboard()->image()), Rgb(form.Image1->Picture()));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ScreenshotWindow, ANameWithoutExtensionGetsBmp)
+{
+    SimulatedMeter sim(tlmsim::DefaultScenario(Generation::Old));
+    QTemporaryDir dir;
+    ChooseFile(dir.filePath(QStringLiteral("экран")));
+    TForm5 form;
+    form.CheckBox1->setChecked(true);
+    ASSERT_TRUE(ReadScreen(form));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("экран"))));
+    QFile file(dir.filePath(QStringLiteral("экран.bmp")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(2), QByteArray("BM"));
+    file.close();
+    EXPECT_EQ(Rgb(QImage(file.fileName(), "BMP")), Rgb(form.Image1->Picture()));
     EXPECT_TRUE(Boxes().empty());
 }
 

@@ -171,20 +171,25 @@ TEST_F(SaveToExcel, ExportKeepsTheFilesModeAndLink)
     EXPECT_EQ(written.read(2), QByteArray("PK"));
 }
 
-// In a real open dialog: the user types a name and picks another type; the
-// handler stores the entered path plus the type's extension and leaves the
-// field as typed. (Qt itself swaps an extension the typed name already has for
-// the new filter's, so the names typed here have none the filter knows.)
+// In a real open dialog: the user types a name and picks another type. Qt's
+// dialog swaps an extension of the typed name for the type's; the handler
+// keeps the name the dialog now shows, which a cancelled dialog proposes the
+// next time. "All Files" and a name without extension leave it as typed.
 struct TypedChoice {
     const char* typed;
     int typeIndex;
-    const char* stored;
+    const char* shown;
 };
 
-TEST_F(SaveToExcel, TypeChangeInTheOpenDialogStoresTheEnteredPathWithTheExtension)
+TEST_F(SaveToExcel, TypeChangeInTheOpenDialogKeepsTheNameTheDialogShows)
 {
-    const TypedChoice choices[] = {{"Arhive", 2, "Arhive.xlsx"}, {"ARHIVE.XLS", 3, "ARHIVE.XLS.xls"}};
+    const TypedChoice choices[] = {{"Arhive.xls", 2, "Arhive.xlsx"},
+                                   {"REPORT.XLS", 2, "REPORT.xlsx"},
+                                   {"Arhive.xlsx", 1, "Arhive.xls"},
+                                   {"ARHIVE.XLS", 3, "ARHIVE.XLS"},
+                                   {"Arhive", 2, "Arhive"}};
     for (const TypedChoice& choice : choices) {
+        SCOPED_TRACE(choice.typed);
         PrepareExportDialog(SaveDialog1);
         SaveDialog1.FileName = folder.filePath(QStringLiteral("start.xls"));
         SaveDialog1.OnTypeChange = [this] { ExportDialogTypeChanged(SaveDialog1); };
@@ -207,8 +212,8 @@ TEST_F(SaveToExcel, TypeChangeInTheOpenDialogStoresTheEnteredPathWithTheExtensio
             dialog->reject();
         });
         SaveArchiveToExcel(SaveDialog1, SmallArchive());
-        EXPECT_EQ(stored, folder.filePath(QString::fromUtf8(choice.stored)).toStdString());
-        EXPECT_EQ(field, choice.typed);
+        EXPECT_EQ(field, choice.shown) << "what the dialog shows";
+        EXPECT_EQ(stored, folder.filePath(QString::fromUtf8(choice.shown)).toStdString());
         EXPECT_EQ(SaveDialog1.FileName.toStdString(), stored) << "proposed at the next show after the cancel";
         EXPECT_TRUE(recorder->ProgIdsCreated().empty());
     }

@@ -335,31 +335,34 @@ TEST(ExportFailure, UnwritableTargetIsAnExportError)
 struct TypeChangeCase {
     int typeIndex;
     const char* path;
-    std::optional<const char*> stored;
+    const char* shown;
 };
 
 class SaveDialogTypeChange : public ::testing::TestWithParam<TypeChangeCase> {};
 
-TEST_P(SaveDialogTypeChange, AddsTheExtensionUnlessThePathHoldsIt)
+// The name kept is the one Qt's dialog shows after the change: the type's
+// extension in place of the name's own; no extension, or "All Files", leaves
+// the name as typed.
+TEST_P(SaveDialogTypeChange, KeepsTheNameTheDialogShows)
 {
     const TypeChangeCase& c = GetParam();
-    const auto stored = FileNameAfterTypeChange(c.typeIndex, QString::fromUtf8(c.path));
-    ASSERT_EQ(stored.has_value(), c.stored.has_value());
-    if (stored) {
-        EXPECT_EQ(*stored, QString::fromUtf8(*c.stored));
-    }
+    EXPECT_EQ(FileNameAfterTypeChange(c.typeIndex, QString::fromUtf8(c.path)), QString::fromUtf8(c.shown));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rule, SaveDialogTypeChange,
-    ::testing::Values(TypeChangeCase{2, "/home/user/Arhive.xls", "/home/user/Arhive.xls.xlsx"},
-                      TypeChangeCase{1, "/home/user/Arhive.xlsx", std::nullopt},
-                      TypeChangeCase{3, "/home/user/Arhive.xlsx", std::nullopt},
-                      TypeChangeCase{2, "/home/user/Arhive.xlsx", std::nullopt},
-                      TypeChangeCase{1, "/home/user/ARHIVE.XLS", "/home/user/ARHIVE.XLS.xls"},
-                      TypeChangeCase{3, "/home/user/Архив", "/home/user/Архив.xls"},
-                      TypeChangeCase{1, "/home/user/x.xlsx.bak", std::nullopt},
-                      TypeChangeCase{0, "/home/user/data", "/home/user/data.xls"}));
+    ::testing::Values(TypeChangeCase{2, "/home/user/Arhive.xls", "/home/user/Arhive.xlsx"},
+                      TypeChangeCase{2, "/home/user/REPORT.XLS", "/home/user/REPORT.xlsx"},
+                      TypeChangeCase{1, "/home/user/Arhive.xlsx", "/home/user/Arhive.xls"},
+                      TypeChangeCase{1, "/home/user/ARHIVE.XLS", "/home/user/ARHIVE.xls"},
+                      TypeChangeCase{2, "/home/user/Arhive.xlsx", "/home/user/Arhive.xlsx"},
+                      TypeChangeCase{3, "/home/user/Arhive.xlsx", "/home/user/Arhive.xlsx"},
+                      TypeChangeCase{3, "/home/user/REPORT.XLS", "/home/user/REPORT.XLS"},
+                      TypeChangeCase{3, "/home/user/Архив", "/home/user/Архив"},
+                      TypeChangeCase{2, "/home/user/Архив", "/home/user/Архив"},
+                      TypeChangeCase{1, "/home/user/x.xlsx.bak", "/home/user/x.xlsx.xls"},
+                      TypeChangeCase{2, "/home/us.er/data", "/home/us.er/data"},
+                      TypeChangeCase{0, "/home/user/data.txt", "/home/user/data.txt"}));
 
 // ------------------------------------------------------------ variant arrays
 
