@@ -6,6 +6,11 @@ row, and per column the value types and number formats met below the header
 (the first sheet's first row; later sheets have none).
 
     read_workbook.py WORKBOOK [DECIMAL_SEPARATOR]
+    read_workbook.py --cells WORKBOOK
+
+--cells prints every cell instead, for comparing two workbooks cell by cell:
+per sheet its name, column widths, and per row each cell's value type, value,
+number format and alignment.
 
 A number, date or time is shown through its own number format, as a
 spreadsheet program shows it, with DECIMAL_SEPARATOR (default ".") as the
@@ -115,7 +120,24 @@ def describe(sheet, separator, has_header):
     }
 
 
+def every_cell(sheet):
+    rows = []
+    for row in sheet.iter_rows(min_row=1, max_row=sheet.max_row, max_col=sheet.max_column):
+        rows.append([[type(cell.value).__name__, str(cell.value), cell.number_format,
+                      str(cell.alignment.horizontal)] for cell in row])
+    return {
+        "name": sheet.title,
+        "widths": {key: dim.width for key, dim in sheet.column_dimensions.items() if dim.customWidth},
+        "rows": rows,
+    }
+
+
 def main():
+    if sys.argv[1] == "--cells":
+        with open(sys.argv[2], "rb") as stream:
+            book = openpyxl.load_workbook(stream)
+            print(json.dumps({"sheets": [every_cell(sheet) for sheet in book.worksheets]}, ensure_ascii=False))
+        return
     separator = sys.argv[2] if len(sys.argv) > 2 else "."
     # Opened as a stream: openpyxl judges a file name by its extension, and the
     # export writes an .xlsx package under whatever name the user chose.
