@@ -3,6 +3,8 @@
 #include "link/ExchangeState.h"
 #include "link/ExchangeWorker.h"
 #include "output/clipboard/ClipboardCopy.h"
+#include "output/csv/CsvSaveDialog.h"
+#include "output/csv/CsvText.h"
 #include "output/report/ReportForm.h"
 #include "output/spreadsheet/SpreadsheetExportDialog.h"
 #include "platform/FileDialog.h"
@@ -327,6 +329,7 @@ void TForm1::CreateMenu()
     File1 = MainMenu1->addMenu(QString());
     File1->setObjectName(QStringLiteral("File1"));
     Save1 = AddMenuItem(File1, "Save1", 0);
+    SaveCsv1 = AddMenuItem(File1, "SaveCsv1", -1);
     N1 = AddMenuItem(File1, "N1", 1);
     N2 = AddMenuItem(File1, "N2", 2);
     N9 = File1->addSeparator();
@@ -410,6 +413,8 @@ void TForm1::SetUpDialogs()
     SaveDialog2->FileName = QStringLiteral("Arhive.tl");
     SaveDialog2->DefaultExt = QStringLiteral("tl");
     SaveDialog2->OverwritePrompt = false;
+    SaveDialog3 = new TFileDialog(TFileDialog::Kind::Save, this);
+    SaveDialog3->setObjectName(QStringLiteral("SaveDialog3"));
     OpenDialog1 = new TFileDialog(TFileDialog::Kind::Open, this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->Filter = kProjectFilter;
@@ -422,6 +427,7 @@ void TForm1::ConnectHandlers()
     };
     on(Save1, &TForm1::Save1Click);
     on(N1, &TForm1::N1Click);
+    on(SaveCsv1, &TForm1::SaveCsv1Click);
     on(Print1, &TForm1::Print1Click);
     on(Exit1, &TForm1::Exit1Click);
     on(Copy1, &TForm1::Copy1Click);
@@ -521,6 +527,11 @@ void TForm1::StringGrid1DrawCell(QObject*, int, int, const QRect&) {}
 void TForm1::Save1Click(QObject*)
 {
     SaveArchiveToExcel(*SaveDialog1, StringGrid1->Data());
+}
+
+void TForm1::SaveCsv1Click(QObject*)
+{
+    SaveArchiveToCsv(*SaveDialog3, StringGrid1->Data());
 }
 
 void TForm1::Print1Click(QObject*)
@@ -664,6 +675,7 @@ void TForm1::ApplyLanguage(int k)
     setWindowTitle(Caption());
     File1->setTitle(Tr(MainTexts.File));
     Save1->setText(Tr(MainTexts.SaveToExcel));
+    SaveCsv1->setText(Tr(kSaveAsCsvText));
     N1->setText(Tr(MainTexts.CreateProject));
     N2->setText(Tr(MainTexts.OpenProject));
     Print1->setText(Tr(MainTexts.Print));

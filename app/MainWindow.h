@@ -62,6 +62,9 @@ public:
     QAction* Action1;
     TImageList* ImageList1;
     QToolButton* SpeedButton1;
+    // "Сохранить в CSV" / "Save as CSV", right after "Save to Excel", and its dialog.
+    QAction* SaveCsv1;
+    TFileDialog* SaveDialog3;
 
     // The program's arguments after its name; the start-up open joins them.
     QStringList CommandLine;
@@ -90,6 +93,7 @@ public:
     void N1Click(QObject* Sender);
     void Action1Execute(QObject* Sender);
     void SpeedButton1Click(QObject* Sender);
+    void SaveCsv1Click(QObject* Sender);
 
     // Sets Lang and re-titles the window in that language.
     void ApplyLanguage(int k);

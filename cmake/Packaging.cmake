@@ -4,7 +4,8 @@
 #   tlm      the program, its desktop entry, MIME type for ".tl" project files,
 #            icons, udev rule giving the logged-in user the meter, and the data
 #            folder where the help file "TLM11.chm" goes; the AppStream
-#            metainfo, the manual page tlm(1) and the changelog.
+#            metainfo, the manual page tlm(1) and the changelog; tlm-cli and
+#            its manual page (installed from cli/).
 #   tlm-sim  the simulated meter for trying tlm without one. Not part of a plain
 #            `cmake --install` (add `--component sim`): a lab PC with a real
 #            meter has no use for umockdev.
@@ -127,6 +128,9 @@ Reads the measurement archive of the TLM-1.1 meter over USB into a sortable
 table, saves and reopens it as a project file (.tl), exports it to a
 spreadsheet workbook, copies and prints it. Edits the meter's material table,
 sets its clock and shows its display. Russian and English interface.
+.
+tlm-cli does the same from scripts: reads the archive into a project file,
+workbook or CSV, converts project files, prints the materials.
 .
 The package gives the user at the seat access to the meter (udev uaccess);
 no group membership is needed.")

@@ -5,7 +5,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "windows/ExchangeWidgets.h"
-#include "windows/ScreenRender.h"
+#include "output/screen/ScreenRender.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

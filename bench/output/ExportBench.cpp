@@ -7,6 +7,7 @@
 
 #include "output/spreadsheet/SpreadsheetExport.h"
 #include "output/spreadsheet/XlsxServer.h"
+#include "platform/Locale.h"
 
 #include <QFile>
 #include <QProcess>
@@ -34,8 +35,11 @@ const char* const kMemoryChildFlag = "--export-memory-child";
 const char* selfPath = nullptr;
 const QString kTitle = QStringLiteral("Archive of measurements ");
 
+// The archive in the regional forms, as a read fills it: numbers, dates and
+// times become values in the workbook.
 GridData ArchiveGrid(int rowCount)
 {
+    const QString range = FormatFixed(0.03, 2) + QStringLiteral(" - ") + FormatFixed(2, 2);
     GridData grid(6, rowCount);
     const QStringList headers = {QStringLiteral("№"), QStringLiteral("Материал"), QStringLiteral("Диапазон, Вт/(м*К)"),
                                  QStringLiteral("Величина, Вт/(м*К)"), QStringLiteral("Дата"), QStringLiteral("Время")};
@@ -44,9 +48,9 @@ GridData ArchiveGrid(int rowCount)
     for (int row = 1; row < rowCount; ++row) {
         grid.SetCell(0, row, QString::number(row));
         grid.SetCell(1, row, QStringLiteral("Объект %1").arg(row % 20 + 1));
-        grid.SetCell(2, row, QStringLiteral("0.03 - 2.00"));
-        grid.SetCell(3, row, QStringLiteral("0.%1").arg(row % 10000, 4, 10, QLatin1Char('0')));
-        grid.SetCell(4, row, QStringLiteral("%1.05.2016").arg(row % 28 + 1, 2, 10, QLatin1Char('0')));
+        grid.SetCell(2, row, range);
+        grid.SetCell(3, row, FormatFixed((row % 10000) / 10000.0, 4));
+        grid.SetCell(4, row, FormatShortDate(QDate(2016, 5, row % 28 + 1)));
         grid.SetCell(5, row, QStringLiteral("12:%1:07").arg(row % 60, 2, 10, QLatin1Char('0')));
     }
     return grid;

@@ -1,5 +1,6 @@
 #include "output/spreadsheet/XlsxServer.h"
 
+#include "output/spreadsheet/CellTyping.h"
 #include "platform/FileReplacement.h"
 
 #include <QDir>
@@ -87,6 +88,9 @@ struct SheetModel {
         lxw_format_alignments alignment;
     };
     std::vector<AlignedArea> alignments;
+    // How the texts put into the sheet become values: the regional rules in
+    // force at the last put of values, as a spreadsheet reads typed texts.
+    std::shared_ptr<const CellTyping> typing;
 
     // The texts of one row's cells from column left on, moved out of texts. An
     // empty text clears its cell; the row grows only as far as its last text
@@ -183,21 +187,34 @@ public:
     XlsxWriter(const XlsxWriter&) = delete;
     XlsxWriter& operator=(const XlsxWriter&) = delete;
 
-    void WriteSheet(const SheetModel& sheet, const QString& path)
+    // The first sheet's first row is the header: it stays text whatever it holds.
+    void WriteSheet(const SheetModel& sheet, const QString& path, bool firstRowIsHeader)
     {
         lxw_worksheet* worksheet = workbook_add_worksheet(workbook_, Utf8(sheet.name).constData());
         if (!worksheet)
             throw AutomationError(QStringLiteral("Invalid sheet name \"%1\"").arg(sheet.name));
         for (const auto& [col, width] : sheet.columnWidths)
             Check(worksheet_set_column(worksheet, col - 1, col - 1, width, nullptr), path);
+        std::vector<LastTyped> lastTyped;
         for (int row = 1; row <= static_cast<int>(sheet.rows.size()); ++row) {
             const auto& cells = sheet.rows[row - 1];
+            if (lastTyped.size() < cells.size())
+                lastTyped.resize(cells.size());
+            const bool typed = sheet.typing && !(firstRowIsHeader && row == 1);
             for (int col = 1; col <= static_cast<int>(cells.size()); ++col) {
-                if (cells[col - 1].isEmpty())
+                const QString& text = cells[col - 1];
+                if (text.isEmpty())
                     continue;
-                Check(worksheet_write_string(worksheet, row - 1, col - 1, Utf8(cells[col - 1]).constData(),
-                                             Format(sheet.AlignmentAt(row, col))),
-                      path);
+                const lxw_format_alignments alignment = sheet.AlignmentAt(row, col);
+                const TypedCell* cell = typed ? &lastTyped[col - 1].Of(text, *sheet.typing) : nullptr;
+                if (cell && cell->kind != TypedCell::Kind::Text)
+                    Check(worksheet_write_number(worksheet, row - 1, col - 1, cell->value,
+                                                 Format(alignment, cell->numberFormat)),
+                          path);
+                else
+                    Check(worksheet_write_string(worksheet, row - 1, col - 1, Utf8(text).constData(),
+                                                 Format(alignment, QString())),
+                          path);
             }
         }
     }
@@ -216,20 +233,38 @@ private:
             ThrowWriteError(path, error);
     }
 
-    lxw_format* Format(lxw_format_alignments alignment)
+    // A column holds the same texts again and again (a day's date, a
+    // material's range): each column remembers its last text's type.
+    struct LastTyped {
+        QString text;
+        TypedCell cell;
+        const TypedCell& Of(const QString& next, const CellTyping& typing)
+        {
+            if (next != text || text.isEmpty()) {
+                text = next;
+                cell = typing.Type(next);
+            }
+            return cell;
+        }
+    };
+
+    lxw_format* Format(lxw_format_alignments alignment, const QString& numberFormat)
     {
-        if (alignment == LXW_ALIGN_NONE)
+        if (alignment == LXW_ALIGN_NONE && numberFormat.isEmpty())
             return nullptr;
-        lxw_format*& format = formats_[alignment];
+        lxw_format*& format = formats_[{alignment, numberFormat}];
         if (!format) {
             format = workbook_add_format(workbook_);
-            format_set_align(format, alignment);
+            if (alignment != LXW_ALIGN_NONE)
+                format_set_align(format, alignment);
+            if (!numberFormat.isEmpty())
+                format_set_num_format(format, Utf8(numberFormat).constData());
         }
         return format;
     }
 
     lxw_workbook* workbook_ = nullptr;
-    std::map<lxw_format_alignments, lxw_format*> formats_;
+    std::map<std::pair<lxw_format_alignments, QString>, lxw_format*> formats_;
 };
 
 // The workbook replaces the target only when complete: a failed save leaves
@@ -240,8 +275,8 @@ void SaveWorkbook(const WorkbookModel& workbook, const QString& path)
         throw AutomationError(QStringLiteral("SaveAs needs a file name"));
     const int error = ReplaceFile(path, [&](const QString& temporary) {
         XlsxWriter writer(temporary);
-        for (const auto& sheet : workbook.sheets)
-            writer.WriteSheet(*sheet, path);
+        for (std::size_t i = 0; i < workbook.sheets.size(); ++i)
+            writer.WriteSheet(*workbook.sheets[i], path, i == 0);
         writer.Close(path);
         return 0;
     });
@@ -338,6 +373,7 @@ private:
             PutArray(value.ToArray());
             return;
         }
+        sheet_->typing = std::make_shared<const CellTyping>();
         const QString text = CellText(value);
         std::vector<QString> texts;
         for (int row = area_.top; row <= area_.bottom; ++row) {
@@ -348,6 +384,7 @@ private:
 
     void PutArray(const VariantArray& array)
     {
+        sheet_->typing = std::make_shared<const CellTyping>();
         static const QString notAvailable = QStringLiteral("#N/A");
         std::vector<QString> texts(static_cast<std::size_t>(area_.right - area_.left + 1));
         for (int row = area_.top; row <= area_.bottom; ++row) {

@@ -2,11 +2,12 @@
 // against it. The program is started unchanged as a child with umockdev's
 // preload, so the libusb 0.1 it loads finds the meter on /dev/bus/usb.
 //
-//   tlm-sim [--log FILE|-] SCENARIO.json [--] PROGRAM [ARGS...]
+//   tlm-sim [--log FILE|-] [--refuse permission|busy] SCENARIO.json [--] PROGRAM [ARGS...]
 //   tlm-sim --screen FILE.pnm SCENARIO.json
 //
 // Serves until the program ends and returns its exit code. --screen writes the
-// meter's display picture (PBM or PPM) and starts nothing.
+// meter's display picture (PBM or PPM) and starts nothing. --refuse plugs in a
+// meter this user may not use (see Refusal in sim/UsbBus.h).
 
 #include "sim/UsbBus.h"
 
@@ -32,11 +33,13 @@ void Forward(int signal)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: tlm-sim [--log FILE|-] SCENARIO.json [--] PROGRAM [ARGS...]\n"
+    std::fprintf(stderr, "usage: tlm-sim [--log FILE|-] [--refuse permission|busy] SCENARIO.json [--] PROGRAM [ARGS...]\n"
                          "       tlm-sim --screen FILE.pnm SCENARIO.json\n"
                          "Runs PROGRAM with a simulated TLM-1.1 meter on an emulated USB bus.\n"
                          "--log FILE     writes every transfer the meter sees to FILE (- for stderr).\n"
-                         "--screen FILE  writes the meter's display picture and exits.\n");
+                         "--screen FILE  writes the meter's display picture and exits.\n"
+                         "--refuse KIND  the meter is seen but cannot be used: permission (no write\n"
+                         "               access to its node) or busy (another program holds it).\n");
     return 2;
 }
 
@@ -86,11 +89,20 @@ int main(int argc, char** argv)
     std::string logPath;
     std::string screenPath;
     std::string scenarioPath;
+    tlmsim::Refusal refusal = tlmsim::Refusal::None;
     int first = 1;
     for (; first < argc; ++first) {
         const std::string arg = argv[first];
         if (arg == "--log" && first + 1 < argc) {
             logPath = argv[++first];
+        } else if (arg == "--refuse" && first + 1 < argc) {
+            const std::string kind = argv[++first];
+            if (kind == "permission")
+                refusal = tlmsim::Refusal::Permission;
+            else if (kind == "busy")
+                refusal = tlmsim::Refusal::Busy;
+            else
+                return Usage();
         } else if (arg == "--screen" && first + 1 < argc) {
             screenPath = argv[++first];
         } else if (arg == "-h" || arg == "--help") {
@@ -137,7 +149,7 @@ int main(int argc, char** argv)
     int status = 0;
     {
         tlmsim::UsbBus bus; // sets UMOCKDEV_DIR, inherited by the child
-        bus.AddMeter(meter);
+        bus.AddMeter(meter, refusal);
         const std::string preload = WithPreload(std::getenv("LD_PRELOAD"));
 
         child = fork();

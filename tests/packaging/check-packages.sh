@@ -4,9 +4,10 @@
 #  - the control fields: name, version, Depends (the libraries found by
 #    dpkg-shlibdeps and the libusb that is only loaded at run time), Suggests;
 #  - the laid-out files: program, desktop entry, MIME type, icons, udev rule,
-#    data folder note, maintainer scripts, AppStream metainfo, manual page,
-#    changelogs;
+#    data folder note, maintainer scripts, AppStream metainfo, manual pages,
+#    changelogs, tlm-cli;
 #  - the metainfo with appstreamcli and both packages with lintian: no error;
+#  - that the unpacked tlm-cli runs and its manual page reads without warnings;
 #  - that the desktop database makes tlm the opener of ".tl" files;
 #  - that the unpacked program starts on a real X server with a project file,
 #    as a double click starts it, without an error, that a damaged file gets
@@ -83,6 +84,8 @@ expected+=(
     ./usr/share/man/man1/tlm.1.gz
     ./usr/share/doc/tlm/changelog.gz
 )
+# tlm-cli and its manual page.
+expected+=(./usr/bin/tlm-cli ./usr/share/man/man1/tlm-cli.1.gz)
 printf '%s\n' "${expected[@]}" | sort >"$scratch/expected"
 diff -u "$scratch/expected" "$scratch/files" || fail "the package's files differ from the expected layout"
 pass "file list"
@@ -196,6 +199,18 @@ printf '\6\0\0\0\1\0\0\0' >"$scratch/sample.tl"
         { echo "$openers" >&2; fail "tlm is not the default opener of .tl files"; }
 )
 pass "a .tl file opens with tlm.desktop"
+
+# ---- tlm-cli ------------------------------------------------------------------
+[ "$("$root/usr/bin/tlm-cli" --version)" = "tlm-cli $version" ] || fail "the unpacked tlm-cli --version"
+man=$root/usr/share/man/man1/tlm-cli.1.gz
+[ "$(lexgrog "$man" | sed 's/^[^:]*: *//')" = '"tlm-cli - read and convert the archive of a TLM-1.1 thermal conductivity meter from scripts"' ] ||
+    fail "manual page NAME section: $(lexgrog "$man")"
+warnings=$(zcat "$man" | groff -man -Tutf8 -ww -z 2>&1)
+[ -z "$warnings" ] || fail "manual page: $warnings"
+for code in 0 2 3 4 5 6; do
+    zcat "$man" | grep -qx "\.B $code" || fail "manual page lacks exit status $code"
+done
+pass "tlm-cli runs and has its manual page"
 
 # ---- run-time libraries ------------------------------------------------------
 missing=$(ldd "$root/usr/bin/tlm" | grep 'not found' || true)

@@ -6,7 +6,7 @@
 #include "platform/FileDialog.h"
 #include "sim/Display.h"
 #include "sim/SimulatedMeter.h"
-#include "windows/ScreenRender.h"
+#include "output/screen/ScreenRender.h"
 #include "windows/ScreenshotWindow.h"
 
 #include <QCheckBox>

@@ -142,6 +142,7 @@ TEST_F(SaveToExcel, AFullArchiveReadsBackInARealReaderOnThisDesktop)
         EXPECT_EQ(read[QStringLiteral("rows")].toInt(), 65535);
         EXPECT_EQ(read[QStringLiteral("sha256")].toString(), RowsDigest(grid, 65535 * sheet, 65535));
         EXPECT_GT(read[QStringLiteral("widths")].toObject()[QStringLiteral("B")].toDouble(), 8.43);
+        ExpectArchiveColumnTypes(read, sheet == 0);
     }
 }
 

@@ -595,6 +595,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Columns fit their texts: wider than the standard 8.43 where long texts stand.
+// The sheet shows the table's texts, whatever became a value.
 void ExpectSheet(const QJsonObject& sheet, const QString& name, const GridData& grid, int firstRow, int rows,
                  const QStringList& wideColumns)
 {
@@ -604,7 +605,6 @@ void ExpectSheet(const QJsonObject& sheet, const QString& name, const GridData& 
     EXPECT_EQ(sheet[QStringLiteral("sha256")].toString(), RowsDigest(grid, firstRow, rows))
         << "first row read back: "
         << QJsonDocument(sheet[QStringLiteral("first")].toArray()).toJson(QJsonDocument::Compact).toStdString();
-    EXPECT_EQ(sheet[QStringLiteral("types")].toArray(), QJsonArray{QStringLiteral("str")});
     EXPECT_EQ(sheet[QStringLiteral("alignments")].toArray(), QJsonArray{QStringLiteral("center")});
     const QJsonObject widths = sheet[QStringLiteral("widths")].toObject();
     for (const QString& column : wideColumns)
@@ -625,6 +625,8 @@ TEST(WorkbookFile, LargeArchiveReadsBackSheetBySheet)
     ASSERT_EQ(sheets.size(), 2);
     ExpectSheet(sheets[0].toObject(), QStringLiteral("Архив измерений1"), grid, 0, 65535, {"B", "C", "D"});
     ExpectSheet(sheets[1].toObject(), QStringLiteral("Архив измерений2"), grid, 65535, 65535, {"B", "C"});
+    ExpectArchiveColumnTypes(sheets[0].toObject(), true);
+    ExpectArchiveColumnTypes(sheets[1].toObject(), false);
     EXPECT_LT(sheets[1].toObject()[QStringLiteral("widths")].toObject()[QStringLiteral("D")].toDouble(), 8.43)
         << "without the header the value column fits its short numbers";
     EXPECT_EQ(sheets[1].toObject()[QStringLiteral("first")].toArray().at(0).toString(), QStringLiteral("65535"))
@@ -652,6 +654,7 @@ TEST(WorkbookFile, ReplacesAnExistingFileWithAnXlsxWorkbookWhateverTheExtension)
     const QJsonArray sheets = ReadWorkbook(path)[QStringLiteral("sheets")].toArray();
     ASSERT_EQ(sheets.size(), 1);
     ExpectSheet(sheets[0].toObject(), QStringLiteral("Archive of measurements 1"), grid, 0, 3, {"B", "C", "D"});
+    ExpectArchiveColumnTypes(sheets[0].toObject(), true);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file left";
 }
 

@@ -1,7 +1,7 @@
 // The meter's display turned into pictures: the monochrome working map with
 // its frame, the consumed buffer, the colour image and its colour rule.
 
-#include "windows/ScreenRender.h"
+#include "output/screen/ScreenRender.h"
 
 #include <gtest/gtest.h>
 

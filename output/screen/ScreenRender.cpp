@@ -1,4 +1,4 @@
-#include "windows/ScreenRender.h"
+#include "output/screen/ScreenRender.h"
 
 #include <QFileInfo>
 

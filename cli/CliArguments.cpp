@@ -1,0 +1,245 @@
+#include "cli/CliArguments.h"
+
+#include "cli/CliTexts.h"
+
+#include <QFileInfo>
+
+namespace {
+
+namespace Errors {
+const TextPair UnknownOption = {QStringLiteral("неизвестный параметр «%1»"), QStringLiteral("unknown option '%1'")};
+const TextPair MissingValue = {QStringLiteral("у параметра «%1» нет значения"),
+                               QStringLiteral("the option '%1' needs a value")};
+const TextPair BadLanguage = {QStringLiteral("язык «%1»: допускаются ru и en"),
+                              QStringLiteral("language '%1': ru or en")};
+const TextPair BadTimeout = {QStringLiteral("время ожидания «%1»: нужно целое число секунд от 1 до 86400"),
+                             QStringLiteral("timeout '%1': a whole number of seconds from 1 to 86400")};
+const TextPair NoCommand = {QStringLiteral("не указана команда"), QStringLiteral("no command given")};
+const TextPair UnknownCommand = {QStringLiteral("неизвестная команда «%1»"), QStringLiteral("unknown command '%1'")};
+const TextPair ExtraArgument = {QStringLiteral("лишний аргумент «%1»"), QStringLiteral("unexpected argument '%1'")};
+const TextPair MissingFile = {QStringLiteral("команде «%1» не указан файл"),
+                              QStringLiteral("the command '%1' needs a file")};
+const TextPair TableExtension = {
+    QStringLiteral("«%1»: файл таблицы должен оканчиваться на .tl, .xlsx, .xls или .csv"),
+    QStringLiteral("'%1': a table file must end in .tl, .xlsx, .xls or .csv")};
+const TextPair PictureExtension = {QStringLiteral("«%1»: снимок экрана сохраняется в .png или .bmp"),
+                                   QStringLiteral("'%1': a screenshot is saved as .png or .bmp")};
+const TextPair OptionNotHere = {QStringLiteral("параметр «%1» не относится к этой команде"),
+                                QStringLiteral("the option '%1' does not go with this command")};
+} // namespace Errors
+
+struct Parser {
+    QStringList words;
+    CliOptions options;
+    CliUsageError error;
+    bool failed = false;
+    QStringList positional;
+    QString outputOption;
+    bool sawOutputOption = false;
+    bool sawJson = false;
+    bool helpAsked = false;
+    bool versionAsked = false;
+
+    bool Fail(const TextPair& text, const QString& argument = {})
+    {
+        if (!failed) {
+            failed = true;
+            error.text = text;
+            error.argument = argument;
+        }
+        return false;
+    }
+
+    // --name VALUE or --name=VALUE.
+    bool TakeValue(const QString& word, const QString& name, int& at, QString& value)
+    {
+        if (word == name) {
+            if (at + 1 >= words.size())
+                return Fail(Errors::MissingValue, name);
+            value = words[++at];
+            return true;
+        }
+        value = word.mid(name.size() + 1);
+        return true;
+    }
+
+    static bool Is(const QString& word, const char* name)
+    {
+        const QLatin1String n(name);
+        return word == n || (word.startsWith(n) && word.size() > n.size() && word[n.size()] == QLatin1Char('='));
+    }
+
+    void Walk()
+    {
+        bool optionsEnded = false;
+        for (int at = 0; at < words.size() && !failed; ++at) {
+            const QString& word = words[at];
+            if (optionsEnded || !word.startsWith(QLatin1Char('-')) || word == QLatin1String("-")) {
+                positional << word;
+                continue;
+            }
+            QString value;
+            if (word == QLatin1String("--")) {
+                optionsEnded = true;
+            } else if (word == QLatin1String("-h") || word == QLatin1String("--help")) {
+                helpAsked = true;
+            } else if (word == QLatin1String("-V") || word == QLatin1String("--version")) {
+                versionAsked = true;
+            } else if (Is(word, "--lang")) {
+                if (TakeValue(word, QStringLiteral("--lang"), at, value))
+                    SetLanguage(value);
+            } else if (Is(word, "--timeout")) {
+                if (TakeValue(word, QStringLiteral("--timeout"), at, value))
+                    SetTimeout(value);
+            } else if (word == QLatin1String("-o") || Is(word, "--output")) {
+                if (TakeValue(word, word == QLatin1String("-o") ? word : QStringLiteral("--output"), at, value)) {
+                    outputOption = value;
+                    sawOutputOption = true;
+                }
+            } else if (word == QLatin1String("--json")) {
+                sawJson = true;
+            } else {
+                Fail(Errors::UnknownOption, word);
+            }
+        }
+    }
+
+    void SetLanguage(const QString& value)
+    {
+        if (value == QLatin1String("ru"))
+            options.language = 0;
+        else if (value == QLatin1String("en"))
+            options.language = 1;
+        else
+            Fail(Errors::BadLanguage, value);
+        error.language = options.language;
+    }
+
+    void SetTimeout(const QString& value)
+    {
+        bool ok = false;
+        const int seconds = value.toInt(&ok);
+        if (!ok || seconds < 1 || seconds > 86400)
+            Fail(Errors::BadTimeout, value);
+        else
+            options.timeoutSeconds = seconds;
+    }
+
+    // The command's own arguments, counted and checked.
+    void Command()
+    {
+        if (positional.isEmpty()) {
+            Fail(Errors::NoCommand);
+            return;
+        }
+        const QString name = positional.takeFirst();
+        struct Known {
+            const char* name;
+            CliCommand command;
+            int files;
+        };
+        static const Known known[] = {{"read", CliCommand::Read, 0},           {"convert", CliCommand::Convert, 2},
+                                      {"materials", CliCommand::Materials, 0}, {"set-clock", CliCommand::SetClock, 0},
+                                      {"screenshot", CliCommand::Screenshot, 1}, {"stats", CliCommand::Stats, 1}};
+        const Known* command = nullptr;
+        for (const Known& k : known)
+            if (name == QLatin1String(k.name))
+                command = &k;
+        if (!command) {
+            Fail(Errors::UnknownCommand, name);
+            return;
+        }
+        options.command = command->command;
+        if (positional.size() > command->files) {
+            Fail(Errors::ExtraArgument, positional[command->files]);
+            return;
+        }
+        if (positional.size() < command->files) {
+            Fail(Errors::MissingFile, name);
+            return;
+        }
+        if (sawOutputOption && options.command != CliCommand::Read)
+            Fail(Errors::OptionNotHere, QStringLiteral("-o"));
+        if (sawJson && options.command != CliCommand::Materials)
+            Fail(Errors::OptionNotHere, QStringLiteral("--json"));
+        options.json = sawJson;
+        FilesOf(options.command);
+    }
+
+    void FilesOf(CliCommand command)
+    {
+        switch (command) {
+        case CliCommand::Read:
+            options.output = outputOption;
+            if (sawOutputOption && !TableFormatOf(options.output))
+                Fail(Errors::TableExtension, options.output);
+            break;
+        case CliCommand::Convert:
+            options.input = positional[0];
+            options.output = positional[1];
+            if (!TableFormatOf(options.output))
+                Fail(Errors::TableExtension, options.output);
+            break;
+        case CliCommand::Screenshot: {
+            options.output = positional[0];
+            const QString suffix = QFileInfo(options.output).suffix().toLower();
+            if (suffix != QLatin1String("png") && suffix != QLatin1String("bmp"))
+                Fail(Errors::PictureExtension, options.output);
+            break;
+        }
+        case CliCommand::Stats: options.input = positional[0]; break;
+        default: break;
+        }
+    }
+};
+
+} // namespace
+
+QString CliUsageError::Message() const
+{
+    const QString& message = text[language == 1 ? 1 : 0];
+    return message.contains(QLatin1String("%1")) ? message.arg(argument) : message;
+}
+
+ParsedCommandLine ParseCommandLine(const QStringList& arguments)
+{
+    Parser parser;
+    parser.words = arguments;
+    // The language first, so a message about anything else comes in it.
+    for (int at = 0; at < arguments.size(); ++at) {
+        if (arguments[at] == QLatin1String("--"))
+            break;
+        if (arguments[at] == QLatin1String("--lang=en") ||
+            (arguments[at] == QLatin1String("--lang") && arguments.value(at + 1) == QLatin1String("en")))
+            parser.error.language = 1;
+    }
+    parser.Walk();
+    // --help and --version answer whatever else the line holds.
+    if (parser.helpAsked || parser.versionAsked) {
+        CliOptions options = parser.options;
+        options.command = parser.helpAsked ? CliCommand::Help : CliCommand::Version;
+        return {options, parser.error};
+    }
+    if (!parser.failed)
+        parser.Command();
+    if (parser.failed)
+        return {std::nullopt, parser.error};
+    return {parser.options, parser.error};
+}
+
+std::optional<TableFormat> TableFormatOf(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == QLatin1String("tl"))
+        return TableFormat::Project;
+    if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xls"))
+        return TableFormat::Workbook;
+    if (suffix == QLatin1String("csv"))
+        return TableFormat::Csv;
+    return std::nullopt;
+}
+
+QString UsageText(std::int8_t language)
+{
+    return CliTexts::Usage[language == 1 ? 1 : 0];
+}

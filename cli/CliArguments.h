@@ -1,0 +1,53 @@
+#pragma once
+// tlm-cli's command line, without running anything:
+//
+//   tlm-cli [--lang ru|en] [--timeout SECONDS] COMMAND [ARGUMENTS]
+//
+// read [-o FILE], convert IN.tl OUT, materials [--json], set-clock,
+// screenshot OUT.png|OUT.bmp, stats IN.tl; --help, --version. The options may
+// stand anywhere on the line; "--" ends them.
+
+#include "texts/Language.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+enum class CliCommand { Help, Version, Read, Convert, Materials, SetClock, Screenshot, Stats };
+
+// What a file name's extension makes of a table written there.
+enum class TableFormat { Project, Workbook, Csv };
+
+struct CliOptions {
+    CliCommand command = CliCommand::Help;
+    QString input;
+    QString output; // empty for read: tab-separated text on standard output
+    bool json = false;
+    int timeoutSeconds = 10;
+    std::int8_t language = 0; // 0 Russian, 1 English
+};
+
+// A command line that cannot run: the text (with %1 for the argument at
+// fault) in both languages, and the language asked for so far.
+struct CliUsageError {
+    TextPair text;
+    QString argument;
+    std::int8_t language = 0;
+    QString Message() const;
+};
+
+struct ParsedCommandLine {
+    std::optional<CliOptions> options;
+    CliUsageError error;
+};
+
+// arguments: without the program's own name.
+ParsedCommandLine ParseCommandLine(const QStringList& arguments);
+
+// .tl, .xlsx or .xls, .csv (any letter case); nothing for another extension.
+std::optional<TableFormat> TableFormatOf(const QString& fileName);
+
+// The usage text in the given language.
+QString UsageText(std::int8_t language);

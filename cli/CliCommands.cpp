@@ -1,0 +1,322 @@
+#include "cli/CliCommands.h"
+
+#include "cli/CliTexts.h"
+#include "cli/MeterSession.h"
+#include "link/ExchangeWorker.h"
+#include "link/Records.h"
+#include "output/csv/CsvText.h"
+#include "output/screen/ScreenRender.h"
+#include "output/spreadsheet/SpreadsheetExport.h"
+#include "platform/FileReplacement.h"
+#include "platform/Locale.h"
+#include "tables/ArchiveStatistics.h"
+#include "tables/MaterialsGrid.h"
+#include "tables/ProjectFile.h"
+#include "texts/MainTexts.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+#ifndef TLM_CLI_VERSION
+#define TLM_CLI_VERSION "unknown"
+#endif
+
+namespace {
+
+void Print(FILE* stream, const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+void Message(const QString& text)
+{
+    Print(stderr, (text + QLatin1Char('\n')).toUtf8());
+}
+
+// "Reading the archive: 45% (records: 4000)" on one line of a terminal; a
+// pipe or a file gets nothing.
+class ProgressLine {
+public:
+    explicit ProgressLine(const TextPair& title) : title_(Tr(title)), shown_(isatty(fileno(stderr)) != 0) {}
+    ~ProgressLine() { End(); }
+
+    void Show(int percent)
+    {
+        if (!shown_ || percent == last_)
+            return;
+        last_ = percent;
+        QString line = QStringLiteral("\r%1: %2%").arg(title_).arg(percent);
+        if (OperationCode == opReadArchive && RecordCount > 0)
+            line += QStringLiteral(" (%1)").arg(Tr(CliTexts::Records).arg(RecordCount.load()));
+        Print(stderr, line.toUtf8());
+        started_ = true;
+    }
+
+    void End()
+    {
+        if (started_)
+            Print(stderr, "\n");
+        started_ = false;
+    }
+
+private:
+    QString title_;
+    bool shown_;
+    bool started_ = false;
+    int last_ = -1;
+};
+
+int Report(const SessionOutcome& outcome)
+{
+    for (const QString& warning : outcome.warnings)
+        Message(Tr(CliTexts::Warning).arg(warning));
+    if (outcome.code != ceOk)
+        Message(outcome.message);
+    return outcome.code;
+}
+
+SessionOutcome RunWithProgress(Operation operation, const TextPair& title, const CliOptions& options,
+                               SessionResults& results)
+{
+    ProgressLine line(title);
+    SessionSettings settings;
+    settings.timeoutSeconds = options.timeoutSeconds;
+    settings.progress = [&line](int percent) { line.Show(percent); };
+    SessionOutcome outcome = RunMeterOperation(operation, settings, results);
+    line.End();
+    return outcome;
+}
+
+int WriteWorkbook(const GridData& table, const QString& fileName)
+{
+    QStringList errors;
+    ExportServices services{&SpreadsheetServerFactory(),
+                            [&errors](const QString& text, const QString&) { errors << text; }};
+    // The export of "Save to Excel" itself; an archive without records is
+    // written too (its header row), as a script asked for the file.
+    if (ExportGridToExcel(table, Tr(MainTexts.ArchiveTitle), fileName, services))
+        return ceOk;
+    Message(Tr(CliTexts::WorkbookFailed).arg(errors.join(QLatin1Char(' ')), QDir::toNativeSeparators(fileName)));
+    return ceBadFile;
+}
+
+int ReadArchive(const CliOptions& options)
+{
+    SessionResults results;
+    const SessionOutcome outcome = RunWithProgress(opReadArchive, CliTexts::ReadingArchive, options, results);
+    if (const int code = Report(outcome); code != ceOk)
+        return code;
+    if (ArchiveIsEmpty(results.archive))
+        Message(Tr(CliTexts::EmptyArchive));
+    if (options.output.isEmpty()) {
+        Print(stdout, TabSeparatedText(results.archive));
+        return ceOk;
+    }
+    return WriteTableFile(results.archive, options.output);
+}
+
+int Convert(const CliOptions& options)
+{
+    GridData table(6, 2);
+    try {
+        LoadProject(table, options.input);
+    } catch (const ProjectFileError& error) {
+        Message(error.Message());
+        return ceBadFile;
+    }
+    return WriteTableFile(table, options.output);
+}
+
+// Both names of each material, then the values the materials window shows.
+GridData MaterialsTableOf(const SessionResults& results)
+{
+    GridData grid(5, 21);
+    if (results.newGeneration)
+        ShapeMaterialsGridForNewGeneration(grid);
+    FillMaterialsGrid(grid, results.materials.data(), results.newGeneration);
+    return grid;
+}
+
+int MaterialCount(bool newGeneration) { return newGeneration ? 13 : 20; }
+
+QJsonValue NumberOf(const QString& text)
+{
+    double value = 0;
+    return TryStrToFloat(text, value) ? QJsonValue(value) : QJsonValue(text);
+}
+
+QByteArray MaterialsJson(const SessionResults& results, const GridData& grid)
+{
+    static const char* const oldKeys[] = {"min", "max", "power"};
+    QJsonArray materials;
+    for (int k = 0; k < MaterialCount(results.newGeneration); ++k) {
+        QJsonObject material{{QStringLiteral("number"), k + 1},
+                             {QStringLiteral("ru"), MaterialNames[2 * k]},
+                             {QStringLiteral("en"), MaterialNames[2 * k + 1]}};
+        if (results.newGeneration)
+            material[QStringLiteral("expected")] = NumberOf(grid.Cell(2, k + 1));
+        else
+            for (int c = 0; c < 3; ++c)
+                material[QLatin1String(oldKeys[c])] = NumberOf(grid.Cell(2 + c, k + 1));
+        materials.append(material);
+    }
+    const QJsonObject root{{QStringLiteral("generation"), results.newGeneration ? QStringLiteral("new") : QStringLiteral("old")},
+                           {QStringLiteral("materials"), materials}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+QByteArray MaterialsText(const SessionResults& results, const GridData& grid)
+{
+    QStringList lines{Tr(results.newGeneration ? CliTexts::MaterialsHeaderNew : CliTexts::MaterialsHeaderOld)};
+    const int values = results.newGeneration ? 1 : 3;
+    for (int k = 0; k < MaterialCount(results.newGeneration); ++k) {
+        QStringList cells{QString::number(k + 1), MaterialNames[2 * k], MaterialNames[2 * k + 1]};
+        for (int c = 0; c < values; ++c)
+            cells << grid.Cell(2 + c, k + 1);
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+}
+
+int ReadMaterials(const CliOptions& options)
+{
+    SessionResults results;
+    const SessionOutcome outcome = RunWithProgress(opReadMaterials, CliTexts::ReadingMaterials, options, results);
+    if (const int code = Report(outcome); code != ceOk)
+        return code;
+    const GridData grid = MaterialsTableOf(results);
+    Print(stdout, options.json ? MaterialsJson(results, grid) : MaterialsText(results, grid));
+    return ceOk;
+}
+
+int SetClock(const CliOptions& options)
+{
+    SessionResults results;
+    const SessionOutcome outcome = RunWithProgress(opSetClock, CliTexts::SettingClock, options, results);
+    if (const int code = Report(outcome); code != ceOk)
+        return code;
+    Message(Tr(WorkerTexts::TimeSet));
+    return ceOk;
+}
+
+int WritePicture(const QImage& picture, const QString& fileName)
+{
+    const QByteArray format = QFileInfo(fileName).suffix().toLower() == QLatin1String("bmp") ? "BMP" : "PNG";
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, format.constData()))
+        return ceFailure;
+    const int error = ReplaceFile(fileName, [&](const QString& temporary) { return WriteWholeFile(temporary, bytes); });
+    if (error == 0)
+        return ceOk;
+    Message(Tr(CliTexts::CannotWrite).arg(QDir::toNativeSeparators(fileName), SystemErrorText(error, Lang == 0)));
+    return ceBadFile;
+}
+
+int Screenshot(const CliOptions& options)
+{
+    SessionResults results;
+    const SessionOutcome outcome = RunWithProgress(opReadScreen, CliTexts::ReadingScreen, options, results);
+    if (const int code = Report(outcome); code != ceOk)
+        return code;
+    // The screenshot window's default colours: black ink on white.
+    const QImage picture = NewGeneration ? RenderNewScreen(ScreenImageNew)
+                                         : RenderOldScreen(ScreenImageOld, QColor(Qt::black), QColor(Qt::white));
+    return WritePicture(picture, options.output);
+}
+
+QString NumberText(double value, int decimals)
+{
+    return std::isfinite(value) ? FormatFixed(value, decimals) : QStringLiteral("-");
+}
+
+QString DateText(const QDate& date)
+{
+    return date.isValid() ? FormatShortDate(date) : QStringLiteral("-");
+}
+
+int Statistics(const CliOptions& options)
+{
+    GridData table(6, 2);
+    try {
+        LoadProject(table, options.input);
+    } catch (const ProjectFileError& error) {
+        Message(error.Message());
+        return ceBadFile;
+    }
+    QStringList lines{Tr(CliTexts::StatisticsHeader)};
+    for (const MaterialStatistics& s : StatisticsByMaterial(table))
+        lines << QStringList{s.Material,           QString::number(s.Count),
+                             NumberText(s.Mean, 4), NumberText(s.StdDev, 4),
+                             NumberText(s.CoefficientOfVariationPercent, 1),
+                             NumberText(s.Min, 4),  NumberText(s.Max, 4),
+                             DateText(s.First),    DateText(s.Last)}
+                     .join(QLatin1Char('\t'));
+    Print(stdout, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    return ceOk;
+}
+
+} // namespace
+
+QByteArray TabSeparatedText(const GridData& table)
+{
+    QString text;
+    for (int row = 0; row < table.RowCount(); ++row) {
+        for (int col = 0; col < table.ColCount(); ++col) {
+            if (col > 0)
+                text += QLatin1Char('\t');
+            text += table.Cell(col, row);
+        }
+        text += QLatin1Char('\n');
+    }
+    return text.toUtf8();
+}
+
+int WriteTableFile(const GridData& table, const QString& fileName)
+{
+    try {
+        switch (TableFormatOf(fileName).value_or(TableFormat::Project)) {
+        case TableFormat::Project: SaveProject(table, fileName); return ceOk;
+        case TableFormat::Csv: SaveCsv(table, fileName); return ceOk;
+        case TableFormat::Workbook: return WriteWorkbook(table, fileName);
+        }
+    } catch (const Exception& error) {
+        Message(error.Message());
+        return ceBadFile;
+    }
+    return ceFailure;
+}
+
+int RunCli(const QStringList& arguments)
+{
+    const ParsedCommandLine parsed = ParseCommandLine(arguments);
+    if (!parsed.options) {
+        Lang = parsed.error.language;
+        Message(QStringLiteral("tlm-cli: ") + parsed.error.Message());
+        Message(Tr(CliTexts::UsageHint));
+        return ceUsage;
+    }
+    const CliOptions& options = *parsed.options;
+    Lang = options.language;
+    switch (options.command) {
+    case CliCommand::Help: Print(stdout, UsageText(options.language).toUtf8()); return ceOk;
+    case CliCommand::Version: Print(stdout, QByteArrayLiteral("tlm-cli " TLM_CLI_VERSION "\n")); return ceOk;
+    case CliCommand::Read: return ReadArchive(options);
+    case CliCommand::Convert: return Convert(options);
+    case CliCommand::Materials: return ReadMaterials(options);
+    case CliCommand::SetClock: return SetClock(options);
+    case CliCommand::Screenshot: return Screenshot(options);
+    case CliCommand::Stats: return Statistics(options);
+    }
+    return ceFailure;
+}

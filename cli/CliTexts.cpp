@@ -1,0 +1,108 @@
+#include "cli/CliTexts.h"
+
+namespace CliTexts {
+
+const TextPair Usage = {
+    QStringLiteral(
+        "Использование: tlm-cli [--lang ru|en] [--timeout СЕКУНДЫ] КОМАНДА [АРГУМЕНТЫ]\n"
+        "\n"
+        "Команды:\n"
+        "  read [-o ФАЙЛ]            считать архив прибора в файл проекта (.tl), книгу (.xlsx)\n"
+        "                            или CSV (.csv) по расширению; без -o — текст с табуляциями\n"
+        "                            на стандартный вывод\n"
+        "  convert ВХОД.tl ВЫХОД     файл проекта в .xlsx, .csv или .tl\n"
+        "  materials [--json]        таблица материалов прибора\n"
+        "  set-clock                 установить часы прибора по часам компьютера\n"
+        "  screenshot ВЫХОД          снимок экрана прибора в .png или .bmp\n"
+        "  stats ВХОД.tl             статистика по материалам файла проекта\n"
+        "\n"
+        "Параметры:\n"
+        "  --lang ru|en              язык сообщений и заголовков таблиц (по умолчанию ru)\n"
+        "  --timeout СЕКУНДЫ         сколько ждать прибор, если он не найден или не отвечает\n"
+        "                            (по умолчанию 10)\n"
+        "  -h, --help                эта справка\n"
+        "  -V, --version             версия программы\n"
+        "\n"
+        "Коды завершения: 0 успех, 1 прочая ошибка, 2 неверная командная строка, 3 прибор\n"
+        "не найден, 4 нет доступа к прибору, 5 ошибка связи, 6 файл не читается или\n"
+        "не записывается.\n"),
+    QStringLiteral(
+        "Usage: tlm-cli [--lang ru|en] [--timeout SECONDS] COMMAND [ARGUMENTS]\n"
+        "\n"
+        "Commands:\n"
+        "  read [-o FILE]            read the meter's archive into a project file (.tl), a\n"
+        "                            workbook (.xlsx) or CSV (.csv) by the extension; without\n"
+        "                            -o, tab-separated text on standard output\n"
+        "  convert IN.tl OUT         a project file into .xlsx, .csv or .tl\n"
+        "  materials [--json]        the meter's material table\n"
+        "  set-clock                 set the meter's clock from the computer's\n"
+        "  screenshot OUT            the meter's display as .png or .bmp\n"
+        "  stats IN.tl               per-material statistics of a project file\n"
+        "\n"
+        "Options:\n"
+        "  --lang ru|en              language of messages and table headers (default ru)\n"
+        "  --timeout SECONDS         how long to wait for a meter that is not found or does\n"
+        "                            not answer (default 10)\n"
+        "  -h, --help                this help\n"
+        "  -V, --version             the program's version\n"
+        "\n"
+        "Exit status: 0 success, 1 other failure, 2 bad command line, 3 no meter found,\n"
+        "4 no access to the meter, 5 link error, 6 a file cannot be read or written.\n")};
+
+const TextPair UsageHint = {QStringLiteral("tlm-cli --help покажет, как пользоваться программой."),
+                            QStringLiteral("tlm-cli --help shows how to use the program.")};
+
+const TextPair NoMeter = {
+    QStringLiteral("Прибор не найден за %1 с. Проверьте подключение: прибор включён, кабель вставлен, "
+                   "`lsusb -d 03eb:0210` выводит одну строку."),
+    QStringLiteral("No meter found within %1 s. Check the connection: the meter is on, the cable is in, "
+                   "`lsusb -d 03eb:0210` prints one line.")};
+
+const TextPair NoLibrary = {
+    QStringLiteral("Не загружается библиотека libusb-0.1 (libusb-0.1.so.4): установите пакет libusb-0.1-4."),
+    QStringLiteral("The libusb-0.1 library (libusb-0.1.so.4) does not load: install the package libusb-0.1-4.")};
+
+const TextPair NoAccess = {
+    QStringLiteral("Нет доступа к прибору (правило 60-tlm.rules). Правило udev пакета "
+                   "/usr/lib/udev/rules.d/60-tlm.rules даёт доступ пользователю, сидящему за компьютером: "
+                   "отключите прибор и подключите снова. В удалённом сеансе (ssh) нужно своё правило в "
+                   "/etc/udev/rules.d/, например с GROUP= и MODE=\"0660\"."),
+    QStringLiteral("No access to the meter (udev rule 60-tlm.rules). The package's udev rule "
+                   "/usr/lib/udev/rules.d/60-tlm.rules gives access to the user sitting at the computer: "
+                   "unplug the meter and plug it in again. A remote session (ssh) needs a rule of the "
+                   "site's own in /etc/udev/rules.d/, for example with GROUP= and MODE=\"0660\".")};
+
+const TextPair LinkError = {QStringLiteral("Ошибка связи: прибор не отвечает (%1 с)."),
+                            QStringLiteral("Link Error: the meter does not answer (%1 s).")};
+
+const TextPair ReadingArchive = {QStringLiteral("Чтение архива"), QStringLiteral("Reading the archive")};
+const TextPair ReadingMaterials = {QStringLiteral("Чтение материалов"), QStringLiteral("Reading the materials")};
+const TextPair ReadingScreen = {QStringLiteral("Чтение экрана"), QStringLiteral("Reading the display")};
+const TextPair SettingClock = {QStringLiteral("Установка часов"), QStringLiteral("Setting the clock")};
+const TextPair Records = {QStringLiteral("записей: %1"), QStringLiteral("records: %1")};
+
+const TextPair EmptyArchive = {QStringLiteral("Данных нет: архив прибора пуст."),
+                               QStringLiteral("No Data: the meter's archive is empty.")};
+
+const TextPair CannotWrite = {QStringLiteral("Не удаётся записать файл \"%1\" (%2)."),
+                              QStringLiteral("Cannot write the file \"%1\" (%2).")};
+
+const TextPair WorkbookFailed = {QStringLiteral("%1 Книга \"%2\" не записана."),
+                                 QStringLiteral("%1 The workbook \"%2\" was not written.")};
+
+const TextPair Warning = {QStringLiteral("Внимание: %1"), QStringLiteral("Warning: %1")};
+
+const TextPair MaterialsHeaderOld = {
+    QStringLiteral("№\tНазвание\tName\tМинимум, Вт/(м*К)\tМаксимум, Вт/(м*К)\tМощность, Вт"),
+    QStringLiteral("№\tНазвание\tName\tMinimum, W/(m*K)\tMaximum, W/(m*K)\tPower, W")};
+const TextPair MaterialsHeaderNew = {
+    QStringLiteral("№\tНазвание\tName\tОжидаемое значение, Вт/(м*К)"),
+    QStringLiteral("№\tНазвание\tName\tExpected value, W/(m*K)")};
+
+const TextPair StatisticsHeader = {
+    QStringLiteral("Материал\tn\tСреднее, Вт/(м*К)\tСКО, Вт/(м*К)\tCV, %\tМинимум, Вт/(м*К)\tМаксимум, Вт/(м*К)\t"
+                   "Первая дата\tПоследняя дата"),
+    QStringLiteral("Material\tn\tMean, W/(m*K)\tSD, W/(m*K)\tCV, %\tMinimum, W/(m*K)\tMaximum, W/(m*K)\t"
+                   "First date\tLast date")};
+
+} // namespace CliTexts

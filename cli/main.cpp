@@ -1,0 +1,28 @@
+// tlm-cli: the meter's archive, materials, clock and display for scripts and
+// lab automation, on the program's own code without windows.
+
+#include "cli/CliCommands.h"
+#include "platform/Locale.h"
+#include "platform/WorkerThread.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    // As the program's own application object does: libraries that print
+    // numbers with the C library (the workbook writer) write a point.
+    KeepCNumericConversions();
+    const int code = RunCli(QCoreApplication::arguments().mid(1));
+    // A worker that would not stop after a give-up must not outlive the
+    // application object: leave without destroying it.
+    if (!TThread::DetachAllAndWait(5000)) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(code);
+    }
+    return code;
+}

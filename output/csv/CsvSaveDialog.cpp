@@ -1,0 +1,34 @@
+#include "output/csv/CsvSaveDialog.h"
+
+#include "output/csv/CsvText.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "texts/MainTexts.h"
+
+#include <QApplication>
+
+void PrepareCsvDialog(TFileDialog& dialog)
+{
+    dialog.Filter = kCsvDialogFilter;
+    dialog.DefaultExt = QStringLiteral("csv");
+    // A new command with no older habit to keep: ask before replacing a file.
+    dialog.OverwritePrompt = true;
+    if (dialog.FileName.isEmpty())
+        dialog.FileName = kCsvDialogInitialName;
+}
+
+void SaveArchiveToCsv(TFileDialog& dialog, const GridData& grid)
+{
+    PrepareCsvDialog(dialog);
+    if (!dialog.Execute(QApplication::activeWindow()))
+        return;
+    if (ArchiveIsEmpty(grid)) {
+        MessageBox(Tr(MainTexts.ArchiveNotRead), Tr(MainTexts.Error), MessageIcon::Error);
+        return;
+    }
+    try {
+        SaveCsv(grid, dialog.FileName);
+    } catch (const CsvFileError& error) {
+        MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
+    }
+}

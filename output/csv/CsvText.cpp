@@ -1,0 +1,57 @@
+#include "output/csv/CsvText.h"
+
+#include "platform/FileReplacement.h"
+#include "platform/Locale.h"
+
+#include <QDir>
+
+namespace {
+
+const TextPair kCannotWrite = {QStringLiteral("Не удаётся записать файл \"%1\" (%2)."),
+                               QStringLiteral("Cannot write the file \"%1\" (%2).")};
+
+bool NeedsQuotes(const QString& text, QChar separator)
+{
+    for (QChar c : text)
+        if (c == separator || c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QChar CsvSeparator()
+{
+    return Formats().DecimalSeparator == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
+}
+
+QString CsvField(const QString& text, QChar separator)
+{
+    if (!NeedsQuotes(text, separator))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QByteArray CsvBytes(const GridData& grid, QChar separator)
+{
+    QString text;
+    for (int row = 0; row < grid.RowCount(); ++row) {
+        for (int col = 0; col < grid.ColCount(); ++col) {
+            if (col > 0)
+                text += separator;
+            text += CsvField(grid.Cell(col, row), separator);
+        }
+        text += QLatin1String("\r\n");
+    }
+    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+void SaveCsv(const GridData& grid, const QString& fileName)
+{
+    const QByteArray bytes = CsvBytes(grid, CsvSeparator());
+    const int error = ReplaceFile(fileName, [&](const QString& temporary) { return WriteWholeFile(temporary, bytes); });
+    if (error != 0)
+        throw CsvFileError(Tr(kCannotWrite).arg(QDir::toNativeSeparators(fileName), SystemErrorText(error, Lang == 0)));
+}

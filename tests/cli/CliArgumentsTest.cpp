@@ -1,0 +1,124 @@
+// tlm-cli's command line: what each accepted line asks for, and the usage
+// error (in the language asked for) of each line that cannot run.
+
+#include "cli/CliArguments.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList Words(const char* line)
+{
+    return QString::fromUtf8(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+struct AcceptedCase {
+    const char* line;
+    CliCommand command;
+    const char* input;
+    const char* output;
+    bool json;
+    int timeout;
+    int language;
+};
+
+void PrintTo(const AcceptedCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+
+class AcceptedLines : public ::testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(AcceptedLines, AskForTheirCommandWithItsFilesAndOptions)
+{
+    const AcceptedCase& c = GetParam();
+    const ParsedCommandLine parsed = ParseCommandLine(Words(c.line));
+    ASSERT_TRUE(parsed.options.has_value()) << parsed.error.Message().toStdString();
+    const CliOptions& options = *parsed.options;
+    EXPECT_EQ(options.command, c.command);
+    EXPECT_EQ(options.input, QString::fromUtf8(c.input));
+    EXPECT_EQ(options.output, QString::fromUtf8(c.output));
+    EXPECT_EQ(options.json, c.json);
+    EXPECT_EQ(options.timeoutSeconds, c.timeout);
+    EXPECT_EQ(options.language, c.language);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, AcceptedLines,
+    ::testing::Values(AcceptedCase{"read", CliCommand::Read, "", "", false, 10, 0},
+                      AcceptedCase{"read -o archive.xlsx", CliCommand::Read, "", "archive.xlsx", false, 10, 0},
+                      AcceptedCase{"--lang en read --output=a.CSV", CliCommand::Read, "", "a.CSV", false, 10, 1},
+                      AcceptedCase{"read -o a.tl --timeout 3 --lang=en", CliCommand::Read, "", "a.tl", false, 3, 1},
+                      AcceptedCase{"--timeout=60 read -o a.xls", CliCommand::Read, "", "a.xls", false, 60, 0},
+                      AcceptedCase{"convert in.tl out.xlsx", CliCommand::Convert, "in.tl", "out.xlsx", false, 10, 0},
+                      AcceptedCase{"convert -- -odd.tl out.tl", CliCommand::Convert, "-odd.tl", "out.tl", false, 10, 0},
+                      AcceptedCase{"materials", CliCommand::Materials, "", "", false, 10, 0},
+                      AcceptedCase{"materials --json --lang ru", CliCommand::Materials, "", "", true, 10, 0},
+                      AcceptedCase{"set-clock --timeout 1", CliCommand::SetClock, "", "", false, 1, 0},
+                      AcceptedCase{"screenshot shot.PNG", CliCommand::Screenshot, "", "shot.PNG", false, 10, 0},
+                      AcceptedCase{"screenshot шот.bmp", CliCommand::Screenshot, "", "шот.bmp", false, 10, 0},
+                      AcceptedCase{"stats архив.tl", CliCommand::Stats, "архив.tl", "", false, 10, 0},
+                      AcceptedCase{"--help", CliCommand::Help, "", "", false, 10, 0},
+                      AcceptedCase{"read frob --help", CliCommand::Help, "", "", false, 10, 0},
+                      AcceptedCase{"-V", CliCommand::Version, "", "", false, 10, 0},
+                      AcceptedCase{"--lang en --version", CliCommand::Version, "", "", false, 10, 1}));
+
+struct RefusedCase {
+    const char* line;
+    const char* message;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+
+class RefusedLines : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedLines, SayWhatIsWrongInTheLanguageAskedFor)
+{
+    const ParsedCommandLine parsed = ParseCommandLine(Words(GetParam().line));
+    EXPECT_FALSE(parsed.options.has_value());
+    EXPECT_EQ(parsed.error.Message(), QString::fromUtf8(GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RefusedLines,
+    ::testing::Values(RefusedCase{"", "не указана команда"},
+                      RefusedCase{"--lang en", "no command given"},
+                      RefusedCase{"frob", "неизвестная команда «frob»"},
+                      RefusedCase{"frob --lang en", "unknown command 'frob'"},
+                      RefusedCase{"read --fast", "неизвестный параметр «--fast»"},
+                      RefusedCase{"read -o", "у параметра «-o» нет значения"},
+                      RefusedCase{"read -o a.txt --lang en",
+                                  "'a.txt': a table file must end in .tl, .xlsx, .xls or .csv"},
+                      RefusedCase{"read extra", "лишний аргумент «extra»"},
+                      RefusedCase{"convert in.tl", "команде «convert» не указан файл"},
+                      RefusedCase{"convert in.tl out.pdf", "«out.pdf»: файл таблицы должен оканчиваться на .tl, .xlsx, .xls или .csv"},
+                      RefusedCase{"convert a.tl b.tl c.tl", "лишний аргумент «c.tl»"},
+                      RefusedCase{"screenshot shot.jpg --lang en", "'shot.jpg': a screenshot is saved as .png or .bmp"},
+                      RefusedCase{"stats", "команде «stats» не указан файл"},
+                      RefusedCase{"materials -o a.tl", "параметр «-o» не относится к этой команде"},
+                      RefusedCase{"read --json", "параметр «--json» не относится к этой команде"},
+                      RefusedCase{"read --lang de", "язык «de»: допускаются ru и en"},
+                      RefusedCase{"read --timeout 0", "время ожидания «0»: нужно целое число секунд от 1 до 86400"},
+                      RefusedCase{"read --timeout ten --lang en", "timeout 'ten': a whole number of seconds from 1 to 86400"}));
+
+TEST(TableFormats, FollowTheExtensionInAnyCase)
+{
+    EXPECT_EQ(TableFormatOf(QStringLiteral("a.tl")), TableFormat::Project);
+    EXPECT_EQ(TableFormatOf(QStringLiteral("dir.v2/A.XLSX")), TableFormat::Workbook);
+    EXPECT_EQ(TableFormatOf(QStringLiteral("a.xls")), TableFormat::Workbook);
+    EXPECT_EQ(TableFormatOf(QStringLiteral("a.Csv")), TableFormat::Csv);
+    EXPECT_FALSE(TableFormatOf(QStringLiteral("a.tl.bak")).has_value());
+    EXPECT_FALSE(TableFormatOf(QStringLiteral("archive")).has_value());
+}
+
+TEST(Usage, ListsEveryCommandAndExitCodeInBothLanguages)
+{
+    for (std::int8_t language : {0, 1}) {
+        const QString usage = UsageText(language);
+        for (const char* word : {"read", "convert", "materials", "set-clock", "screenshot", "stats", "--timeout", "--lang"})
+            EXPECT_TRUE(usage.contains(QLatin1String(word))) << word;
+        for (int code = 0; code <= 6; ++code)
+            EXPECT_TRUE(usage.contains(QRegularExpression(QStringLiteral("\\s%1 \\S").arg(code)))) << code;
+    }
+}
+
+} // namespace

@@ -1,0 +1,344 @@
+// The real tlm-cli program under tlm-sim: every exit status against a
+// simulated situation, a read's workbook against "Save to Excel" of the same
+// archive cell by cell, its project file and text against the archive the
+// meter holds, and convert's round trip byte for byte.
+
+#include "cli/CliCommands.h"
+#include "link/ExchangeState.h"
+#include "link/Records.h"
+#include "output/csv/CsvText.h"
+#include "output/spreadsheet/SpreadsheetExport.h"
+#include "sim/MeterModel.h"
+#include "sim/Scenario.h"
+#include "tables/ArchiveTable.h"
+#include "tables/ProjectFile.h"
+#include "texts/MainTexts.h"
+
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kScenarios = QStringLiteral(TLM_SIM_SCENARIOS);
+
+struct CliRun {
+    int exitCode = -1;
+    QByteArray out;
+    QString err;
+};
+
+// tlm-cli with arguments, under tlm-sim serving scenario (with a refusal
+// when given), or alone when scenario is empty.
+CliRun RunCli(const QString& scenario, const QStringList& arguments, const QString& refusal = {})
+{
+    QProcess process;
+    QStringList line;
+    if (scenario.isEmpty()) {
+        process.setProgram(QStringLiteral(TLM_CLI));
+        line = arguments;
+    } else {
+        process.setProgram(QStringLiteral(TLM_SIM));
+        if (!refusal.isEmpty())
+            line << QStringLiteral("--refuse") << refusal;
+        line << scenario << QStringLiteral("--") << QStringLiteral(TLM_CLI) << arguments;
+    }
+    process.setArguments(line);
+    process.start();
+    CliRun run;
+    if (!process.waitForFinished(300000)) {
+        ADD_FAILURE() << "tlm-cli did not end";
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString WriteScenario(const QTemporaryDir& folder, const char* name, const char* json)
+{
+    const QString path = folder.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(json);
+    return path;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The archive table a read of the scenario's meter leaves, as the meter keeps
+// it (the old firmware answers record j with record j mod 256), in the
+// current language.
+GridData ArchiveOfScenario(const QString& scenarioPath)
+{
+    const tlmsim::MeterModel meter(tlmsim::LoadScenario(scenarioPath.toStdString()));
+    const bool isNew = meter.IsNew();
+    ResetMaterialNames();
+    TakeMaterialNames(meter.MaterialTable().data(), isNew);
+    const std::uint32_t count = IndexBlock::RecordCount(meter.IndexBlock().data(), isNew);
+    std::vector<std::uint8_t> records;
+    for (std::uint32_t j = 0; j < count; ++j) {
+        const auto bytes = meter.RecordBytes(static_cast<int>(isNew ? j : j % 256));
+        records.insert(records.end(), bytes.begin(), bytes.end());
+    }
+    GridData table(6, 2);
+    FillArchiveTable(table, records.data(), count, isNew);
+    ResetMaterialNames();
+    return table;
+}
+
+// Every cell of a workbook: type, value, number format, alignment; sheet names
+// and column widths.
+QJsonObject WorkbookCells(const QString& path)
+{
+    QProcess reader;
+    reader.start(QStringLiteral(TLM_PYTHON3), {QStringLiteral(TLM_WORKBOOK_READER), QStringLiteral("--cells"), path});
+    if (!reader.waitForFinished(300000) || reader.exitCode() != 0) {
+        ADD_FAILURE() << "reader failed: " << reader.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+}
+
+// The workbook "Save to Excel" writes of table: the menu command's own export.
+QString ExportLikeTheWindow(const GridData& table, const QString& path)
+{
+    QStringList errors;
+    const ExportServices services{&SpreadsheetServerFactory(),
+                                  [&errors](const QString& text, const QString&) { errors << text; }};
+    EXPECT_TRUE(ExportArchive(table, path, services)) << errors.join(QLatin1Char(' ')).toStdString();
+    return path;
+}
+
+class LanguageOfRun {
+public:
+    explicit LanguageOfRun(std::int8_t language) : saved_(Lang) { Lang = language; }
+    ~LanguageOfRun() { Lang = saved_; }
+
+private:
+    std::int8_t saved_;
+};
+
+// A scenario of sim/scenarios by name, or one written from its JSON text.
+QString ScenarioPath(const QTemporaryDir& folder, const char* scenario)
+{
+    if (scenario[0] == '{')
+        return WriteScenario(folder, "scenario.json", scenario);
+    return kScenarios + QLatin1Char('/') + QLatin1String(scenario);
+}
+
+// The old meter waits 50 ms for every record: a short archive keeps the runs quick.
+const char* const kOldMeter = R"({"generation": "old", "generated_records": {"count": 40, "seed": 7}})";
+
+class CliUnderSim : public ::testing::TestWithParam<const char*> {
+protected:
+    QTemporaryDir folder;
+};
+
+// The same meter read twice by tlm-cli: once into a workbook, once into a
+// project file. The project file holds the meter's archive; the workbook is
+// cell for cell the one "Save to Excel" makes of that archive, on this desktop
+// and in both languages.
+TEST_P(CliUnderSim, ReadWritesTheWorkbookTheWindowWouldAndTheArchiveTheMeterHolds)
+{
+    const QString scenario = ScenarioPath(folder, GetParam());
+    for (std::int8_t language : {0, 1}) {
+        LanguageOfRun languageScope(language);
+        const QString lang = language ? QStringLiteral("en") : QStringLiteral("ru");
+        const QString workbook = folder.filePath(QStringLiteral("cli-%1.xlsx").arg(lang));
+        const QString project = folder.filePath(QStringLiteral("cli-%1.tl").arg(lang));
+
+        const CliRun toWorkbook = RunCli(scenario, {QStringLiteral("--lang"), lang, QStringLiteral("read"), QStringLiteral("-o"), workbook});
+        ASSERT_EQ(toWorkbook.exitCode, ceOk) << toWorkbook.err.toStdString();
+        EXPECT_TRUE(toWorkbook.err.isEmpty()) << "no progress line when standard error is no terminal: "
+                                              << toWorkbook.err.toStdString();
+        const CliRun toProject = RunCli(scenario, {QStringLiteral("read"), QStringLiteral("-o"), project, QStringLiteral("--lang"), lang});
+        ASSERT_EQ(toProject.exitCode, ceOk) << toProject.err.toStdString();
+
+        const GridData archive = ArchiveOfScenario(scenario);
+        const QString expectedProject = folder.filePath(QStringLiteral("expected.tl"));
+        SaveProject(archive, expectedProject);
+        EXPECT_EQ(FileBytes(project), FileBytes(expectedProject)) << lang.toStdString();
+
+        const QString windowWorkbook = ExportLikeTheWindow(archive, folder.filePath(QStringLiteral("window.xlsx")));
+        const QJsonObject cells = WorkbookCells(workbook);
+        ASSERT_FALSE(cells.isEmpty());
+        EXPECT_EQ(cells, WorkbookCells(windowWorkbook)) << lang.toStdString();
+    }
+}
+
+TEST_P(CliUnderSim, ReadWithoutAFilePrintsTheTableAsTabSeparatedText)
+{
+    const QString scenario = ScenarioPath(folder, GetParam());
+    const CliRun run = RunCli(scenario, {QStringLiteral("read")});
+    ASSERT_EQ(run.exitCode, ceOk) << run.err.toStdString();
+    LanguageOfRun russian(0);
+    EXPECT_EQ(run.out, TabSeparatedText(ArchiveOfScenario(scenario)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Meters, CliUnderSim, ::testing::Values("demo.json", kOldMeter),
+                         [](const auto& info) { return std::string(info.param[0] == 'd' ? "NewMeter" : "OldMeter"); });
+
+struct ExitCase {
+    const char* name;
+    const char* scenario; // a file of sim/scenarios, JSON text, or "" for none
+    const char* refusal;
+    QStringList arguments;
+    int exitCode;
+    const char* message; // a part of what standard error says
+};
+
+class ExitStatus : public ::testing::TestWithParam<ExitCase> {};
+
+// Each status a script can tell apart, from the situation that gives it;
+// messages in the language asked for.
+TEST_P(ExitStatus, TellsTheSituationApart)
+{
+    const ExitCase& c = GetParam();
+    QTemporaryDir folder;
+    const QString scenario = c.scenario[0] ? ScenarioPath(folder, c.scenario) : QString();
+    QStringList arguments;
+    for (const QString& argument : c.arguments)
+        arguments << QString(argument).replace(QStringLiteral("$DIR"), folder.path());
+    if (arguments.contains(QStringLiteral("$DAMAGED"))) {
+        QFile damaged(folder.filePath(QStringLiteral("damaged.tl")));
+        damaged.open(QIODevice::WriteOnly);
+        damaged.write(QByteArray::fromHex("0200000002000000010000")); // ends within the first cell
+        damaged.close();
+        arguments.replaceInStrings(QStringLiteral("$DAMAGED"), damaged.fileName());
+    }
+
+    const CliRun run = RunCli(scenario, arguments, QString::fromLatin1(c.refusal));
+
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << run.err.toStdString();
+}
+
+const char* const kAbsent = R"({"generation": "new", "faults": {"absent_scans": 1000000}})";
+const char* const kSilent = R"({"generation": "new", "faults": {"never_answers": true}})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Situations, ExitStatus,
+    ::testing::Values(
+        ExitCase{"ClockSet", "demo.json", "", {"set-clock"}, ceOk, "Время установлено успешно"},
+        ExitCase{"BadCommandLine", "", "", {"--lang", "en", "read", "-o", "a.pdf"}, ceUsage, "'a.pdf': a table file"},
+        ExitCase{"NoCommand", "", "", {}, ceUsage, "tlm-cli --help"},
+        ExitCase{"NoMeterForARead", kAbsent, "", {"--timeout", "1", "read"}, ceNoMeter, "Прибор не найден за 1 с"},
+        ExitCase{"NoMeterForAClockSet", kAbsent, "", {"--lang", "en", "--timeout", "1", "set-clock"}, ceNoMeter,
+                 "No meter found within 1 s"},
+        ExitCase{"NoAccess", "demo.json", "permission", {"--timeout", "1", "read"}, ceNoAccess, "60-tlm.rules"},
+        ExitCase{"NoAccessInEnglish", "demo.json", "permission", {"--lang", "en", "--timeout", "1", "materials"},
+                 ceNoAccess, "No access to the meter"},
+        ExitCase{"MeterThatNeverAnswers", kSilent, "", {"--timeout", "1", "read", "-o", "$DIR/a.xlsx"}, ceLinkError,
+                 "Ошибка связи"},
+        ExitCase{"ScreenOfAMeterThatNeverAnswers", kSilent, "", {"--lang", "en", "--timeout", "1", "screenshot", "$DIR/s.png"},
+                 ceLinkError, "Link Error"},
+        ExitCase{"DamagedProjectFile", "", "", {"convert", "$DAMAGED", "$DIR/out.xlsx"}, ceBadFile, "повреждён"},
+        ExitCase{"MissingProjectFile", "", "", {"--lang", "en", "stats", "$DIR/none.tl"}, ceBadFile, "Cannot open"},
+        ExitCase{"UnwritableOutput", "demo.json", "", {"--lang", "en", "read", "-o", "$DIR/no/such/folder/a.csv"},
+                 ceBadFile, "Cannot write the file"},
+        ExitCase{"UnwritableWorkbook", "demo.json", "", {"read", "-o", "$DIR/no/such/folder/a.xlsx"}, ceBadFile,
+                 "Экспорт данных - Ошибка !!!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A project file with Cyrillic, an empty cell and the byte 1251 leaves
+// unassigned comes back byte for byte; into a workbook and CSV it goes as the
+// window's commands write it.
+TEST(CliConvert, RoundTripsAProjectFileByteForByteAndWritesWhatTheWindowWrites)
+{
+    QTemporaryDir folder;
+    GridData table = ArchiveOfScenario(kScenarios + QStringLiteral("/old-meter.json"));
+    table.SetCell(1, 2, QStringLiteral("Кирпич; \"М100\"") + QChar(0x0098));
+    table.SetCell(2, 3, QString());
+    const QString input = folder.filePath(QStringLiteral("Архив.tl"));
+    SaveProject(table, input);
+
+    const QString copy = folder.filePath(QStringLiteral("copy.tl"));
+    ASSERT_EQ(RunCli({}, {QStringLiteral("convert"), input, copy}).exitCode, ceOk);
+    EXPECT_EQ(FileBytes(copy), FileBytes(input));
+
+    const QString csv = folder.filePath(QStringLiteral("copy.csv"));
+    ASSERT_EQ(RunCli({}, {QStringLiteral("convert"), input, csv}).exitCode, ceOk);
+    EXPECT_EQ(FileBytes(csv), CsvBytes(table, CsvSeparator()));
+
+    const QString workbook = folder.filePath(QStringLiteral("copy.xlsx"));
+    ASSERT_EQ(RunCli({}, {QStringLiteral("convert"), input, workbook}).exitCode, ceOk);
+    LanguageOfRun russian(0);
+    EXPECT_EQ(WorkbookCells(workbook), WorkbookCells(ExportLikeTheWindow(table, folder.filePath(QStringLiteral("w.xlsx")))));
+}
+
+TEST(CliMeter, MaterialsComeAsTheMeterHoldsThem)
+{
+    const QString scenario = kScenarios + QStringLiteral("/old-meter.json");
+    const CliRun run = RunCli(scenario, {QStringLiteral("materials"), QStringLiteral("--json")});
+    ASSERT_EQ(run.exitCode, ceOk) << run.err.toStdString();
+    const QJsonObject root = QJsonDocument::fromJson(run.out).object();
+    EXPECT_EQ(root[QStringLiteral("generation")].toString(), QStringLiteral("old"));
+    const QJsonArray materials = root[QStringLiteral("materials")].toArray();
+    ASSERT_EQ(materials.size(), 20);
+    const tlmsim::MeterModel meter(tlmsim::LoadScenario(scenario.toStdString()));
+    TakeMaterialNames(meter.MaterialTable().data(), false);
+    for (int k = 0; k < 20; ++k) {
+        const QJsonObject material = materials[k].toObject();
+        EXPECT_EQ(material[QStringLiteral("number")].toInt(), k + 1);
+        EXPECT_EQ(material[QStringLiteral("ru")].toString(), MaterialNames[2 * k]);
+        EXPECT_EQ(material[QStringLiteral("en")].toString(), MaterialNames[2 * k + 1]);
+        EXPECT_LE(material[QStringLiteral("min")].toDouble(), material[QStringLiteral("max")].toDouble());
+    }
+    ResetMaterialNames();
+
+    const CliRun text = RunCli(scenario, {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("materials")});
+    ASSERT_EQ(text.exitCode, ceOk);
+    const QStringList lines = QString::fromUtf8(text.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 21);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("№\tНазвание\tName\tMinimum")));
+}
+
+TEST(CliMeter, ScreenshotIsTheDisplayPictureOfEachGeneration)
+{
+    QTemporaryDir folder;
+    const struct {
+        const char* scenario;
+        const char* file;
+        QSize size;
+    } cases[] = {{"demo.json", "new.png", {244, 324}}, {"old-meter.json", "old.bmp", {132, 68}}};
+    for (const auto& c : cases) {
+        const QString path = folder.filePath(QLatin1String(c.file));
+        const CliRun run = RunCli(kScenarios + QLatin1Char('/') + QLatin1String(c.scenario), {QStringLiteral("screenshot"), path});
+        ASSERT_EQ(run.exitCode, ceOk) << run.err.toStdString();
+        const QImage picture(path);
+        EXPECT_EQ(picture.size(), c.size) << c.file;
+    }
+}
+
+TEST(CliStatistics, PrintsOneLinePerMaterialOfTheProjectFile)
+{
+    QTemporaryDir folder;
+    const QString input = folder.filePath(QStringLiteral("a.tl"));
+    LanguageOfRun russian(0);
+    SaveProject(ArchiveOfScenario(kScenarios + QStringLiteral("/demo.json")), input);
+    const CliRun run = RunCli({}, {QStringLiteral("stats"), input});
+    ASSERT_EQ(run.exitCode, ceOk) << run.err.toStdString();
+    const QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Материал\tn\t")));
+    int measurements = 0;
+    for (int i = 1; i < lines.size(); ++i)
+        measurements += lines[i].split(QLatin1Char('\t')).value(1).toInt();
+    EXPECT_EQ(measurements, 120) << "every measurement of the demo meter counted once";
+}
+
+} // namespace

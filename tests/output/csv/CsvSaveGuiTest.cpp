@@ -1,0 +1,108 @@
+// "Save as CSV" with its dialog: cancel, unread archive, success, failure.
+
+#include "output/csv/CsvSaveDialog.h"
+#include "output/csv/CsvText.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "tests/support/ArchiveTableSamples.h"
+#include "texts/MainTexts.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+GridData SmallArchive()
+{
+    GridData grid(6, 3);
+    const QStringList headers = ArchiveHeaders(0);
+    for (int col = 0; col < 6; ++col)
+        grid.SetCell(col, 0, headers[col]);
+    for (int row = 1; row < 3; ++row)
+        for (int col = 0; col < 6; ++col)
+            grid.SetCell(col, row, QStringLiteral("%1-%2").arg(row).arg(col));
+    return grid;
+}
+
+class SaveAsCsv : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetMessageBoxHandler([this](const QString& text, const QString& caption, MessageIcon) {
+            boxes.push_back(caption + QStringLiteral(": ") + text);
+        });
+    }
+    void TearDown() override
+    {
+        SetFileDialogHandler({});
+        SetMessageBoxHandler({});
+    }
+
+    // The dialog answers with path (confirmed) or cancels when path is empty.
+    void AnswerDialog(const QString& path)
+    {
+        SetFileDialogHandler([this, path](TFileDialog& dialog) {
+            proposed.push_back(dialog.FileName);
+            filters.push_back(dialog.Filter);
+            if (path.isEmpty())
+                return false;
+            dialog.FileName = path;
+            return true;
+        });
+    }
+
+    std::vector<QString> boxes;
+    std::vector<QString> proposed;
+    std::vector<QString> filters;
+    QTemporaryDir folder;
+    TFileDialog SaveDialog{TFileDialog::Kind::Save};
+};
+
+TEST_F(SaveAsCsv, CancelDoesNothingAtAll)
+{
+    AnswerDialog({});
+    SaveArchiveToCsv(SaveDialog, GridData(6, 9));
+    EXPECT_TRUE(boxes.empty()) << "not even the unread-archive check";
+    EXPECT_EQ(proposed, std::vector<QString>{QStringLiteral("Arhive.csv")});
+    EXPECT_EQ(filters, std::vector<QString>{QStringLiteral("CSV (*.csv);;All Files (*)")});
+    EXPECT_EQ(SaveDialog.DefaultExt, QStringLiteral("csv"));
+}
+
+TEST_F(SaveAsCsv, UnreadArchiveIsReportedAfterTheDialogAndNothingIsWritten)
+{
+    const QString path = folder.filePath(QStringLiteral("a.csv"));
+    AnswerDialog(path);
+    SaveArchiveToCsv(SaveDialog, GridData(6, 9));
+    EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("Ошибка: Архив не считан!")});
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(SaveAsCsv, WritesTheTableAndProposesTheChosenNameNextTime)
+{
+    const QString path = folder.filePath(QStringLiteral("Архив.csv"));
+    AnswerDialog(path);
+    SaveArchiveToCsv(SaveDialog, SmallArchive());
+    EXPECT_TRUE(boxes.empty());
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), CsvBytes(SmallArchive(), CsvSeparator()));
+
+    AnswerDialog({});
+    SaveArchiveToCsv(SaveDialog, SmallArchive());
+    EXPECT_EQ(proposed.back(), path);
+}
+
+TEST_F(SaveAsCsv, AFileThatCannotBeWrittenIsReportedWithTheReason)
+{
+    LanguageScope language(1);
+    const QString path = folder.filePath(QStringLiteral("missing/a.csv"));
+    AnswerDialog(path);
+    SaveArchiveToCsv(SaveDialog, SmallArchive());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Error: Cannot write the file \"%1\" (").arg(path)))
+        << boxes[0].toStdString();
+}
+
+} // namespace
