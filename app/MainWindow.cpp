@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "app/AnalysisMenu.h"
+#include "app/ArchiveStatusLine.h"
 #include "link/ExchangeState.h"
 #include "link/ExchangeWorker.h"
 #include "output/clipboard/ClipboardCopy.h"
@@ -25,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -160,6 +163,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     SetUpArchiveTable();
     SetUpDialogs();
     ConnectHandlers();
+    CreateAnalysis();
     CommandLine = QCoreApplication::arguments().mid(1);
     FormCreate(this);
 }
@@ -325,6 +329,16 @@ void TForm1::ConnectHandlers()
         StringGrid1KeyDown(StringGrid1, key, shift);
     };
     new KeyPreview(this);
+}
+
+// The menu goes after Edit; the status line below the client area, which keeps
+// its laid-out size.
+void TForm1::CreateAnalysis()
+{
+    AnalysisMenu1 = new TAnalysisMenu(MainMenu1, Language1->menuAction(), *StringGrid1, this);
+    StatusLine1 = new TArchiveStatusLine(*StringGrid1, this);
+    statusBar()->addWidget(StatusLine1, 1);
+    resize(width(), height() + statusBar()->sizeHint().height());
 }
 
 // ---------------------------------------------------------------------------
@@ -535,6 +549,9 @@ void TForm1::ApplyLanguage(int k)
         StringGrid1->Data().SetCell(col, 0, headers.at(col));
 
     SpeedButton1->setToolTip(Tr(MainTexts.ClockHint));
+
+    AnalysisMenu1->ApplyLanguage();
+    StatusLine1->ApplyLanguage();
 }
 
 void TForm1::OpenHelp()

@@ -12,6 +12,8 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QToolButton;
+class TAnalysisMenu;
+class TArchiveStatusLine;
 class TFileDialog;
 class TStringGrid;
 
@@ -63,6 +65,10 @@ public:
     TImageList* ImageList1;
     QToolButton* SpeedButton1;
 
+    // The Analysis menu (statistics, chart) and the status line under the table.
+    TAnalysisMenu* AnalysisMenu1 = nullptr;
+    TArchiveStatusLine* StatusLine1 = nullptr;
+
     // The program's arguments after its name; the start-up open joins them.
     QStringList CommandLine;
 
@@ -100,6 +106,7 @@ private:
     void SetUpArchiveTable();
     void SetUpDialogs();
     void ConnectHandlers();
+    void CreateAnalysis();
     QAction* AddMenuItem(QMenu* menu, const char* name, int picture);
     void OpenHelp();
 };

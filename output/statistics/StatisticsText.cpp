@@ -76,19 +76,26 @@ QString MaterialStatisticsClipboardText(const ArchiveStatistics& statistics)
     return text;
 }
 
-QStringList StatisticsNotes(const ArchiveStatistics& statistics)
+QStringList LeftOutNotes(const ArchiveStatistics& statistics)
 {
     const MaterialStatistics& overall = statistics.Overall;
     const ValueFigures& values = overall.Values;
-    QStringList notes;
     if (values.Count + values.NotANumberRows + values.UnreadableRows == 0)
         return {Tr(StatisticsTexts.EmptyTable)};
+    QStringList notes;
     if (values.NotANumberRows > 0)
         notes << NoteWithRecords(StatisticsTexts.NotANumberNote, values.NotANumberRows, overall.NotANumberRecords);
     if (values.UnreadableRows > 0)
         notes << NoteWithRecords(StatisticsTexts.UnreadableNote, values.UnreadableRows, overall.UnreadableRecords)
                      .arg(Formats().DecimalSeparator);
-    notes << Tr(StatisticsTexts.DeviationNote);
+    return notes;
+}
+
+QStringList StatisticsNotes(const ArchiveStatistics& statistics)
+{
+    QStringList notes = LeftOutNotes(statistics);
+    if (statistics.Overall.Values.Count > 0)
+        notes << Tr(StatisticsTexts.DeviationNote);
     return notes;
 }
 

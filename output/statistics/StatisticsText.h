@@ -28,7 +28,9 @@ std::vector<QStringList> MaterialStatisticsRows(const ArchiveStatistics& statist
 QString MaterialStatisticsClipboardText(const ArchiveStatistics& statistics);
 
 // Plain sentences: the table is empty; rows whose value is NAN or no number
-// were left out (with their record numbers); how the spread is taken.
+// were left out (with their record numbers).
+QStringList LeftOutNotes(const ArchiveStatistics& statistics);
+// The same, then how the spread is taken when there are figures.
 QStringList StatisticsNotes(const ArchiveStatistics& statistics);
 
 // The status line under the archive table for the figures of its selected
