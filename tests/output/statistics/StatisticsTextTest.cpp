@@ -78,7 +78,7 @@ TEST_F(StatisticsTextTest, EmptyTableIsSaidPlainly)
     const ArchiveStatistics empty;
     EXPECT_EQ(StatisticsNotes(empty), QStringList{QStringLiteral("Таблица пуста: в ней нет ни одного измерения.")});
     EXPECT_EQ(MaterialStatisticsClipboardText(empty).count(QStringLiteral("\r\n")), 1) << "the header line alone";
-    EXPECT_EQ(StatusLineText(empty.Overall.Values, false), QStringLiteral("Таблица: измерений нет"));
+    EXPECT_EQ(StatusLineText(empty.Overall.Values, false), QStringLiteral("Таблица — измерений нет"));
 }
 
 TEST_F(StatisticsTextTest, NotesNameTheRowsLeftOut)
@@ -112,10 +112,10 @@ TEST_F(StatisticsTextTest, StatusLineInBothLanguagesAndTheRegionalFormat)
     };
     const Case cases[] = {
         {0, ',', false, figures,
-         QStringLiteral("Таблица: измерений 120, среднее 0,0345, мин. 0,0300, макс. 0,0400 Вт/(м*К); NAN: 3; не числа: 2")},
+         QStringLiteral("Таблица — измерений: 120, среднее: 0,0345, мин.: 0,0300, макс.: 0,0400 Вт/(м*К); NAN: 3; не числа: 2")},
         {1, '.', true, {5, 0, 0, 1.23456, 1, 2},
-         QStringLiteral("Selection: 5 measurements, mean 1.2346, min 1.0000, max 2.0000 W/(m*K)")},
-        {1, ',', true, {0, 2, 0, kNoFigure, kNoFigure, kNoFigure}, QStringLiteral("Selection: no measurements; NAN: 2")},
+         QStringLiteral("Selection — measurements: 5, mean: 1.2346, min: 1.0000, max: 2.0000 W/(m*K)")},
+        {1, ',', true, {0, 2, 0, kNoFigure, kNoFigure, kNoFigure}, QStringLiteral("Selection — no measurements; NAN: 2")},
     };
     for (const Case& c : cases) {
         LanguageScope language(c.language);
