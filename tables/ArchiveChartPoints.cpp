@@ -1,10 +1,7 @@
 #include "tables/ArchiveChartPoints.h"
 
 #include "platform/Locale.h"
-#include "tables/ArchiveMeasurements.h"
 #include "tables/ArchiveTable.h"
-
-#include <QHash>
 
 #include <algorithm>
 
@@ -14,12 +11,11 @@ class PointGroups {
 public:
     std::vector<ChartPoint>& Of(const QString& material)
     {
-        auto found = indexes_.constFind(material);
-        if (found != indexes_.constEnd())
-            return groups_[static_cast<std::size_t>(*found)].Points;
-        indexes_.insert(material, static_cast<int>(groups_.size()));
-        groups_.push_back({material, {}});
-        return groups_.back().Points;
+        bool added = false;
+        const int index = indexes_.IndexOf(material, added);
+        if (added)
+            groups_.push_back({material, {}});
+        return groups_[static_cast<std::size_t>(index)].Points;
     }
 
     std::vector<MaterialPoints> InTextOrder()
@@ -32,7 +28,7 @@ public:
     }
 
 private:
-    QHash<QString, int> indexes_;
+    TextIndex indexes_;
     std::vector<MaterialPoints> groups_;
 };
 
@@ -43,26 +39,34 @@ ArchiveChartPoints CollectChartPoints(const GridData& table)
     const ArchiveColumns columns = ArchiveColumnsOf(table);
     MomentReader moments;
     PointGroups groups;
+    StatisticsGatherer statistics;
     ArchiveChartPoints chart;
     for (int row = kFirstRecordRow; row < table.RowCount(); ++row) {
         if (!HoldsMeasurement(table, row))
             continue;
-        double value = 0;
-        if (ReadValue(table.Cell(columns.Value, row), value) != ValueReading::Number)
-            continue;
+        const QString& material = table.Cell(columns.Material, row);
         const QString& number = table.Cell(columns.Number, row);
+        double value = 0;
+        const ValueReading reading = ReadValue(table.Cell(columns.Value, row), value);
+        if (reading != ValueReading::Number) {
+            statistics.AddOther(material, reading, number);
+            continue;
+        }
         const QString& date = table.Cell(columns.Date, row);
         const QString& time = table.Cell(columns.Time, row);
         MeasurementMoment moment;
         if (!moments.Read(date, time, moment)) {
+            statistics.AddNumber(material, value, nullptr);
             ++chart.UndatedRows;
             if (number != kNotANumberText)
                 chart.UndatedRecords.append(number);
             continue;
         }
-        groups.Of(table.Cell(columns.Material, row)).push_back({moment.MSecsSinceEpoch, value, number, date, time});
+        statistics.AddNumber(material, value, &moment);
+        groups.Of(material).push_back({moment.MSecsSinceEpoch, value, number, date, time});
     }
     chart.Materials = groups.InTextOrder();
+    chart.Statistics = statistics.Result();
     return chart;
 }
 

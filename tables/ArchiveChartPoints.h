@@ -5,6 +5,7 @@
 // has been sorted.
 
 #include "platform/GridData.h"
+#include "tables/ArchiveStatistics.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,10 +32,13 @@ struct ArchiveChartPoints {
     // they have no place on the time axis.
     int UndatedRows = 0;
     QStringList UndatedRecords;
+    // The table's statistics (the means of the materials, the rows left
+    // out), taken in the same walk.
+    ArchiveStatistics Statistics;
 };
 
 // Every row of the table whose value is a number and whose date and time can
-// be read (tables/ArchiveMeasurements.h).
+// be read (tables/ArchiveMeasurements.h), and the table's statistics.
 ArchiveChartPoints CollectChartPoints(const GridData& table);
 
 // The row of the table that holds the point's record now: the one with its

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kFiveColumnLayout = 5;
@@ -32,6 +34,39 @@ QTime ReadTime(const QString& text)
     return QTime::fromString(text, QStringLiteral("hh:mm:ss"));
 }
 
+// Digits, the separator, digits: the texts a read writes, read without the
+// trimmed copy and the C conversion. Up to 15 digits the text's integer and
+// the power of ten are exact doubles, so their quotient is the correctly
+// rounded value, as the conversion gives it too. Anything else: false.
+bool ReadPlainDecimal(const QString& text, QChar separator, double& value)
+{
+    constexpr int kMostDigits = 15;
+    constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const QChar* at = text.constData();
+    const QChar* const end = at + text.size();
+    std::int64_t number = 0;
+    int digits = 0;
+    int decimals = -1; // no separator yet
+    for (; at != end; ++at) {
+        if (IsDigit(*at)) {
+            if (++digits > kMostDigits)
+                return false;
+            number = number * 10 + (at->unicode() - '0');
+            if (decimals >= 0)
+                ++decimals;
+        } else if (*at == separator && decimals < 0) {
+            decimals = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0)
+        return false;
+    value = static_cast<double>(number) / kPowersOfTen[std::max(decimals, 0)];
+    return true;
+}
+
 } // namespace
 
 ArchiveColumns ArchiveColumnsOf(const GridData& table)
@@ -48,7 +83,7 @@ bool HoldsMeasurement(const GridData& table, int row)
 
 ValueReading ReadValue(const QString& text, double& value)
 {
-    if (TryStrToFloat(text, value))
+    if (ReadPlainDecimal(text, Formats().DecimalSeparator, value) || TryStrToFloat(text, value))
         return ValueReading::Number;
     const QString trimmed = text.trimmed();
     if (trimmed == kNotANumberText || trimmed == QLatin1String("INF") || trimmed == QLatin1String("-INF"))
@@ -56,17 +91,29 @@ ValueReading ReadValue(const QString& text, double& value)
     return ValueReading::Unreadable;
 }
 
+// The zone's own transition table, read once: the C library's local time
+// would look at the zone file again for every measuring day.
 MomentReader::MomentReader()
-    : format_(Formats().ShortDateFormat),
+    : zone_(QTimeZone::systemTimeZone()), format_(Formats().ShortDateFormat),
       twoDigitYear_(format_.contains(QLatin1String("yy")) && !format_.contains(QLatin1String("yyyy")))
 {
 }
 
 const MomentReader::Day& MomentReader::DayOf(const QString& text)
 {
-    auto found = days_.constFind(text);
-    if (found != days_.constEnd())
-        return *found;
+    // Measuring days come in runs: most rows have the date of the row before.
+    if (lastDay_ && (text.constData() == lastText_.constData() || text == lastText_))
+        return *lastDay_;
+    lastText_ = text;
+    lastDay_ = &DayFor(text);
+    return *lastDay_;
+}
+
+const MomentReader::Day& MomentReader::DayFor(const QString& text)
+{
+    const auto found = days_.find(text);
+    if (found != days_.end())
+        return found->second;
     Day day;
     day.Date = QDate::fromString(text, format_);
     if (day.Date.isValid() && twoDigitYear_ && day.Date.year() < 2000)
@@ -74,8 +121,8 @@ const MomentReader::Day& MomentReader::DayOf(const QString& text)
     // The offset of the day's noon stands for the whole day: a clock change
     // moves the points of that night by an hour, nothing else.
     if (day.Date.isValid())
-        day.LocalMidnightMSecs = QDateTime(day.Date, QTime(12, 0)).toMSecsSinceEpoch() - 12 * kMSecsPerHour;
-    return *days_.insert(text, day);
+        day.LocalMidnightMSecs = QDateTime(day.Date, QTime(12, 0), zone_).toMSecsSinceEpoch() - 12 * kMSecsPerHour;
+    return days_.emplace(text, day).first->second;
 }
 
 bool MomentReader::Read(const QString& dateText, const QString& timeText, MeasurementMoment& moment)
@@ -90,4 +137,19 @@ bool MomentReader::Read(const QString& dateText, const QString& timeText, Measur
     moment.Time = time;
     moment.MSecsSinceEpoch = day.LocalMidnightMSecs + time.msecsSinceStartOfDay();
     return true;
+}
+
+int TextIndex::IndexOf(const QString& text, bool& added)
+{
+    added = false;
+    if (lastIndex_ >= 0 && (text.constData() == lastText_.constData() || text == lastText_))
+        return lastIndex_;
+    auto found = indexes_.constFind(text);
+    if (found == indexes_.constEnd()) {
+        found = indexes_.insert(text, static_cast<int>(indexes_.size()));
+        added = true;
+    }
+    lastText_ = text;
+    lastIndex_ = *found;
+    return lastIndex_;
 }

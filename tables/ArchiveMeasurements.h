@@ -11,8 +11,10 @@
 #include <QHash>
 #include <QString>
 #include <QTime>
+#include <QTimeZone>
 
 #include <cstdint>
+#include <unordered_map>
 
 // Where the fields of a record stand in the table's layout.
 struct ArchiveColumns {
@@ -67,8 +69,27 @@ private:
         std::int64_t LocalMidnightMSecs = 0; // since the epoch; invalid Date: not a date
     };
     const Day& DayOf(const QString& text);
+    const Day& DayFor(const QString& text);
 
+    QTimeZone zone_;
     QString format_;
     bool twoDigitYear_;
-    QHash<QString, Day> days_;
+    // Days stay where they are in a node-based map, so the last one can be kept.
+    std::unordered_map<QString, Day> days_;
+    QString lastText_;
+    const Day* lastDay_ = nullptr;
+};
+
+// Numbers the distinct texts of a column (the materials) in the order they
+// first come. A material's measurements come in runs, so the text of the row
+// before is tried first.
+class TextIndex {
+public:
+    // The text's number; `added` tells whether it was seen first now.
+    int IndexOf(const QString& text, bool& added);
+
+private:
+    QHash<QString, int> indexes_;
+    QString lastText_;
+    int lastIndex_ = -1;
 };

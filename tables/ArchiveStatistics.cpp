@@ -1,10 +1,7 @@
 #include "tables/ArchiveStatistics.h"
 
 #include "platform/Locale.h"
-#include "tables/ArchiveMeasurements.h"
 #include "tables/ArchiveTable.h"
-
-#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -61,15 +58,15 @@ class MaterialAccumulator {
 public:
     explicit MaterialAccumulator(QString material = QString()) : material_(std::move(material)) {}
 
-    void AddNumber(double value, const std::optional<MeasurementMoment>& moment)
+    void AddNumber(double value, const MeasurementMoment* moment)
     {
         values_.AddNumber(value);
         if (!moment)
             return;
         if (!first_ || *moment < *first_)
-            first_ = moment;
+            first_ = *moment;
         if (!last_ || *last_ < *moment)
-            last_ = moment;
+            last_ = *moment;
     }
 
     void AddOther(ValueReading reading, const QString& recordNumber)
@@ -114,11 +111,11 @@ class MaterialGroups {
 public:
     MaterialAccumulator& Of(const QString& material)
     {
-        auto found = indexes_.constFind(material);
-        if (found != indexes_.constEnd())
-            return groups_[static_cast<std::size_t>(*found)];
-        indexes_.insert(material, static_cast<int>(groups_.size()));
-        return groups_.emplace_back(material);
+        bool added = false;
+        const int index = indexes_.IndexOf(material, added);
+        if (added)
+            groups_.emplace_back(material);
+        return groups_[static_cast<std::size_t>(index)];
     }
 
     std::vector<MaterialStatistics> InTextOrder() const
@@ -135,36 +132,58 @@ public:
     }
 
 private:
-    QHash<QString, int> indexes_;
+    TextIndex indexes_;
     std::vector<MaterialAccumulator> groups_;
 };
 
 } // namespace
 
+struct StatisticsGatherer::Groups {
+    MaterialGroups Materials;
+    MaterialAccumulator Overall;
+};
+
+StatisticsGatherer::StatisticsGatherer() : groups_(std::make_unique<Groups>()) {}
+
+StatisticsGatherer::~StatisticsGatherer() = default;
+
+void StatisticsGatherer::AddNumber(const QString& material, double value, const MeasurementMoment* moment)
+{
+    groups_->Materials.Of(material).AddNumber(value, moment);
+    groups_->Overall.AddNumber(value, moment);
+}
+
+void StatisticsGatherer::AddOther(const QString& material, ValueReading reading, const QString& recordNumber)
+{
+    groups_->Materials.Of(material).AddOther(reading, recordNumber);
+    groups_->Overall.AddOther(reading, recordNumber);
+}
+
+ArchiveStatistics StatisticsGatherer::Result() const
+{
+    return {groups_->Materials.InTextOrder(), groups_->Overall.Statistics()};
+}
+
 ArchiveStatistics ComputeArchiveStatistics(const GridData& table)
 {
     const ArchiveColumns columns = ArchiveColumnsOf(table);
     MomentReader moments;
-    MaterialGroups groups;
-    MaterialAccumulator overall;
+    StatisticsGatherer gatherer;
     for (int row = kFirstRecordRow; row < table.RowCount(); ++row) {
         if (!HoldsMeasurement(table, row))
             continue;
-        MaterialAccumulator& group = groups.Of(table.Cell(columns.Material, row));
+        const QString& material = table.Cell(columns.Material, row);
         double value = 0;
         const ValueReading reading = ReadValue(table.Cell(columns.Value, row), value);
         if (reading != ValueReading::Number) {
-            group.AddOther(reading, table.Cell(columns.Number, row));
-            overall.AddOther(reading, table.Cell(columns.Number, row));
+            gatherer.AddOther(material, reading, table.Cell(columns.Number, row));
             continue;
         }
-        std::optional<MeasurementMoment> moment(std::in_place);
-        if (!moments.Read(table.Cell(columns.Date, row), table.Cell(columns.Time, row), *moment))
-            moment.reset();
-        group.AddNumber(value, moment);
-        overall.AddNumber(value, moment);
+        MeasurementMoment moment;
+        const bool dated = moments.Read(table.Cell(columns.Date, row), table.Cell(columns.Time, row), moment);
+        gatherer.AddNumber(material, value, dated ? &moment : nullptr);
     }
-    return {groups.InTextOrder(), overall.Statistics()};
+    return gatherer.Result();
 }
 
 RowSpan StatusRows(const GridData& table)

@@ -6,12 +6,14 @@
 // figure.
 
 #include "platform/GridData.h"
+#include "tables/ArchiveMeasurements.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <limits>
+#include <memory>
 #include <vector>
 
 inline constexpr double kNoFigure = std::numeric_limits<double>::quiet_NaN();
@@ -52,6 +54,25 @@ struct ArchiveStatistics {
 // Every row of the table that holds a measurement, grouped by the text of its
 // material cell.
 ArchiveStatistics ComputeArchiveStatistics(const GridData& table);
+
+// The same figures gathered one row at a time, for a walk over the table that
+// takes more from each row (the chart's points): a full archive is read once.
+class StatisticsGatherer {
+public:
+    StatisticsGatherer();
+    ~StatisticsGatherer();
+    StatisticsGatherer(const StatisticsGatherer&) = delete;
+    StatisticsGatherer& operator=(const StatisticsGatherer&) = delete;
+
+    // A row whose value is a number; no moment when its date or time cannot be read.
+    void AddNumber(const QString& material, double value, const MeasurementMoment* moment);
+    void AddOther(const QString& material, ValueReading reading, const QString& recordNumber);
+    ArchiveStatistics Result() const;
+
+private:
+    struct Groups;
+    std::unique_ptr<Groups> groups_;
+};
 
 // Rows First to Last, both included.
 struct RowSpan {

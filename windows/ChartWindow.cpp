@@ -127,7 +127,7 @@ struct Span {
 TChartWindow::TChartWindow(TStringGrid& table, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                           Qt::WindowCloseButtonHint),
-      table_(table), points_(CollectChartPoints(table.Data())), statistics_(ComputeArchiveStatistics(table.Data()))
+      table_(table), points_(CollectChartPoints(table.Data()))
 {
     setObjectName(QStringLiteral("ChartWindow"));
     setWindowTitle(Tr(ChartWindowTexts.Caption));
@@ -188,7 +188,7 @@ void TChartWindow::BuildChart()
     Chart->legend()->setAlignment(Qt::AlignRight);
     Chart->legend()->setMarkerShape(QLegend::MarkerShapeCircle);
 
-    QStringList notes = LeftOutNotes(statistics_);
+    QStringList notes = LeftOutNotes(Statistics());
     if (points_.UndatedRows > 0) {
         const QString listed = points_.UndatedRecords.isEmpty()
                                    ? QString()
@@ -246,10 +246,10 @@ void TChartWindow::AddMaterial(int index, const QColor& color, double xFrom, dou
     points.reserve(static_cast<qsizetype>(material.Points.size()));
     for (const ChartPoint& point : material.Points)
         points.append(QPointF(static_cast<double>(point.MSecsSinceEpoch), point.Value));
-    const auto statistics = std::find_if(statistics_.Materials.begin(), statistics_.Materials.end(),
+    const auto statistics = std::find_if(Statistics().Materials.begin(), Statistics().Materials.end(),
                                          [&](const MaterialStatistics& m) { return m.Material == material.Material; });
-    const double mean = statistics != statistics_.Materials.end() ? statistics->Values.Mean : kNoFigure;
-    const int count = statistics != statistics_.Materials.end() ? statistics->Values.Count : 0;
+    const double mean = statistics != Statistics().Materials.end() ? statistics->Values.Mean : kNoFigure;
+    const int count = statistics != Statistics().Materials.end() ? statistics->Values.Count : 0;
 
     // The mean first, so the points are drawn over it.
     auto* meanLine = new QLineSeries;

@@ -7,7 +7,6 @@
 // table when the window was opened; it is saved as PNG or SVG and printed.
 
 #include "tables/ArchiveChartPoints.h"
-#include "tables/ArchiveStatistics.h"
 #include "texts/Language.h"
 
 #include <QDialog>
@@ -73,7 +72,7 @@ public:
     TFileDialog* SvgDialog;
 
     const ArchiveChartPoints& Points() const { return points_; }
-    const ArchiveStatistics& Statistics() const { return statistics_; }
+    const ArchiveStatistics& Statistics() const { return points_.Statistics; }
     // The series of the points of each material and of its mean, in the order of Points().
     const std::vector<QLineSeries*>& PointSeries() const { return pointSeries_; }
     const std::vector<QLineSeries*>& MeanSeries() const { return meanSeries_; }
@@ -112,7 +111,6 @@ private:
 
     TStringGrid& table_;
     ArchiveChartPoints points_;
-    ArchiveStatistics statistics_;
     QDateTimeAxis* timeAxis_ = nullptr;
     QValueAxis* valueAxis_ = nullptr;
     std::vector<QLineSeries*> pointSeries_;
