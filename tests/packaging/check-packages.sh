@@ -4,7 +4,7 @@
 #  - the control fields: name, version, Depends (the libraries found by
 #    dpkg-shlibdeps and the libusb that is only loaded at run time), Suggests;
 #  - the laid-out files: program, desktop entry, MIME type, icons, udev rule,
-#    data folder note, maintainer scripts;
+#    data folder note, copyright file, maintainer scripts;
 #  - that the desktop database makes tlm the opener of ".tl" files;
 #  - that the unpacked program starts on a real X server with a project file,
 #    as a double click starts it, without an error, that a damaged file gets
@@ -50,7 +50,7 @@ has() { tr ',|' '\n\n' <<<"$1" | sed 's/^ *//; s/ .*//' | grep -xE -- "$2" >/dev
 [ -n "$(field "$deb" Maintainer)" ] || fail "no maintainer"
 depends=$(field "$deb" Depends)
 echo "Depends: $depends"
-for need in 'libusb-0\.1-4' qt6-translations-l10n libqt6widgets6 libqt6printsupport6 libqt6gui6 libqt6core6 'libxlsxwriter[0-9]+' libc6 'libstdc\+\+6'; do
+for need in 'libusb-0\.1-4' qt6-translations-l10n libqt6widgets6 libqt6printsupport6 libqt6gui6 libqt6core6 libqt6charts6 libqt6svg6 'libxlsxwriter[0-9]+' libc6 'libstdc\+\+6'; do
     has "$depends" "$need" || fail "Depends lacks $need"
 done
 suggests=$(field "$deb" Suggests)
@@ -67,6 +67,7 @@ expected=(
     ./usr/share/mime/packages/tlm-project.xml
     ./usr/lib/udev/rules.d/60-tlm.rules
     ./usr/share/tlm/README
+    ./usr/share/doc/tlm/copyright
     ./usr/share/icons/hicolor/scalable/apps/tlm.svg
 )
 sizes=(16 22 24 32 48 64 128 256)
@@ -126,6 +127,24 @@ pass "icons"
 
 grep -q 'TLM11.chm' "$root/usr/share/tlm/README" || fail "data folder note"
 pass "data folder note"
+
+# The licence in Debian's machine-readable form, in each package: every
+# paragraph of files under GPL-3+ with its copyright, the licence given once.
+for copyright in "$root/usr/share/doc/tlm/copyright" "$root/usr/share/doc/tlm-sim/copyright"; do
+    [ -f "$copyright" ] || fail "no $copyright"
+    python3 - "$copyright" <<'EOF' || fail "$copyright is no machine-readable copyright file of GPL-3+"
+import sys
+paragraphs = [p for p in open(sys.argv[1], encoding="utf-8").read().split("\n\n") if p.strip()]
+fields = [dict(line.split(": ", 1) for line in p.splitlines() if not line.startswith(" ") and ": " in line)
+          for p in paragraphs]
+assert fields[0]["Format"] == "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/", fields[0]
+files = [f for f in fields if "Files" in f]
+assert files and all(f["License"] == "GPL-3+" and f.get("Copyright") for f in files), files
+standalone = [p for p, f in zip(paragraphs, fields) if "Files" not in f and f.get("License") == "GPL-3+"]
+assert len(standalone) == 1 and "/usr/share/common-licenses/GPL-3" in standalone[0], standalone
+EOF
+done
+pass "copyright files"
 
 # ---- the desktop opens ".tl" files with tlm ----------------------------------
 # Only the unpacked tree is searched, and its bin/ is on the path as /usr/bin
