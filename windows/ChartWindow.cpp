@@ -104,6 +104,19 @@ QLocale NumberLocale()
     return Formats().DecimalSeparator == QLatin1Char(',') ? QLocale(QLocale::Russian, QLocale::Russia) : QLocale::c();
 }
 
+// As many decimals as the ticks need: 0,5 steps show one, 0,25 steps two.
+int TickDecimals(const QValueAxis* axis)
+{
+    constexpr int kMostDecimals = 4;
+    const double step = (axis->max() - axis->min()) / std::max(1, axis->tickCount() - 1);
+    for (int decimals = 0; decimals < kMostDecimals; ++decimals) {
+        const double scaled = step * std::pow(10.0, decimals);
+        if (std::fabs(scaled - std::round(scaled)) < 1e-6 * std::max(1.0, scaled))
+            return decimals;
+    }
+    return kMostDecimals;
+}
+
 struct Span {
     double From = std::numeric_limits<double>::max();
     double To = std::numeric_limits<double>::lowest();
@@ -208,7 +221,6 @@ void TChartWindow::BuildChart()
     timeAxis_->setTitleText(Tr(ChartWindowTexts.TimeAxis));
     valueAxis_ = new QValueAxis;
     valueAxis_->setTitleText(Tr(ChartWindowTexts.ValueAxis));
-    valueAxis_->setLabelFormat(QStringLiteral("%.3f"));
     Chart->addAxis(timeAxis_, Qt::AlignBottom);
     Chart->addAxis(valueAxis_, Qt::AlignLeft);
     SetAxisRanges();
@@ -228,7 +240,11 @@ void TChartWindow::SetAxisRanges()
             value.Take(point.Value);
         }
     time.Widen(0.02, kMSecsPerHour);
+    const bool noneBelowZero = value.From >= 0;
     value.Widen(0.05, std::max(0.01, std::fabs(value.From) * 0.05));
+    // A conductivity is never below zero: the axis does not go there for room.
+    if (noneBelowZero)
+        value.From = std::max(value.From, 0.0);
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(time.From)),
                         QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(time.To)));
     // Within a few days the hour tells the points apart; beyond, the date does.
@@ -237,6 +253,7 @@ void TChartWindow::SetAxisRanges()
     timeAxis_->setTickCount(6);
     valueAxis_->setRange(value.From, value.To);
     valueAxis_->applyNiceNumbers();
+    valueAxis_->setLabelFormat(QStringLiteral("%.%1f").arg(TickDecimals(valueAxis_)));
 }
 
 void TChartWindow::AddMaterial(int index, const QColor& color, double xFrom, double xTo)

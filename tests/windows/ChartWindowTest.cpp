@@ -86,6 +86,10 @@ TEST_P(ChartWindowTest, OneSeriesOfPointsPerMaterialAndItsMeanAsALine)
     EXPECT_EQ(values->titleText(), QStringLiteral("Теплопроводность, Вт/(м·К)"));
     EXPECT_LE(values->min(), 0.139);
     EXPECT_GE(values->max(), 1.75);
+    EXPECT_EQ(values->min(), 0) << "no room below zero for a conductivity";
+    const double step = (values->max() - values->min()) / (values->tickCount() - 1);
+    EXPECT_EQ(values->labelFormat(), step == 0.5 ? QStringLiteral("%.1f") : QStringLiteral("%.2f"))
+        << "as many decimals as the ticks need, step " << step;
     EXPECT_LE(times->min(), QDateTime(QDate(2016, 12, 31), QTime(23, 59, 59)));
     EXPECT_GE(times->max(), QDateTime(QDate(2017, 6, 4), QTime(12, 0)));
     EXPECT_EQ(window.Chart->locale().decimalPoint(), QString(Formats().DecimalSeparator));
