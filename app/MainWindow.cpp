@@ -39,6 +39,8 @@ namespace {
 
 // The window's client area as laid out; controls keep their anchors to it.
 constexpr QSize kClientSize(684, 212);
+// The status line under it, as high as a row of the table.
+constexpr int kStatusLineHeight = 20;
 
 const TextPair kHelpMissing = {
     QStringLiteral("Файл справки \"%1\" не найден. Он ищется в папках:\n%2"),
@@ -331,14 +333,15 @@ void TForm1::ConnectHandlers()
     new KeyPreview(this);
 }
 
-// The menu goes after Edit; the status line below the client area, which keeps
-// its laid-out size.
+// The menu goes after Edit; the status line, one row high, below the client
+// area, which keeps its laid-out size.
 void TForm1::CreateAnalysis()
 {
     AnalysisMenu1 = new TAnalysisMenu(MainMenu1, Language1->menuAction(), *StringGrid1, this);
     StatusLine1 = new TArchiveStatusLine(*StringGrid1, this);
     statusBar()->addWidget(StatusLine1, 1);
-    resize(width(), height() + statusBar()->sizeHint().height());
+    statusBar()->setFixedHeight(kStatusLineHeight);
+    resize(width(), height() + kStatusLineHeight);
 }
 
 // ---------------------------------------------------------------------------

@@ -123,6 +123,9 @@ TEST_F(AnalysisMenuTest, StatusLineFollowsSelectionSortProjectAndLanguage)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     EXPECT_EQ(form->statusBar()->findChild<TArchiveStatusLine*>(), form->StatusLine1);
     EXPECT_EQ(form->centralWidget()->size(), QSize(684, 212)) << "the client area keeps its laid-out size";
+    EXPECT_EQ(form->statusBar()->height(), 20) << "one row under it";
+    EXPECT_EQ(form->statusBar()->geometry().top(), form->centralWidget()->geometry().bottom() + 1);
+    EXPECT_EQ(form->statusBar()->geometry().bottom(), form->rect().bottom());
 
     FillArchive(kRecords);
     EXPECT_EQ(StatusLine(),
