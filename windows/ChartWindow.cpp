@@ -259,35 +259,42 @@ void TChartWindow::SetAxisRanges()
 void TChartWindow::AddMaterial(int index, const QColor& color, double xFrom, double xTo)
 {
     const MaterialPoints& material = points_.Materials[static_cast<std::size_t>(index)];
+    const auto& materials = Statistics().Materials;
+    const auto statistics = std::find_if(materials.begin(), materials.end(),
+                                         [&](const MaterialStatistics& m) { return m.Material == material.Material; });
+    const ValueFigures values = statistics != materials.end() ? statistics->Values : ValueFigures();
+    // The mean first, so the points are drawn over it.
+    AddMeanLine(material.Material, values.Mean, color, xFrom, xTo);
+    AddPoints(material, values, color);
+}
+
+void TChartWindow::AddMeanLine(const QString& material, double mean, const QColor& color, double xFrom, double xTo)
+{
+    auto* line = new QLineSeries;
+    line->setName(material);
+    line->setPen(QPen(color, 1.5, Qt::DashLine));
+    line->append(xFrom, mean);
+    line->append(xTo, mean);
+    Chart->addSeries(line);
+    line->attachAxis(timeAxis_);
+    line->attachAxis(valueAxis_);
+    for (QLegendMarker* marker : Chart->legend()->markers(line))
+        marker->setVisible(false);
+    meanSeries_.push_back(line);
+}
+
+// Points without lines between them: a line series draws its point markers
+// in one item, where a scatter series would make an item of every point of a
+// full archive.
+void TChartWindow::AddPoints(const MaterialPoints& material, const ValueFigures& values, const QColor& color)
+{
     QList<QPointF> points;
     points.reserve(static_cast<qsizetype>(material.Points.size()));
     for (const ChartPoint& point : material.Points)
         points.append(QPointF(static_cast<double>(point.MSecsSinceEpoch), point.Value));
-    const auto statistics = std::find_if(Statistics().Materials.begin(), Statistics().Materials.end(),
-                                         [&](const MaterialStatistics& m) { return m.Material == material.Material; });
-    const double mean = statistics != Statistics().Materials.end() ? statistics->Values.Mean : kNoFigure;
-    const int count = statistics != Statistics().Materials.end() ? statistics->Values.Count : 0;
-
-    // The mean first, so the points are drawn over it.
-    auto* meanLine = new QLineSeries;
-    meanLine->setName(material.Material);
-    QPen dashed(color, 1.5, Qt::DashLine);
-    meanLine->setPen(dashed);
-    meanLine->append(xFrom, mean);
-    meanLine->append(xTo, mean);
-    Chart->addSeries(meanLine);
-    meanLine->attachAxis(timeAxis_);
-    meanLine->attachAxis(valueAxis_);
-    for (QLegendMarker* marker : Chart->legend()->markers(meanLine))
-        marker->setVisible(false);
-    meanSeries_.push_back(meanLine);
-
-    // Points without lines between them: a line series draws its point
-    // markers in one item, where a scatter series would make an item of
-    // every point of a full archive.
     auto* series = new QLineSeries;
     series->setName(Tr(ChartWindowTexts.SeriesName)
-                        .arg(material.Material, QString::number(count), FormatFixed(mean, kValueDecimals)));
+                        .arg(material.Material, QString::number(values.Count), FormatFixed(values.Mean, kValueDecimals)));
     QPen noLine(color);
     noLine.setStyle(Qt::NoPen);
     series->setPen(noLine);

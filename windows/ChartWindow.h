@@ -104,6 +104,8 @@ protected:
 private:
     void BuildChart();
     void AddMaterial(int index, const QColor& color, double xFrom, double xTo);
+    void AddMeanLine(const QString& material, double mean, const QColor& color, double xFrom, double xTo);
+    void AddPoints(const MaterialPoints& material, const ValueFigures& values, const QColor& color);
     void SetAxisRanges();
     QString PointRecordText(const ChartPointRef& point) const;
     const ChartPoint& PointOf(const ChartPointRef& point) const;
