@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "app/AnalysisMenu.h"
+#include "app/ArchiveStatusLine.h"
 #include "link/ExchangeState.h"
 #include "link/ExchangeWorker.h"
 #include "output/clipboard/ClipboardCopy.h"
@@ -32,6 +34,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -45,6 +48,8 @@ namespace {
 
 // The window's client area as laid out; controls keep their anchors to it.
 constexpr QSize kClientSize(684, 212);
+// The status line under it, as high as a row of the table.
+constexpr int kStatusLineHeight = 20;
 
 const TextPair kHelpMissing = {
     QStringLiteral("Файл справки \"%1\" не найден. Он ищется в папках:\n%2"),
@@ -258,6 +263,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     SetUpArchiveTable();
     SetUpDialogs();
     ConnectHandlers();
+    CreateAnalysis();
     CommandLine = QCoreApplication::arguments().mid(1);
     FormCreate(this);
 }
@@ -452,6 +458,17 @@ void TForm1::ConnectHandlers()
     };
     new KeyPreview(this);
     new ProjectDrop(this, [this](const QString& file) { OpenProject(file); });
+}
+
+// The menu goes after Edit; the status line, one row high, below the client
+// area, which keeps its laid-out size.
+void TForm1::CreateAnalysis()
+{
+    AnalysisMenu1 = new TAnalysisMenu(MainMenu1, Language1->menuAction(), *StringGrid1, this);
+    StatusLine1 = new TArchiveStatusLine(*StringGrid1, this);
+    statusBar()->addWidget(StatusLine1, 1);
+    statusBar()->setFixedHeight(kStatusLineHeight);
+    resize(width(), height() + kStatusLineHeight);
 }
 
 // ---------------------------------------------------------------------------
@@ -696,6 +713,9 @@ void TForm1::ApplyLanguage(int k)
         StringGrid1->Data().SetCell(col, 0, headers.at(col));
 
     SpeedButton1->setToolTip(Tr(MainTexts.ClockHint));
+
+    AnalysisMenu1->ApplyLanguage();
+    StatusLine1->ApplyLanguage();
 }
 
 void TForm1::OpenHelp()

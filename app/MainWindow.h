@@ -12,6 +12,8 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QToolButton;
+class TAnalysisMenu;
+class TArchiveStatusLine;
 class TFileDialog;
 class TStringGrid;
 
@@ -66,6 +68,10 @@ public:
     QAction* SaveCsv1;
     TFileDialog* SaveDialog3;
 
+    // The Analysis menu (statistics, chart) and the status line under the table.
+    TAnalysisMenu* AnalysisMenu1 = nullptr;
+    TArchiveStatusLine* StatusLine1 = nullptr;
+
     // The program's arguments after its name; the start-up open joins them.
     QStringList CommandLine;
 
@@ -105,6 +111,7 @@ private:
     void SetUpArchiveTable();
     void SetUpDialogs();
     void ConnectHandlers();
+    void CreateAnalysis();
     QAction* AddMenuItem(QMenu* menu, const char* name, int picture);
     void OpenHelp();
     // Loads a project file into the table as "Open Project" does once a

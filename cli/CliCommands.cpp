@@ -9,6 +9,7 @@
 #include "output/spreadsheet/SpreadsheetExport.h"
 #include "platform/FileReplacement.h"
 #include "platform/Locale.h"
+#include "output/statistics/StatisticsText.h"
 #include "tables/ArchiveStatistics.h"
 #include "tables/MaterialsGrid.h"
 #include "tables/ProjectFile.h"
@@ -21,7 +22,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cmath>
 #include <cstdio>
 #include <unistd.h>
 
@@ -235,16 +235,8 @@ int Screenshot(const CliOptions& options)
     return WritePicture(picture, options.output);
 }
 
-QString NumberText(double value, int decimals)
-{
-    return std::isfinite(value) ? FormatFixed(value, decimals) : QStringLiteral("-");
-}
-
-QString DateText(const QDate& date)
-{
-    return date.isValid() ? FormatShortDate(date) : QStringLiteral("-");
-}
-
+// The statistics window's table, one material a line, as text for scripts;
+// the notes on rows left out go to standard error.
 int Statistics(const CliOptions& options)
 {
     GridData table(6, 2);
@@ -254,15 +246,13 @@ int Statistics(const CliOptions& options)
         Message(error.Message());
         return ceBadFile;
     }
-    QStringList lines{Tr(CliTexts::StatisticsHeader)};
-    for (const MaterialStatistics& s : StatisticsByMaterial(table))
-        lines << QStringList{s.Material,           QString::number(s.Count),
-                             NumberText(s.Mean, 4), NumberText(s.StdDev, 4),
-                             NumberText(s.CoefficientOfVariationPercent, 1),
-                             NumberText(s.Min, 4),  NumberText(s.Max, 4),
-                             DateText(s.First),    DateText(s.Last)}
-                     .join(QLatin1Char('\t'));
+    const ArchiveStatistics statistics = ComputeArchiveStatistics(table);
+    QStringList lines{MaterialStatisticsHeaders().join(QLatin1Char('\t'))};
+    for (const MaterialStatistics& material : statistics.Materials)
+        lines << MaterialStatisticsCells(material).join(QLatin1Char('\t'));
     Print(stdout, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    for (const QString& note : LeftOutNotes(statistics))
+        Message(note);
     return ceOk;
 }
 

@@ -99,10 +99,5 @@ const TextPair MaterialsHeaderNew = {
     QStringLiteral("№\tНазвание\tName\tОжидаемое значение, Вт/(м*К)"),
     QStringLiteral("№\tНазвание\tName\tExpected value, W/(m*K)")};
 
-const TextPair StatisticsHeader = {
-    QStringLiteral("Материал\tn\tСреднее, Вт/(м*К)\tСКО, Вт/(м*К)\tCV, %\tМинимум, Вт/(м*К)\tМаксимум, Вт/(м*К)\t"
-                   "Первая дата\tПоследняя дата"),
-    QStringLiteral("Material\tn\tMean, W/(m*K)\tSD, W/(m*K)\tCV, %\tMinimum, W/(m*K)\tMaximum, W/(m*K)\t"
-                   "First date\tLast date")};
 
 } // namespace CliTexts

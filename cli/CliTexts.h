@@ -21,5 +21,4 @@ extern const TextPair WorkbookFailed;
 extern const TextPair Warning;
 extern const TextPair MaterialsHeaderOld;
 extern const TextPair MaterialsHeaderNew;
-extern const TextPair StatisticsHeader;
 } // namespace CliTexts

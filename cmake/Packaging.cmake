@@ -2,10 +2,11 @@
 # CPack builds from it (`cpack -G DEB` in the build folder):
 #
 #   tlm      the program, its desktop entry, MIME type for ".tl" project files,
-#            icons, udev rule giving the logged-in user the meter, and the data
-#            folder where the help file "TLM11.chm" goes; the AppStream
-#            metainfo, the manual page tlm(1) and the changelog; tlm-cli and
-#            its manual page (installed from cli/).
+#            icons, udev rule giving the logged-in user the meter, the data
+#            folder where the help file "TLM11.chm" goes, and the copyright
+#            file (GPL-3.0-or-later); the AppStream metainfo, the manual page
+#            tlm(1) and the changelog; tlm-cli and its manual page (installed
+#            from cli/).
 #   tlm-sim  the simulated meter for trying tlm without one. Not part of a plain
 #            `cmake --install` (add `--component sim`): a lab PC with a real
 #            meter has no use for umockdev.
@@ -78,6 +79,13 @@ file(MAKE_DIRECTORY "${TLM_DOCS}")
 tlm_gzip("${TLM_RESOURCES}/man/tlm.1" "${TLM_DOCS}/tlm.1.gz")
 install(FILES "${TLM_DOCS}/tlm.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
+# The licence in Debian's machine-readable form, where each package keeps it.
+install(FILES "${CMAKE_CURRENT_LIST_DIR}/deb/copyright"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/tlm")
+install(FILES "${CMAKE_CURRENT_LIST_DIR}/deb/copyright"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/tlm-sim"
+        COMPONENT sim EXCLUDE_FROM_ALL)
+
 install(TARGETS tlm-sim RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
         COMPONENT sim EXCLUDE_FROM_ALL)
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/sim/scenarios/"
@@ -126,8 +134,9 @@ set(CPACK_DEBIAN_UNSPECIFIED_DESCRIPTION
 "companion program of the TLM-1.1 thermal conductivity meter
 Reads the measurement archive of the TLM-1.1 meter over USB into a sortable
 table, saves and reopens it as a project file (.tl), exports it to a
-spreadsheet workbook, copies and prints it. Edits the meter's material table,
-sets its clock and shows its display. Russian and English interface.
+spreadsheet workbook, copies and prints it, shows its statistics by material
+and a chart of it. Edits the meter's material table, sets its clock and shows
+its display. Russian and English interface.
 .
 tlm-cli does the same from scripts: reads the archive into a project file,
 workbook or CSV, converts project files, prints the materials.

@@ -523,6 +523,15 @@ void TStringGrid::SetCurrentCell(int col, int row)
     selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
 }
 
+void TStringGrid::SelectCells(const GridRect& rect)
+{
+    FlushChanges();
+    data_.SetSelection(rect);
+    ApplySelectionFromData();
+    const GridRect selected = data_.Selection();
+    scrollTo(model_->index(selected.Top, selected.Left));
+}
+
 // ---- mouse
 
 void TStringGrid::MouseToCell(int x, int y, int& col, int& row) const

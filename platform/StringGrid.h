@@ -108,6 +108,10 @@ public:
     int Col() const;
     int Row() const;
     void SetCurrentCell(int col, int row);
+    // Selects the rectangle (kept off the fixed cells, as the grid data keeps
+    // its selection), makes its top left cell the current one and scrolls it
+    // into view.
+    void SelectCells(const GridRect& rect);
 
     // Cell under the point given in this widget's coordinates; each of col and
     // row is -1 where the point is beyond the cells in that direction.

@@ -1,93 +1,214 @@
 #include "tables/ArchiveStatistics.h"
 
 #include "platform/Locale.h"
+#include "tables/ArchiveTable.h"
 
-#include <QLocale>
-
+#include <algorithm>
 #include <cmath>
-#include <limits>
-#include <map>
+#include <optional>
 
 namespace {
 
-struct ArchiveColumns {
-    int material = 1;
-    int value = 3;
-    int date = 4;
+// Mean and spread in one pass (Welford's update): no sum of squares that
+// loses the digits of 131 070 values close to each other.
+class ValueAccumulator {
+public:
+    void AddNumber(double value)
+    {
+        ++figures_.Count;
+        if (figures_.Count == 1) {
+            mean_ = figures_.Minimum = figures_.Maximum = value;
+            return;
+        }
+        const double delta = value - mean_;
+        mean_ += delta / figures_.Count;
+        squares_ += delta * (value - mean_);
+        figures_.Minimum = std::min(figures_.Minimum, value);
+        figures_.Maximum = std::max(figures_.Maximum, value);
+    }
+
+    void AddOther(ValueReading reading)
+    {
+        if (reading == ValueReading::NotANumber)
+            ++figures_.NotANumberRows;
+        else
+            ++figures_.UnreadableRows;
+    }
+
+    ValueFigures Figures() const
+    {
+        ValueFigures figures = figures_;
+        if (figures.Count > 0)
+            figures.Mean = mean_;
+        return figures;
+    }
+
+    double StandardDeviation() const
+    {
+        return figures_.Count > 1 ? std::sqrt(squares_ / (figures_.Count - 1)) : kNoFigure;
+    }
+
+private:
+    ValueFigures figures_;
+    double mean_ = 0;
+    double squares_ = 0;
 };
 
-// The old meter's table has the range column before the value, the new one none.
-ArchiveColumns ColumnsOf(const GridData& table)
-{
-    if (table.ColCount() == 5)
-        return {1, 2, 3};
-    return {};
-}
+class MaterialAccumulator {
+public:
+    explicit MaterialAccumulator(QString material = QString()) : material_(std::move(material)) {}
 
-QDate DateOfText(const QString& text)
-{
-    return QLocale::c().toDate(text, Formats().ShortDateFormat);
-}
-
-// Sums kept per material while the rows are walked; Welford's running mean
-// and squared deviations stay exact enough for any archive length.
-struct Running {
-    MaterialStatistics result{};
-    double m2 = 0;
-
-    void Add(double value, const QDate& date)
+    void AddNumber(double value, const MeasurementMoment* moment)
     {
-        ++result.Count;
-        if (result.Count == 1) {
-            result.Min = result.Max = value;
-            result.Mean = 0;
-        }
-        const double delta = value - result.Mean;
-        result.Mean += delta / result.Count;
-        m2 += delta * (value - result.Mean);
-        result.Min = std::min(result.Min, value);
-        result.Max = std::max(result.Max, value);
-        if (date.isValid()) {
-            if (!result.First.isValid() || date < result.First)
-                result.First = date;
-            if (!result.Last.isValid() || date > result.Last)
-                result.Last = date;
-        }
+        values_.AddNumber(value);
+        if (!moment)
+            return;
+        if (!first_ || *moment < *first_)
+            first_ = *moment;
+        if (!last_ || *last_ < *moment)
+            last_ = *moment;
     }
 
-    MaterialStatistics Finish() const
+    void AddOther(ValueReading reading, const QString& recordNumber)
     {
-        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-        MaterialStatistics statistics = result;
-        statistics.StdDev = statistics.Count > 1 ? std::sqrt(m2 / (statistics.Count - 1)) : nan;
-        statistics.CoefficientOfVariationPercent =
-            std::isnan(statistics.StdDev) || statistics.Mean == 0 ? nan : statistics.StdDev / statistics.Mean * 100;
+        values_.AddOther(reading);
+        if (recordNumber == kNotANumberText)
+            return;
+        (reading == ValueReading::NotANumber ? notANumber_ : unreadable_).append(recordNumber);
+    }
+
+    const QString& Material() const { return material_; }
+
+    MaterialStatistics Statistics() const
+    {
+        MaterialStatistics statistics;
+        statistics.Material = material_;
+        statistics.Values = values_.Figures();
+        statistics.StandardDeviation = values_.StandardDeviation();
+        const double mean = statistics.Values.Mean;
+        if (!std::isnan(statistics.StandardDeviation) && mean != 0)
+            statistics.VariationPercent = statistics.StandardDeviation / std::fabs(mean) * 100;
+        if (first_)
+            statistics.First = QDateTime(first_->Date, first_->Time);
+        if (last_)
+            statistics.Last = QDateTime(last_->Date, last_->Time);
+        statistics.NotANumberRecords = notANumber_;
+        statistics.UnreadableRecords = unreadable_;
         return statistics;
     }
+
+private:
+    QString material_;
+    ValueAccumulator values_;
+    std::optional<MeasurementMoment> first_;
+    std::optional<MeasurementMoment> last_;
+    QStringList notANumber_;
+    QStringList unreadable_;
+};
+
+// One accumulator per material text, in the order the materials first appear.
+class MaterialGroups {
+public:
+    MaterialAccumulator& Of(const QString& material)
+    {
+        bool added = false;
+        const int index = indexes_.IndexOf(material, added);
+        if (added)
+            groups_.emplace_back(material);
+        return groups_[static_cast<std::size_t>(index)];
+    }
+
+    std::vector<MaterialStatistics> InTextOrder() const
+    {
+        std::vector<MaterialStatistics> materials;
+        materials.reserve(groups_.size());
+        for (const MaterialAccumulator& group : groups_)
+            materials.push_back(group.Statistics());
+        const TextCollator collator;
+        std::stable_sort(materials.begin(), materials.end(), [&collator](const auto& a, const auto& b) {
+            return collator.Compare(a.Material, b.Material) < 0;
+        });
+        return materials;
+    }
+
+private:
+    TextIndex indexes_;
+    std::vector<MaterialAccumulator> groups_;
 };
 
 } // namespace
 
-std::vector<MaterialStatistics> StatisticsByMaterial(const GridData& table)
+struct StatisticsGatherer::Groups {
+    MaterialGroups Materials;
+    MaterialAccumulator Overall;
+};
+
+StatisticsGatherer::StatisticsGatherer() : groups_(std::make_unique<Groups>()) {}
+
+StatisticsGatherer::~StatisticsGatherer() = default;
+
+void StatisticsGatherer::AddNumber(const QString& material, double value, const MeasurementMoment* moment)
 {
-    const ArchiveColumns columns = ColumnsOf(table);
-    std::vector<Running> materials;
-    std::map<QString, std::size_t> indexOf;
-    for (int row = 1; row < table.RowCount(); ++row) {
-        double value = 0;
-        if (!TryStrToFloat(table.Cell(columns.value, row), value) || !std::isfinite(value))
+    groups_->Materials.Of(material).AddNumber(value, moment);
+    groups_->Overall.AddNumber(value, moment);
+}
+
+void StatisticsGatherer::AddOther(const QString& material, ValueReading reading, const QString& recordNumber)
+{
+    groups_->Materials.Of(material).AddOther(reading, recordNumber);
+    groups_->Overall.AddOther(reading, recordNumber);
+}
+
+ArchiveStatistics StatisticsGatherer::Result() const
+{
+    return {groups_->Materials.InTextOrder(), groups_->Overall.Statistics()};
+}
+
+ArchiveStatistics ComputeArchiveStatistics(const GridData& table)
+{
+    const ArchiveColumns columns = ArchiveColumnsOf(table);
+    MomentReader moments;
+    StatisticsGatherer gatherer;
+    for (int row = kFirstRecordRow; row < table.RowCount(); ++row) {
+        if (!HoldsMeasurement(table, row))
             continue;
-        const QString& material = table.Cell(columns.material, row);
-        auto [found, added] = indexOf.emplace(material, materials.size());
-        if (added) {
-            materials.emplace_back();
-            materials.back().result.Material = material;
+        const QString& material = table.Cell(columns.Material, row);
+        double value = 0;
+        const ValueReading reading = ReadValue(table.Cell(columns.Value, row), value);
+        if (reading != ValueReading::Number) {
+            gatherer.AddOther(material, reading, table.Cell(columns.Number, row));
+            continue;
         }
-        materials[found->second].Add(value, DateOfText(table.Cell(columns.date, row)));
+        MeasurementMoment moment;
+        const bool dated = moments.Read(table.Cell(columns.Date, row), table.Cell(columns.Time, row), moment);
+        gatherer.AddNumber(material, value, dated ? &moment : nullptr);
     }
-    std::vector<MaterialStatistics> statistics;
-    statistics.reserve(materials.size());
-    for (const Running& running : materials)
-        statistics.push_back(running.Finish());
-    return statistics;
+    return gatherer.Result();
+}
+
+RowSpan StatusRows(const GridData& table)
+{
+    const int lastRecordRow = table.RowCount() - 1;
+    const GridRect selection = table.Selection();
+    const bool singleCell = selection.Left == selection.Right && selection.Top == selection.Bottom;
+    if (singleCell)
+        return {kFirstRecordRow, lastRecordRow, false};
+    return {std::max(selection.Top, kFirstRecordRow), std::min(selection.Bottom, lastRecordRow), true};
+}
+
+ValueFigures SummarizeValues(const GridData& table, const RowSpan& rows)
+{
+    const int valueColumn = ArchiveColumnsOf(table).Value;
+    ValueAccumulator accumulator;
+    for (int row = std::max(rows.First, kFirstRecordRow); row <= rows.Last && row < table.RowCount(); ++row) {
+        if (!HoldsMeasurement(table, row))
+            continue;
+        double value = 0;
+        const ValueReading reading = ReadValue(table.Cell(valueColumn, row), value);
+        if (reading == ValueReading::Number)
+            accumulator.AddNumber(value);
+        else
+            accumulator.AddOther(reading);
+    }
+    return accumulator.Figures();
 }

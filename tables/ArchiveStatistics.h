@@ -1,33 +1,90 @@
 #pragma once
-// Per-material statistics of the archive table: how many measurements each
-// material has, their mean, sample standard deviation, coefficient of
-// variation, smallest and largest value, and the first and last day measured.
-// Rows whose value is no number ("NAN") count for nothing.
+// Figures of the thermal conductivity in the archive table: for each material
+// and for the whole table (the statistics window, the command line), and for
+// the rows the status line looks at. Rows whose value is no number are
+// counted apart and named by their record numbers, never folded into a
+// figure.
 
 #include "platform/GridData.h"
+#include "tables/ArchiveMeasurements.h"
 
-#include <QDate>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
+#include <limits>
+#include <memory>
 #include <vector>
 
-struct MaterialStatistics {
-    QString Material;
-    int Count;
-    double Mean;
-    // Sample standard deviation (n - 1); NaN for a single measurement.
-    double StdDev;
-    // StdDev / Mean * 100; NaN where either is not a number or the mean is 0.
-    double CoefficientOfVariationPercent;
-    double Min;
-    double Max;
-    // Invalid when no row of the material holds a date.
-    QDate First;
-    QDate Last;
+inline constexpr double kNoFigure = std::numeric_limits<double>::quiet_NaN();
+
+// Value figures of some rows. A figure that the rows do not give (no number
+// among them) is kNoFigure.
+struct ValueFigures {
+    int Count = 0;          // rows whose value is a number
+    int NotANumberRows = 0; // value "NAN" (or an infinity)
+    int UnreadableRows = 0; // value no number in the regional format
+    double Mean = kNoFigure;
+    double Minimum = kNoFigure;
+    double Maximum = kNoFigure;
 };
 
-// One entry per material in the order the materials first appear in the
-// table; the columns are found by the table's layout (six columns with the
-// range, five without). Values and dates are read in the regional forms
-// (Formats()).
-std::vector<MaterialStatistics> StatisticsByMaterial(const GridData& table);
+struct MaterialStatistics {
+    QString Material; // the material cell's text; empty for the whole table
+    ValueFigures Values;
+    // Sample standard deviation (n - 1); from two numbers on.
+    double StandardDeviation = kNoFigure;
+    // Standard deviation over the mean, in per cent; not when the mean is 0.
+    double VariationPercent = kNoFigure;
+    // The earliest and latest moment among the rows whose value is a number
+    // and whose date and time can be read; invalid when there is none.
+    QDateTime First;
+    QDateTime Last;
+    // Record-number texts of the rows counted apart, in table order; rows
+    // whose number reads "NAN" too are counted but not named.
+    QStringList NotANumberRecords;
+    QStringList UnreadableRecords;
+};
+
+struct ArchiveStatistics {
+    std::vector<MaterialStatistics> Materials; // by name in the user's text order
+    MaterialStatistics Overall;                // every row of the table
+};
+
+// Every row of the table that holds a measurement, grouped by the text of its
+// material cell.
+ArchiveStatistics ComputeArchiveStatistics(const GridData& table);
+
+// The same figures gathered one row at a time, for a walk over the table that
+// takes more from each row (the chart's points): a full archive is read once.
+class StatisticsGatherer {
+public:
+    StatisticsGatherer();
+    ~StatisticsGatherer();
+    StatisticsGatherer(const StatisticsGatherer&) = delete;
+    StatisticsGatherer& operator=(const StatisticsGatherer&) = delete;
+
+    // A row whose value is a number; no moment when its date or time cannot be read.
+    void AddNumber(const QString& material, double value, const MeasurementMoment* moment);
+    void AddOther(const QString& material, ValueReading reading, const QString& recordNumber);
+    ArchiveStatistics Result() const;
+
+private:
+    struct Groups;
+    std::unique_ptr<Groups> groups_;
+};
+
+// Rows First to Last, both included.
+struct RowSpan {
+    int First = 0;
+    int Last = -1;
+    bool Selected = false; // the user's selection, not the whole table
+};
+
+// The rows the status line covers: those of the selection, or every record
+// row when the selection is a single cell (the grid always has one selected
+// cell, as Ctrl+C treats it too).
+RowSpan StatusRows(const GridData& table);
+
+// Value figures of the rows of the span that hold a measurement.
+ValueFigures SummarizeValues(const GridData& table, const RowSpan& rows);

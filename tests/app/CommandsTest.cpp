@@ -3,6 +3,8 @@
 
 #include "tests/support/Recorder.h"
 
+#include "app/AnalysisMenu.h"
+#include "app/ArchiveStatusLine.h"
 #include "app/MainWindow.h"
 #include "link/ExchangeState.h"
 #include "link/ExchangeWorker.h"
@@ -12,8 +14,12 @@
 #include "sim/SimulatedMeter.h"
 #include "tables/ProjectFile.h"
 #include "texts/MainTexts.h"
+#include "output/statistics/StatisticsText.h"
+#include "tables/ArchiveStatistics.h"
+#include "windows/ChartWindow.h"
 #include "windows/MaterialsWindow.h"
 #include "windows/ProgressWindow.h"
+#include "windows/StatisticsWindow.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -21,6 +27,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QLineSeries>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -108,6 +115,39 @@ TEST_F(Commands, AReadArchiveReplacesTheProjectInTheCaptionACancelledOneDoesNot)
     form.Button1Click(form.Button1);
     EXPECT_EQ(form.StringGrid1->Data().RowCount(), 4);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("ТЛМ"));
+}
+
+// A fresh read of either layout: the status line, the statistics and the
+// chart follow it.
+TEST_F(Commands, AReadIsFollowedByTheStatusLineStatisticsAndChart)
+{
+    for (Generation generation : {Generation::Old, Generation::New}) {
+        tlmsim::SimulatedMeter sim(WithRecords(generation, 12));
+        TForm1 form;
+        form.Button1Click(form.Button1);
+        const GridData& table = form.StringGrid1->Data();
+        ASSERT_EQ(table.ColCount(), generation == Generation::New ? 5 : 6);
+        ASSERT_EQ(table.RowCount(), 13);
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        const ArchiveStatistics statistics = ComputeArchiveStatistics(table);
+        EXPECT_EQ(statistics.Overall.Values.Count + statistics.Overall.Values.NotANumberRows, 12);
+        EXPECT_GT(statistics.Overall.Values.Count, 0);
+        EXPECT_EQ(form.StatusLine1->text(), StatusLineText(statistics.Overall.Values, false));
+
+        form.AnalysisMenu1->Statistics1->trigger();
+        form.AnalysisMenu1->Chart1->trigger();
+        auto* statisticsWindow = form.findChild<TStatisticsWindow*>();
+        auto* chart = form.findChild<TChartWindow*>();
+        ASSERT_TRUE(statisticsWindow && chart);
+        EXPECT_EQ(MaterialStatisticsClipboardText(statisticsWindow->Statistics()),
+                  MaterialStatisticsClipboardText(statistics));
+        int points = 0;
+        for (QLineSeries* series : chart->PointSeries())
+            points += series->count();
+        EXPECT_EQ(points, statistics.Overall.Values.Count) << "every record read has its date and time";
+        EXPECT_EQ(chart->PointSeries().size(), statistics.Materials.size());
+    }
 }
 
 TEST_F(Commands, MaterialSettingsReadsIntoTheMaterialWindow)

@@ -4,8 +4,8 @@
 #  - the control fields: name, version, Depends (the libraries found by
 #    dpkg-shlibdeps and the libusb that is only loaded at run time), Suggests;
 #  - the laid-out files: program, desktop entry, MIME type, icons, udev rule,
-#    data folder note, maintainer scripts, AppStream metainfo, manual pages,
-#    changelogs, tlm-cli;
+#    data folder note, copyright file, maintainer scripts, AppStream metainfo,
+#    manual pages, changelogs, tlm-cli;
 #  - the metainfo with appstreamcli and both packages with lintian: no error;
 #  - that the unpacked tlm-cli runs and its manual page reads without warnings;
 #  - that the desktop database makes tlm the opener of ".tl" files;
@@ -53,7 +53,7 @@ has() { tr ',|' '\n\n' <<<"$1" | sed 's/^ *//; s/ .*//' | grep -xE -- "$2" >/dev
 [ -n "$(field "$deb" Maintainer)" ] || fail "no maintainer"
 depends=$(field "$deb" Depends)
 echo "Depends: $depends"
-for need in 'libusb-0\.1-4' qt6-translations-l10n libqt6widgets6 libqt6printsupport6 libqt6gui6 libqt6core6 'libxlsxwriter[0-9]+' libc6 'libstdc\+\+6'; do
+for need in 'libusb-0\.1-4' qt6-translations-l10n libqt6widgets6 libqt6printsupport6 libqt6gui6 libqt6core6 libqt6charts6 libqt6svg6 'libxlsxwriter[0-9]+' libc6 'libstdc\+\+6'; do
     has "$depends" "$need" || fail "Depends lacks $need"
 done
 suggests=$(field "$deb" Suggests)
@@ -70,6 +70,7 @@ expected=(
     ./usr/share/mime/packages/tlm-project.xml
     ./usr/lib/udev/rules.d/60-tlm.rules
     ./usr/share/tlm/README
+    ./usr/share/doc/tlm/copyright
     ./usr/share/icons/hicolor/scalable/apps/tlm.svg
 )
 sizes=(16 22 24 32 48 64 128 256)
@@ -140,6 +141,24 @@ pass "icons"
 grep -q 'TLM11.chm' "$root/usr/share/tlm/README" || fail "data folder note"
 pass "data folder note"
 
+# The licence in Debian's machine-readable form, in each package: every
+# paragraph of files under GPL-3+ with its copyright, the licence given once.
+for copyright in "$root/usr/share/doc/tlm/copyright" "$root/usr/share/doc/tlm-sim/copyright"; do
+    [ -f "$copyright" ] || fail "no $copyright"
+    python3 - "$copyright" <<'EOF' || fail "$copyright is no machine-readable copyright file of GPL-3+"
+import sys
+paragraphs = [p for p in open(sys.argv[1], encoding="utf-8").read().split("\n\n") if p.strip()]
+fields = [dict(line.split(": ", 1) for line in p.splitlines() if not line.startswith(" ") and ": " in line)
+          for p in paragraphs]
+assert fields[0]["Format"] == "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/", fields[0]
+files = [f for f in fields if "Files" in f]
+assert files and all(f["License"] == "GPL-3+" and f.get("Copyright") for f in files), files
+standalone = [p for p, f in zip(paragraphs, fields) if "Files" not in f and f.get("License") == "GPL-3+"]
+assert len(standalone) == 1 and "/usr/share/common-licenses/GPL-3" in standalone[0], standalone
+EOF
+done
+pass "copyright files"
+
 # ---- software centres --------------------------------------------------------
 metainfo=$root/usr/share/metainfo/$appstream_id.metainfo.xml
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
@@ -166,17 +185,10 @@ man --warnings -E UTF-8 -l "$root/usr/share/man/man1/tlm.1.gz" >/dev/null 2>"$sc
 zgrep -q '60\\-tlm.rules' "$root/usr/share/man/man1/tlm.1.gz" || fail "the manual page names the udev rule"
 pass "manual page"
 
-# Lintian, as the distribution runs it: no error in either package. The
-# packages' copyright files come with the licence; until a package carries its
-# own, lintian's word that it has none is only shown.
+# Lintian, as the distribution runs it: no error in either package.
 for package in "$deb" "$simdeb"; do
     name=$(field "$package" Package)
-    suppress=()
-    if ! dpkg-deb -c "$package" | grep -q "/usr/share/doc/$name/copyright\$"; then
-        echo "note: $name has no copyright file yet; lintian's no-copyright-file is not counted"
-        suppress=(--suppress-tags no-copyright-file)
-    fi
-    lintian --tag-display-limit 0 "${suppress[@]}" "$package" >"$scratch/lintian-$name.log" 2>&1 || true
+    lintian --tag-display-limit 0 "$package" >"$scratch/lintian-$name.log" 2>&1 || true
     cat "$scratch/lintian-$name.log"
     ! grep -q '^E: ' "$scratch/lintian-$name.log" || fail "lintian reports errors in $name"
 done

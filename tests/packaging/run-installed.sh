@@ -93,8 +93,9 @@ pass "the program opens a project file given on its command line: $names"
 
 main=$(visible_windows)
 eval "$(xdotool getwindowgeometry --shell "$main")"
-# "Считать архив" keeps its place 37 px above the bottom edge, 52 px from the left.
-xdotool mousemove --window "$main" 121 $((HEIGHT - 25)) click 1
+# "Считать архив" keeps its place 37 px above the bottom edge of the client
+# area, 52 px from the left; the status line, 20 px high, stands below it.
+xdotool mousemove --window "$main" 121 $((HEIGHT - 20 - 25)) click 1
 # Done when the progress window has gone and the meter has seen no transfer
 # for a second.
 read_done=

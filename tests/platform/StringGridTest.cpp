@@ -248,6 +248,28 @@ TEST(StringGrid, RangeSelectionIsMirroredIntoTheData)
     EXPECT_EQ(grid->Row(), 8);
 }
 
+TEST(StringGrid, SelectCellsSelectsARowFarDownAndShowsIt)
+{
+    auto grid = ShownGrid(6, 400, QSize(400, 330));
+    grid->SetRangeSelect(true);
+    QSignalSpy selections(grid->selectionModel(), &QItemSelectionModel::selectionChanged);
+
+    grid->SelectCells({1, 300, 5, 300});
+    EXPECT_EQ(grid->Data().Selection(), (GridRect{1, 300, 5, 300}));
+    EXPECT_EQ(grid->Row(), 300);
+    EXPECT_EQ(grid->Col(), 1);
+    EXPECT_GE(selections.count(), 1) << "the view tells its watchers";
+    const QModelIndexList selected = grid->selectionModel()->selectedIndexes();
+    EXPECT_EQ(selected.size(), 5);
+    for (const QModelIndex& index : selected)
+        EXPECT_EQ(index.row(), 300);
+    EXPECT_FALSE(grid->CellRect(3, 300).isEmpty()) << "scrolled into view";
+
+    grid->SelectCells({0, 0, 2, 2});
+    EXPECT_EQ(grid->Data().Selection(), (GridRect{1, 1, 2, 2})) << "kept off the fixed cells";
+    EXPECT_EQ(grid->selectionModel()->selectedIndexes().size(), 4);
+}
+
 TEST(StringGrid, MouseUpReportsWhereTheButtonWasReleased)
 {
     auto grid = ShownGrid(4, 4, QSize(400, 300));

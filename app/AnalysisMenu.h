@@ -1,0 +1,34 @@
+#pragma once
+// The main window's Analysis menu, after Edit: the per-material statistics and
+// the chart of the archive table. Each command opens a new window beside the
+// main one, with the figures of the table as it is at that moment; the table
+// stays usable, and a click on the chart selects a row in it.
+
+#include <QObject>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+class TStringGrid;
+
+class TAnalysisMenu : public QObject {
+    Q_OBJECT
+public:
+    // The menu goes into the bar in front of `before`.
+    TAnalysisMenu(QMenuBar* bar, QAction* before, TStringGrid& table, QWidget* window);
+
+    QMenu* Analysis1;
+    QAction* Statistics1;
+    QAction* Chart1;
+
+    void Statistics1Click(QObject* Sender);
+    void Chart1Click(QObject* Sender);
+
+    // Titles in the current language; the main window's language switch calls it.
+    void ApplyLanguage();
+
+private:
+    TStringGrid& table_;
+    QWidget* window_;
+};

@@ -1,0 +1,50 @@
+// The chart window built over a full archive of 131 070 records as a working
+// meter stores them, without showing it: the points and figures taken from
+// the table, a series and a mean line per material, the axes.
+
+#include "bench/link/PlausibleArchive.h"
+#include "platform/Application.h"
+#include "platform/Locale.h"
+#include "platform/StringGrid.h"
+#include "tables/ArchiveTable.h"
+#include "windows/ChartWindow.h"
+
+#include <QLineSeries>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr std::uint32_t kRecords = 131070;
+
+void BM_ChartWindowBuilt(benchmark::State& state)
+{
+    Formats().DecimalSeparator = QLatin1Char(',');
+    Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
+    Formats().CollationLocale = QStringLiteral("ru_RU");
+    TStringGrid grid;
+    const std::vector<std::uint8_t> records = PlausibleArchive(kRecords);
+    FillArchiveTable(grid.Data(), records.data(), kRecords, state.range(0) == 1);
+    grid.FlushChanges();
+    qsizetype points = 0;
+    for (auto _ : state) {
+        TChartWindow window(grid);
+        points = 0;
+        for (QLineSeries* series : window.PointSeries())
+            points += series->count();
+    }
+    state.counters["points"] = static_cast<double>(points);
+}
+BENCHMARK(BM_ChartWindowBuilt)->ArgName("new")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The per-material statistics printed with the report engine: a title with
+// the date and time, the table's header line on every page, one fixed-pitch
+// line per material (and the whole table), the notes, the page number.
+
+#include "output/report/ReportEngine.h"
+#include "tables/ArchiveStatistics.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+// The table as fixed-pitch lines, line 0 the header: each column as wide as
+// its longest text and one blank; a material name is cut to a width that
+// keeps the lines on an A4 page.
+QStringList StatisticsReportLines(const ArchiveStatistics& statistics);
+
+class TStatisticsReport {
+public:
+    explicit TStatisticsReport(const ArchiveStatistics& statistics,
+                               const QDateTime& now = QDateTime::currentDateTime());
+    TStatisticsReport(const TStatisticsReport&) = delete;
+    TStatisticsReport& operator=(const TStatisticsReport&) = delete;
+
+    TQuickRep QuickRep;
+    TQRBand PageHeaderBand{11.43, 190.08};
+    TQRLabel TitleLabel;
+    TQRExpr HeaderLineExpr;
+    TQRStringsBand LinesBand{4.23, 190.08};
+    TQRExpr LineExpr;
+    TQRBand PageFooterBand{10.58, 190.08};
+    TQRSysData PageNumber;
+
+    // The header line, then the body lines in print order: the table's lines
+    // after the header, a blank line and the notes.
+    QStringList TableLines;
+    QStringList BodyLines;
+
+private:
+    void DeclareReport();
+    int nextLine_ = 0;
+};

@@ -1,0 +1,264 @@
+#include "windows/ChartWindow.h"
+
+#include "platform/Locale.h"
+#include "platform/StringGrid.h"
+#include "tables/ArchiveSort.h"
+#include "tables/ProjectFile.h"
+#include "tests/support/ArchiveTableSamples.h"
+#include "tests/windows/AnalysisWindowSupport.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QImage>
+#include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QValueAxis>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+
+namespace {
+
+class ChartWindowTest : public AnalysisWindowTest {
+protected:
+    // The window over the grid, shown and laid out.
+    std::unique_ptr<TChartWindow> ShownChart()
+    {
+        auto window = std::make_unique<TChartWindow>(*grid);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QCoreApplication::processEvents();
+        return window;
+    }
+
+    static QPoint ViewportPosition(TChartWindow& window, int material, int index)
+    {
+        return window.PointPosition({material, index});
+    }
+};
+
+TEST_P(ChartWindowTest, OneSeriesOfPointsPerMaterialAndItsMeanAsALine)
+{
+    FillGrid(Records());
+    const auto shown = ShownChart();
+    TChartWindow& window = *shown;
+    const ArchiveChartPoints& points = window.Points();
+
+    ASSERT_EQ(points.Materials.size(), 3u);
+    ASSERT_EQ(window.PointSeries().size(), 3u);
+    ASSERT_EQ(window.MeanSeries().size(), 3u);
+    EXPECT_EQ(points.Materials[0].Material, QStringLiteral("Бетон"));
+    EXPECT_EQ(points.Materials[1].Material, QStringLiteral("Газобетон"));
+    EXPECT_EQ(points.Materials[2].Material, QStringLiteral("Кирпич"));
+    const double means[] = {1.75, (0.139 + 0.141 + 0.1505) / 3, (0.56 + 0.61) / 2};
+    const int counts[] = {1, 3, 2};
+    for (std::size_t m = 0; m < 3; ++m) {
+        QLineSeries* series = window.PointSeries()[m];
+        EXPECT_EQ(series->count(), counts[m]);
+        EXPECT_TRUE(series->name().startsWith(points.Materials[m].Material + QStringLiteral(" (n = ")));
+        EXPECT_TRUE(series->name().contains(FormatFixed(means[m], 4))) << series->name().toStdString();
+        for (int i = 0; i < series->count(); ++i) {
+            const ChartPoint& point = points.Materials[m].Points[static_cast<std::size_t>(i)];
+            EXPECT_EQ(series->at(i), QPointF(static_cast<double>(point.MSecsSinceEpoch), point.Value));
+        }
+        QLineSeries* mean = window.MeanSeries()[m];
+        ASSERT_EQ(mean->count(), 2);
+        EXPECT_NEAR(mean->at(0).y(), means[m], 1e-12);
+        EXPECT_EQ(mean->at(1).y(), mean->at(0).y());
+        EXPECT_EQ(mean->pen().style(), Qt::DashLine);
+        EXPECT_EQ(series->pen().style(), Qt::NoPen) << "points, not a line through them";
+        EXPECT_TRUE(window.Chart->legend()->markers(series).first()->isVisible());
+        EXPECT_FALSE(window.Chart->legend()->markers(mean).first()->isVisible()) << "the legend lists materials";
+    }
+    auto* values = qobject_cast<QValueAxis*>(window.Chart->axes(Qt::Vertical).first());
+    auto* times = qobject_cast<QDateTimeAxis*>(window.Chart->axes(Qt::Horizontal).first());
+    ASSERT_TRUE(values && times);
+    EXPECT_EQ(values->titleText(), QStringLiteral("Теплопроводность, Вт/(м·К)"));
+    EXPECT_LE(values->min(), 0.139);
+    EXPECT_GE(values->max(), 1.75);
+    EXPECT_EQ(values->min(), 0) << "no room below zero for a conductivity";
+    const double step = (values->max() - values->min()) / (values->tickCount() - 1);
+    EXPECT_EQ(values->labelFormat(), step == 0.5 ? QStringLiteral("%.1f") : QStringLiteral("%.2f"))
+        << "as many decimals as the ticks need, step " << step;
+    EXPECT_LE(times->min(), QDateTime(QDate(2016, 12, 31), QTime(23, 59, 59)));
+    EXPECT_GE(times->max(), QDateTime(QDate(2017, 6, 4), QTime(12, 0)));
+    EXPECT_EQ(window.Chart->locale().decimalPoint(), QString(Formats().DecimalSeparator));
+}
+
+TEST_P(ChartWindowTest, PointsAreHitWhereTheChartDrawsThem)
+{
+    FillGrid(Records());
+    auto window = ShownChart();
+    const ArchiveChartPoints& points = window->Points();
+    for (int m = 0; m < static_cast<int>(points.Materials.size()); ++m)
+        for (int i = 0; i < static_cast<int>(points.Materials[static_cast<std::size_t>(m)].Points.size()); ++i) {
+            const QPointF drawn = window->Chart->mapToPosition(window->PointSeries()[static_cast<std::size_t>(m)]->at(i),
+                                                               window->PointSeries()[static_cast<std::size_t>(m)]);
+            const QPoint expected = window->ChartView->mapFromScene(window->Chart->mapToScene(drawn));
+            EXPECT_LE((window->PointPosition({m, i}) - expected).manhattanLength(), 1) << m << "/" << i;
+            EXPECT_EQ(window->PointAt(expected), (ChartPointRef{m, i}));
+            EXPECT_EQ(window->PointAt(expected + QPoint(3, 2)), (ChartPointRef{m, i})) << "a near miss still hits";
+        }
+    EXPECT_FALSE(window->PointAt(QPoint(2, 2))) << "the corner of the view holds no point";
+}
+
+TEST_P(ChartWindowTest, PointingAtAPointShowsItsRecord)
+{
+    FillGrid(Records());
+    auto window = ShownChart();
+    // Газобетон's first point: record 2 of 01.06.2017 10:00:00.
+    const QPoint at = ViewportPosition(*window, 1, 0);
+    QTest::mouseMove(window->ChartView->viewport(), QPoint(1, 1)); // the pointer may already stand there
+    EXPECT_EQ(window->PointLabel->text(), Tr(ChartWindowTexts.Hint));
+    QTest::mouseMove(window->ChartView->viewport(), at);
+    EXPECT_EQ(window->PointLabel->text(),
+              QStringLiteral("№ 2, Газобетон: %1 Вт/(м·К), 01.06.2017 10:00:00").arg(FormatFixed(0.141, 4)));
+}
+
+TEST_P(ChartWindowTest, AClickSelectsThePointsRowAfterTheTableWasSorted)
+{
+    FillGrid(Records());
+    auto window = ShownChart();
+    const int valueColumn = GetParam().Columns == 5 ? 2 : 3;
+    SortByColumn(grid->Data(), valueColumn, -1);
+    grid->FlushChanges();
+
+    const GridData& table = grid->Data();
+    for (int m = 0; m < 3; ++m) {
+        const std::vector<ChartPoint>& points = window->Points().Materials[static_cast<std::size_t>(m)].Points;
+        for (int i = 0; i < static_cast<int>(points.size()); ++i) {
+            QTest::mouseClick(window->ChartView->viewport(), Qt::LeftButton, Qt::NoModifier, ViewportPosition(*window, m, i));
+            const GridRect selection = table.Selection();
+            EXPECT_EQ(selection.Top, selection.Bottom);
+            EXPECT_EQ(selection.Left, 1);
+            EXPECT_EQ(selection.Right, table.ColCount() - 1) << "the whole row";
+            const int row = selection.Top;
+            EXPECT_EQ(table.Cell(0, row), points[static_cast<std::size_t>(i)].Number);
+            EXPECT_EQ(table.Cell(1, row), window->Points().Materials[static_cast<std::size_t>(m)].Material);
+            EXPECT_EQ(StrToFloat(table.Cell(valueColumn, row)), points[static_cast<std::size_t>(i)].Value);
+            EXPECT_EQ(grid->selectionModel()->selectedIndexes().size(), table.ColCount() - 1) << "the view shows it";
+            EXPECT_TRUE(window->PointLabel->text().endsWith(QStringLiteral("Строка выделена в таблице.")));
+        }
+    }
+
+    // Another archive in the table: the point's record is gone.
+    grid->Data().SetRowCount(2);
+    grid->Data().SetCell(0, 1, QStringLiteral("99"));
+    grid->FlushChanges();
+    QTest::mouseClick(window->ChartView->viewport(), Qt::LeftButton, Qt::NoModifier, ViewportPosition(*window, 0, 0));
+    EXPECT_EQ(window->PointLabel->text(), QStringLiteral("Записи № 9 от 04.06.2017 12:00:00 больше нет в таблице."));
+}
+
+TEST_P(ChartWindowTest, NanRowsAndRowsWithoutADateAreNamedUnderTheChart)
+{
+    std::vector<Record> records = Records();
+    records[1].Value = "NAN";
+    records[4].Date = "NAN";
+    records.push_back({"NAN", "NAN", "NAN", "NAN", "NAN"});
+    FillGrid(records);
+    TChartWindow window(*grid);
+    EXPECT_EQ(window.Notes->text(), QStringLiteral("Строк со значением NAN: 2 (№ 2). Они не вошли в расчёт.\n"
+                                                    "Строк без даты или времени: 1 (№ 9). Их нет на графике."));
+    EXPECT_FALSE(window.Notes->isHidden());
+    int points = 0;
+    for (QLineSeries* series : window.PointSeries())
+        points += series->count();
+    EXPECT_EQ(points, 4);
+}
+
+TEST_P(ChartWindowTest, AnEmptyTableSaysThereIsNothingToPlot)
+{
+    FillGrid({});
+    TChartWindow window(*grid);
+    EXPECT_TRUE(window.PointSeries().empty());
+    EXPECT_TRUE(window.Chart->series().isEmpty());
+    EXPECT_EQ(window.Chart->title(), QStringLiteral("Нет ни одного измерения с числом, датой и временем: показывать нечего."));
+    EXPECT_EQ(window.Notes->text(), QStringLiteral("Таблица пуста: в ней нет ни одного измерения."));
+    EXPECT_FALSE(window.PointAt(QPoint(100, 100)));
+}
+
+TEST_P(ChartWindowTest, ATableOpenedFromAProjectFileGivesTheSameChart)
+{
+    FillGrid(Records());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("Arhive.tl"));
+    SaveProject(grid->Data(), path);
+    TStringGrid opened;
+    LoadProject(opened.Data(), path);
+    TChartWindow fromFile(opened);
+    TChartWindow fromTable(*grid);
+    ASSERT_EQ(fromFile.PointSeries().size(), fromTable.PointSeries().size());
+    for (std::size_t m = 0; m < fromFile.PointSeries().size(); ++m) {
+        EXPECT_EQ(fromFile.PointSeries()[m]->points(), fromTable.PointSeries()[m]->points());
+        EXPECT_EQ(fromFile.MeanSeries()[m]->points(), fromTable.MeanSeries()[m]->points());
+    }
+}
+
+TEST_P(ChartWindowTest, SavedAsPngAndSvgAndPrinted)
+{
+    FillGrid(Records());
+    auto window = ShownChart();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+
+    // Every point in its material's colour where the chart puts it, in the
+    // widget's picture and in the SVG as librsvg (a desktop's viewer) draws it.
+    auto expectPointsIn = [&](const QImage& picture) {
+        const QPoint viewport = window->ChartView->viewport()->pos();
+        for (int m = 0; m < static_cast<int>(window->PointSeries().size()); ++m) {
+            QLineSeries* series = window->PointSeries()[static_cast<std::size_t>(m)];
+            const QColor colour = window->Chart->legend()->markers(series).first()->brush().color();
+            for (int i = 0; i < series->count(); ++i)
+                EXPECT_TRUE(ShowsColourAt(picture, viewport + window->PointPosition({m, i}), colour))
+                    << "material " << m << " point " << i;
+        }
+    };
+    const QString png = folder.filePath(QStringLiteral("chart.png"));
+    ASSERT_TRUE(window->SavePng(png));
+    const QImage picture(png);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), window->ChartView->size());
+    expectPointsIn(picture);
+
+    const QString svg = folder.filePath(QStringLiteral("chart.svg"));
+    ASSERT_TRUE(window->SaveSvg(svg));
+    QFile svgFile(svg);
+    ASSERT_TRUE(svgFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(svgFile.readAll()).contains(QStringLiteral("Газобетон"))) << "texts stay texts";
+    const QString rendered = folder.filePath(QStringLiteral("svg.png"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("rsvg-convert"), {svg, QStringLiteral("-o"), rendered}), 0);
+    const QImage fromSvg(rendered);
+    ASSERT_FALSE(fromSvg.isNull());
+    // The file gives its size in millimetres, which may round to a pixel more.
+    EXPECT_LE(std::abs(fromSvg.width() - window->ChartView->width()), 1);
+    EXPECT_LE(std::abs(fromSvg.height() - window->ChartView->height()), 1);
+    expectPointsIn(fromSvg);
+
+    const QString pdf = folder.filePath(QStringLiteral("chart.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    window->PrintChart(printer);
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Теплопроводность по дате и времени измерения")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Кирпич")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ChartWindowTest, AnalysisDesktops(), AnalysisDesktopName);
+
+} // namespace

@@ -1,0 +1,48 @@
+#pragma once
+// The statistics window: each material of the archive table with its n, mean,
+// sample standard deviation, coefficient of variation, minimum, maximum and
+// first and last date, and the whole table below them; the rows left out are
+// named under the table. The figures are those of the table when the window
+// was opened; it copies them to the clipboard and prints them.
+
+#include "tables/ArchiveStatistics.h"
+#include "texts/Language.h"
+
+#include <QDialog>
+
+class GridData;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+struct TStatisticsWindowTexts {
+    TextPair Caption;
+    TextPair Copy;
+    TextPair Print;
+    TextPair Close;
+};
+extern const TStatisticsWindowTexts StatisticsWindowTexts;
+
+class TStatisticsWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TStatisticsWindow(const GridData& table, QWidget* parent = nullptr);
+
+    const ArchiveStatistics& Statistics() const { return statistics_; }
+
+    QTableWidget* Table;
+    QLabel* Notes;
+    QPushButton* CopyButton;
+    QPushButton* PrintButton;
+    QPushButton* CloseButton;
+
+    // The table as tab-separated lines on the system clipboard.
+    void CopyClick();
+    // The report in the preview, from which it is printed or saved as PDF.
+    void PrintClick();
+
+private:
+    void FillTable();
+    ArchiveStatistics statistics_;
+};
