@@ -84,16 +84,29 @@ int Report(const SessionOutcome& outcome)
     return outcome.code;
 }
 
-SessionOutcome RunWithProgress(Operation operation, const TextPair& title, const CliOptions& options,
-                               SessionResults& results)
+// One operation with the meter, its progress on the terminal; what went wrong
+// reported. The exit code: ceOk when the results are there.
+int RunWithProgress(Operation operation, const TextPair& title, const CliOptions& options, SessionResults& results)
 {
     ProgressLine line(title);
     SessionSettings settings;
     settings.timeoutSeconds = options.timeoutSeconds;
     settings.progress = [&line](int percent) { line.Show(percent); };
-    SessionOutcome outcome = RunMeterOperation(operation, settings, results);
+    const SessionOutcome outcome = RunMeterOperation(operation, settings, results);
     line.End();
-    return outcome;
+    return Report(outcome);
+}
+
+// The project file named on the command line; what is wrong with it reported.
+int LoadProjectFile(const QString& fileName, GridData& table)
+{
+    try {
+        LoadProject(table, fileName);
+    } catch (const ProjectFileError& error) {
+        Message(error.Message());
+        return ceBadFile;
+    }
+    return ceOk;
 }
 
 int WriteWorkbook(const GridData& table, const QString& fileName)
@@ -112,8 +125,7 @@ int WriteWorkbook(const GridData& table, const QString& fileName)
 int ReadArchive(const CliOptions& options)
 {
     SessionResults results;
-    const SessionOutcome outcome = RunWithProgress(opReadArchive, CliTexts::ReadingArchive, options, results);
-    if (const int code = Report(outcome); code != ceOk)
+    if (const int code = RunWithProgress(opReadArchive, CliTexts::ReadingArchive, options, results); code != ceOk)
         return code;
     if (ArchiveIsEmpty(results.archive))
         Message(Tr(CliTexts::EmptyArchive));
@@ -127,12 +139,8 @@ int ReadArchive(const CliOptions& options)
 int Convert(const CliOptions& options)
 {
     GridData table(6, 2);
-    try {
-        LoadProject(table, options.input);
-    } catch (const ProjectFileError& error) {
-        Message(error.Message());
-        return ceBadFile;
-    }
+    if (const int code = LoadProjectFile(options.input, table); code != ceOk)
+        return code;
     return WriteTableFile(table, options.output);
 }
 
@@ -145,8 +153,6 @@ GridData MaterialsTableOf(const SessionResults& results)
     FillMaterialsGrid(grid, results.materials.data(), results.newGeneration);
     return grid;
 }
-
-int MaterialCount(bool newGeneration) { return newGeneration ? 13 : 20; }
 
 QJsonValue NumberOf(const QString& text)
 {
@@ -190,8 +196,7 @@ QByteArray MaterialsText(const SessionResults& results, const GridData& grid)
 int ReadMaterials(const CliOptions& options)
 {
     SessionResults results;
-    const SessionOutcome outcome = RunWithProgress(opReadMaterials, CliTexts::ReadingMaterials, options, results);
-    if (const int code = Report(outcome); code != ceOk)
+    if (const int code = RunWithProgress(opReadMaterials, CliTexts::ReadingMaterials, options, results); code != ceOk)
         return code;
     const GridData grid = MaterialsTableOf(results);
     Print(stdout, options.json ? MaterialsJson(results, grid) : MaterialsText(results, grid));
@@ -201,8 +206,7 @@ int ReadMaterials(const CliOptions& options)
 int SetClock(const CliOptions& options)
 {
     SessionResults results;
-    const SessionOutcome outcome = RunWithProgress(opSetClock, CliTexts::SettingClock, options, results);
-    if (const int code = Report(outcome); code != ceOk)
+    if (const int code = RunWithProgress(opSetClock, CliTexts::SettingClock, options, results); code != ceOk)
         return code;
     Message(Tr(WorkerTexts::TimeSet));
     return ceOk;
@@ -226,8 +230,7 @@ int WritePicture(const QImage& picture, const QString& fileName)
 int Screenshot(const CliOptions& options)
 {
     SessionResults results;
-    const SessionOutcome outcome = RunWithProgress(opReadScreen, CliTexts::ReadingScreen, options, results);
-    if (const int code = Report(outcome); code != ceOk)
+    if (const int code = RunWithProgress(opReadScreen, CliTexts::ReadingScreen, options, results); code != ceOk)
         return code;
     // The screenshot window's default colours: black ink on white.
     const QImage picture = NewGeneration ? RenderNewScreen(ScreenImageNew)
@@ -240,12 +243,8 @@ int Screenshot(const CliOptions& options)
 int Statistics(const CliOptions& options)
 {
     GridData table(6, 2);
-    try {
-        LoadProject(table, options.input);
-    } catch (const ProjectFileError& error) {
-        Message(error.Message());
-        return ceBadFile;
-    }
+    if (const int code = LoadProjectFile(options.input, table); code != ceOk)
+        return code;
     const ArchiveStatistics statistics = ComputeArchiveStatistics(table);
     QStringList lines{MaterialStatisticsHeaders().join(QLatin1Char('\t'))};
     for (const MaterialStatistics& material : statistics.Materials)

@@ -24,9 +24,9 @@ function(tlm_register_test name environment labels on_desktops)
     return()
   endif()
   foreach(desktop IN LISTS TLM_TEST_DESKTOPS)
-    string(REPLACE "=" ";" parts "${desktop}")
-    list(GET parts 0 suffix)
-    list(GET parts 1 locale)
+    string(REPLACE "=" ";" pair "${desktop}")
+    list(GET pair 0 suffix)
+    list(GET pair 1 locale)
     add_test(NAME ${name}_${suffix} COMMAND ${name} ${ARGN})
     set_tests_properties(${name}_${suffix} PROPERTIES
       ENVIRONMENT "${environment};LANG=${locale};LC_ALL=${locale};LANGUAGE="

@@ -121,6 +121,9 @@ struct UsbBus::Device : LaneDevice {
 
     ~Device()
     {
+        // The testbed's worker thread answered this device's ioctls under the
+        // lock; taking it orders everything it did before the lists go.
+        std::lock_guard lock(mutex);
         for (Urb* urb : pending)
             Release(urb);
         for (Urb* urb : done)

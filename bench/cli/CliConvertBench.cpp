@@ -5,6 +5,7 @@
 // fastest runs of each is the figure to watch (at most 1.2), and beside it the
 // ratio of the least processor time, which a busy machine disturbs less.
 
+#include "bench/support/RegionalArchive.h"
 #include "output/spreadsheet/SpreadsheetExport.h"
 #include "platform/Locale.h"
 #include "tables/ProjectFile.h"
@@ -27,24 +28,6 @@ namespace {
 constexpr int kArchiveRows = 131070;
 
 // The archive in the regional forms, as a read fills it.
-GridData ArchiveGrid(int rowCount)
-{
-    const QString range = FormatFixed(0.03, 2) + QStringLiteral(" - ") + FormatFixed(2, 2);
-    GridData grid(6, rowCount);
-    const QStringList headers = ArchiveHeaders(0);
-    for (int col = 0; col < 6; ++col)
-        grid.SetCell(col, 0, headers[col]);
-    for (int row = 1; row < rowCount; ++row) {
-        grid.SetCell(0, row, QString::number(row));
-        grid.SetCell(1, row, QStringLiteral("Объект %1").arg(row % 20 + 1));
-        grid.SetCell(2, row, range);
-        grid.SetCell(3, row, FormatFixed((row % 10000) / 10000.0, 4));
-        grid.SetCell(4, row, FormatShortDate(QDate(2016, 5, row % 28 + 1)));
-        grid.SetCell(5, row, QStringLiteral("12:%1:07").arg(row % 60, 2, 10, QLatin1Char('0')));
-    }
-    return grid;
-}
-
 template <class Work>
 double Milliseconds(Work&& work)
 {
@@ -87,7 +70,7 @@ bool ExportInProcess(const GridData& table, const QString& output)
 // alike; the iteration time reported is the program's.
 void BM_CliConvertOverExport(benchmark::State& state)
 {
-    const GridData table = ArchiveGrid(kArchiveRows);
+    const GridData table = RegionalArchiveGrid(kArchiveRows);
     QTemporaryDir folder;
     const QString project = folder.filePath(QStringLiteral("Arhive.tl"));
     SaveProject(table, project);

@@ -5,6 +5,8 @@
 // the full archive and for wide tables of two rows, each in a child process of
 // its own.
 
+#include "bench/support/ProcessStatus.h"
+#include "bench/support/RegionalArchive.h"
 #include "output/spreadsheet/SpreadsheetExport.h"
 #include "output/spreadsheet/XlsxServer.h"
 #include "platform/Locale.h"
@@ -37,25 +39,6 @@ const QString kTitle = QStringLiteral("Archive of measurements ");
 
 // The archive in the regional forms, as a read fills it: numbers, dates and
 // times become values in the workbook.
-GridData ArchiveGrid(int rowCount)
-{
-    const QString range = FormatFixed(0.03, 2) + QStringLiteral(" - ") + FormatFixed(2, 2);
-    GridData grid(6, rowCount);
-    const QStringList headers = {QStringLiteral("№"), QStringLiteral("Материал"), QStringLiteral("Диапазон, Вт/(м*К)"),
-                                 QStringLiteral("Величина, Вт/(м*К)"), QStringLiteral("Дата"), QStringLiteral("Время")};
-    for (int col = 0; col < 6; ++col)
-        grid.SetCell(col, 0, headers[col]);
-    for (int row = 1; row < rowCount; ++row) {
-        grid.SetCell(0, row, QString::number(row));
-        grid.SetCell(1, row, QStringLiteral("Объект %1").arg(row % 20 + 1));
-        grid.SetCell(2, row, range);
-        grid.SetCell(3, row, FormatFixed((row % 10000) / 10000.0, 4));
-        grid.SetCell(4, row, FormatShortDate(QDate(2016, 5, row % 28 + 1)));
-        grid.SetCell(5, row, QStringLiteral("12:%1:07").arg(row % 60, 2, 10, QLatin1Char('0')));
-    }
-    return grid;
-}
-
 // A table far wider than the archive: a header row of names, then rows of values.
 GridData WideGrid(int colCount, int rowCount)
 {
@@ -73,7 +56,7 @@ const GridData& SharedArchive(int rowCount)
     static std::map<int, GridData> grids;
     auto found = grids.find(rowCount);
     if (found == grids.end())
-        found = grids.emplace(rowCount, ArchiveGrid(rowCount)).first;
+        found = grids.emplace(rowCount, RegionalArchiveGrid(rowCount)).first;
     return found->second;
 }
 
@@ -252,16 +235,6 @@ BENCHMARK(BM_LibreOfficeConvertCsv)->Unit(benchmark::kMillisecond)->Iterations(3
 
 // ------------------------------------------------- memory
 
-long StatusKilobytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::strlen(field)));
-    return -1;
-}
-
 // In the child: the table is the program's own; the peak is measured from
 // there, with the kernel's high-water mark reset just before the export.
 // Prints the resident kilobytes before the table, before the export and at
@@ -269,10 +242,10 @@ long StatusKilobytes(const char* field)
 int RunMemoryChild(int colCount, int rowCount)
 {
     const long start = StatusKilobytes("VmRSS:");
-    const GridData grid = colCount == 6 ? ArchiveGrid(rowCount) : WideGrid(colCount, rowCount);
+    const GridData grid = colCount == 6 ? RegionalArchiveGrid(rowCount) : WideGrid(colCount, rowCount);
     QTemporaryDir folder;
     const long before = StatusKilobytes("VmRSS:");
-    std::ofstream("/proc/self/clear_refs") << "5";
+    ResetPeakMemory();
     const bool exported = ExportThroughServer(grid, folder.filePath(QStringLiteral("a.xlsx")));
     const long peak = StatusKilobytes("VmHWM:");
     std::printf("%ld %ld %ld\n", start, before, peak);

@@ -4,6 +4,7 @@
 // before anything is allocated for them. Each file is opened in a child
 // process of its own, so the kernel's high-water mark belongs to that open.
 
+#include "bench/support/ProcessStatus.h"
 #include "platform/Exceptions.h"
 #include "platform/GridData.h"
 #include "tables/ProjectFile.h"
@@ -27,22 +28,12 @@ namespace {
 constexpr const char* kOpenChildFlag = "--open-in-child";
 const char* selfPath = nullptr;
 
-long StatusKilobytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::strlen(field)));
-    return -1;
-}
-
 // Prints the resident size before the open and the peak during it.
 int OpenInChild(const char* path)
 {
     GridData table(6, 9);
     const long before = StatusKilobytes("VmRSS:");
-    std::ofstream("/proc/self/clear_refs") << "5";
+    ResetPeakMemory();
     try {
         LoadProject(table, QString::fromLocal8Bit(path));
     } catch (const Exception&) {

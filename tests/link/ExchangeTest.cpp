@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <numeric>
 
 using tlmsim::Generation;
@@ -735,6 +736,40 @@ TEST_F(Exchange, OldScreenReadFillsTheOldBuffer)
 
 // ---- Windows closing while their worker runs ---------------------------------------------
 
+// Holds the worker in the first pause that `when` picks until the test has
+// closed its window, so the window goes at a known point of the exchange.
+class WindowGoesAtAPause {
+public:
+    WindowGoesAtAPause(Recorder& recorder, std::function<bool(int pauseMs)> when) : recorder_(recorder)
+    {
+        recorder_.SetOnPause([this, when = std::move(when)](int ms) {
+            if (reached_ || !when(ms))
+                return;
+            reached_ = true;
+            while (!released_)
+                QThread::msleep(1);
+        });
+    }
+    ~WindowGoesAtAPause() { recorder_.SetOnPause({}); }
+    WindowGoesAtAPause(const WindowGoesAtAPause&) = delete;
+    WindowGoesAtAPause& operator=(const WindowGoesAtAPause&) = delete;
+
+    // UI thread: waits for that pause, closes, and lets the worker go on.
+    bool Close(const std::function<void()>& close)
+    {
+        if (!RunUntil([this] { return reached_.load(); }))
+            return false;
+        close();
+        released_ = true;
+        return true;
+    }
+
+private:
+    Recorder& recorder_;
+    std::atomic<bool> reached_{false};
+    std::atomic<bool> released_{false};
+};
+
 TEST_F(Exchange, ClosingTheProgressWindowStopsTheRead)
 {
     SimulatedMeter sim(ArchiveOf(Generation::Old, 200));
@@ -742,21 +777,13 @@ TEST_F(Exchange, ClosingTheProgressWindowStopsTheRead)
     TStringGrid grid;
     SetUpArchiveGrid(grid);
     grid.Data().SetCell(0, 1, QStringLiteral("kept"));
-    std::atomic<bool> closeNow{false};
-    std::atomic<bool> closed{false};
-    recorder.SetOnPause([&](int) {
-        if (!closeNow && IndexesOf(sim, cmdReadRecord).size() == 10) {
-            closeNow = true;
-            while (!closed)
-                QThread::msleep(1);
-        }
-    });
+    WindowGoesAtAPause atTenRecords(recorder, [&](int) { return IndexesOf(sim, cmdReadRecord).size() == 10; });
     Start(opReadArchive, form->CGauge1, form, form->Label1, &grid);
     form->show();
-    ASSERT_TRUE(RunUntil([&] { return closeNow.load(); }));
-    form->close();
-    delete form; // what the read command does when the modal show returns
-    closed = true;
+    ASSERT_TRUE(atTenRecords.Close([&] {
+        form->close();
+        delete form; // what the read command does when the modal show returns
+    }));
     ASSERT_TRUE(RunToEnd(5000));
     EXPECT_EQ(grid.Data().Cell(0, 1), QStringLiteral("kept"));
     EXPECT_LT(IndexesOf(sim, cmdReadRecord).size(), 200u);
@@ -781,21 +808,12 @@ TEST_F(Exchange, ClosingTheMaterialsWindowMidWriteStillDeliversEveryRecord)
             ShapeMaterialsGridForNewGeneration(form->StringGrid1->Data());
         FillMaterialsGrid(form->StringGrid1->Data(), table.data(), isNew);
         form->StringGrid1->Data().SetCell(1, MaterialCount(isNew), QStringLiteral("Сосна"));
-        std::atomic<bool> closeNow{false};
-        std::atomic<bool> closed{false};
-        recorder.SetOnPause([&](int ms) {
-            if (ms == (isNew ? 25 : 15) && !closeNow) {
-                closeNow = true;
-                while (!closed)
-                    QThread::msleep(1);
-            }
-        });
-        Start(opWriteMaterials, form->CGauge1, nullptr, form->Label1, form->StringGrid1);
-        ASSERT_TRUE(RunUntil([&] { return closeNow.load(); }));
-        delete form;
-        closed = true;
-        ASSERT_TRUE(RunToEnd(5000));
-        recorder.SetOnPause({});
+        {
+            WindowGoesAtAPause afterTheFirstPiece(recorder, [isNew](int ms) { return ms == (isNew ? 25 : 15); });
+            Start(opWriteMaterials, form->CGauge1, nullptr, form->Label1, form->StringGrid1);
+            ASSERT_TRUE(afterTheFirstPiece.Close([&] { delete form; }));
+            ASSERT_TRUE(RunToEnd(5000));
+        }
 
         const std::vector<std::uint8_t> written = sim.Meter().MaterialTable();
         const std::vector<std::uint8_t> built(MaterialsTable.begin(), MaterialsTable.begin() + MaterialTableSize(isNew));
@@ -821,19 +839,9 @@ TEST_F(Exchange, AWriteWithoutItsWindowReportsALinkFailureInABox)
     SimulatedMeter sim(scenario);
     NewGeneration = 1;
     QPointer<TForm3> form = new TForm3;
-    std::atomic<bool> closeNow{false};
-    std::atomic<bool> closed{false};
-    recorder.SetOnPause([&](int ms) {
-        if (ms == 25 && !closeNow) {
-            closeNow = true;
-            while (!closed)
-                QThread::msleep(1);
-        }
-    });
+    WindowGoesAtAPause afterTheFirstRecord(recorder, [](int ms) { return ms == 25; });
     Start(opWriteMaterials, form->CGauge1, nullptr, form->Label1, form->StringGrid1);
-    ASSERT_TRUE(RunUntil([&] { return closeNow.load(); }));
-    delete form;
-    closed = true;
+    ASSERT_TRUE(afterTheFirstRecord.Close([&] { delete form; }));
     ASSERT_TRUE(RunToEnd(5000));
     ASSERT_EQ(recorder.Boxes().size(), 1u);
     EXPECT_EQ(recorder.Boxes()[0].Text, QStringLiteral("Ошибка связи"));
@@ -844,19 +852,9 @@ TEST_F(Exchange, MaterialsWindowClosedBeforeTheWriteSendsNothing)
 {
     SimulatedMeter sim(tlmsim::DefaultScenario(Generation::New));
     QPointer<TForm3> form = new TForm3;
-    std::atomic<bool> closeNow{false};
-    std::atomic<bool> closed{false};
-    recorder.SetOnPause([&](int ms) {
-        if (ms == 300 && WorkerStep == stMaterialsWrite && !closeNow) {
-            closeNow = true;
-            while (!closed)
-                QThread::msleep(1);
-        }
-    });
+    WindowGoesAtAPause beforeTheWrite(recorder, [](int ms) { return ms == 300 && WorkerStep == stMaterialsWrite; });
     Start(opWriteMaterials, form->CGauge1, nullptr, form->Label1, form->StringGrid1);
-    ASSERT_TRUE(RunUntil([&] { return closeNow.load(); }));
-    delete form;
-    closed = true;
+    ASSERT_TRUE(beforeTheWrite.Close([&] { delete form; }));
     ASSERT_TRUE(RunToEnd(5000));
     EXPECT_TRUE(IndexesOf(sim, cmdWriteMaterials).empty());
 }

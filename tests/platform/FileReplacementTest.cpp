@@ -4,6 +4,8 @@
 
 #include "platform/FileReplacement.h"
 
+#include "tests/support/FileSizeLimit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,9 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -113,15 +113,12 @@ TEST_F(Replacement, AFolderThatCannotBeWrittenGivesTheSystemsReason)
 // The disk stops taking data: the write reports the system's error number.
 TEST_F(Replacement, AWriteTheFileSystemRefusesGivesItsErrorNumber)
 {
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int error = Save(Path("big.tl"), QByteArray(4096, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    int error = 0;
+    {
+        const FileSizeLimit disk(1024);
+        ASSERT_TRUE(disk.Active());
+        error = Save(Path("big.tl"), QByteArray(4096, 'x'));
+    }
     EXPECT_EQ(error, EFBIG);
     EXPECT_FALSE(QFile::exists(Path("big.tl")));
     EXPECT_TRUE(Entries().isEmpty());

@@ -1,6 +1,7 @@
 #include "tables/ProjectFile.h"
 
 #include "tables/ArchiveSort.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TableHelpers.h"
 #include "texts/MainTexts.h"
 
@@ -11,8 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -214,13 +214,9 @@ TEST_F(ProjectFileTest, UnwritableTargetIsReportedAndLeavesNoFileBehind)
 // here a disk that takes no more than 1 KiB of this file.
 TEST_F(ProjectFileTest, AFailedSaveNamesTheSystemsReason)
 {
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     QStringList messages;
+    auto disk = std::make_unique<FileSizeLimit>(1024);
+    ASSERT_TRUE(disk->Active());
     for (std::int8_t language : {0, 1}) {
         Lang = language;
         try {
@@ -229,8 +225,7 @@ TEST_F(ProjectFileTest, AFailedSaveNamesTheSystemsReason)
             messages << error.Message();
         }
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    disk.reset();
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages[0].endsWith(QStringLiteral("(Файл слишком велик).")))
         << messages[0].toStdString();
