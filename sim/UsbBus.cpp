@@ -119,10 +119,13 @@ struct UsbBus::Device : LaneDevice {
     std::deque<LaneUrb> lanePending;
     std::deque<LaneUrb> laneDone;
 
+    // Held by umockdev's worker thread for each call it makes into the
+    // device; the device goes only after the last call has returned.
+    std::mutex serving;
+
     ~Device()
     {
-        // The testbed's worker thread answered this device's ioctls under the
-        // lock; taking it orders everything it did before the lists go.
+        std::lock_guard last(serving);
         std::lock_guard lock(mutex);
         for (Urb* urb : pending)
             Release(urb);
@@ -447,15 +450,21 @@ struct UsbBus::Device : LaneDevice {
 
     static gboolean IoctlThunk(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
     {
-        return static_cast<Device*>(self)->OnIoctl(client);
+        auto* device = static_cast<Device*>(self);
+        std::lock_guard lock(device->serving);
+        return device->OnIoctl(client);
     }
     static gboolean ReadThunk(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
     {
-        return static_cast<Device*>(self)->OnRead(client);
+        auto* device = static_cast<Device*>(self);
+        std::lock_guard lock(device->serving);
+        return device->OnRead(client);
     }
     static void ConnectedThunk(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
     {
-        static_cast<Device*>(self)->OnConnected(client);
+        auto* device = static_cast<Device*>(self);
+        std::lock_guard lock(device->serving);
+        device->OnConnected(client);
     }
 };
 
