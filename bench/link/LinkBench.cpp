@@ -55,10 +55,11 @@ std::vector<std::uint8_t> Archive(std::uint32_t count)
     return records;
 }
 
-void BM_FillArchiveTable(benchmark::State& state)
+// Arguments: the record count, and 1 for the new generation's layout.
+void MeasureFill(benchmark::State& state, std::vector<std::uint8_t> (*archiveOf)(std::uint32_t))
 {
     const auto count = static_cast<std::uint32_t>(state.range(0));
-    const auto records = Archive(count);
+    const auto records = archiveOf(count);
     const bool newGeneration = state.range(1) == 1;
     for (auto _ : state) {
         GridData grid(6, 9);
@@ -67,19 +68,16 @@ void BM_FillArchiveTable(benchmark::State& state)
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * count);
 }
+
+void BM_FillArchiveTable(benchmark::State& state)
+{
+    MeasureFill(state, Archive);
+}
 BENCHMARK(BM_FillArchiveTable)->Args({1984, 0})->Args({4000, 1})->Unit(benchmark::kMillisecond);
 
 void BM_FillPlausibleArchive(benchmark::State& state)
 {
-    const auto count = static_cast<std::uint32_t>(state.range(0));
-    const auto records = PlausibleArchive(count);
-    const bool newGeneration = state.range(1) == 1;
-    for (auto _ : state) {
-        GridData grid(6, 9);
-        FillArchiveTable(grid, records.data(), count, newGeneration);
-        benchmark::DoNotOptimize(grid.Cell(0, 1));
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * count);
+    MeasureFill(state, PlausibleArchive);
 }
 BENCHMARK(BM_FillPlausibleArchive)
     ->ArgNames({"records", "new"})

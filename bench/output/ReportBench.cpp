@@ -7,8 +7,6 @@
 #include "output/report/ReportPreview.h"
 #include "texts/MainTexts.h"
 
-#include "platform/Application.h"
-
 #include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -94,12 +92,3 @@ void BM_PreviewFirstPage(benchmark::State& state)
 BENCHMARK(BM_PreviewFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    TApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,8 +3,6 @@
 
 #include "platform/StringGrid.h"
 
-#include "platform/Application.h"
-
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -81,13 +79,3 @@ void BM_RepaintAfterEveryCellChanged(benchmark::State& state)
 BENCHMARK(BM_RepaintAfterEveryCellChanged)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,7 +3,6 @@
 // the table, a series and a mean line per material, the axes.
 
 #include "bench/link/PlausibleArchive.h"
-#include "platform/Application.h"
 #include "platform/Locale.h"
 #include "platform/StringGrid.h"
 #include "tables/ArchiveTable.h"
@@ -38,13 +37,3 @@ void BM_ChartWindowBuilt(benchmark::State& state)
 BENCHMARK(BM_ChartWindowBuilt)->ArgName("new")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -35,10 +35,7 @@ void TForm6::DeclareReport()
     QRExpr1.OnPrint = [this](TQRExpr& sender, QString& value) { QRExpr1Print(sender, value); };
     QRStringsBand1.Add(QRExpr1);
 
-    QRSysData1.Left = 173.57;
-    QRSysData1.Top = 4.23;
-    QRSysData1.Font = ProportionalReportFont(10);
-    PageFooterBand1.Add(QRSysData1);
+    ArchiveReportPage::PlacePageNumber(QRSysData1, PageFooterBand1);
 
     QuickRep1.PageHeader = &PageHeaderBand1;
     QuickRep1.Strings = &QRStringsBand1;

@@ -4,6 +4,7 @@
 // supplies the header line and the record lines through two print events.
 
 #include "output/report/ReportEngine.h"
+#include "output/report/ReportPage.h"
 #include "platform/GridData.h"
 
 #include <QDateTime>
@@ -25,12 +26,12 @@ public:
     void QRExpr2Print(TQRExpr& sender, QString& value);
 
     TQuickRep QuickRep1;
-    TQRBand PageHeaderBand1{11.43, 190.08};
+    TQRBand PageHeaderBand1{ArchiveReportPage::HeaderHeight, ArchiveReportPage::BandWidth};
     TQRLabel QRLabel1;
     TQRExpr QRExpr2;
-    TQRStringsBand QRStringsBand1{4.23, 190.08};
+    TQRStringsBand QRStringsBand1{ArchiveReportPage::LineHeight, ArchiveReportPage::BandWidth};
     TQRExpr QRExpr1;
-    TQRBand PageFooterBand1{10.58, 190.08};
+    TQRBand PageFooterBand1{ArchiveReportPage::FooterHeight, ArchiveReportPage::BandWidth};
     TQRSysData QRSysData1;
 
 private:

@@ -81,10 +81,7 @@ void TStatisticsReport::DeclareReport()
     };
     LinesBand.Add(LineExpr);
 
-    PageNumber.Left = 173.57;
-    PageNumber.Top = 4.23;
-    PageNumber.Font = ProportionalReportFont(10);
-    PageFooterBand.Add(PageNumber);
+    ArchiveReportPage::PlacePageNumber(PageNumber, PageFooterBand);
 
     QuickRep.PageHeader = &PageHeaderBand;
     QuickRep.Strings = &LinesBand;

@@ -4,6 +4,7 @@
 // line per material (and the whole table), the notes, the page number.
 
 #include "output/report/ReportEngine.h"
+#include "output/report/ReportPage.h"
 #include "tables/ArchiveStatistics.h"
 
 #include <QDateTime>
@@ -22,12 +23,12 @@ public:
     TStatisticsReport& operator=(const TStatisticsReport&) = delete;
 
     TQuickRep QuickRep;
-    TQRBand PageHeaderBand{11.43, 190.08};
+    TQRBand PageHeaderBand{ArchiveReportPage::HeaderHeight, ArchiveReportPage::BandWidth};
     TQRLabel TitleLabel;
     TQRExpr HeaderLineExpr;
-    TQRStringsBand LinesBand{4.23, 190.08};
+    TQRStringsBand LinesBand{ArchiveReportPage::LineHeight, ArchiveReportPage::BandWidth};
     TQRExpr LineExpr;
-    TQRBand PageFooterBand{10.58, 190.08};
+    TQRBand PageFooterBand{ArchiveReportPage::FooterHeight, ArchiveReportPage::BandWidth};
     TQRSysData PageNumber;
 
     // The header line, then the body lines in print order: the table's lines

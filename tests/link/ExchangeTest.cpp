@@ -134,6 +134,14 @@ protected:
         return RunUntil([] { return !ExchangeIsRunning(); }, timeoutMs);
     }
 
+    // An archive read into a fresh archive table, to its end.
+    bool ReadArchiveWithoutWindow(TStringGrid& grid)
+    {
+        SetUpArchiveGrid(grid);
+        Start(opReadArchive, nullptr, nullptr, nullptr, &grid);
+        return RunToEnd();
+    }
+
     // Every label text seen at a pause, in order, without repeats.
     void WatchLabel(QLabel* label)
     {
@@ -427,9 +435,7 @@ TEST_F(Exchange, NewIndexWithBadCrcIsReadAgain)
     s.Fault.IndexBadCrcTimes = 1;
     SimulatedMeter sim(s);
     TStringGrid grid;
-    SetUpArchiveGrid(grid);
-    Start(opReadArchive, nullptr, nullptr, nullptr, &grid);
-    ASSERT_TRUE(RunToEnd());
+    ASSERT_TRUE(ReadArchiveWithoutWindow(grid));
     EXPECT_EQ(recorder.Boxes().size(), 1u);
     EXPECT_EQ(IndexesOf(sim, cmdReadIndex).size(), 2u);
     EXPECT_EQ(grid.Data().RowCount(), 3);
@@ -439,9 +445,7 @@ TEST_F(Exchange, OldArchiveOf300RecordsAsksIndexesModulo256)
 {
     SimulatedMeter sim(ArchiveOf(Generation::Old, 300));
     TStringGrid grid;
-    SetUpArchiveGrid(grid);
-    Start(opReadArchive, nullptr, nullptr, nullptr, &grid);
-    ASSERT_TRUE(RunToEnd());
+    ASSERT_TRUE(ReadArchiveWithoutWindow(grid));
 
     std::vector<int> expected(256);
     std::iota(expected.begin(), expected.end(), 0);
@@ -467,9 +471,7 @@ TEST_F(Exchange, FailedOldRecordTransferShowsARowOfNanNotOldMemory)
     s.Fault.Transfers.push_back(fault);
     SimulatedMeter sim(s);
     TStringGrid grid;
-    SetUpArchiveGrid(grid);
-    Start(opReadArchive, nullptr, nullptr, nullptr, &grid);
-    ASSERT_TRUE(RunToEnd());
+    ASSERT_TRUE(ReadArchiveWithoutWindow(grid));
 
     const GridData& t = grid.Data();
     ASSERT_EQ(t.RowCount(), 5);
@@ -486,9 +488,7 @@ TEST_F(Exchange, OldRecordThatArrivesShortCountsAsMissing)
     s.Fault.AnnouncedLength["record"] = 20;
     SimulatedMeter sim(s);
     TStringGrid grid;
-    SetUpArchiveGrid(grid);
-    Start(opReadArchive, nullptr, nullptr, nullptr, &grid);
-    ASSERT_TRUE(RunToEnd());
+    ASSERT_TRUE(ReadArchiveWithoutWindow(grid));
     ASSERT_EQ(grid.Data().RowCount(), 3);
     EXPECT_EQ(grid.Data().Cell(0, 1), kNotANumberText);
     EXPECT_EQ(grid.Data().Cell(3, 2), kNotANumberText);
@@ -504,9 +504,7 @@ TEST_F(Exchange, FailedNewRecordRequestStopsTheLoopAndTheRestReadsNan)
     s.Fault.Transfers.push_back(fault);
     SimulatedMeter sim(s);
     TStringGrid grid;
-    SetUpArchiveGrid(grid);
-    Start(opReadArchive, nullptr, nullptr, nullptr, &grid);
-    ASSERT_TRUE(RunToEnd());
+    ASSERT_TRUE(ReadArchiveWithoutWindow(grid));
 
     const GridData& t = grid.Data();
     ASSERT_EQ(t.RowCount(), 6);

@@ -19,17 +19,16 @@
 #include "windows/ScreenshotWindow.h"
 
 #include "platform/Application.h"
+#include "tests/support/Recorder.h"
 #include "tests/support/StartWithWidgets.h"
 #include "windows/ProgressWindow.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPixmapCache>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 
 #include <cstdio>
 #include <malloc.h>
@@ -71,20 +70,15 @@ ProcessFigures ReadFigures()
     return figures;
 }
 
+// A short rest between turns: a soak run makes tens of thousands of
+// hand-overs to the UI thread.
 template <class Done>
-bool ServeUntil(Done done, int timeoutMs = 120000)
+bool ServeUntil(Done done)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::usleep(200);
-    }
+    if (!RunUntil(done, 120000, 200))
+        return false;
     // Finished workers free themselves through deferred deletes.
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

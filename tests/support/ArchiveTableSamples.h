@@ -1,5 +1,5 @@
 #pragma once
-// Archive tables as the read fills them, for the clipboard and report tests.
+// Archive tables as the read fills them, for the clipboard, report and save tests.
 
 #include "platform/GridData.h"
 #include "texts/MainTexts.h"
@@ -31,6 +31,19 @@ inline std::vector<QStringList> SixColumnRecords(int count)
                            QStringLiteral("0.%1").arg(i % 10000, 4, 10, QLatin1Char('0')), QStringLiteral("17.05.2016"),
                            QStringLiteral("12:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'))});
     return records;
+}
+
+// The old layout's header and two rows whose cells name their place ("row-col").
+inline GridData SmallArchive()
+{
+    GridData grid(6, 3);
+    const QStringList headers = ArchiveHeaders(0);
+    for (int col = 0; col < 6; ++col)
+        grid.SetCell(col, 0, headers[col]);
+    for (int row = 1; row < 3; ++row)
+        for (int col = 0; col < 6; ++col)
+            grid.SetCell(col, row, QStringLiteral("%1-%2").arg(row).arg(col));
+    return grid;
 }
 
 // Sets the interface language for one test and puts it back.

@@ -14,9 +14,10 @@
 #include <mutex>
 #include <vector>
 
-// Serves the UI thread's events until done() holds; false on timeout.
+// Serves the UI thread's events until done() holds, resting pauseUs between
+// turns; false on timeout.
 template <class Done>
-bool RunUntil(Done done, int timeoutMs = 30000)
+bool RunUntil(Done done, int timeoutMs = 30000, unsigned long pauseUs = 1000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -25,7 +26,7 @@ bool RunUntil(Done done, int timeoutMs = 30000)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(1);
+        QThread::usleep(pauseUs);
     }
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

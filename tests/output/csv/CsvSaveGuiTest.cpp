@@ -5,7 +5,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "tests/support/ArchiveTableSamples.h"
-#include "texts/MainTexts.h"
+#include "tests/support/SaveDialogScript.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,19 +14,7 @@
 
 namespace {
 
-GridData SmallArchive()
-{
-    GridData grid(6, 3);
-    const QStringList headers = ArchiveHeaders(0);
-    for (int col = 0; col < 6; ++col)
-        grid.SetCell(col, 0, headers[col]);
-    for (int row = 1; row < 3; ++row)
-        for (int col = 0; col < 6; ++col)
-            grid.SetCell(col, row, QStringLiteral("%1-%2").arg(row).arg(col));
-    return grid;
-}
-
-class SaveAsCsv : public ::testing::Test {
+class SaveAsCsv : public ::testing::Test, public SaveDialogScript {
 protected:
     void SetUp() override
     {
@@ -36,26 +24,10 @@ protected:
     }
     void TearDown() override
     {
-        SetFileDialogHandler({});
         SetMessageBoxHandler({});
     }
 
-    // The dialog answers with path (confirmed) or cancels when path is empty.
-    void AnswerDialog(const QString& path)
-    {
-        SetFileDialogHandler([this, path](TFileDialog& dialog) {
-            proposed.push_back(dialog.FileName);
-            filters.push_back(dialog.Filter);
-            if (path.isEmpty())
-                return false;
-            dialog.FileName = path;
-            return true;
-        });
-    }
-
     std::vector<QString> boxes;
-    std::vector<QString> proposed;
-    std::vector<QString> filters;
     QTemporaryDir folder;
     TFileDialog SaveDialog{TFileDialog::Kind::Save};
 };

@@ -7,7 +7,8 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "tests/output/spreadsheet/WorkbookReadBack.h"
-#include "texts/MainTexts.h"
+#include "tests/support/ArchiveTableSamples.h"
+#include "tests/support/SaveDialogScript.h"
 
 #include "platform/Application.h"
 
@@ -26,21 +27,9 @@
 
 namespace {
 
-GridData SmallArchive()
-{
-    GridData grid(6, 3);
-    const QStringList headers = ArchiveHeaders(0);
-    for (int col = 0; col < 6; ++col)
-        grid.SetCell(col, 0, headers[col]);
-    for (int row = 1; row < 3; ++row)
-        for (int col = 0; col < 6; ++col)
-            grid.SetCell(col, row, QStringLiteral("%1-%2").arg(row).arg(col));
-    return grid;
-}
-
 // Every dialog "shows" through a script, the server is a recorder in front of
 // our own, and boxes are collected.
-class SaveToExcel : public ::testing::Test {
+class SaveToExcel : public ::testing::Test, public SaveDialogScript {
 protected:
     void SetUp() override
     {
@@ -52,29 +41,12 @@ protected:
     }
     void TearDown() override
     {
-        SetFileDialogHandler({});
         SetMessageBoxHandler({});
         SetSpreadsheetServerFactory(nullptr);
     }
 
-    // The dialog answers with path (confirmed) or cancels when path is empty,
-    // and remembers the name it proposed.
-    void AnswerDialog(const QString& path)
-    {
-        SetFileDialogHandler([this, path](TFileDialog& dialog) {
-            proposed.push_back(dialog.FileName);
-            filters.push_back(dialog.Filter);
-            if (path.isEmpty())
-                return false;
-            dialog.FileName = path;
-            return true;
-        });
-    }
-
     std::shared_ptr<AutomationRecorder> recorder;
     std::vector<QString> boxes;
-    std::vector<QString> proposed;
-    std::vector<QString> filters;
     QTemporaryDir folder;
     TFileDialog SaveDialog1{TFileDialog::Kind::Save};
 };
