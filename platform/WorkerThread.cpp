@@ -44,14 +44,46 @@ bool OnUiThread()
 
 } // namespace
 
+// Qt announces a worker's end (finished) from the worker thread itself and
+// still reads the object after that, ordered with the UI thread only by Qt's
+// futex locks, and after the derived destructors have begun. The worker's
+// last act, when its thread-local objects go at thread exit, says through
+// standard primitives that the thread no longer touches the object; only then
+// is it freed. Thread checkers see that hand-over as well as the threads do.
+struct TThread::ThreadEnd {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool threadAlive = false;
+
+    void SetAlive(bool alive)
+    {
+        {
+            std::lock_guard lock(mutex);
+            threadAlive = alive;
+        }
+        changed.notify_all();
+    }
+};
+
+// Lives in the worker thread from the start of run to the thread's exit.
+struct TThread::ThreadEndNotice {
+    std::shared_ptr<ThreadEnd> end;
+    ~ThreadEndNotice()
+    {
+        if (end)
+            end->SetAlive(false);
+    }
+};
+
 TThread::TThread(bool createSuspended)
+    : end_(std::make_shared<ThreadEnd>())
 {
     {
         std::lock_guard lock(registryMutex);
         Registry().push_back(this);
     }
     WatchApplicationEnd();
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
+    connect(this, &QThread::finished, this, &TThread::FreeOnceThreadEnded);
     if (!createSuspended)
         QMetaObject::invokeMethod(
             this,
@@ -72,6 +104,7 @@ TThread::~TThread()
         Detach();
         wait();
     }
+    WaitForThreadEnd();
     std::lock_guard lock(registryMutex);
     auto& workers = Registry();
     workers.erase(std::remove(workers.begin(), workers.end(), this), workers.end());
@@ -161,7 +194,24 @@ void TThread::Synchronize(const std::function<void()>& call)
 
 void TThread::run()
 {
+    end_->SetAlive(true);
+    thread_local ThreadEndNotice notice;
+    notice.end = end_;
     Execute();
+}
+
+// Bounded: past finished the thread only unwinds Qt's own bookkeeping and
+// never waits for the UI thread.
+void TThread::WaitForThreadEnd()
+{
+    std::unique_lock lock(end_->mutex);
+    end_->changed.wait(lock, [this] { return !end_->threadAlive; });
+}
+
+void TThread::FreeOnceThreadEnded()
+{
+    WaitForThreadEnd();
+    deleteLater();
 }
 
 int TThread::RunningCount()

@@ -7,8 +7,9 @@
 // - The UI thread never waits for a worker. A window that goes away calls
 //   Detach: from then on no Synchronize call of that worker runs, the worker
 //   is asked to terminate and finishes on its own.
-// - A finished worker frees itself (deleteLater on the UI thread), so whoever
-//   keeps a pointer to one keeps a QPointer.
+// - A finished worker frees itself (deleteLater on the UI thread) once its
+//   thread has let go of it, so whoever keeps a pointer to one keeps a
+//   QPointer.
 // - When the application's main loop ends, every worker still running is
 //   detached and the UI thread keeps serving events until they are all gone,
 //   so none outlives the application object.
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 enum class TThreadPriority { tpIdle, tpNormal };
 
@@ -66,7 +68,14 @@ protected:
     virtual bool MustRunToItsEnd() { return false; }
 
 private:
+    struct ThreadEnd;
+    struct ThreadEndNotice;
+
     void run() final;
+    void WaitForThreadEnd();
+    void FreeOnceThreadEnded();
+
+    std::shared_ptr<ThreadEnd> end_;
 
     std::atomic<bool> terminated_{false};
     std::atomic<bool> detached_{false};

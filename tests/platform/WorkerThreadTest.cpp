@@ -35,6 +35,29 @@ TEST(WorkerThread, StartsOnlyWhenTheEventLoopRunsAndFreesItselfWhenFinished)
     EXPECT_TRUE(ran);
 }
 
+// Qt says "finished" from the worker thread before that thread has done with
+// the object; freeing it at that word would pull it from under the thread.
+// A slow thread-local object of the worker holds the thread past finished.
+TEST(WorkerThread, IsFreedOnlyOnceItsThreadHasLetGoOfIt)
+{
+    struct SlowThreadExit {
+        std::atomic<bool>* gone = nullptr;
+        ~SlowThreadExit()
+        {
+            QThread::msleep(100);
+            if (gone)
+                *gone = true;
+        }
+    };
+    std::atomic<bool> threadGone{false};
+    QPointer<ScriptedThread> worker = new ScriptedThread([&](ScriptedThread&) {
+        thread_local SlowThreadExit slowExit;
+        slowExit.gone = &threadGone;
+    });
+    ASSERT_TRUE(RunUntil([&] { return worker.isNull(); }));
+    EXPECT_TRUE(threadGone);
+}
+
 TEST(WorkerThread, SuspendedThreadWaitsForResume)
 {
     std::atomic<bool> ran{false};
