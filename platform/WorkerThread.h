@@ -4,7 +4,8 @@
 // and Synchronize, which runs a call on the UI thread while the worker waits.
 //
 // Lifetime rules that keep windows and workers apart:
-// - The UI thread never waits for a worker. A window that goes away calls
+// - The UI thread never waits for a worker's work (only for the last moments
+//   of a finished worker's thread exit). A window that goes away calls
 //   Detach: from then on no Synchronize call of that worker runs, the worker
 //   is asked to terminate and finishes on its own.
 // - A finished worker frees itself (deleteLater on the UI thread) once its
