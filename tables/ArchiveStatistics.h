@@ -7,6 +7,7 @@
 
 #include "platform/GridData.h"
 #include "tables/ArchiveMeasurements.h"
+#include "tables/Measurement.h"
 
 #include <QDateTime>
 #include <QString>
@@ -51,8 +52,10 @@ struct ArchiveStatistics {
     MaterialStatistics Overall;                // every row of the table
 };
 
-// Every row of the table that holds a measurement, grouped by the text of its
-// material cell.
+// Every measurement, grouped by the material as the table shows it.
+ArchiveStatistics ComputeArchiveStatistics(const Measurements& measurements);
+// Every row of the table that holds a measurement, read in whatever forms
+// the desktop that wrote it used (tables/MeasurementReading.h).
 ArchiveStatistics ComputeArchiveStatistics(const GridData& table);
 
 // The same figures gathered one row at a time, for a walk over the table that
@@ -67,6 +70,8 @@ public:
     // A row whose value is a number; no moment when its date or time cannot be read.
     void AddNumber(const QString& material, double value, const MeasurementMoment* moment);
     void AddOther(const QString& material, ValueReading reading, const QString& recordNumber);
+    // A measurement: its value a number or counted apart.
+    void Add(const Measurement& measurement, const MeasurementMoment* moment);
     ArchiveStatistics Result() const;
 
 private:

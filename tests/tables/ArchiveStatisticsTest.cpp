@@ -19,7 +19,8 @@ namespace {
 
 // A record of a case as the meter would have it: the value with a point
 // ("NAN" as the table writes it, "~0.0345" for a value written under the
-// other decimal separator, as a project from another computer carries it),
+// other decimal separator, as a project from another computer carries it,
+// which counts as the number it is, "?text" for a text that is no number),
 // date and time in ISO form or "NAN".
 struct CaseRow {
     const char* Number;
@@ -52,12 +53,17 @@ bool IsMarkedOtherSeparator(const char* value)
     return value[0] == '~';
 }
 
+bool IsMarkedNoNumber(const char* value)
+{
+    return value[0] == '?';
+}
+
 bool CaseNumber(const CaseRow& row, double& value)
 {
-    if (std::string(row.Value) == "NAN" || IsMarkedOtherSeparator(row.Value))
+    if (std::string(row.Value) == "NAN" || IsMarkedNoNumber(row.Value))
         return false;
     char* end = nullptr;
-    value = std::strtod(row.Value, &end);
+    value = std::strtod(row.Value + (IsMarkedOtherSeparator(row.Value) ? 1 : 0), &end);
     EXPECT_EQ(*end, '\0') << "case value " << row.Value;
     return true;
 }
@@ -141,6 +147,8 @@ std::map<QString, std::vector<CaseRow>> ByMaterial(const std::vector<CaseRow>& r
 QString ValueText(const char* value)
 {
     const QChar separator = Formats().DecimalSeparator;
+    if (IsMarkedNoNumber(value))
+        return QString::fromLatin1(value + 1);
     if (IsMarkedOtherSeparator(value))
         return QString::fromLatin1(value + 1).replace(QLatin1Char('.'), separator == QLatin1Char(',') ? QLatin1Char('.')
                                                                                                        : QLatin1Char(','));
@@ -244,6 +252,11 @@ const std::vector<StatisticsCase> kCases = {
      {{"1", "Бетон", "~1.7500", "2017-06-01", "10:00:00"},
       {"2", "Бетон", "1.7000", "2017-06-01", "10:01:00"},
       {"3", "Бетон", "1.6000", "2017-06-01", "10:02:00"}}},
+    {"ValueThatIsNoNumber",
+     {{"1", "Бетон", "?1.75 W", "2017-06-01", "10:00:00"},
+      {"2", "Бетон", "1.7000", "2017-06-01", "10:01:00"},
+      {"3", "Бетон", "?", "2017-06-01", "10:02:00"},
+      {"4", "Бетон", "1.6000", "2017-06-01", "10:03:00"}}},
     {"CloseLargeValuesKeepTheirSpread",
      {{"1", "Образец", "1000.0001", "2017-06-01", "10:00:00"},
       {"2", "Образец", "1000.0002", "2017-06-01", "10:01:00"},
@@ -336,7 +349,7 @@ TEST_F(StatisticsTest, StatusRowsAreTheSelectedOnesBelowTheHeader)
                                 {"2", "Бетон", "0.2000", "2017-06-01", "10:01:00"},
                                 {"3", "Бетон", "NAN", "2017-06-01", "10:02:00"},
                                 {"4", "Бетон", "0.4000", "2017-06-01", "10:03:00"},
-                                {"5", "Бетон", "~0.5000", "2017-06-01", "10:04:00"},
+                                {"5", "Бетон", "?0.5000?", "2017-06-01", "10:04:00"},
                                 {"6", "Бетон", "0.6000", "2017-06-01", "10:05:00"}},
                                5);
 
