@@ -11,6 +11,7 @@
 #include "platform/StringGrid.h"
 #include "tables/ArchiveSort.h"
 #include "tables/ProjectFile.h"
+#include "tests/support/FormatsScope.h"
 #include "windows/ChartWindow.h"
 #include "windows/StatisticsWindow.h"
 
@@ -34,7 +35,6 @@ class AnalysisMenuTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedFormats_ = Formats();
         Formats().DecimalSeparator = QLatin1Char(',');
         Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
         SortDirection = 0;
@@ -51,7 +51,6 @@ protected:
         form.reset();
         SetMessageBoxHandler({});
         SetFileDialogHandler({});
-        Formats() = savedFormats_;
         Lang = 0;
     }
 
@@ -79,7 +78,7 @@ protected:
     QString chosenName;
 
 private:
-    FormatSettings savedFormats_;
+    FormatsScope formats_; // puts the regional formats back
 };
 
 const std::vector<QStringList> kRecords = {

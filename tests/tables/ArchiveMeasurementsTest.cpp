@@ -1,6 +1,7 @@
 #include "tables/ArchiveMeasurements.h"
 
 #include "platform/Locale.h"
+#include "tests/support/FormatsScope.h"
 
 #include <QDateTime>
 
@@ -17,11 +18,9 @@ class MeasurementsTest : public ::testing::TestWithParam<char> {
 protected:
     void SetUp() override
     {
-        saved_ = Formats();
         Formats().DecimalSeparator = QLatin1Char(GetParam());
         Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
     }
-    void TearDown() override { Formats() = saved_; }
 
     static QString Dec(const char* text)
     {
@@ -29,7 +28,7 @@ protected:
     }
 
 private:
-    FormatSettings saved_;
+    FormatsScope formats_; // puts the regional formats back
 };
 
 // The straight reading of plain texts gives the very double the regional

@@ -1,6 +1,7 @@
 #include "tables/ArchiveStatistics.h"
 
 #include "platform/Locale.h"
+#include "tests/support/FormatsScope.h"
 #include "tests/support/TableHelpers.h"
 
 #include <QCollator>
@@ -205,18 +206,13 @@ void ExpectStatistics(const MaterialStatistics& actual, const Expected& expected
     EXPECT_EQ(actual.UnreadableRecords, expected.UnreadableRecords);
 }
 
-class FormatsScope {
+// A desktop's separator and date form, materials in Russian text order.
+class RussianDesktop : public FormatsScope {
 public:
-    FormatsScope(char separator, const char* dateFormat) : saved_(Formats())
+    RussianDesktop(char separator, const char* dateFormat) : FormatsScope(separator, dateFormat)
     {
-        Formats().DecimalSeparator = QLatin1Char(separator);
-        Formats().ShortDateFormat = QString::fromLatin1(dateFormat);
         Formats().CollationLocale = QStringLiteral("ru_RU");
     }
-    ~FormatsScope() { Formats() = saved_; }
-
-private:
-    FormatSettings saved_;
 };
 
 // ---- the cases --------------------------------------------------------------
@@ -273,7 +269,7 @@ class StatisticsCases : public ::testing::TestWithParam<std::tuple<StatisticsCas
 TEST_P(StatisticsCases, MatchFiguresWorkedOutIndependently)
 {
     const auto& [testCase, desktop] = GetParam();
-    FormatsScope formats(desktop.Separator, testCase.DateFormat);
+    RussianDesktop formats(desktop.Separator, testCase.DateFormat);
     const GridData table = CaseTable(testCase.Rows, desktop.Columns);
 
     const ArchiveStatistics statistics = ComputeArchiveStatistics(table);
@@ -294,7 +290,7 @@ TEST_P(StatisticsCases, MatchFiguresWorkedOutIndependently)
 TEST_P(StatisticsCases, StatusLineFiguresOfTheWholeTableAgreeWithTheStatistics)
 {
     const auto& [testCase, desktop] = GetParam();
-    FormatsScope formats(desktop.Separator, testCase.DateFormat);
+    RussianDesktop formats(desktop.Separator, testCase.DateFormat);
     const GridData table = CaseTable(testCase.Rows, desktop.Columns);
 
     const RowSpan rows = StatusRows(table);
@@ -321,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class StatisticsTest : public ::testing::Test {
 protected:
-    FormatsScope formats_{',', "dd.MM.yyyy"};
+    RussianDesktop formats_{',', "dd.MM.yyyy"};
 };
 
 TEST_F(StatisticsTest, MaterialsComeInTheUsersTextOrder)
