@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -238,6 +239,52 @@ INSTANTIATE_TEST_SUITE_P(Desktops, ReadAgainstItsFile,
                                            RoundTrip{"NewAmericanToBritish", true, &kAmerican, &kBritish},
                                            RoundTrip{"NewBritishToRussian", true, &kBritish, &kRussian}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Any bytes a meter may send: the measurements straight from them equal those
+// read back from the table they fill, on desktops writing either separator
+// and either order of day and month.
+TEST_P(ReadAgainstItsFile, RandomRecordsGiveTheMeasurementsOfTheirTable)
+{
+    const RoundTrip& c = GetParam();
+    std::mt19937 random(20);
+    for (int round = 0; round < 20; ++round) {
+        Bytes records(ArchiveRecord::kSize * 500);
+        for (std::uint8_t& byte : records)
+            byte = static_cast<std::uint8_t>(random());
+        for (std::size_t j = 0; j < 500; ++j) {
+            std::uint8_t* record = records.data() + ArchiveRecord::kSize * j;
+            if (j % 2 == 0) { // a plausible moment and material on every other record
+                record[16] = static_cast<std::uint8_t>(random() % 60);
+                record[17] = static_cast<std::uint8_t>(random() % 60);
+                record[18] = static_cast<std::uint8_t>(random() % 24);
+                record[19] = static_cast<std::uint8_t>(1 + random() % 28);
+                record[20] = static_cast<std::uint8_t>(1 + random() % 12);
+                record[21] = static_cast<std::uint8_t>(random() % 100);
+                record[22] = static_cast<std::uint8_t>(random() % 20);
+            }
+            if (j % 3 == 0) { // a value of the meter's range
+                const float value = static_cast<float>(random() % 30000) / 10000.0f;
+                std::memcpy(record + 4, &value, 4);
+            }
+        }
+        const std::uint32_t count = 500;
+        std::vector<bool> missing(count, false);
+        missing[static_cast<std::size_t>(random() % count)] = true;
+        FormatsScope writer(*c.writer);
+        // Years past 2099 (bytes the meter never writes) need all four digits.
+        if (!Formats().ShortDateFormat.contains(QLatin1String("yyyy")))
+            Formats().ShortDateFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        GridData table(6, 2);
+        TakeArchiveRead(table, records.data(), count, missing, c.newGeneration);
+        const Measurements read = MeasurementsOfRecords(records.data(), count, missing, c.newGeneration, MaterialNames, Lang);
+        const Measurements shown = MeasurementsOfTable(table);
+        ASSERT_EQ(read.size(), shown.size());
+        for (std::size_t k = 0; k < read.size(); ++k)
+            ExpectSame(read[k], shown[k], static_cast<int>(k));
+        if (HasFailure())
+            return;
+    }
+}
 
 TEST(MeasuredTexts, IsoFormKeepsTheDigitsAndNonNumbers)
 {
