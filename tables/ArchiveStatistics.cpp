@@ -2,6 +2,7 @@
 
 #include "platform/Locale.h"
 #include "tables/ArchiveTable.h"
+#include "tables/Measurement.h"
 #include "tables/MeasurementReading.h"
 
 #include <algorithm>

@@ -7,7 +7,6 @@
 
 #include "platform/GridData.h"
 #include "tables/ArchiveMeasurements.h"
-#include "tables/Measurement.h"
 
 #include <QDateTime>
 #include <QString>
@@ -16,6 +15,8 @@
 #include <limits>
 #include <memory>
 #include <vector>
+
+struct Measurement;
 
 inline constexpr double kNoFigure = std::numeric_limits<double>::quiet_NaN();
 
@@ -53,7 +54,7 @@ struct ArchiveStatistics {
 };
 
 // Every measurement, grouped by the material as the table shows it.
-ArchiveStatistics ComputeArchiveStatistics(const Measurements& measurements);
+ArchiveStatistics ComputeArchiveStatistics(const std::vector<Measurement>& measurements);
 // Every row of the table that holds a measurement, read in whatever forms
 // the desktop that wrote it used (tables/MeasurementReading.h).
 ArchiveStatistics ComputeArchiveStatistics(const GridData& table);
