@@ -85,6 +85,18 @@ QJsonObject StatisticsObject(const MaterialStatistics& statistics, bool named)
     return object;
 }
 
+// The materials in the code point order of their names: the same on every
+// desktop, where the statistics window lists them in the desktop's text order.
+std::vector<const MaterialStatistics*> InCodePointOrder(const ArchiveStatistics& statistics)
+{
+    std::vector<const MaterialStatistics*> materials;
+    for (const MaterialStatistics& material : statistics.Materials)
+        materials.push_back(&material);
+    std::stable_sort(materials.begin(), materials.end(),
+                     [](const auto* a, const auto* b) { return a->Material < b->Material; });
+    return materials;
+}
+
 QString PointDecimals(QString text)
 {
     return text.replace(Formats().DecimalSeparator, QLatin1Char('.'));
@@ -107,13 +119,8 @@ QByteArray MeasurementsJson(const Measurements& measurements)
 
 QByteArray StatisticsJson(const ArchiveStatistics& statistics)
 {
-    std::vector<const MaterialStatistics*> materials;
-    for (const MaterialStatistics& material : statistics.Materials)
-        materials.push_back(&material);
-    std::stable_sort(materials.begin(), materials.end(),
-                     [](const auto* a, const auto* b) { return a->Material < b->Material; });
     QJsonArray array;
-    for (const MaterialStatistics* material : materials)
+    for (const MaterialStatistics* material : InCodePointOrder(statistics))
         array.append(StatisticsObject(*material, true));
     const QJsonObject root{{QStringLiteral("materials"), array},
                            {QStringLiteral("overall"), StatisticsObject(statistics.Overall, false)}};
@@ -127,12 +134,12 @@ QByteArray IsoStatisticsText(const ArchiveStatistics& statistics)
     constexpr int kFirstDay = 7;
     constexpr int kLastDay = 8;
     QStringList lines{MaterialStatisticsHeaders().join(QLatin1Char('\t'))};
-    for (const MaterialStatistics& material : statistics.Materials) {
-        QStringList cells = MaterialStatisticsCells(material);
+    for (const MaterialStatistics* material : InCodePointOrder(statistics)) {
+        QStringList cells = MaterialStatisticsCells(*material);
         for (int k = kFirstFigure; k <= kLastFigure; ++k)
             cells[k] = PointDecimals(cells[k]);
-        cells[kFirstDay] = IsoDay(material.First);
-        cells[kLastDay] = IsoDay(material.Last);
+        cells[kFirstDay] = IsoDay(material->First);
+        cells[kLastDay] = IsoDay(material->Last);
         lines << cells.join(QLatin1Char('\t'));
     }
     return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();

@@ -22,5 +22,6 @@ QByteArray MeasurementsJson(const Measurements& measurements);
 QByteArray StatisticsJson(const ArchiveStatistics& statistics);
 
 // The statistics window's table, one material a line, tab-separated, with a
-// decimal point and ISO dates.
+// decimal point and ISO dates, the materials in code point order: the same
+// bytes on every desktop.
 QByteArray IsoStatisticsText(const ArchiveStatistics& statistics);
