@@ -50,8 +50,24 @@ double AsShown(float stored, int decimals)
     return shown;
 }
 
+// The table's own decimal digits read straight: a full archive has 131 070
+// of them; anything else through the toolkit's conversion.
 std::int64_t ReadRecordNumber(const QString& text)
 {
+    constexpr qsizetype kMostPlainDigits = 18;
+    if (!text.isEmpty() && text.size() <= kMostPlainDigits) {
+        std::int64_t number = 0;
+        bool plain = true;
+        for (QChar ch : text) {
+            if (!IsDigit(ch)) {
+                plain = false;
+                break;
+            }
+            number = number * 10 + Digit(ch);
+        }
+        if (plain)
+            return number;
+    }
     const QString trimmed = text.trimmed();
     bool ok = false;
     const qlonglong number = trimmed.toLongLong(&ok);
