@@ -29,6 +29,8 @@ private:
     QList<QIcon> icons_;
 };
 
+// TForm1 — the main window: the archive table, its menus and commands; it
+// lives from start to end.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:

@@ -37,6 +37,7 @@ struct Parser {
     QString outputOption;
     bool sawOutputOption = false;
     bool sawJson = false;
+    bool sawIso = false;
     bool helpAsked = false;
     bool versionAsked = false;
 
@@ -98,6 +99,8 @@ struct Parser {
                 }
             } else if (word == QLatin1String("--json")) {
                 sawJson = true;
+            } else if (word == QLatin1String("--iso")) {
+                sawIso = true;
             } else {
                 Fail(Errors::UnknownOption, word);
             }
@@ -150,6 +153,10 @@ struct Parser {
             return;
         }
         options.command = command->command;
+        // The measurements as JSON need no output file: standard output.
+        const bool outputOptional = sawJson && options.command == CliCommand::Convert && positional.size() == 1;
+        if (outputOptional)
+            positional << QString();
         if (positional.size() > command->files) {
             Fail(Errors::ExtraArgument, positional[command->files]);
             return;
@@ -160,9 +167,14 @@ struct Parser {
         }
         if (sawOutputOption && options.command != CliCommand::Read)
             Fail(Errors::OptionNotHere, QStringLiteral("-o"));
-        if (sawJson && options.command != CliCommand::Materials)
+        const bool tables = options.command == CliCommand::Read || options.command == CliCommand::Convert ||
+                            options.command == CliCommand::Stats;
+        if (sawJson && !tables && options.command != CliCommand::Materials)
             Fail(Errors::OptionNotHere, QStringLiteral("--json"));
+        if (sawIso && !tables)
+            Fail(Errors::OptionNotHere, QStringLiteral("--iso"));
         options.json = sawJson;
+        options.iso = sawIso;
         FilesOf(options.command);
     }
 
@@ -171,13 +183,13 @@ struct Parser {
         switch (command) {
         case CliCommand::Read:
             options.output = outputOption;
-            if (sawOutputOption && !TableFormatOf(options.output))
+            if (sawOutputOption && !options.json && !TableFormatOf(options.output))
                 Fail(Errors::TableExtension, options.output);
             break;
         case CliCommand::Convert:
             options.input = positional[0];
             options.output = positional[1];
-            if (!TableFormatOf(options.output))
+            if (!options.json && !TableFormatOf(options.output))
                 Fail(Errors::TableExtension, options.output);
             break;
         case CliCommand::Screenshot: {

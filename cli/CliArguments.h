@@ -3,9 +3,11 @@
 //
 //   tlm-cli [--lang ru|en] [--timeout SECONDS] COMMAND [ARGUMENTS]
 //
-// read [-o FILE], convert IN.tl OUT, materials [--json], set-clock,
-// screenshot OUT.png|OUT.bmp, stats IN.tl; --help, --version. The options may
-// stand anywhere on the line; "--" ends them.
+// read [-o FILE], convert IN.tl OUT, convert --json IN.tl [OUT], materials,
+// set-clock, screenshot OUT.png|OUT.bmp, stats IN.tl; --help, --version.
+// --json goes with read, convert, stats and materials, --iso with read,
+// convert and stats. The options may stand anywhere on the line; "--" ends
+// them.
 
 #include "texts/Language.h"
 
@@ -23,8 +25,11 @@ enum class TableFormat { Project, Workbook, Csv };
 struct CliOptions {
     CliCommand command = CliCommand::Help;
     QString input;
-    QString output; // empty for read: tab-separated text on standard output
+    QString output; // empty for read and convert --json: standard output
     bool json = false;
+    // Tab-separated text and CSV with a decimal point and ISO 8601 dates and
+    // times, whatever the desktop.
+    bool iso = false;
     int timeoutSeconds = 10;
     std::int8_t language = 0; // 0 Russian, 1 English
 };

@@ -1,6 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include "cli/CliTexts.h"
+#include "cli/MeasurementOutput.h"
 #include "cli/MeterSession.h"
 #include "link/ExchangeWorker.h"
 #include "link/Records.h"
@@ -122,6 +123,25 @@ int WriteWorkbook(const GridData& table, const QString& fileName)
     return ceBadFile;
 }
 
+MeasuredTextForm FormOf(const CliOptions& options)
+{
+    return options.iso ? MeasuredTextForm::Iso : MeasuredTextForm::Desktop;
+}
+
+// Bytes for a script: on standard output, or into the file named.
+int WriteOut(const QByteArray& bytes, const QString& fileName)
+{
+    if (fileName.isEmpty()) {
+        Print(stdout, bytes);
+        return ceOk;
+    }
+    const int error = ReplaceFile(fileName, [&](const QString& temporary) { return WriteWholeFile(temporary, bytes); });
+    if (error == 0)
+        return ceOk;
+    Message(Tr(CliTexts::CannotWrite).arg(QDir::toNativeSeparators(fileName), SystemErrorText(error, Lang == 0)));
+    return ceBadFile;
+}
+
 int ReadArchive(const CliOptions& options)
 {
     SessionResults results;
@@ -129,11 +149,13 @@ int ReadArchive(const CliOptions& options)
         return code;
     if (ArchiveIsEmpty(results.archive))
         Message(Tr(CliTexts::EmptyArchive));
+    if (options.json)
+        return WriteOut(MeasurementsJson(results.measurements), options.output);
     if (options.output.isEmpty()) {
-        Print(stdout, TabSeparatedText(results.archive));
+        Print(stdout, TabSeparatedText(options.iso ? TableInForm(results.archive, MeasuredTextForm::Iso) : results.archive));
         return ceOk;
     }
-    return WriteTableFile(results.archive, options.output);
+    return WriteTableFile(results.archive, options.output, FormOf(options));
 }
 
 int Convert(const CliOptions& options)
@@ -141,7 +163,9 @@ int Convert(const CliOptions& options)
     GridData table(6, 2);
     if (const int code = LoadProjectFile(options.input, table); code != ceOk)
         return code;
-    return WriteTableFile(table, options.output);
+    if (options.json)
+        return WriteOut(MeasurementsJson(MeasurementsOfTable(table)), options.output);
+    return WriteTableFile(table, options.output, FormOf(options));
 }
 
 // Both names of each material, then the values the materials window shows.
@@ -246,10 +270,18 @@ int Statistics(const CliOptions& options)
     if (const int code = LoadProjectFile(options.input, table); code != ceOk)
         return code;
     const ArchiveStatistics statistics = ComputeArchiveStatistics(table);
-    QStringList lines{MaterialStatisticsHeaders().join(QLatin1Char('\t'))};
-    for (const MaterialStatistics& material : statistics.Materials)
-        lines << MaterialStatisticsCells(material).join(QLatin1Char('\t'));
-    Print(stdout, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    if (options.json) {
+        Print(stdout, StatisticsJson(statistics));
+        return ceOk;
+    }
+    if (options.iso) {
+        Print(stdout, IsoStatisticsText(statistics));
+    } else {
+        QStringList lines{MaterialStatisticsHeaders().join(QLatin1Char('\t'))};
+        for (const MaterialStatistics& material : statistics.Materials)
+            lines << MaterialStatisticsCells(material).join(QLatin1Char('\t'));
+        Print(stdout, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    }
     for (const QString& note : LeftOutNotes(statistics))
         Message(note);
     return ceOk;
@@ -271,12 +303,12 @@ QByteArray TabSeparatedText(const GridData& table)
     return text.toUtf8();
 }
 
-int WriteTableFile(const GridData& table, const QString& fileName)
+int WriteTableFile(const GridData& table, const QString& fileName, MeasuredTextForm form)
 {
     try {
         switch (TableFormatOf(fileName).value_or(TableFormat::Project)) {
         case TableFormat::Project: SaveProject(table, fileName); return ceOk;
-        case TableFormat::Csv: SaveCsv(table, fileName); return ceOk;
+        case TableFormat::Csv: SaveCsv(table, fileName, form); return ceOk;
         case TableFormat::Workbook: return WriteWorkbook(table, fileName);
         }
     } catch (const Exception& error) {

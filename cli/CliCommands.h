@@ -6,6 +6,7 @@
 #include "cli/CliArguments.h"
 #include "cli/CliExitCodes.h"
 #include "platform/GridData.h"
+#include "tables/MeasurementReading.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -17,8 +18,10 @@ int RunCli(const QStringList& arguments);
 
 // The table written where fileName's extension says: project file, workbook
 // (as "Save to Excel" writes it, sheets titled in the current language) or
-// CSV. A message on standard error and ceBadFile when it cannot be written.
-int WriteTableFile(const GridData& table, const QString& fileName);
+// CSV (its measured cells in the given form). A message on standard error and
+// ceBadFile when it cannot be written.
+int WriteTableFile(const GridData& table, const QString& fileName,
+                   MeasuredTextForm form = MeasuredTextForm::Desktop);
 
 // The table as tab-separated lines (LF), header included.
 QByteArray TabSeparatedText(const GridData& table);

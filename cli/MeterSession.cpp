@@ -4,6 +4,7 @@
 #include "link/ExchangeWorker.h"
 #include "platform/MessageBox.h"
 #include "tables/ArchiveTable.h"
+#include "tables/MeasurementReading.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -46,6 +47,8 @@ public:
         static const std::vector<bool> none;
         TakeArchiveRead(results_.archive, read.Records, read.Count, read.Missing ? *read.Missing : none,
                         read.NewGeneration);
+        results_.measurements = MeasurementsOfRecords(read.Records, read.Count, read.Missing ? *read.Missing : none,
+                                                      read.NewGeneration, MaterialNames, Lang);
         results_.newGeneration = read.NewGeneration;
         results_.archiveTaken = true;
         moved_();

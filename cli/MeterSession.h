@@ -7,6 +7,7 @@
 #include "cli/CliExitCodes.h"
 #include "link/ExchangeState.h"
 #include "platform/GridData.h"
+#include "tables/Measurement.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,8 @@ struct SessionOutcome {
 // What the operation brought, once it has run.
 struct SessionResults {
     GridData archive{6, 2};
+    // The same read as data, straight from the records.
+    Measurements measurements;
     bool archiveTaken = false;
     std::array<std::uint8_t, MaterialRecordOld::kTableSize> materials{};
     bool materialsTaken = false;

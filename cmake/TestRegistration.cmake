@@ -14,8 +14,11 @@
 # (ru_RU.UTF-8) and C.UTF-8. Numbers and dates meet text there; a library
 # that writes or reads numbers with the C library follows the process locale,
 # which a locale set inside the test would not show. Those two carry the
-# labels desktop-ru and desktop-c as well.
+# labels desktop-ru and desktop-c as well. <on-desktops> EVERY adds a third,
+# <exe>_en under en_US.UTF-8 (label desktop-en): the tests that a file reads
+# the same on every desktop.
 set(TLM_TEST_DESKTOPS "ru=ru_RU.UTF-8" "c=C.UTF-8")
+set(TLM_TEST_EVERY_DESKTOP ${TLM_TEST_DESKTOPS} "en=en_US.UTF-8")
 
 function(tlm_register_test name environment labels on_desktops)
   if(NOT on_desktops)
@@ -23,7 +26,11 @@ function(tlm_register_test name environment labels on_desktops)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" LABELS "${labels}")
     return()
   endif()
-  foreach(desktop IN LISTS TLM_TEST_DESKTOPS)
+  set(desktops ${TLM_TEST_DESKTOPS})
+  if(on_desktops STREQUAL "EVERY")
+    set(desktops ${TLM_TEST_EVERY_DESKTOP})
+  endif()
+  foreach(desktop IN LISTS desktops)
     string(REPLACE "=" ";" pair "${desktop}")
     list(GET pair 0 suffix)
     list(GET pair 1 locale)
@@ -34,9 +41,13 @@ function(tlm_register_test name environment labels on_desktops)
   endforeach()
 endfunction()
 
-# tlm_add_test(<exe> logic|gui [DESKTOPS] [args...]): a test program of the
-# suite; gui ones run on the offscreen platform.
+# tlm_add_test(<exe> logic|gui [DESKTOPS|EVERY_DESKTOP] [args...]): a test
+# program of the suite; gui ones run on the offscreen platform.
 function(tlm_add_test name kind)
-  cmake_parse_arguments(PARSE_ARGV 2 ARG "DESKTOPS" "" "")
-  tlm_register_test(${name} "QT_QPA_PLATFORM=offscreen" "${kind}" "${ARG_DESKTOPS}" ${ARG_UNPARSED_ARGUMENTS})
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "DESKTOPS;EVERY_DESKTOP" "" "")
+  set(desktops ${ARG_DESKTOPS})
+  if(ARG_EVERY_DESKTOP)
+    set(desktops EVERY)
+  endif()
+  tlm_register_test(${name} "QT_QPA_PLATFORM=offscreen" "${kind}" "${desktops}" ${ARG_UNPARSED_ARGUMENTS})
 endfunction()

@@ -25,6 +25,8 @@ enum FindResult : int {
                       // file permissions, or another program holds it)
 };
 
+// TLibUSB — the USB binding `LibUSB` stands for: libusb 0.1 loaded at run
+// time, the meter found, opened and talked to by bulk transfers.
 class TLibUSB : public Transport {
 public:
     static constexpr const char* kLibraryFile = "libusb-0.1.so.4";

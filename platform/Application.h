@@ -7,6 +7,8 @@
 
 #include <exception>
 
+// TApplication — the toolkit's application object with its standard error
+// report.
 class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);

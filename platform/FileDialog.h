@@ -9,6 +9,8 @@
 
 class QWidget;
 
+// TFileDialog — the toolkit's open and save dialogs (filter, file name,
+// default extension, type-change event).
 class TFileDialog : public QObject {
     Q_OBJECT
 public:

@@ -80,6 +80,7 @@ private:
 class FixedAreaHeader;
 class GridEditDelegate;
 
+// TStringGrid — the toolkit's string grid: a view over grid data.
 class TStringGrid : public QTableView {
     Q_OBJECT
 public:

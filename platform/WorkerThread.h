@@ -24,6 +24,8 @@
 
 enum class TThreadPriority { tpIdle, tpNormal };
 
+// TThread — the toolkit's thread class: a worker with a synchronous call into
+// the UI thread.
 class TThread : public QThread {
     Q_OBJECT
 

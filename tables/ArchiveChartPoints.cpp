@@ -2,6 +2,7 @@
 
 #include "platform/Locale.h"
 #include "tables/ArchiveTable.h"
+#include "tables/MeasurementReading.h"
 
 #include <algorithm>
 
@@ -36,34 +37,31 @@ private:
 
 ArchiveChartPoints CollectChartPoints(const GridData& table)
 {
+    std::vector<int> rows;
+    const Measurements measurements = MeasurementsOfTable(table, &rows);
     const ArchiveColumns columns = ArchiveColumnsOf(table);
     MomentReader moments;
     PointGroups groups;
     StatisticsGatherer statistics;
     ArchiveChartPoints chart;
-    for (int row = kFirstRecordRow; row < table.RowCount(); ++row) {
-        if (!HoldsMeasurement(table, row))
-            continue;
-        const QString& material = table.Cell(columns.Material, row);
-        const QString& number = table.Cell(columns.Number, row);
-        double value = 0;
-        const ValueReading reading = ReadValue(table.Cell(columns.Value, row), value);
-        if (reading != ValueReading::Number) {
-            statistics.AddOther(material, reading, number);
-            continue;
-        }
-        const QString& date = table.Cell(columns.Date, row);
-        const QString& time = table.Cell(columns.Time, row);
+    for (std::size_t k = 0; k < measurements.size(); ++k) {
+        const Measurement& measurement = measurements[k];
         MeasurementMoment moment;
-        if (!moments.Read(date, time, moment)) {
-            statistics.AddNumber(material, value, nullptr);
+        const bool placed = moments.Place(measurement.Date, measurement.Time, moment);
+        statistics.Add(measurement, placed ? &moment : nullptr);
+        if (!measurement.HasValue())
+            continue;
+        const int row = rows[k];
+        const QString& number = table.Cell(columns.Number, row);
+        if (!placed) {
             ++chart.UndatedRows;
             if (number != kNotANumberText)
                 chart.UndatedRecords.append(number);
             continue;
         }
-        statistics.AddNumber(material, value, &moment);
-        groups.Of(material).push_back({moment.MSecsSinceEpoch, value, number, date, time});
+        groups.Of(measurement.Material)
+            .push_back({moment.MSecsSinceEpoch, measurement.Value, number, table.Cell(columns.Date, row),
+                        table.Cell(columns.Time, row)});
     }
     chart.Materials = groups.InTextOrder();
     chart.Statistics = statistics.Result();

@@ -34,9 +34,9 @@ inline constexpr int kFirstRecordRow = 1;
 bool HoldsMeasurement(const GridData& table, int row);
 
 enum class ValueReading {
-    Number,     // a number with the regional decimal separator
+    Number,     // a number, written with either decimal separator
     NotANumber, // "NAN", or the infinities the table writes for a stored value that is no finite number
-    Unreadable, // any other text, such as a value written under the other decimal separator
+    Unreadable, // any other text
 };
 ValueReading ReadValue(const QString& text, double& value);
 
@@ -53,31 +53,27 @@ struct MeasurementMoment {
     }
 };
 
-// Reads date cells in the short date format in force when it was made and time
-// cells as "hh:mm:ss". A measuring day has many rows, so each date text is
-// parsed once. A two-digit year is taken in this century: the meter keeps
-// years from 2000 on.
+// The moments of measurements on the local time axis. Reads date cells in
+// every form in use (tables/MeasurementReading.h: the desktop's order where
+// day and month could stand either way) and time cells as "hh:mm:ss". A
+// measuring day has many rows, so each day is placed on the axis once. A
+// two-digit year is taken in this century: the meter keeps years from 2000 on.
 class MomentReader {
 public:
     MomentReader();
-    // False when either cell is no date or time ("NAN", empty, another format).
+    // False when either cell is no date or time ("NAN", empty, another form).
     bool Read(const QString& dateText, const QString& timeText, MeasurementMoment& moment);
+    // False when the date or the time is invalid.
+    bool Place(const QDate& date, const QTime& time, MeasurementMoment& moment);
 
 private:
-    struct Day {
-        QDate Date;
-        std::int64_t LocalMidnightMSecs = 0; // since the epoch; invalid Date: not a date
-    };
-    const Day& DayOf(const QString& text);
-    const Day& DayFor(const QString& text);
+    std::int64_t LocalMidnightMSecs(const QDate& date);
 
     QTimeZone zone_;
-    QString format_;
-    bool twoDigitYear_;
-    // Days stay where they are in a node-based map, so the last one can be kept.
-    std::unordered_map<QString, Day> days_;
-    QString lastText_;
-    const Day* lastDay_ = nullptr;
+    std::unordered_map<std::int64_t, std::int64_t> midnights_; // by Julian day
+    std::int64_t lastDay_ = 0;
+    std::int64_t lastMidnight_ = 0;
+    bool haveLast_ = false;
 };
 
 // Numbers the distinct texts of a column (the materials) in the order they

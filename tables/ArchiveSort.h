@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-// One per data row while a sort runs.
+// TMyData — the sort record: one per data row while a sort runs.
 struct TMyData {
     std::int32_t Row;  // table row the record was taken from
     QString Text;      // cell text, for columns compared as text

@@ -2,6 +2,8 @@
 
 #include "platform/Locale.h"
 #include "tables/ArchiveTable.h"
+#include "tables/Measurement.h"
+#include "tables/MeasurementReading.h"
 
 #include <algorithm>
 #include <cmath>
@@ -164,26 +166,32 @@ ArchiveStatistics StatisticsGatherer::Result() const
     return {groups_->Materials.InTextOrder(), groups_->Overall.Statistics()};
 }
 
-ArchiveStatistics ComputeArchiveStatistics(const GridData& table)
+void StatisticsGatherer::Add(const Measurement& measurement, const MeasurementMoment* moment)
 {
-    const ArchiveColumns columns = ArchiveColumnsOf(table);
-    MomentReader moments;
+    if (measurement.HasValue()) {
+        AddNumber(measurement.Material, measurement.Value, moment);
+        return;
+    }
+    const ValueReading reading = measurement.ValueUnreadable ? ValueReading::Unreadable : ValueReading::NotANumber;
+    AddOther(measurement.Material, reading,
+             measurement.RecordNumber >= 0 ? QString::number(measurement.RecordNumber) : kNotANumberText);
+}
+
+ArchiveStatistics ComputeArchiveStatistics(const Measurements& measurements)
+{
     StatisticsGatherer gatherer;
-    for (int row = kFirstRecordRow; row < table.RowCount(); ++row) {
-        if (!HoldsMeasurement(table, row))
-            continue;
-        const QString& material = table.Cell(columns.Material, row);
-        double value = 0;
-        const ValueReading reading = ReadValue(table.Cell(columns.Value, row), value);
-        if (reading != ValueReading::Number) {
-            gatherer.AddOther(material, reading, table.Cell(columns.Number, row));
-            continue;
-        }
+    for (const Measurement& measurement : measurements) {
         MeasurementMoment moment;
-        const bool dated = moments.Read(table.Cell(columns.Date, row), table.Cell(columns.Time, row), moment);
-        gatherer.AddNumber(material, value, dated ? &moment : nullptr);
+        moment.Date = measurement.Date;
+        moment.Time = measurement.Time;
+        gatherer.Add(measurement, measurement.HasMoment() ? &moment : nullptr);
     }
     return gatherer.Result();
+}
+
+ArchiveStatistics ComputeArchiveStatistics(const GridData& table)
+{
+    return ComputeArchiveStatistics(MeasurementsOfTable(table));
 }
 
 RowSpan StatusRows(const GridData& table)

@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+struct Measurement;
+
 inline constexpr double kNoFigure = std::numeric_limits<double>::quiet_NaN();
 
 // Value figures of some rows. A figure that the rows do not give (no number
@@ -51,8 +53,10 @@ struct ArchiveStatistics {
     MaterialStatistics Overall;                // every row of the table
 };
 
-// Every row of the table that holds a measurement, grouped by the text of its
-// material cell.
+// Every measurement, grouped by the material as the table shows it.
+ArchiveStatistics ComputeArchiveStatistics(const std::vector<Measurement>& measurements);
+// Every row of the table that holds a measurement, read in whatever forms
+// the desktop that wrote it used (tables/MeasurementReading.h).
 ArchiveStatistics ComputeArchiveStatistics(const GridData& table);
 
 // The same figures gathered one row at a time, for a walk over the table that
@@ -67,6 +71,8 @@ public:
     // A row whose value is a number; no moment when its date or time cannot be read.
     void AddNumber(const QString& material, double value, const MeasurementMoment* moment);
     void AddOther(const QString& material, ValueReading reading, const QString& recordNumber);
+    // A measurement: its value a number or counted apart.
+    void Add(const Measurement& measurement, const MeasurementMoment* moment);
     ArchiveStatistics Result() const;
 
 private:

@@ -43,6 +43,9 @@ struct Measurement {
     // so a read and the file it was saved to give equal measurements; NaN
     // for "NAN" or a text that is no number.
     double Value = kNone;
+    // The value cell of a table held a text that is neither a number (with
+    // either separator) nor "NAN"/"INF": counted apart from "NAN".
+    bool ValueUnreadable = false;
     // When it was measured, by the meter's clock (no time zone); invalid
     // where the date or time cell says nothing readable.
     QDate Date;

@@ -32,10 +32,8 @@ const TStatisticsTexts StatisticsTexts = {
                    QStringLiteral("The table is empty: it holds no measurement.")},
     .NotANumberNote = {QStringLiteral("Строк со значением NAN: %1%2. Они не вошли в расчёт."),
                        QStringLiteral("Rows whose value is NAN: %1%2. They are left out of the figures.")},
-    .UnreadableNote = {QStringLiteral("Строк, где значение не число с десятичным разделителем \"%3\": %1%2. "
-                                      "Они не вошли в расчёт."),
-                       QStringLiteral("Rows whose value is no number with the decimal separator \"%3\": %1%2. "
-                                      "They are left out of the figures.")},
+    .UnreadableNote = {QStringLiteral("Строк, где значение не число: %1%2. Они не вошли в расчёт."),
+                       QStringLiteral("Rows whose value is no number: %1%2. They are left out of the figures.")},
     .RecordNumbers = {QStringLiteral(" (№ %1)"), QStringLiteral(" (No. %1)")},
     .DeviationNote = {QStringLiteral("СКО — выборочное (n − 1); СКО и вариация есть только при двух и более измерениях."),
                       QStringLiteral("Std. dev. is the sample one (n − 1); it and the CV need two or more measurements.")},

@@ -37,7 +37,7 @@ struct TStatisticsTexts {
     // What the figures leave out, said in full sentences.
     TextPair EmptyTable;
     TextPair NotANumberNote; // %1 rows, %2 RecordNumbers or nothing
-    TextPair UnreadableNote; // %1 rows, %2 RecordNumbers or nothing, %3 the separator
+    TextPair UnreadableNote; // %1 rows, %2 RecordNumbers or nothing
     TextPair RecordNumbers;  // %1 the numbers, comma-separated
     TextPair DeviationNote;
 };

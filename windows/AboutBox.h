@@ -57,6 +57,7 @@ struct TAboutTexts {
 };
 extern const TAboutTexts AboutTexts;
 
+// TAboutBox — the About window: version, maker, contacts.
 class TAboutBox : public QDialog {
     Q_OBJECT
 

@@ -28,6 +28,8 @@ struct TMaterialTexts {
 };
 extern const TMaterialTexts MaterialTexts;
 
+// TForm3 — the material settings window: the meter's material table read,
+// edited with checks on every keystroke and written back.
 class TForm3 : public QDialog {
     Q_OBJECT
 

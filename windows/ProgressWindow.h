@@ -8,6 +8,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
+// TForm2 — the progress window of an archive read: gauge, status, cancel.
 class TForm2 : public QDialog {
     Q_OBJECT
 

@@ -60,6 +60,7 @@ public:
     void SetSelected(const QColor& color);
 };
 
+// TForm5 — the screenshot window: the meter's display, saved or copied.
 class TForm5 : public QDialog {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 // The archive's figures on a full archive of 131 070 records as a working
-// meter stores them, in both layouts: the per-material statistics, the status
-// line's figures of the whole table, the chart's points.
+// meter stores them, in both layouts: the measurements made from the records
+// of a read and from the table's texts, the per-material statistics, the
+// status line's figures of the whole table, the chart's points.
 
 #include "bench/link/PlausibleArchive.h"
 #include "platform/GridData.h"
@@ -8,6 +9,7 @@
 #include "tables/ArchiveChartPoints.h"
 #include "tables/ArchiveStatistics.h"
 #include "tables/ArchiveTable.h"
+#include "tables/MeasurementReading.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +37,36 @@ GridData& FullArchive(bool newGeneration)
     static GridData fresh = make(true);
     return newGeneration ? fresh : old;
 }
+
+void BM_MeasurementsOfRecords(benchmark::State& state)
+{
+    const bool newGeneration = state.range(0) == 1;
+    const std::vector<std::uint8_t> records = PlausibleArchive(kRecords);
+    const std::vector<bool> missing(kRecords, false);
+    QString names[40];
+    for (int k = 0; k < 20; ++k) {
+        names[2 * k] = QStringLiteral("Объект %1").arg(k + 1);
+        names[2 * k + 1] = QStringLiteral("Object %1").arg(k + 1);
+    }
+    for (auto _ : state) {
+        const Measurements measurements =
+            MeasurementsOfRecords(records.data(), kRecords, missing, newGeneration, names, 0);
+        benchmark::DoNotOptimize(measurements.data());
+    }
+    state.counters["records"] = kRecords;
+}
+BENCHMARK(BM_MeasurementsOfRecords)->ArgName("new")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_MeasurementsOfTable(benchmark::State& state)
+{
+    const GridData& table = FullArchive(state.range(0) == 1);
+    for (auto _ : state) {
+        const Measurements measurements = MeasurementsOfTable(table);
+        benchmark::DoNotOptimize(measurements.data());
+    }
+    state.counters["rows"] = table.RowCount() - 1;
+}
+BENCHMARK(BM_MeasurementsOfTable)->ArgName("new")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ArchiveStatistics(benchmark::State& state)
 {

@@ -20,8 +20,10 @@ bool NeedsQuotes(const QString& text, QChar separator)
 
 } // namespace
 
-QChar CsvSeparator()
+QChar CsvSeparator(MeasuredTextForm form)
 {
+    if (form == MeasuredTextForm::Iso)
+        return QLatin1Char(',');
     return Formats().DecimalSeparator == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
 }
 
@@ -48,9 +50,9 @@ QByteArray CsvBytes(const GridData& grid, QChar separator)
     return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
 }
 
-void SaveCsv(const GridData& grid, const QString& fileName)
+void SaveCsv(const GridData& grid, const QString& fileName, MeasuredTextForm form)
 {
-    const QByteArray bytes = CsvBytes(grid, CsvSeparator());
+    const QByteArray bytes = CsvBytes(TableInForm(grid, form), CsvSeparator(form));
     const int error = ReplaceFile(fileName, [&](const QString& temporary) { return WriteWholeFile(temporary, bytes); });
     if (error != 0)
         throw CsvFileError(Tr(kCannotWrite).arg(QDir::toNativeSeparators(fileName), SystemErrorText(error, Lang == 0)));

@@ -5,17 +5,22 @@
 // separator, a quote, a CR or a LF enclosed in quotes, its quotes doubled.
 // The separator is ";" where the regional decimal separator is a comma (a
 // spreadsheet there reads "," as part of a number) and "," elsewhere.
+// Measured cells (range, value, date, time) are written from the
+// measurements, in the desktop's forms or in ISO ones, so a table written on
+// another desktop gives the file this desktop's spreadsheet reads.
 
 #include "platform/Exceptions.h"
 #include "platform/GridData.h"
+#include "tables/MeasurementReading.h"
 #include "texts/Language.h"
 
 #include <QByteArray>
 #include <QChar>
 #include <QString>
 
-// The separator for the regional settings in force (Formats()).
-QChar CsvSeparator();
+// The separator for the regional settings in force (Formats()); "," for ISO
+// forms, whose decimals have a point.
+QChar CsvSeparator(MeasuredTextForm form = MeasuredTextForm::Desktop);
 
 // The file's bytes: byte-order mark, then one line per table row.
 QByteArray CsvBytes(const GridData& grid, QChar separator);
@@ -32,7 +37,7 @@ public:
 
 // Writes beside the target and renames into place, as every save does: a
 // failed save leaves an existing file as it was. Throws CsvFileError.
-void SaveCsv(const GridData& grid, const QString& fileName);
+void SaveCsv(const GridData& grid, const QString& fileName, MeasuredTextForm form = MeasuredTextForm::Desktop);
 
 // The menu item's text.
 inline const TextPair kSaveAsCsvText = {QStringLiteral("Сохранить в CSV"), QStringLiteral("Save as CSV")};

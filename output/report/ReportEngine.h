@@ -109,6 +109,7 @@ struct ReportLayout {
     std::vector<ReportPageLayout> Pages;
 };
 
+// TQuickRep — the report engine's report: page, bands, layout passes.
 class TQuickRep {
 public:
     // One layout pass over the whole report on paper of the given size

@@ -16,7 +16,12 @@ class QWidget;
 extern int ReportLineIndex;
 extern int ReportRowCount;
 
+// TForm6 — the report form of the printed archive: never shown itself, it
+// holds the report the preview shows.
 class TForm6 {
+    // The shared band layout, the title at 57.15 mm, the lines at 0.635 mm.
+    ArchiveReportPage::Bands bands_{57.15, 0.635};
+
 public:
     explicit TForm6(const GridData& grid, const QDateTime& now = QDateTime::currentDateTime());
     TForm6(const TForm6&) = delete;
@@ -25,17 +30,15 @@ public:
     void QRExpr1Print(TQRExpr& sender, QString& value);
     void QRExpr2Print(TQRExpr& sender, QString& value);
 
-    TQuickRep QuickRep1;
-    TQRBand PageHeaderBand1{ArchiveReportPage::HeaderHeight, ArchiveReportPage::BandWidth};
-    TQRLabel QRLabel1;
-    TQRExpr QRExpr2;
-    TQRStringsBand QRStringsBand1{ArchiveReportPage::LineHeight, ArchiveReportPage::BandWidth};
-    TQRExpr QRExpr1;
-    TQRBand PageFooterBand1{ArchiveReportPage::FooterHeight, ArchiveReportPage::BandWidth};
-    TQRSysData QRSysData1;
-
-private:
-    void DeclareReport();
+    // The form's components by their names.
+    TQuickRep& QuickRep1 = bands_.Report;
+    TQRBand& PageHeaderBand1 = bands_.PageHeader;
+    TQRLabel& QRLabel1 = bands_.Title;
+    TQRExpr& QRExpr2 = bands_.HeaderLine;
+    TQRStringsBand& QRStringsBand1 = bands_.Lines;
+    TQRExpr& QRExpr1 = bands_.Line;
+    TQRBand& PageFooterBand1 = bands_.PageFooter;
+    TQRSysData& QRSysData1 = bands_.PageNumber;
 };
 
 // The main window's Print command: a new report of the table as it is now, in

@@ -1,9 +1,27 @@
 #include "output/report/ReportPage.h"
 
-void ArchiveReportPage::PlacePageNumber(TQRSysData& number, TQRBand& footer)
+ArchiveReportPage::Bands::Bands(double titleLeft, double lineLeft)
 {
-    number.Left = 173.57;
-    number.Top = 4.23;
-    number.Font = ProportionalReportFont(10);
-    footer.Add(number);
+    Title.Left = titleLeft;
+    Title.Top = 0;
+    Title.Font = ProportionalReportFont(TitlePoints);
+    HeaderLine.Left = 0;
+    HeaderLine.Top = HeaderLineTop;
+    HeaderLine.Font = FixedPitchReportFont(LinePoints);
+    PageHeader.Add(Title);
+    PageHeader.Add(HeaderLine);
+
+    Line.Left = lineLeft;
+    Line.Top = 0;
+    Line.Font = FixedPitchReportFont(LinePoints);
+    Lines.Add(Line);
+
+    PageNumber.Left = PageNumberLeft;
+    PageNumber.Top = PageNumberTop;
+    PageNumber.Font = ProportionalReportFont(TitlePoints);
+    PageFooter.Add(PageNumber);
+
+    Report.PageHeader = &PageHeader;
+    Report.Strings = &Lines;
+    Report.PageFooter = &PageFooter;
 }

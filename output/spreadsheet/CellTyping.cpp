@@ -191,8 +191,15 @@ struct CellTyping::Patterns {
     std::vector<PatternToken> time; // empty when times stay text
 };
 
+CellTyping::CellTyping(const FormatSettings& settings, const DateForms& forms) : CellTyping(settings)
+{
+    measured_ = true;
+    forms_ = std::make_shared<const DateForms>(forms);
+    formatsOfPatterns_ = std::make_shared<std::map<QString, QString>>();
+}
+
 CellTyping::CellTyping(const FormatSettings& settings)
-    : separator_(settings.DecimalSeparator)
+    : settings_(settings), separator_(settings.DecimalSeparator)
 {
     auto patterns = std::make_shared<Patterns>();
     dateFormat_ = NumberFormatOfPattern(settings.ShortDateFormat);
@@ -230,7 +237,10 @@ bool CellTyping::TypeNumber(const QString& text, TypedCell& cell) const
     if (wholeDigits == 0 || (wholeDigits > 1 && text[wholeStart] == QLatin1Char('0')))
         return false;
     qsizetype decimals = 0;
-    if (at < size && text[at] == separator_) {
+    const QChar separator = measured_ && at < size && (text[at] == QLatin1Char('.') || text[at] == QLatin1Char(','))
+                                ? text[at]
+                                : separator_;
+    if (at < size && text[at] == separator) {
         const qsizetype decimalStart = ++at;
         while (at < size && IsDigit(text[at]))
             ++at;
@@ -249,8 +259,8 @@ bool CellTyping::TypeNumber(const QString& text, TypedCell& cell) const
     bool allZero = true;
     for (qsizetype k = 0; k < size; ++k) {
         const QChar c = text[k];
-        digits[n++] = c == separator_ ? '.' : static_cast<char>(c.unicode());
-        allZero = allZero && (c == separator_ || c == QLatin1Char('-') || c == QLatin1Char('0'));
+        digits[n++] = c == separator ? '.' : static_cast<char>(c.unicode());
+        allZero = allZero && (c == separator || c == QLatin1Char('-') || c == QLatin1Char('0'));
     }
     if (allZero && wholeStart == 1)
         return false; // "-0" would show without its sign
@@ -278,6 +288,24 @@ bool CellTyping::TypeDate(const QString& text, TypedCell& cell) const
     return true;
 }
 
+// The date as the measurements read it, shown in the form it was written in.
+bool CellTyping::TypeMeasuredDate(const QString& text, TypedCell& cell) const
+{
+    const QDate date = forms_->Read(text);
+    if (!date.isValid() || date.toJulianDay() < kFirstFaithfulDay || date.year() > 9999)
+        return false;
+    const QString pattern = forms_->PatternOf(text);
+    auto found = formatsOfPatterns_->find(pattern);
+    if (found == formatsOfPatterns_->end())
+        found = formatsOfPatterns_->emplace(pattern, NumberFormatOfPattern(pattern)).first;
+    if (found->second.isEmpty() || QLocale::c().toString(date, pattern) != text)
+        return false;
+    cell.kind = TypedCell::Kind::Date;
+    cell.value = static_cast<double>(date.toJulianDay() - kSerialZero);
+    cell.numberFormat = found->second;
+    return true;
+}
+
 bool CellTyping::TypeTime(const QString& text, TypedCell& cell) const
 {
     const std::vector<PatternToken>& tokens = patterns_->time;
@@ -301,7 +329,8 @@ TypedCell CellTyping::Type(const QString& text) const
     // Nothing the forms take is longer; a long text is no candidate.
     if (text.isEmpty() || text.size() > 32)
         return cell;
-    if (TypeNumber(text, cell) || TypeDate(text, cell) || TypeTime(text, cell))
+    if (TypeNumber(text, cell) || (measured_ ? TypeMeasuredDate(text, cell) : TypeDate(text, cell)) ||
+        TypeTime(text, cell))
         return cell;
     return {};
 }

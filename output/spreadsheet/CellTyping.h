@@ -5,11 +5,18 @@
 // anything else stays text. Only forms that come back unchanged are taken
 // ("007", "-0" or a sixteen-digit number would not), so the sheet always
 // shows what the table showed.
+//
+// Typing for measured texts reads them as the measurements do, whatever the
+// desktop: a decimal number with either separator, a date in any form in use
+// with the day and month order decided for the whole file, shown in the form
+// it was written in; so a file gives the same cells on every desktop.
 
 #include "platform/Locale.h"
+#include "tables/MeasurementReading.h"
 
 #include <QString>
 
+#include <map>
 #include <memory>
 
 struct TypedCell {
@@ -28,6 +35,11 @@ public:
     // The rules of the given regional settings: decimal separator, short date
     // format, time format.
     explicit CellTyping(const FormatSettings& settings = Formats());
+    // Typing for measured texts, the dates read with forms (every date text
+    // of the file considered).
+    CellTyping(const FormatSettings& settings, const DateForms& forms);
+
+    const FormatSettings& Settings() const { return settings_; }
 
     TypedCell Type(const QString& text) const;
 
@@ -42,7 +54,13 @@ private:
     bool TypeDate(const QString& text, TypedCell& cell) const;
     bool TypeTime(const QString& text, TypedCell& cell) const;
 
+    bool TypeMeasuredDate(const QString& text, TypedCell& cell) const;
+
+    FormatSettings settings_;
     QChar separator_;
+    bool measured_ = false;
+    std::shared_ptr<const DateForms> forms_;
+    std::shared_ptr<std::map<QString, QString>> formatsOfPatterns_; // Qt pattern -> number format
     QString dateFormat_;
     QString timeFormat_;
     std::shared_ptr<const Patterns> patterns_;

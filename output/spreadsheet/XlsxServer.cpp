@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <span>
 
 namespace {
@@ -88,8 +89,10 @@ struct SheetModel {
         lxw_format_alignments alignment;
     };
     std::vector<AlignedArea> alignments;
-    // How the texts put into the sheet become values: the regional rules in
-    // force at the last put of values, as a spreadsheet reads typed texts.
+    // How the texts put into the sheet become values: the regional settings in
+    // force at the last put of values; measured texts are read as on every
+    // desktop (CellTyping), with the dates of the whole workbook deciding
+    // their day and month order.
     std::shared_ptr<const CellTyping> typing;
 
     // The texts of one row's cells from column left on, moved out of texts. An
@@ -187,8 +190,9 @@ public:
     XlsxWriter(const XlsxWriter&) = delete;
     XlsxWriter& operator=(const XlsxWriter&) = delete;
 
-    // The first sheet's first row is the header: it stays text whatever it holds.
-    void WriteSheet(const SheetModel& sheet, const QString& path, bool firstRowIsHeader)
+    // The first sheet's first row is the header: it stays text whatever it
+    // holds. typing: how the sheet's texts become values; none: all text.
+    void WriteSheet(const SheetModel& sheet, const QString& path, bool firstRowIsHeader, const CellTyping* typing)
     {
         lxw_worksheet* worksheet = workbook_add_worksheet(workbook_, Utf8(sheet.name).constData());
         if (!worksheet)
@@ -200,13 +204,13 @@ public:
             const auto& cells = sheet.rows[row - 1];
             if (lastTyped.size() < cells.size())
                 lastTyped.resize(cells.size());
-            const bool typed = sheet.typing && !(firstRowIsHeader && row == 1);
+            const bool typed = typing && !(firstRowIsHeader && row == 1);
             for (int col = 1; col <= static_cast<int>(cells.size()); ++col) {
                 const QString& text = cells[col - 1];
                 if (text.isEmpty())
                     continue;
                 const lxw_format_alignments alignment = sheet.AlignmentAt(row, col);
-                const TypedCell* cell = typed ? &lastTyped[col - 1].Of(text, *sheet.typing) : nullptr;
+                const TypedCell* cell = typed ? &lastTyped[col - 1].Of(text, *typing) : nullptr;
                 if (cell && cell->kind != TypedCell::Kind::Text)
                     Check(worksheet_write_number(worksheet, row - 1, col - 1, cell->value,
                                                  Format(alignment, cell->numberFormat)),
@@ -267,16 +271,48 @@ private:
     std::map<std::pair<lxw_format_alignments, QString>, lxw_format*> formats_;
 };
 
+// The dates of the whole workbook decide once how its day and month stand
+// (the header row left out), as the measurements of a file are read.
+DateForms DateFormsOf(const WorkbookModel& workbook, const FormatSettings& settings)
+{
+    DateForms forms(settings);
+    for (std::size_t i = 0; i < workbook.sheets.size(); ++i) {
+        const auto& rows = workbook.sheets[i]->rows;
+        std::vector<QString> last;
+        for (std::size_t row = i == 0 ? 1 : 0; row < rows.size(); ++row) {
+            const auto& cells = rows[row];
+            if (last.size() < cells.size())
+                last.resize(cells.size());
+            for (std::size_t col = 0; col < cells.size(); ++col) {
+                if (cells[col].isEmpty() || cells[col] == last[col])
+                    continue;
+                last[col] = cells[col];
+                forms.Consider(cells[col]);
+            }
+        }
+    }
+    return forms;
+}
+
 // The workbook replaces the target only when complete: a failed save leaves
 // an existing file intact (and a link or the file's permissions as they were).
 void SaveWorkbook(const WorkbookModel& workbook, const QString& path)
 {
     if (path.isEmpty())
         throw AutomationError(QStringLiteral("SaveAs needs a file name"));
+    std::optional<DateForms> forms;
+    for (const auto& sheet : workbook.sheets)
+        if (sheet->typing && !forms)
+            forms = DateFormsOf(workbook, sheet->typing->Settings());
     const int error = ReplaceFile(path, [&](const QString& temporary) {
         XlsxWriter writer(temporary);
-        for (std::size_t i = 0; i < workbook.sheets.size(); ++i)
-            writer.WriteSheet(*workbook.sheets[i], path, i == 0);
+        for (std::size_t i = 0; i < workbook.sheets.size(); ++i) {
+            const SheetModel& sheet = *workbook.sheets[i];
+            std::optional<CellTyping> typing;
+            if (sheet.typing)
+                typing.emplace(sheet.typing->Settings(), *forms);
+            writer.WriteSheet(sheet, path, i == 0, typing ? &*typing : nullptr);
+        }
         writer.Close(path);
         return 0;
     });

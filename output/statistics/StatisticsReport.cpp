@@ -50,40 +50,16 @@ QStringList StatisticsReportLines(const ArchiveStatistics& statistics)
 
 TStatisticsReport::TStatisticsReport(const ArchiveStatistics& statistics, const QDateTime& now)
 {
-    DeclareReport();
+    HeaderLineExpr.OnPrint = [this](TQRExpr&, QString& value) { value = TableLines.value(0); };
+    // Another layout pass (printing from the preview) starts again at the top.
+    LineExpr.OnPrint = [this](TQRExpr&, QString& value) {
+        value = BodyLines.value(nextLine_);
+        nextLine_ = nextLine_ + 1 < BodyLines.size() ? nextLine_ + 1 : 0;
+    };
     TitleLabel.Caption = Tr(StatisticsTexts.ReportTitle) + QLatin1Char(' ') + DateTimeToStr(now);
     TableLines = StatisticsReportLines(statistics);
     BodyLines = TableLines.mid(1);
     BodyLines << QString();
     BodyLines << StatisticsNotes(statistics);
     LinesBand.Items = BodyLines;
-}
-
-void TStatisticsReport::DeclareReport()
-{
-    TitleLabel.Left = 0;
-    TitleLabel.Top = 0;
-    TitleLabel.Font = ProportionalReportFont(10);
-    HeaderLineExpr.Left = 0;
-    HeaderLineExpr.Top = 6.35;
-    HeaderLineExpr.Font = FixedPitchReportFont(8);
-    HeaderLineExpr.OnPrint = [this](TQRExpr&, QString& value) { value = TableLines.value(0); };
-    PageHeaderBand.Add(TitleLabel);
-    PageHeaderBand.Add(HeaderLineExpr);
-
-    LineExpr.Left = 0;
-    LineExpr.Top = 0;
-    LineExpr.Font = FixedPitchReportFont(8);
-    // Another layout pass (printing from the preview) starts again at the top.
-    LineExpr.OnPrint = [this](TQRExpr&, QString& value) {
-        value = BodyLines.value(nextLine_);
-        nextLine_ = nextLine_ + 1 < BodyLines.size() ? nextLine_ + 1 : 0;
-    };
-    LinesBand.Add(LineExpr);
-
-    ArchiveReportPage::PlacePageNumber(PageNumber, PageFooterBand);
-
-    QuickRep.PageHeader = &PageHeaderBand;
-    QuickRep.Strings = &LinesBand;
-    QuickRep.PageFooter = &PageFooterBand;
 }

@@ -16,20 +16,23 @@
 QStringList StatisticsReportLines(const ArchiveStatistics& statistics);
 
 class TStatisticsReport {
+    // The archive report's band layout, title and lines from the left edge.
+    ArchiveReportPage::Bands bands_{0, 0};
+
 public:
     explicit TStatisticsReport(const ArchiveStatistics& statistics,
                                const QDateTime& now = QDateTime::currentDateTime());
     TStatisticsReport(const TStatisticsReport&) = delete;
     TStatisticsReport& operator=(const TStatisticsReport&) = delete;
 
-    TQuickRep QuickRep;
-    TQRBand PageHeaderBand{ArchiveReportPage::HeaderHeight, ArchiveReportPage::BandWidth};
-    TQRLabel TitleLabel;
-    TQRExpr HeaderLineExpr;
-    TQRStringsBand LinesBand{ArchiveReportPage::LineHeight, ArchiveReportPage::BandWidth};
-    TQRExpr LineExpr;
-    TQRBand PageFooterBand{ArchiveReportPage::FooterHeight, ArchiveReportPage::BandWidth};
-    TQRSysData PageNumber;
+    TQuickRep& QuickRep = bands_.Report;
+    TQRBand& PageHeaderBand = bands_.PageHeader;
+    TQRLabel& TitleLabel = bands_.Title;
+    TQRExpr& HeaderLineExpr = bands_.HeaderLine;
+    TQRStringsBand& LinesBand = bands_.Lines;
+    TQRExpr& LineExpr = bands_.Line;
+    TQRBand& PageFooterBand = bands_.PageFooter;
+    TQRSysData& PageNumber = bands_.PageNumber;
 
     // The header line, then the body lines in print order: the table's lines
     // after the header, a blank line and the notes.
@@ -37,6 +40,5 @@ public:
     QStringList BodyLines;
 
 private:
-    void DeclareReport();
     int nextLine_ = 0;
 };

@@ -86,8 +86,7 @@ QStringList LeftOutNotes(const ArchiveStatistics& statistics)
     if (values.NotANumberRows > 0)
         notes << NoteWithRecords(StatisticsTexts.NotANumberNote, values.NotANumberRows, overall.NotANumberRecords);
     if (values.UnreadableRows > 0)
-        notes << NoteWithRecords(StatisticsTexts.UnreadableNote, values.UnreadableRows, overall.UnreadableRecords)
-                     .arg(Formats().DecimalSeparator);
+        notes << NoteWithRecords(StatisticsTexts.UnreadableNote, values.UnreadableRows, overall.UnreadableRecords);
     return notes;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/StringGrid.h"
 #include "tables/ArchiveSort.h"
 #include "tables/ProjectFile.h"
+#include "tests/support/FormatsScope.h"
 #include "windows/ChartWindow.h"
 #include "windows/StatisticsWindow.h"
 
@@ -34,7 +35,6 @@ class AnalysisMenuTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedFormats_ = Formats();
         Formats().DecimalSeparator = QLatin1Char(',');
         Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
         SortDirection = 0;
@@ -51,7 +51,6 @@ protected:
         form.reset();
         SetMessageBoxHandler({});
         SetFileDialogHandler({});
-        Formats() = savedFormats_;
         Lang = 0;
     }
 
@@ -79,7 +78,7 @@ protected:
     QString chosenName;
 
 private:
-    FormatSettings savedFormats_;
+    FormatsScope formats_; // puts the regional formats back
 };
 
 const std::vector<QStringList> kRecords = {
@@ -143,14 +142,16 @@ TEST_F(AnalysisMenuTest, StatusLineFollowsSelectionSortProjectAndLanguage)
     form->StringGrid1->SetCurrentCell(2, 1); // one cell: the whole table again
     EXPECT_TRUE(StatusLine().startsWith(QStringLiteral("Таблица — измерений: 3,")));
 
-    // A five-column project from a point desktop: its values do not read here.
+    // A five-column project written partly on a point desktop: its values
+    // read here too; a text that is no number is counted apart.
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    GridData project(5, 3);
+    GridData project(5, 4);
     const QStringList cells[] = {{"№", "Материал", "Величина", "Дата", "Время"},
-                                 {"1", "Бетон", "1.5000", "01.06.2017", "10:00:00"},
-                                 {"2", "Бетон", "2,5000", "01.06.2017", "10:00:00"}};
-    for (int row = 0; row < 3; ++row)
+                                 {"1", "Бетон", "1.5000", "6/1/17", "10:00:00"},
+                                 {"2", "Бетон", "2,5000", "01.06.2017", "10:00:00"},
+                                 {"3", "Бетон", "—", "01.06.2017", "10:00:00"}};
+    for (int row = 0; row < 4; ++row)
         for (int col = 0; col < 5; ++col)
             project.SetCell(col, row, cells[row][col]);
     chosenName = folder.filePath(QStringLiteral("project.tl"));
@@ -158,11 +159,11 @@ TEST_F(AnalysisMenuTest, StatusLineFollowsSelectionSortProjectAndLanguage)
     form->N2->trigger();
     EXPECT_EQ(Table().ColCount(), 5);
     EXPECT_EQ(StatusLine(),
-              QStringLiteral("Таблица — измерений: 1, среднее: 2,5000, мин.: 2,5000, макс.: 2,5000 Вт/(м*К); не числа: 1"));
+              QStringLiteral("Таблица — измерений: 2, среднее: 2,0000, мин.: 1,5000, макс.: 2,5000 Вт/(м*К); не числа: 1"));
 
     form->Lang1->trigger();
     EXPECT_EQ(form->StatusLine1->text(),
-              QStringLiteral("Table — measurements: 1, mean: 2,5000, min: 2,5000, max: 2,5000 W/(m*K); not numbers: 1"))
+              QStringLiteral("Table — measurements: 2, mean: 2,0000, min: 1,5000, max: 2,5000 W/(m*K); not numbers: 1"))
         << "at once, with the other texts";
 }
 

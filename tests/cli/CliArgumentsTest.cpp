@@ -95,10 +95,44 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"screenshot shot.jpg --lang en", "'shot.jpg': a screenshot is saved as .png or .bmp"},
                       RefusedCase{"stats", "команде «stats» не указан файл"},
                       RefusedCase{"materials -o a.tl", "параметр «-o» не относится к этой команде"},
-                      RefusedCase{"read --json", "параметр «--json» не относится к этой команде"},
+                      RefusedCase{"set-clock --json", "параметр «--json» не относится к этой команде"},
+                      RefusedCase{"materials --iso --lang en", "the option '--iso' does not go with this command"},
+                      RefusedCase{"convert --iso in.tl", "команде «convert» не указан файл"},
+                      RefusedCase{"convert --json a.tl b.json c", "лишний аргумент «c»"},
                       RefusedCase{"read --lang de", "язык «de»: допускаются ru и en"},
                       RefusedCase{"read --timeout 0", "время ожидания «0»: нужно целое число секунд от 1 до 86400"},
                       RefusedCase{"read --timeout ten --lang en", "timeout 'ten': a whole number of seconds from 1 to 86400"}));
+
+// Output for programs: JSON from the commands that give tables or figures,
+// ISO texts for their tab-separated text and CSV; convert --json needs no
+// output file, and its file is JSON whatever its name.
+TEST(MachineOutput, JsonAndIsoGoWithTheTableCommands)
+{
+    struct Case {
+        const char* line;
+        bool json;
+        bool iso;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"read --json", true, false, ""},
+        {"read --json -o archive.json", true, false, "archive.json"},
+        {"read --iso", false, true, ""},
+        {"read --iso -o a.csv", false, true, "a.csv"},
+        {"convert --json in.tl", true, false, ""},
+        {"convert in.tl out.json --json", true, false, "out.json"},
+        {"convert --iso in.tl out.csv", false, true, "out.csv"},
+        {"stats --json in.tl", true, false, ""},
+        {"stats in.tl --iso", false, true, ""},
+    };
+    for (const Case& c : cases) {
+        const ParsedCommandLine parsed = ParseCommandLine(Words(c.line));
+        ASSERT_TRUE(parsed.options.has_value()) << c.line << ": " << parsed.error.Message().toStdString();
+        EXPECT_EQ(parsed.options->json, c.json) << c.line;
+        EXPECT_EQ(parsed.options->iso, c.iso) << c.line;
+        EXPECT_EQ(parsed.options->output, QString::fromLatin1(c.output)) << c.line;
+    }
+}
 
 TEST(TableFormats, FollowTheExtensionInAnyCase)
 {
@@ -114,7 +148,8 @@ TEST(Usage, ListsEveryCommandAndExitCodeInBothLanguages)
 {
     for (std::int8_t language : {0, 1}) {
         const QString usage = UsageText(language);
-        for (const char* word : {"read", "convert", "materials", "set-clock", "screenshot", "stats", "--timeout", "--lang"})
+        for (const char* word : {"read", "convert", "materials", "set-clock", "screenshot", "stats", "--timeout", "--lang",
+                                 "--json", "--iso"})
             EXPECT_TRUE(usage.contains(QLatin1String(word))) << word;
         for (int code = 0; code <= 6; ++code)
             EXPECT_TRUE(usage.contains(QRegularExpression(QStringLiteral("\\s%1 \\S").arg(code)))) << code;

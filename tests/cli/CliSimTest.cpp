@@ -11,6 +11,7 @@
 #include "sim/MeterModel.h"
 #include "sim/Scenario.h"
 #include "tables/ArchiveTable.h"
+#include "tables/MeasurementReading.h"
 #include "tables/ProjectFile.h"
 #include "texts/MainTexts.h"
 
@@ -20,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -36,9 +38,16 @@ struct CliRun {
 
 // tlm-cli with arguments, under tlm-sim serving scenario (with a refusal
 // when given), or alone when scenario is empty.
-CliRun RunCli(const QString& scenario, const QStringList& arguments, const QString& refusal = {})
+CliRun RunCli(const QString& scenario, const QStringList& arguments, const QString& refusal = {},
+              const QString& desktopLocale = {})
 {
     QProcess process;
+    if (!desktopLocale.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LANG"), desktopLocale);
+        environment.insert(QStringLiteral("LC_ALL"), desktopLocale);
+        process.setProcessEnvironment(environment);
+    }
     QStringList line;
     if (scenario.isEmpty()) {
         process.setProgram(QStringLiteral(TLM_CLI));
@@ -187,6 +196,43 @@ TEST_P(CliUnderSim, ReadWithoutAFilePrintsTheTableAsTabSeparatedText)
     ASSERT_EQ(run.exitCode, ceOk) << run.err.toStdString();
     LanguageOfRun russian(0);
     EXPECT_EQ(run.out, TabSeparatedText(ArchiveOfScenario(scenario)));
+}
+
+// The measurements a read gives as JSON are those of the archive the meter
+// holds, straight from its records: numbers, values, moments, both names of
+// the material.
+TEST_P(CliUnderSim, ReadAsJsonGivesTheMeasurementsOfTheRecords)
+{
+    const QString scenario = ScenarioPath(folder, GetParam());
+    const CliRun run = RunCli(scenario, {QStringLiteral("read"), QStringLiteral("--json")});
+    ASSERT_EQ(run.exitCode, ceOk) << run.err.toStdString();
+    const QJsonArray read = QJsonDocument::fromJson(run.out).object()[QStringLiteral("measurements")].toArray();
+    LanguageOfRun russian(0);
+    const Measurements expected = MeasurementsOfTable(ArchiveOfScenario(scenario));
+    ASSERT_EQ(read.size(), static_cast<qsizetype>(expected.size()));
+    ASSERT_FALSE(expected.empty());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        const QJsonObject m = read.at(static_cast<qsizetype>(k)).toObject();
+        const Measurement& e = expected[k];
+        ASSERT_EQ(m[QStringLiteral("number")].toInteger(), e.RecordNumber) << k;
+        EXPECT_EQ(m[QStringLiteral("material")].toString(), e.Material) << k;
+        EXPECT_TRUE(m.contains(QStringLiteral("materialEn"))) << k;
+        EXPECT_EQ(m[QStringLiteral("materialIndex")].isDouble(), true) << k;
+        EXPECT_EQ(m[QStringLiteral("value")].toDouble(), e.Value) << k;
+        EXPECT_EQ(m[QStringLiteral("moment")].toString(), e.HasMoment() ? IsoMoment(e.Date, e.Time) : QString()) << k;
+        EXPECT_EQ(m.contains(QStringLiteral("rangeLow")), e.HasRange()) << k;
+    }
+}
+
+TEST_P(CliUnderSim, ReadWithIsoPrintsPointDecimalsAndIsoDates)
+{
+    const QString scenario = ScenarioPath(folder, GetParam());
+    const CliRun run = RunCli(scenario, {QStringLiteral("read"), QStringLiteral("--iso")});
+    ASSERT_EQ(run.exitCode, ceOk) << run.err.toStdString();
+    LanguageOfRun russian(0);
+    const GridData iso = TableInForm(ArchiveOfScenario(scenario), MeasuredTextForm::Iso);
+    EXPECT_EQ(run.out, TabSeparatedText(iso));
+    EXPECT_TRUE(QString::fromUtf8(run.out).contains(QRegularExpression(QStringLiteral("\\t\\d+\\.\\d{4}\\t20\\d\\d-\\d\\d-\\d\\d\\t"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Meters, CliUnderSim, ::testing::Values("demo.json", kOldMeter),
@@ -339,6 +385,73 @@ TEST(CliStatistics, PrintsOneLinePerMaterialOfTheProjectFile)
     for (int i = 1; i < lines.size(); ++i)
         measurements += lines[i].split(QLatin1Char('\t')).value(1).toInt();
     EXPECT_EQ(measurements, 120) << "every measurement of the demo meter counted once";
+}
+
+// A project file written partly on a Russian desktop, partly on an English
+// one: its statistics and measurements as JSON, and its CSV in ISO forms,
+// are the same bytes on a Russian, an English and a C desktop.
+TEST(CliMachineOutput, IsTheSameOnEveryDesktop)
+{
+    QTemporaryDir folder;
+    const QString input = folder.filePath(QStringLiteral("mixed.tl"));
+    const QStringList rows[] = {{"№", "Материал", "Диапазон, Вт/(м*К)", "Величина, Вт/(м*К)", "Дата", "Время"},
+                                {"1", "Кирпич", "0,05 - 0,50", "0,0345", "05.03.2017", "09:07:03"},
+                                {"2", "Кирпич", "0.05 - 0.50", "0.0355", "9/18/17", "10:00:00"},
+                                {"3", "Brick", "0.10 - 2.00", "0.1250", "3/5/17", "11:30:00"},
+                                {"4", "Brick", "0,10 - 2,00", "NAN", "18.09.2017", "11:31:00"},
+                                {"5", "Brick", "0,10 - 2,00", "1,5000", "2017-03-06", "12:00:00"}};
+    GridData table(6, 6);
+    for (int row = 0; row < 6; ++row)
+        for (int col = 0; col < 6; ++col)
+            table.SetCell(col, row, rows[row][col]);
+    SaveProject(table, input);
+
+    struct Output {
+        QStringList arguments;
+        QByteArray bytes[3];
+    };
+    const QString csv = folder.filePath(QStringLiteral("iso.csv"));
+    Output outputs[] = {{{QStringLiteral("stats"), QStringLiteral("--json"), input}, {}},
+                        {{QStringLiteral("convert"), QStringLiteral("--json"), input}, {}},
+                        {{QStringLiteral("stats"), QStringLiteral("--iso"), input}, {}},
+                        {{QStringLiteral("convert"), QStringLiteral("--iso"), input, csv}, {}}};
+    const QString desktops[] = {QStringLiteral("ru_RU.UTF-8"), QStringLiteral("en_US.UTF-8"), QStringLiteral("C.UTF-8")};
+    for (Output& output : outputs) {
+        for (int d = 0; d < 3; ++d) {
+            const CliRun run = RunCli({}, output.arguments, {}, desktops[d]);
+            ASSERT_EQ(run.exitCode, ceOk) << output.arguments.join(QLatin1Char(' ')).toStdString() << " "
+                                          << run.err.toStdString();
+            output.bytes[d] = output.arguments.contains(csv) ? FileBytes(csv) : run.out;
+        }
+        EXPECT_EQ(output.bytes[1], output.bytes[0]) << output.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(output.bytes[2], output.bytes[0]) << output.arguments.join(QLatin1Char(' ')).toStdString();
+    }
+
+    const QJsonObject statistics = QJsonDocument::fromJson(outputs[0].bytes[0]).object();
+    const QJsonArray materials = statistics[QStringLiteral("materials")].toArray();
+    ASSERT_EQ(materials.size(), 2);
+    const QJsonObject brick = materials.at(0).toObject();
+    EXPECT_EQ(brick[QStringLiteral("material")].toString(), QStringLiteral("Brick")) << "code point order";
+    EXPECT_EQ(brick[QStringLiteral("count")].toInt(), 2);
+    EXPECT_DOUBLE_EQ(brick[QStringLiteral("mean")].toDouble(), (0.125 + 1.5) / 2);
+    EXPECT_EQ(brick[QStringLiteral("first")].toString(), QStringLiteral("2017-03-05T11:30:00"));
+    EXPECT_EQ(brick[QStringLiteral("last")].toString(), QStringLiteral("2017-03-06T12:00:00"));
+    EXPECT_EQ(brick[QStringLiteral("notANumberRecords")].toArray(), QJsonArray{QStringLiteral("4")});
+    const QJsonObject kirpich = materials.at(1).toObject();
+    EXPECT_EQ(kirpich[QStringLiteral("count")].toInt(), 2);
+    EXPECT_EQ(kirpich[QStringLiteral("last")].toString(), QStringLiteral("2017-09-18T10:00:00"));
+    EXPECT_TRUE(statistics[QStringLiteral("overall")].toObject()[QStringLiteral("standardDeviation")].isDouble());
+
+    const QJsonArray measurements =
+        QJsonDocument::fromJson(outputs[1].bytes[0]).object()[QStringLiteral("measurements")].toArray();
+    ASSERT_EQ(measurements.size(), 5);
+    EXPECT_EQ(measurements.at(0).toObject()[QStringLiteral("value")].toDouble(), 0.0345);
+    EXPECT_EQ(measurements.at(0).toObject()[QStringLiteral("moment")].toString(), QStringLiteral("2017-03-05T09:07:03"));
+    EXPECT_EQ(measurements.at(0).toObject()[QStringLiteral("rangeHigh")].toDouble(), 0.5);
+    EXPECT_TRUE(measurements.at(3).toObject()[QStringLiteral("value")].isNull());
+
+    const QString isoCsv = QString::fromUtf8(outputs[3].bytes[0]);
+    EXPECT_TRUE(isoCsv.contains(QStringLiteral("\r\n3,Brick,0.10 - 2.00,0.1250,2017-03-05,11:30:00\r\n"))) << isoCsv.toStdString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/Exceptions.h"
 #include "platform/Locale.h"
+#include "tests/support/FormatsScope.h"
 
 #include <QLocale>
 
@@ -22,12 +23,10 @@ class LocaleBothSeparators : public ::testing::TestWithParam<QChar> {
 protected:
     void SetUp() override
     {
-        saved_ = Formats();
         Formats().DecimalSeparator = GetParam();
     }
-    void TearDown() override { Formats() = saved_; }
     QString S(const char* text) const { return QString::fromLatin1(text).replace(QLatin1Char('.'), GetParam()); }
-    FormatSettings saved_;
+    FormatsScope formats_; // puts the regional formats back
 };
 } // namespace
 
@@ -191,19 +190,18 @@ TEST(Locale, LeadingIntegerIsTheCLibraryRule)
 
 TEST(Locale, DatesAndTimesFollowTheFormatSettings)
 {
-    const FormatSettings saved = Formats();
+    FormatsScope formats;
     Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
     EXPECT_EQ(FormatShortDate(QDate(2017, 3, 5)), QStringLiteral("05.03.2017"));
     Formats().ShortDateFormat = QStringLiteral("M/d/yyyy");
     EXPECT_EQ(FormatShortDate(QDate(2017, 3, 5)), QStringLiteral("3/5/2017"));
     EXPECT_EQ(FormatLongTime(QTime(9, 7, 3)), QStringLiteral("09:07:03"));
     EXPECT_EQ(DateTimeToStr(QDateTime(QDate(2017, 3, 5), QTime(0, 0))), QStringLiteral("3/5/2017"));
-    Formats() = saved;
 }
 
 TEST(Locale, EveryTimeOfDayReadsAsTheToolkitWritesIt)
 {
-    const FormatSettings saved = Formats();
+    FormatsScope formats;
     for (const char* format : {"hh:mm:ss", "h:mm:ss AP", "HH.mm"}) {
         Formats().LongTimeFormat = QString::fromLatin1(format);
         for (int second = 0; second < 86400; ++second) {
@@ -212,12 +210,11 @@ TEST(Locale, EveryTimeOfDayReadsAsTheToolkitWritesIt)
         }
         EXPECT_EQ(FormatLongTime(QTime(24, 0, 0)), QLocale::c().toString(QTime(24, 0, 0), Formats().LongTimeFormat));
     }
-    Formats() = saved;
 }
 
 TEST(Locale, CollationIsCaseSensitiveAndKeysAgreeWithCompare)
 {
-    const FormatSettings saved = Formats();
+    FormatsScope formats;
     Formats().CollationLocale = QStringLiteral("ru_RU");
     TextCollator collator;
     const QStringList words{QStringLiteral("бетон"), QStringLiteral("Бетон"), QStringLiteral("абв"),
@@ -231,5 +228,4 @@ TEST(Locale, CollationIsCaseSensitiveAndKeysAgreeWithCompare)
         }
     EXPECT_NE(collator.Compare(QStringLiteral("бетон"), QStringLiteral("Бетон")), 0);
     EXPECT_LT(collator.Compare(QStringLiteral("абв"), QStringLiteral("бетон")), 0);
-    Formats() = saved;
 }

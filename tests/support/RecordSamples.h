@@ -6,6 +6,7 @@
 #include "link/ExchangeState.h"
 #include "link/Records.h"
 #include "platform/Locale.h"
+#include "tests/support/FormatsScope.h"
 #include "texts/Language.h"
 
 #include <QByteArray>
@@ -27,7 +28,6 @@ class RecordTexts : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_ = Formats();
         Formats().DecimalSeparator = QLatin1Char('.');
         Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
         Lang = 0;
@@ -35,7 +35,6 @@ protected:
     }
     void TearDown() override
     {
-        Formats() = saved_;
         Lang = 0;
         ResetMaterialNames();
     }
@@ -45,7 +44,7 @@ protected:
     }
 
 private:
-    FormatSettings saved_;
+    FormatsScope formats_; // puts the regional formats back
 };
 
 

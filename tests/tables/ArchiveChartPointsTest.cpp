@@ -2,6 +2,7 @@
 
 #include "platform/Locale.h"
 #include "tables/ArchiveSort.h"
+#include "tests/support/FormatsScope.h"
 #include "tests/support/TableHelpers.h"
 
 #include <QDateTime>
@@ -16,12 +17,10 @@ class ChartPointsTest : public ::testing::TestWithParam<char> {
 protected:
     void SetUp() override
     {
-        saved_ = Formats();
         Formats().DecimalSeparator = QLatin1Char(GetParam());
         Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
         Formats().CollationLocale = QStringLiteral("ru_RU");
     }
-    void TearDown() override { Formats() = saved_; }
 
     static QString Dec(const char* text)
     {
@@ -38,7 +37,7 @@ protected:
     }
 
 private:
-    FormatSettings saved_;
+    FormatsScope formats_; // puts the regional formats back
 };
 
 TEST_P(ChartPointsTest, OneSeriesPerMaterialOfTheRowsWithAValueAndAMoment)

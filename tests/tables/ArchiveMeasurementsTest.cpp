@@ -1,6 +1,7 @@
 #include "tables/ArchiveMeasurements.h"
 
 #include "platform/Locale.h"
+#include "tests/support/FormatsScope.h"
 
 #include <QDateTime>
 
@@ -17,11 +18,9 @@ class MeasurementsTest : public ::testing::TestWithParam<char> {
 protected:
     void SetUp() override
     {
-        saved_ = Formats();
         Formats().DecimalSeparator = QLatin1Char(GetParam());
         Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
     }
-    void TearDown() override { Formats() = saved_; }
 
     static QString Dec(const char* text)
     {
@@ -29,7 +28,7 @@ protected:
     }
 
 private:
-    FormatSettings saved_;
+    FormatsScope formats_; // puts the regional formats back
 };
 
 // The straight reading of plain texts gives the very double the regional
@@ -68,7 +67,8 @@ TEST_P(MeasurementsTest, WhatIsNoNumberIsToldApart)
         {Dec("-0.25"), ValueReading::Number, -0.25},     {Dec("+2"), ValueReading::Number, 2},
         {Dec("1.5E-3"), ValueReading::Number, 0.0015},   {QStringLiteral("NAN"), ValueReading::NotANumber, 0},
         {QStringLiteral("INF"), ValueReading::NotANumber, 0}, {QStringLiteral("-INF"), ValueReading::NotANumber, 0},
-        {other, ValueReading::Unreadable, 0},            {QString(), ValueReading::Unreadable, 0},
+        {other, ValueReading::Number, 0.0345},           {QString(), ValueReading::Unreadable, 0},
+        {QStringLiteral("0,0345 W"), ValueReading::Unreadable, 0}, {QStringLiteral("1.2,3"), ValueReading::Unreadable, 0},
         {Dec("."), ValueReading::Unreadable, 0},         {Dec("1.2.3"), ValueReading::Unreadable, 0},
         {QStringLiteral("nan"), ValueReading::Unreadable, 0},
     };
@@ -94,8 +94,10 @@ TEST_P(MeasurementsTest, MomentsOfDateAndTimeCells)
     EXPECT_EQ(moment.MSecsSinceEpoch - again.MSecsSinceEpoch, (23 * 3600 + 59 * 60 + 57) * 1000LL);
     EXPECT_TRUE(again < moment);
 
+    ASSERT_TRUE(reader.Read(QStringLiteral("2016-05-17"), QStringLiteral("23:59:58"), again)) << "ISO on any desktop";
+    EXPECT_EQ(again.MSecsSinceEpoch, moment.MSecsSinceEpoch);
     for (const auto& [date, time] : {std::pair{"NAN", "10:00:00"}, {"17.05.2016", "NAN"}, {"", "10:00:00"},
-                                     {"2016-05-17", "10:00:00"}, {"31.02.2016", "10:00:00"},
+                                     {"2016-5-17x", "10:00:00"}, {"31.02.2016", "10:00:00"},
                                      {"17.05.2016", "24:00:00"}, {"17.05.2016", "1:00:00"}})
         EXPECT_FALSE(reader.Read(QString::fromLatin1(date), QString::fromLatin1(time), moment)) << date << " " << time;
 }

@@ -3,6 +3,7 @@
 #include "link/ExchangeState.h"
 #include "platform/Exceptions.h"
 #include "platform/Locale.h"
+#include "tests/support/FormatsScope.h"
 #include "tests/support/TableHelpers.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,6 @@ class SortTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedFormats_ = Formats();
         savedGeneration_ = NewGeneration.load();
         savedDirection_ = SortDirection;
         Formats().DecimalSeparator = QLatin1Char('.');
@@ -30,13 +30,12 @@ protected:
     }
     void TearDown() override
     {
-        Formats() = savedFormats_;
         NewGeneration = savedGeneration_;
         SortDirection = savedDirection_;
     }
 
 private:
-    FormatSettings savedFormats_;
+    FormatsScope formats_; // puts the regional formats back
     std::uint8_t savedGeneration_ = 0;
     std::int32_t savedDirection_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "tables/ArchiveStatistics.h"
 
 #include "platform/Locale.h"
+#include "tests/support/FormatsScope.h"
 #include "tests/support/TableHelpers.h"
 
 #include <QCollator>
@@ -19,7 +20,8 @@ namespace {
 
 // A record of a case as the meter would have it: the value with a point
 // ("NAN" as the table writes it, "~0.0345" for a value written under the
-// other decimal separator, as a project from another computer carries it),
+// other decimal separator, as a project from another computer carries it,
+// which counts as the number it is, "?text" for a text that is no number),
 // date and time in ISO form or "NAN".
 struct CaseRow {
     const char* Number;
@@ -52,12 +54,17 @@ bool IsMarkedOtherSeparator(const char* value)
     return value[0] == '~';
 }
 
+bool IsMarkedNoNumber(const char* value)
+{
+    return value[0] == '?';
+}
+
 bool CaseNumber(const CaseRow& row, double& value)
 {
-    if (std::string(row.Value) == "NAN" || IsMarkedOtherSeparator(row.Value))
+    if (std::string(row.Value) == "NAN" || IsMarkedNoNumber(row.Value))
         return false;
     char* end = nullptr;
-    value = std::strtod(row.Value, &end);
+    value = std::strtod(row.Value + (IsMarkedOtherSeparator(row.Value) ? 1 : 0), &end);
     EXPECT_EQ(*end, '\0') << "case value " << row.Value;
     return true;
 }
@@ -141,6 +148,8 @@ std::map<QString, std::vector<CaseRow>> ByMaterial(const std::vector<CaseRow>& r
 QString ValueText(const char* value)
 {
     const QChar separator = Formats().DecimalSeparator;
+    if (IsMarkedNoNumber(value))
+        return QString::fromLatin1(value + 1);
     if (IsMarkedOtherSeparator(value))
         return QString::fromLatin1(value + 1).replace(QLatin1Char('.'), separator == QLatin1Char(',') ? QLatin1Char('.')
                                                                                                        : QLatin1Char(','));
@@ -197,18 +206,13 @@ void ExpectStatistics(const MaterialStatistics& actual, const Expected& expected
     EXPECT_EQ(actual.UnreadableRecords, expected.UnreadableRecords);
 }
 
-class FormatsScope {
+// A desktop's separator and date form, materials in Russian text order.
+class RussianDesktop : public FormatsScope {
 public:
-    FormatsScope(char separator, const char* dateFormat) : saved_(Formats())
+    RussianDesktop(char separator, const char* dateFormat) : FormatsScope(separator, dateFormat)
     {
-        Formats().DecimalSeparator = QLatin1Char(separator);
-        Formats().ShortDateFormat = QString::fromLatin1(dateFormat);
         Formats().CollationLocale = QStringLiteral("ru_RU");
     }
-    ~FormatsScope() { Formats() = saved_; }
-
-private:
-    FormatSettings saved_;
 };
 
 // ---- the cases --------------------------------------------------------------
@@ -244,6 +248,11 @@ const std::vector<StatisticsCase> kCases = {
      {{"1", "Бетон", "~1.7500", "2017-06-01", "10:00:00"},
       {"2", "Бетон", "1.7000", "2017-06-01", "10:01:00"},
       {"3", "Бетон", "1.6000", "2017-06-01", "10:02:00"}}},
+    {"ValueThatIsNoNumber",
+     {{"1", "Бетон", "?1.75 W", "2017-06-01", "10:00:00"},
+      {"2", "Бетон", "1.7000", "2017-06-01", "10:01:00"},
+      {"3", "Бетон", "?", "2017-06-01", "10:02:00"},
+      {"4", "Бетон", "1.6000", "2017-06-01", "10:03:00"}}},
     {"CloseLargeValuesKeepTheirSpread",
      {{"1", "Образец", "1000.0001", "2017-06-01", "10:00:00"},
       {"2", "Образец", "1000.0002", "2017-06-01", "10:01:00"},
@@ -260,7 +269,7 @@ class StatisticsCases : public ::testing::TestWithParam<std::tuple<StatisticsCas
 TEST_P(StatisticsCases, MatchFiguresWorkedOutIndependently)
 {
     const auto& [testCase, desktop] = GetParam();
-    FormatsScope formats(desktop.Separator, testCase.DateFormat);
+    RussianDesktop formats(desktop.Separator, testCase.DateFormat);
     const GridData table = CaseTable(testCase.Rows, desktop.Columns);
 
     const ArchiveStatistics statistics = ComputeArchiveStatistics(table);
@@ -281,7 +290,7 @@ TEST_P(StatisticsCases, MatchFiguresWorkedOutIndependently)
 TEST_P(StatisticsCases, StatusLineFiguresOfTheWholeTableAgreeWithTheStatistics)
 {
     const auto& [testCase, desktop] = GetParam();
-    FormatsScope formats(desktop.Separator, testCase.DateFormat);
+    RussianDesktop formats(desktop.Separator, testCase.DateFormat);
     const GridData table = CaseTable(testCase.Rows, desktop.Columns);
 
     const RowSpan rows = StatusRows(table);
@@ -308,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class StatisticsTest : public ::testing::Test {
 protected:
-    FormatsScope formats_{',', "dd.MM.yyyy"};
+    RussianDesktop formats_{',', "dd.MM.yyyy"};
 };
 
 TEST_F(StatisticsTest, MaterialsComeInTheUsersTextOrder)
@@ -336,7 +345,7 @@ TEST_F(StatisticsTest, StatusRowsAreTheSelectedOnesBelowTheHeader)
                                 {"2", "Бетон", "0.2000", "2017-06-01", "10:01:00"},
                                 {"3", "Бетон", "NAN", "2017-06-01", "10:02:00"},
                                 {"4", "Бетон", "0.4000", "2017-06-01", "10:03:00"},
-                                {"5", "Бетон", "~0.5000", "2017-06-01", "10:04:00"},
+                                {"5", "Бетон", "?0.5000?", "2017-06-01", "10:04:00"},
                                 {"6", "Бетон", "0.6000", "2017-06-01", "10:05:00"}},
                                5);
 

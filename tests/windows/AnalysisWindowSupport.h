@@ -5,6 +5,7 @@
 
 #include "platform/Locale.h"
 #include "platform/StringGrid.h"
+#include "tests/support/FormatsScope.h"
 #include "texts/MainTexts.h"
 
 #include <QColor>
@@ -54,7 +55,6 @@ class AnalysisWindowTest : public ::testing::TestWithParam<AnalysisDesktop> {
 protected:
     void SetUp() override
     {
-        saved_ = Formats();
         savedLang_ = Lang;
         Lang = 0;
         Formats().DecimalSeparator = QLatin1Char(GetParam().Separator);
@@ -66,7 +66,6 @@ protected:
     void TearDown() override
     {
         grid.reset();
-        Formats() = saved_;
         Lang = savedLang_;
     }
 
@@ -95,7 +94,7 @@ protected:
     std::unique_ptr<TStringGrid> grid;
 
 private:
-    FormatSettings saved_;
+    FormatsScope formats_; // puts the regional formats back
     std::int8_t savedLang_ = 0;
 };
 

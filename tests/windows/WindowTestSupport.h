@@ -11,6 +11,7 @@
 #include "texts/MainTexts.h"
 
 // RunUntil and ShownBox, shared with the worker tests.
+#include "tests/support/FormatsScope.h"
 #include "tests/support/Recorder.h"
 
 #include <QString>
@@ -32,7 +33,6 @@ protected:
     {
         Lang = 0;
         ResetExchangeState();
-        savedFormats_ = Formats();
         Formats().DecimalSeparator = QLatin1Char(',');
         SetWaitHandler([](int) {});
         SetMessageBoxHandler([this](const QString& text, const QString& caption, MessageIcon icon) {
@@ -46,7 +46,6 @@ protected:
         EXPECT_FALSE(LibUSB.IsDeviceOpen()) << "every operation closes the meter";
         SetWaitHandler({});
         SetMessageBoxHandler({});
-        Formats() = savedFormats_;
         Lang = 0;
     }
 
@@ -62,7 +61,7 @@ protected:
     }
 
 private:
-    FormatSettings savedFormats_;
+    FormatsScope formats_; // puts the regional formats back
     mutable std::mutex mutex_;
     std::vector<ShownBox> boxes_;
 };

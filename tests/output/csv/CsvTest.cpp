@@ -4,6 +4,7 @@
 #include "output/csv/CsvText.h"
 #include "platform/Locale.h"
 #include "tests/support/ArchiveTableSamples.h"
+#include "tests/support/FormatsScope.h"
 #include "texts/MainTexts.h"
 
 #include <QDir>
@@ -71,12 +72,11 @@ TEST(CsvText, IsUtf8WithAByteOrderMarkHeaderAndCrLfLines)
 
 TEST(CsvText, SeparatorIsASemicolonWhereTheDecimalSeparatorIsAComma)
 {
-    const FormatSettings saved = Formats();
+    FormatsScope formats;
     for (const auto& [decimal, separator] : {std::pair{',', ';'}, std::pair{'.', ','}}) {
         Formats().DecimalSeparator = QLatin1Char(decimal);
         EXPECT_EQ(CsvSeparator(), QLatin1Char(separator)) << decimal;
     }
-    Formats() = saved;
 }
 
 // Rows as Python's csv module reads the file with the given delimiter.

@@ -2,6 +2,7 @@
 #include "output/report/ReportPainter.h"
 #include "platform/Locale.h"
 #include "tests/support/ArchiveTableSamples.h"
+#include "tests/support/FormatsScope.h"
 
 #include <QPrinter>
 #include <QProcess>
@@ -50,15 +51,13 @@ class PrintedReport : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_ = Formats();
         Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
         Formats().LongTimeFormat = QStringLiteral("hh:mm:ss");
         ASSERT_TRUE(folder_.isValid());
     }
-    void TearDown() override { Formats() = saved_; }
 
     QTemporaryDir folder_;
-    FormatSettings saved_;
+    FormatsScope formats_; // puts the regional formats back
 };
 
 TEST_F(PrintedReport, EveryPageHasTitleHeaderLineAndItsNumber)

@@ -2,6 +2,7 @@
 #include "output/report/ReportLines.h"
 #include "platform/Locale.h"
 #include "tests/support/ArchiveTableSamples.h"
+#include "tests/support/FormatsScope.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,12 @@ class DayFirstDates : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_ = Formats();
         Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
         Formats().LongTimeFormat = QStringLiteral("hh:mm:ss");
     }
-    void TearDown() override { Formats() = saved_; }
 
 private:
-    FormatSettings saved_;
+    FormatsScope formats_; // puts the regional formats back
 };
 
 using ReportTitleText = DayFirstDates;

@@ -3,8 +3,11 @@
 // shows the same text again; everything else text.
 
 #include "output/spreadsheet/CellTyping.h"
+#include "tests/support/FormatsScope.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -127,6 +130,42 @@ INSTANTIATE_TEST_SUITE_P(Patterns, DatePatterns,
                                            PatternCase{"h:mm AP", ""}, PatternCase{"mm", ""},
                                            PatternCase{"dd.MM.yyyy hh:mm", ""}));
 
+// Measured texts are typed as the measurements read them, whatever the
+// desktop: either separator, the date forms in use in the order the file's
+// dates decide, shown in the form they were written in.
+TEST(MeasuredTyping, ReadsEveryDesktopsTexts)
+{
+    struct Case {
+        const char* text;
+        Kind kind;
+        double value;
+        const char* format;
+    };
+    const Case cases[] = {
+        {"0,0350", Kind::Number, 0.035, "0.0000"},    {"0.0350", Kind::Number, 0.035, "0.0000"},
+        {"12", Kind::Number, 12, "0"},                {"17.05.2016", Kind::Date, 42507, "dd.mm.yyyy"},
+        {"7.5.16", Kind::Date, 42497, "d.m.yy"},      {"5/17/16", Kind::Date, 42507, "m\\/dd\\/yy"},
+        {"5/7/16", Kind::Date, 42497, "m\\/d\\/yy"}, {"2016-05-17", Kind::Date, 42507, "yyyy-mm-dd"},
+        {"12:34:56", Kind::Time, (12 * 3600 + 34 * 60 + 56) / 86400.0, "hh:mm:ss"},
+        {"007", Kind::Text, 0, ""},                   {"0,03 - 2,00", Kind::Text, 0, ""},
+        {"NAN", Kind::Text, 0, ""},                   {"30.02.2016", Kind::Text, 0, ""},
+    };
+    for (const FormatSettings* desktop : {&kRussian, &kPoint, &kAmerican}) {
+        DateForms forms(*desktop);
+        for (const char* date : {"17.05.2016", "5/17/16"})
+            forms.Consider(QString::fromLatin1(date));
+        const CellTyping typing(*desktop, forms);
+        for (const Case& c : cases) {
+            const TypedCell cell = typing.Type(QString::fromLatin1(c.text));
+            EXPECT_EQ(cell.kind, c.kind) << c.text << " on " << desktop->ShortDateFormat.toStdString();
+            if (c.kind != Kind::Text) {
+                EXPECT_DOUBLE_EQ(cell.value, c.value) << c.text;
+                EXPECT_EQ(cell.numberFormat, QString::fromLatin1(c.format)) << c.text;
+            }
+        }
+    }
+}
+
 TEST(CellTypingSettings, DateFormatWithoutFaithfulValueKeepsDatesAsText)
 {
     const CellTyping typing(Settings('.', "d MMM yyyy"));
@@ -138,12 +177,13 @@ TEST(CellTypingSettings, DateFormatWithoutFaithfulValueKeepsDatesAsText)
 // settings by default.
 TEST(CellTypingSettings, DefaultsToTheProcessSettings)
 {
-    const FormatSettings saved = Formats();
-    Formats() = kRussian;
-    const CellTyping typing;
-    Formats() = saved;
-    EXPECT_EQ(typing.Type(QStringLiteral("0,5")).kind, Kind::Number);
-    EXPECT_EQ(typing.Type(QStringLiteral("0.5")).kind, Kind::Text);
+    std::optional<CellTyping> typing;
+    {
+        FormatsScope russian(kRussian);
+        typing.emplace();
+    }
+    EXPECT_EQ(typing->Type(QStringLiteral("0,5")).kind, Kind::Number);
+    EXPECT_EQ(typing->Type(QStringLiteral("0.5")).kind, Kind::Text);
 }
 
 } // namespace

@@ -176,7 +176,7 @@ GridData WideGrid(int colCount, int rowCount)
     for (int col = 0; col < colCount; ++col) {
         grid.SetCell(col, 0, QStringLiteral("Канал измерения %1").arg(col + 1));
         for (int row = 1; row < rowCount; ++row)
-            grid.SetCell(col, row, QStringLiteral("%1.%2").arg(row).arg(col));
+            grid.SetCell(col, row, QStringLiteral("%1%2%3").arg(row).arg(Formats().DecimalSeparator).arg(col));
     }
     return grid;
 }

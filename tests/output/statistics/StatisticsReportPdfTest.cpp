@@ -3,6 +3,7 @@
 #include "output/statistics/StatisticsText.h"
 #include "platform/Locale.h"
 #include "tests/support/ArchiveTableSamples.h"
+#include "tests/support/FormatsScope.h"
 
 #include <QPrinter>
 #include <QProcess>
@@ -52,15 +53,13 @@ class PrintedStatistics : public ::testing::TestWithParam<std::int8_t> {
 protected:
     void SetUp() override
     {
-        saved_ = Formats();
         Formats().DecimalSeparator = QLatin1Char('.');
         Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
         ASSERT_TRUE(folder_.isValid());
     }
-    void TearDown() override { Formats() = saved_; }
 
     QTemporaryDir folder_;
-    FormatSettings saved_;
+    FormatsScope formats_; // puts the regional formats back
 };
 
 TEST_P(PrintedStatistics, TitleHeaderLineMaterialsNotesAndPageNumber)

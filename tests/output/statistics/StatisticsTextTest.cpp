@@ -2,6 +2,7 @@
 #include "output/statistics/StatisticsText.h"
 #include "platform/Locale.h"
 #include "tests/support/ArchiveTableSamples.h"
+#include "tests/support/FormatsScope.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,10 @@ class StatisticsTextTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_ = Formats();
         Formats().DecimalSeparator = QLatin1Char(',');
         Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
         Formats().CollationLocale = QStringLiteral("ru_RU");
     }
-    void TearDown() override { Formats() = saved_; }
 
     // Two materials: bricks of 0.56 and 0.61 from 01.06 to 03.06.2017, one
     // concrete of 1.75 on 02.06.2017, and a NAN row.
@@ -48,7 +47,7 @@ protected:
     }
 
 private:
-    FormatSettings saved_;
+    FormatsScope formats_; // puts the regional formats back
 };
 
 TEST_F(StatisticsTextTest, ClipboardTextIsTabSeparatedWithCrLfAfterEveryLine)
@@ -91,7 +90,7 @@ TEST_F(StatisticsTextTest, NotesNameTheRowsLeftOut)
     const QStringList notes = StatisticsNotes(statistics);
     ASSERT_EQ(notes.size(), 3);
     EXPECT_EQ(notes[0], QStringLiteral("Rows whose value is NAN: 1 (No. 4). They are left out of the figures."));
-    EXPECT_EQ(notes[1], QStringLiteral("Rows whose value is no number with the decimal separator \",\": 12 "
+    EXPECT_EQ(notes[1], QStringLiteral("Rows whose value is no number: 12 "
                                        "(No. 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, …). "
                                        "They are left out of the figures."));
     EXPECT_TRUE(notes[2].startsWith(QStringLiteral("Std. dev. is the sample one")));
