@@ -366,7 +366,7 @@ TEST_F(MainWindowTest, ShortcutsRunTheirCommands)
             shown->close();
     });
     QTest::keyClick(form->StringGrid1, Qt::Key_P, Qt::ControlModifier);
-    EXPECT_EQ(modal, QStringLiteral("QPrintPreviewDialog"));
+    EXPECT_EQ(modal, QStringLiteral("ReportPreviewDialog"));
 
     // Ctrl+C is the table's: one cell selected copies the whole table, which
     // the item "copy selection" would not.
