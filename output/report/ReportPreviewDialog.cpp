@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QPaintEvent>
@@ -12,6 +13,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QToolBar>
@@ -128,17 +130,23 @@ ReportPreviewDialog::ReportPreviewDialog(TQuickRep& report, QPrinter& printer, Q
     box->addWidget(scroll_);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { OnScrolled(); });
 
-    resize(900, 800);
+    // As large as a page wants, but never beyond the screen it opens on.
+    const QRect screen = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    resize(std::min(900, screen.width() * 9 / 10), std::min(800, screen.height() * 9 / 10));
     SetZoom(pages_->Zoom(), Fit::Width);
+    scroll_->setFocus();
 }
 
+// The desktop theme's picture where it has one, else the one Qt's own preview
+// shows (in Qt's resources, 24 and 32 pixels).
 QAction* ReportPreviewDialog::AddAction(const char* text, const QString& iconName, const QKeySequence& shortcut)
 {
     auto* action = new QAction(PreviewText(text), this);
     const QString images = QStringLiteral(":/qt-project.org/dialogs/qprintpreviewdialog/images/");
+    const QString qtName = iconName == QLatin1String("document-print") ? QStringLiteral("printer") : iconName;
     QIcon fallback;
     for (const char* size : {"-24.png", "-32.png"})
-        fallback.addFile(images + iconName + QLatin1String(size));
+        fallback.addFile(images + qtName + QLatin1String(size));
     action->setIcon(QIcon::fromTheme(iconName, fallback));
     if (!shortcut.isEmpty())
         action->setShortcut(shortcut);
@@ -180,8 +188,8 @@ void ReportPreviewDialog::BuildToolBar()
     bar->addAction(last);
     bar->addSeparator();
 
-    QAction* fitWidth = AddAction("Fit width", QStringLiteral("fit-width"), {});
-    QAction* fitPage = AddAction("Fit page", QStringLiteral("fit-page"), {});
+    QAction* fitWidth = AddAction("Fit width", QStringLiteral("zoom-fit-width"), {});
+    QAction* fitPage = AddAction("Fit page", QStringLiteral("zoom-fit-page"), {});
     QAction* zoomIn = AddAction("Zoom in", QStringLiteral("zoom-in"), QKeySequence::ZoomIn);
     QAction* zoomOut = AddAction("Zoom out", QStringLiteral("zoom-out"), QKeySequence::ZoomOut);
     connect(fitWidth, &QAction::triggered, this, &ReportPreviewDialog::FitWidth);
@@ -194,7 +202,7 @@ void ReportPreviewDialog::BuildToolBar()
     bar->addAction(zoomIn);
     bar->addSeparator();
 
-    QAction* print = AddAction("Print", QStringLiteral("print"), QKeySequence::Print);
+    QAction* print = AddAction("Print", QStringLiteral("document-print"), QKeySequence::Print);
     connect(print, &QAction::triggered, this, &ReportPreviewDialog::Print);
     bar->addAction(print);
 }
