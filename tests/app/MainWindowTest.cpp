@@ -532,13 +532,20 @@ TEST_F(MainWindowTest, WideningAColumnDoesNotSortButAClickStillDoes)
 }
 
 // The window keeps the place it was laid out for where that lies on the
-// screen; this screen is narrower than place and width together.
+// screen; this screen is narrower than place and width together. A Wayland
+// compositor places windows itself and tells a client nothing of where: there
+// the window keeps the size it was laid out for.
 TEST_F(MainWindowTest, OpensOnTheScreen)
 {
     ShowActive();
     QCoreApplication::processEvents();
     const QRect screen = form->screen()->availableGeometry();
     const QRect frame = form->frameGeometry();
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        EXPECT_EQ(form->centralWidget()->size(), QSize(684, 212));
+        EXPECT_LE(frame.width(), screen.width());
+        return;
+    }
     EXPECT_TRUE(screen.contains(frame)) << frame.x() << ',' << frame.y() << ' ' << frame.width() << 'x'
                                         << frame.height() << " on " << screen.width() << 'x' << screen.height();
     if (screen.width() >= 289 + frame.width())
