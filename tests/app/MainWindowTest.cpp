@@ -339,6 +339,9 @@ TEST_F(MainWindowTest, MenuItemsCarryPicturesAndTheShortcutsUsersExpect)
     EXPECT_EQ(form->Contents1->shortcutContext(), Qt::WidgetShortcut);
     for (int i = 0; i < items.size(); ++i) {
         EXPECT_FALSE(items[i]->icon().isNull()) << items[i]->objectName().toStdString();
+        const QPixmap doubled = items[i]->icon().pixmap(QSize(16, 16), 2.0);
+        EXPECT_EQ(doubled.size(), QSize(32, 32))
+            << items[i]->objectName().toStdString() << ": drawn for twice the pixels too, sharp at scale 2";
         EXPECT_EQ(items[i]->icon().cacheKey(), form->ImageList1->Icon(i).cacheKey())
             << items[i]->objectName().toStdString() << " shows picture " << i;
     }
