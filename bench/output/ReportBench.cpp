@@ -6,11 +6,14 @@
 #include "output/clipboard/ClipboardText.h"
 #include "output/report/ReportForm.h"
 #include "output/report/ReportLines.h"
+#include "output/report/ReportPainter.h"
 #include "output/report/ReportPreview.h"
 #include "texts/MainTexts.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPrinter>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -122,5 +125,24 @@ void BM_PreviewLastPageAfterJump(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PreviewLastPageAfterJump)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The whole archive printed to a PDF file, as "Print" in the preview sends it:
+// every page. REPORT_PDF names where the file is left (for pdftotext, to set
+// one program's print beside another's); the title's date is fixed for that.
+void BM_PrintWholeArchiveToPdf(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString pdf = qEnvironmentVariableIsSet("REPORT_PDF") ? qEnvironmentVariable("REPORT_PDF")
+                                                                 : folder.filePath(QStringLiteral("archive.pdf"));
+    for (auto _ : state) {
+        TForm6 form(Archive(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+        const auto printer = CreateReportPrinter(form.QuickRep1);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        PrintReport(form.QuickRep1, *printer);
+    }
+    state.counters["pdf_MB"] = static_cast<double>(QFileInfo(pdf).size()) / 1e6;
+}
+BENCHMARK(BM_PrintWholeArchiveToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
