@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,29 @@ TEST_F(ReportPreview, ShowsItsFirstPageAndDrawsOthersWhenTheyComeIntoView)
     QApplication::processEvents();
     EXPECT_EQ(preview->CurrentPage(), 6) << "the page in view stays there when the zoom changes";
     EXPECT_LE(preview->PagesDrawn() - drawn, 2);
+}
+
+// The keys a reader of long documents expects.
+TEST_F(ReportPreview, KeysTurnThePages)
+{
+    const GridData grid = ArchiveTable(0, SixColumnRecords(640));
+    TForm6 form(grid, kPrinted);
+    const auto printer = CreateReportPrinter(form.QuickRep1);
+    const auto preview = CreateReportPreview(form.QuickRep1, *printer, nullptr);
+    preview->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview.get()));
+    // Where the window system activates nothing (a compositor without a seat).
+    QApplication::setActiveWindow(preview.get());
+    QWidget* focused = preview->focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(preview->CurrentPage(), 11);
+    QTest::keyClick(focused, Qt::Key_PageUp);
+    EXPECT_EQ(preview->CurrentPage(), 10);
+    QTest::keyClick(focused, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(preview->CurrentPage(), 1);
+    QTest::keyClick(focused, Qt::Key_PageDown);
+    EXPECT_EQ(preview->CurrentPage(), 2);
 }
 
 // Whatever the preview has laid out and drawn, printing from it sends every
