@@ -11,9 +11,20 @@ chmod 0700 "$runtime"
 socket=tlm-test-$$
 weston_pid=
 
+# weston and the clients it starts (its shell, its keyboard) form a process
+# group of their own; they get a few seconds to end, then are killed, so a
+# compositor that hangs on its way out never holds the test up.
 stop() {
   if [ -n "$weston_pid" ]; then
-    kill "$weston_pid" 2>/dev/null
+    kill -TERM -- "-$weston_pid" 2>/dev/null
+    for _ in $(seq 50); do
+      kill -0 "$weston_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$weston_pid" 2>/dev/null; then
+      echo "run-under-weston: weston did not end within 5 s of TERM; killed" >&2
+      kill -KILL -- "-$weston_pid" 2>/dev/null
+    fi
     wait "$weston_pid" 2>/dev/null
   fi
   rm -rf "$runtime"
@@ -24,7 +35,7 @@ trap 'exit 130' INT TERM
 # No weston.ini of the machine's user, no idle blanking, no XWayland: the
 # client must find Wayland or fail. The test's preloads (the emulated USB bus)
 # are for the test alone.
-XDG_RUNTIME_DIR=$runtime env -u LD_PRELOAD weston --backend=headless-backend.so --socket="$socket" --no-config \
+XDG_RUNTIME_DIR=$runtime setsid env -u LD_PRELOAD weston --backend=headless-backend.so --socket="$socket" --no-config \
   --idle-time=0 --width=1280 --height=1024 >"$runtime/weston.log" 2>&1 &
 weston_pid=$!
 

@@ -46,6 +46,13 @@ int InkedPixels(QWidget& pages, int top, int height)
     return inked;
 }
 
+// Until the preview has drawn more than `before` pages: a Wayland compositor
+// lets a window draw only when it is ready for its next frame.
+bool DrawsMoreThan(const ReportPreviewDialog& preview, int before)
+{
+    return QTest::qWaitFor([&] { return preview.PagesDrawn() > before; }, 5000);
+}
+
 class ReportPreview : public ::testing::Test {
 protected:
     void SetUp() override
@@ -72,6 +79,7 @@ TEST_F(ReportPreview, ShowsItsFirstPageAndDrawsOthersWhenTheyComeIntoView)
     const auto preview = CreateReportPreview(form.QuickRep1, *printer, nullptr);
     preview->resize(700, 600);
     preview->show();
+    ASSERT_TRUE(DrawsMoreThan(*preview, 0));
     QApplication::processEvents();
 
     EXPECT_EQ(preview->PageCount(), 11);
@@ -85,6 +93,7 @@ TEST_F(ReportPreview, ShowsItsFirstPageAndDrawsOthersWhenTheyComeIntoView)
 
     int drawn = preview->PagesDrawn();
     preview->ShowPage(11);
+    ASSERT_TRUE(DrawsMoreThan(*preview, drawn));
     QApplication::processEvents();
     EXPECT_EQ(preview->CurrentPage(), 11);
     EXPECT_LE(preview->PagesDrawn() - drawn, 2) << "the last page and the foot of the one before it";
@@ -94,6 +103,7 @@ TEST_F(ReportPreview, ShowsItsFirstPageAndDrawsOthersWhenTheyComeIntoView)
     drawn = preview->PagesDrawn();
     preview->ShowPage(6);
     preview->ZoomIn();
+    ASSERT_TRUE(DrawsMoreThan(*preview, drawn));
     QApplication::processEvents();
     EXPECT_EQ(preview->CurrentPage(), 6) << "the page in view stays there when the zoom changes";
     EXPECT_LE(preview->PagesDrawn() - drawn, 2);
