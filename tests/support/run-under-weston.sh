@@ -39,7 +39,7 @@ XDG_RUNTIME_DIR=$runtime setsid env -u LD_PRELOAD weston --backend=headless-back
   --idle-time=0 --width=1280 --height=1024 >"$runtime/weston.log" 2>&1 &
 weston_pid=$!
 
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   [ -S "$runtime/$socket" ] && break
   if ! kill -0 "$weston_pid" 2>/dev/null; then
     echo "run-under-weston: weston did not start:" >&2
@@ -49,7 +49,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 if [ ! -S "$runtime/$socket" ]; then
-  echo "run-under-weston: no Wayland socket after 10 s" >&2
+  echo "run-under-weston: no Wayland socket after 30 s" >&2
   exit 1
 fi
 
