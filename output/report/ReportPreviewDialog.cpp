@@ -131,8 +131,10 @@ ReportPreviewDialog::ReportPreviewDialog(TQuickRep& report, QPrinter& printer, Q
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { OnScrolled(); });
 
     // As large as a page wants, but never beyond the screen it opens on.
-    const QRect screen = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
-    resize(std::min(900, screen.width() * 9 / 10), std::min(800, screen.height() * 9 / 10));
+    QSize size(900, 800);
+    if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    resize(size);
     SetZoom(pages_->Zoom(), Fit::Width);
     scroll_->setFocus();
 }
