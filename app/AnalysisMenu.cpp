@@ -1,5 +1,6 @@
 #include "app/AnalysisMenu.h"
 
+#include "app/ResourcePicture.h"
 #include "platform/StringGrid.h"
 #include "texts/StatisticsTexts.h"
 #include "windows/ChartWindow.h"
@@ -14,7 +15,7 @@ namespace {
 
 QIcon Picture(const char* name)
 {
-    return QIcon(QStringLiteral(":/tlm/menu/%1.png").arg(QLatin1String(name)));
+    return ResourcePicture(QStringLiteral(":/tlm/menu/%1.png").arg(QLatin1String(name)));
 }
 
 // A window of its own that goes when it is closed, or with the main window.

@@ -2,6 +2,7 @@
 
 #include "app/AnalysisMenu.h"
 #include "app/ArchiveStatusLine.h"
+#include "app/ResourcePicture.h"
 #include "link/ExchangeState.h"
 #include "link/ExchangeWorker.h"
 #include "output/clipboard/ClipboardCopy.h"
@@ -245,7 +246,7 @@ constexpr const char* kMenuPictures[] = {"save-to-excel", "create-project", "ope
 
 QIcon Picture(const char* name)
 {
-    return QIcon(QStringLiteral(":/tlm/menu/%1.png").arg(QLatin1String(name)));
+    return ResourcePicture(QStringLiteral(":/tlm/menu/%1.png").arg(QLatin1String(name)));
 }
 
 } // namespace
@@ -273,7 +274,7 @@ TForm1::~TForm1() = default;
 void TForm1::CreateComponents()
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowIcon(QIcon(QStringLiteral(":/tlm/tlm.png")));
+    setWindowIcon(ResourcePicture(QStringLiteral(":/tlm/tlm.png")));
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
     setCentralWidget(client);
@@ -286,7 +287,7 @@ void TForm1::CreateComponents()
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     SpeedButton1 = new QToolButton(client);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setIcon(QIcon(QStringLiteral(":/tlm/clock.png")));
+    SpeedButton1->setIcon(ResourcePicture(QStringLiteral(":/tlm/clock.png")));
     SpeedButton1->setIconSize(QSize(16, 16));
     // Reached with Tab like the buttons, not taking the focus from a click.
     SpeedButton1->setFocusPolicy(Qt::TabFocus);

@@ -123,8 +123,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME tlm)
 # libusb 0.1 is opened with dlopen when the meter is first looked for; Qt's
-# own dialogs take their Russian texts from the translations Qt ships.
-set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_DEPENDS "libusb-0.1-4, qt6-translations-l10n")
+# own dialogs take their Russian texts from the translations Qt ships; Qt's
+# Wayland platform is a plugin, which Debian 12's default desktop session
+# (Wayland) needs for the program to open there as a Wayland client.
+set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_DEPENDS "libusb-0.1-4, qt6-translations-l10n, qt6-wayland")
 # The help file and web links are opened through xdg-open.
 set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_SUGGESTS "kchmviewer | xchm")

@@ -7,6 +7,7 @@
 #   packaging  the Debian packages and the installed program
 #   soak       long runs that watch memory
 #   fuzz       the fuzz targets (their own build, fuzz/)
+#   wayland    window tests once more as clients of a headless weston
 #
 # tlm_register_test(<exe> <environment> <labels> <on-desktops> [args...]):
 # one test named <exe>, or, when <on-desktops> is true, two: <exe>_ru and
@@ -50,4 +51,20 @@ function(tlm_add_test name kind)
     set(desktops EVERY)
   endif()
   tlm_register_test(${name} "QT_QPA_PLATFORM=offscreen" "${kind}" "${desktops}" ${ARG_UNPARSED_ARGUMENTS})
+endfunction()
+
+# tlm_add_wayland_test(<exe> <gtest filter> [ENVIRONMENT <var=value>...]): the
+# tests of a window program that the filter picks, once more as test
+# <exe>_wayland on Qt's Wayland platform, as clients of a weston of their own
+# (headless back end, private runtime folder and socket) that
+# tests/support/run-under-weston.sh starts and stops around them; under the
+# users' Russian locale. Placement and "stays above" are the compositor's
+# there, not the program's.
+function(tlm_add_wayland_test name filter)
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "ENVIRONMENT")
+  add_test(NAME ${name}_wayland
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-under-weston.sh $<TARGET_FILE:${name}> --gtest_filter=${filter})
+  set_tests_properties(${name}_wayland PROPERTIES
+    ENVIRONMENT "${ARG_ENVIRONMENT};LANG=ru_RU.UTF-8;LC_ALL=ru_RU.UTF-8;LANGUAGE="
+    LABELS "wayland;desktop-ru" TIMEOUT 300)
 endfunction()

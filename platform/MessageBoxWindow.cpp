@@ -2,13 +2,33 @@
 
 #include "platform/MessageBox.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QWindow>
 
 namespace {
 
+// The window the user is working in when a box opens: a modal window that
+// runs, else the active one, else the main window.
+QWindow* WindowUnderTheBox()
+{
+    QWidget* under = QApplication::activeModalWidget();
+    if (!under)
+        under = QApplication::activeWindow();
+    if (!under)
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && qobject_cast<QMainWindow*>(window))
+                under = window;
+    return under ? under->windowHandle() : nullptr;
+}
+
 // The window system keeps a modal box above the program's windows; the
-// caller waits in a local event loop.
+// caller waits in a local event loop. The box has no owner widget, but its
+// window stands on the one under it: X11 keeps an ownerless modal box above
+// the program by itself, a Wayland compositor only a window that names the
+// window it belongs to, and would otherwise let a click on that one bury it.
 void ShowBoxWindow(const QString& text, const QString& caption, MessageIcon icon)
 {
     QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information, caption, text,
@@ -16,6 +36,9 @@ void ShowBoxWindow(const QString& text, const QString& caption, MessageIcon icon
     box.setWindowModality(Qt::ApplicationModal);
     // Closing the main window ends the program even while a box is open.
     box.setAttribute(Qt::WA_QuitOnClose, false);
+    box.winId();
+    if (QWindow* under = WindowUnderTheBox())
+        box.windowHandle()->setTransientParent(under);
     QEventLoop loop;
     QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
     box.show();

@@ -157,6 +157,42 @@ std::vector<std::int32_t> CollationRanks(const std::vector<TMyData>& records)
     return distinctOfRecord;
 }
 
+// The table's own time form, hh:mm:ss of a real time of day, two ASCII digits
+// each: its number hhmmss, whose order is the order of the text's bytes.
+std::optional<std::int32_t> ClockTimeKey(const QString& text)
+{
+    if (text.size() != 8 || text[2] != QLatin1Char(':') || text[5] != QLatin1Char(':'))
+        return std::nullopt;
+    std::int32_t parts[3] = {};
+    for (int part = 0; part < 3; ++part) {
+        const QChar tens = text[part * 3];
+        const QChar units = text[part * 3 + 1];
+        if (tens < QLatin1Char('0') || tens > QLatin1Char('9') || units < QLatin1Char('0') || units > QLatin1Char('9'))
+            return std::nullopt;
+        parts[part] = (tens.unicode() - '0') * 10 + (units.unicode() - '0');
+    }
+    if (parts[0] > 23 || parts[1] > 59 || parts[2] > 59)
+        return std::nullopt;
+    return parts[0] * 10000 + parts[1] * 100 + parts[2];
+}
+
+// Times of a day in that form collate exactly as their bytes do (every one of
+// the 86 400 is checked against the collator), so a time column needs no
+// collation key per distinct text. One text in any other form and the whole
+// column goes to the collator.
+std::optional<std::vector<std::int32_t>> ClockTimeRanks(const std::vector<TMyData>& records)
+{
+    std::vector<std::int32_t> keys;
+    keys.reserve(records.size());
+    for (const TMyData& record : records) {
+        const auto key = ClockTimeKey(record.Text);
+        if (!key)
+            return std::nullopt;
+        keys.push_back(*key);
+    }
+    return keys;
+}
+
 // The most element visits the quicksort's partitions may make before the rest
 // of the sort goes to a merge sort: eight per row and binary digit of the row
 // count. The tables meters and this program write (sorted, reversed, equal,
@@ -276,7 +312,8 @@ void SortByColumn(GridData& table, int column, int direction)
 
     std::vector<std::int32_t> keys;
     if (rule == KeyRule::Text) {
-        keys = CollationRanks(records);
+        auto times = ClockTimeRanks(records);
+        keys = times ? std::move(*times) : CollationRanks(records);
     } else {
         keys.reserve(records.size());
         for (const TMyData& record : records)

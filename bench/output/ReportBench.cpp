@@ -1,15 +1,19 @@
-// Whole-table clipboard text, the report's line list and layout, and the time
-// until the print preview shows its first page, on the largest archive the
-// instrument can hold (131 070 records, six columns).
+// Whole-table clipboard text, the report's line list and layout, the time
+// until the print preview shows its first page and its last after a jump, and
+// what the preview adds to the process's peak memory, on the largest archive
+// the instrument can hold (131 070 records, six columns).
+#include "bench/support/ProcessStatus.h"
 #include "output/clipboard/ClipboardText.h"
 #include "output/report/ReportForm.h"
 #include "output/report/ReportLines.h"
+#include "output/report/ReportPainter.h"
 #include "output/report/ReportPreview.h"
 #include "texts/MainTexts.h"
 
 #include <QApplication>
-#include <QPrintPreviewDialog>
+#include <QFileInfo>
 #include <QPrinter>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -76,19 +80,69 @@ void BM_ReportLayoutPass(benchmark::State& state)
 BENCHMARK(BM_ReportLayoutPass)->Unit(benchmark::kMillisecond);
 
 // From the Print click (building the report form) until the preview window
-// has painted its first page.
+// has painted its first page; peak memory over the open table alone.
 void BM_PreviewFirstPage(benchmark::State& state)
 {
+    const GridData& grid = Archive();
+    QApplication::processEvents();
+    const long tableKiB = StatusKilobytes("VmRSS:");
+    ResetPeakMemory();
     for (auto _ : state) {
-        TForm6 form(Archive());
+        TForm6 form(grid);
         const auto printer = CreateReportPrinter(form.QuickRep1);
         const auto preview = CreateReportPreview(form.QuickRep1, *printer, nullptr);
         preview->show();
         QApplication::processEvents();
+        state.counters["pages"] = preview->PageCount();
+        state.counters["pages_drawn"] = preview->PagesDrawn();
         preview->hide();
         QApplication::processEvents();
     }
+    state.counters["peak_over_table_MB"] = static_cast<double>(StatusKilobytes("VmHWM:") - tableKiB) / 1024.0;
 }
 BENCHMARK(BM_PreviewFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The preview open at its first page; the user jumps to the last one: until
+// that page is painted.
+void BM_PreviewLastPageAfterJump(benchmark::State& state)
+{
+    TForm6 form(Archive());
+    const auto printer = CreateReportPrinter(form.QuickRep1);
+    const auto preview = CreateReportPreview(form.QuickRep1, *printer, nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        preview->ShowPage(1);
+        preview->show();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        preview->ShowPage(preview->PageCount());
+        QApplication::processEvents();
+        state.PauseTiming();
+        state.counters["page_shown"] = preview->CurrentPage();
+        preview->hide();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PreviewLastPageAfterJump)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The whole archive printed to a PDF file, as "Print" in the preview sends it:
+// every page. REPORT_PDF names where the file is left (for pdftotext, to set
+// one program's print beside another's); the title's date is fixed for that.
+void BM_PrintWholeArchiveToPdf(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString pdf = qEnvironmentVariableIsSet("REPORT_PDF") ? qEnvironmentVariable("REPORT_PDF")
+                                                                 : folder.filePath(QStringLiteral("archive.pdf"));
+    for (auto _ : state) {
+        TForm6 form(Archive(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+        const auto printer = CreateReportPrinter(form.QuickRep1);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        PrintReport(form.QuickRep1, *printer);
+    }
+    state.counters["pdf_MB"] = static_cast<double>(QFileInfo(pdf).size()) / 1e6;
+}
+BENCHMARK(BM_PrintWholeArchiveToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -40,7 +40,7 @@ constexpr double kFitTolerance = 1e-6;
 
 class LayoutPass {
 public:
-    LayoutPass(TQuickRep& report, double pageWidth, double pageHeight) : report_(report)
+    LayoutPass(TQuickRep& report, double pageWidth, double pageHeight, KeptPages kept) : report_(report), kept_(kept)
     {
         layout_.PageWidth = pageWidth;
         layout_.PageHeight = pageHeight;
@@ -97,13 +97,15 @@ private:
     void PrintBand(TQRBand& band, double top)
     {
         auto& texts = layout_.Pages.back().Texts;
+        const bool keep = kept_.Contains(static_cast<int>(layout_.Pages.size()) - 1);
         for (TQRPrintable* field : band.Fields) {
             PlacedText placed;
             placed.Left = report_.Page.LeftMargin + field->Left;
             placed.Top = top + field->Top;
             placed.Font = FontIndex(field->Font);
             placed.Text = field->TextToPrint(context_);
-            texts.push_back(std::move(placed));
+            if (keep)
+                texts.push_back(std::move(placed));
         }
     }
 
@@ -118,6 +120,7 @@ private:
     }
 
     TQuickRep& report_;
+    KeptPages kept_;
     ReportLayout layout_;
     PrintContext context_;
     double cursor_ = 0;
@@ -125,7 +128,7 @@ private:
 
 } // namespace
 
-ReportLayout TQuickRep::Layout(double pageWidth, double pageHeight)
+ReportLayout TQuickRep::Layout(double pageWidth, double pageHeight, KeptPages kept)
 {
-    return LayoutPass(*this, pageWidth, pageHeight).Run();
+    return LayoutPass(*this, pageWidth, pageHeight, kept).Run();
 }

@@ -6,10 +6,13 @@
 // placed texts per page, which ReportPainter draws. No widgets here, so the
 // pagination and the order of the print events are checked without a window.
 
+#include "output/report/ReportLineList.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 struct ReportFont {
@@ -86,7 +89,7 @@ public:
 class TQRStringsBand : public TQRBand {
 public:
     using TQRBand::TQRBand;
-    QStringList Items; // one print of the band per entry
+    ReportLineList Items; // one print of the band per entry
 };
 
 struct PlacedText {
@@ -109,12 +112,20 @@ struct ReportLayout {
     std::vector<ReportPageLayout> Pages;
 };
 
+// Pages whose texts a layout pass keeps, by index from 0; the others are
+// counted and their print events run, but their texts are dropped.
+struct KeptPages {
+    int First = 0;
+    int Last = std::numeric_limits<int>::max();
+    bool Contains(int index) const { return index >= First && index <= Last; }
+};
+
 // TQuickRep — the report engine's report: page, bands, layout passes.
 class TQuickRep {
 public:
     // One layout pass over the whole report on paper of the given size
     // (millimetres); the print events run once per band print.
-    ReportLayout Layout(double pageWidth, double pageHeight);
+    ReportLayout Layout(double pageWidth, double pageHeight, KeptPages kept = {});
     ReportLayout Layout() { return Layout(Page.PageWidth, Page.PageHeight); }
 
     ReportPageSettings Page;

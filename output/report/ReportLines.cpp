@@ -75,9 +75,9 @@ QString ReportTitle(const QDateTime& when)
     return Tr(MainTexts.ArchiveTitle) + QLatin1Char(' ') + DateTimeToStr(when);
 }
 
-QStringList ReportLines(const GridData& grid)
+ReportLineList ReportLines(const GridData& grid)
 {
-    QStringList lines;
+    ReportLineList lines;
     lines.reserve(grid.RowCount());
     std::vector<QStringView> fields;
     for (int row = 0; row < grid.RowCount(); ++row)

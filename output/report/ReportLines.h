@@ -2,6 +2,7 @@
 // The printed archive's texts: the title and one fixed-pitch line per table row,
 // fields padded with blanks to their column's width. No widgets here.
 
+#include "output/report/ReportLineList.h"
 #include "platform/GridData.h"
 
 #include <QDateTime>
@@ -28,4 +29,4 @@ QString ReportTitle(const QDateTime& when);
 // follows every field but the last: a material name is cut to its width less
 // one, any other field as long as its width or longer is kept whole and
 // pushes the rest of the line right.
-QStringList ReportLines(const GridData& grid);
+ReportLineList ReportLines(const GridData& grid);

@@ -1,8 +1,8 @@
 #include "output/report/ReportPreview.h"
 
 #include "output/report/ReportPainter.h"
+#include "output/report/ReportPreviewDialog.h"
 
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 std::unique_ptr<QPrinter> CreateReportPrinter(const TQuickRep& report)
@@ -12,17 +12,14 @@ std::unique_ptr<QPrinter> CreateReportPrinter(const TQuickRep& report)
     return printer;
 }
 
-std::unique_ptr<QPrintPreviewDialog> CreateReportPreview(TQuickRep& report, QPrinter& printer, QWidget* parent)
+std::unique_ptr<ReportPreviewDialog> CreateReportPreview(TQuickRep& report, QPrinter& printer, QWidget* parent)
 {
-    auto preview = std::make_unique<QPrintPreviewDialog>(&printer, parent);
-    QObject::connect(preview.get(), &QPrintPreviewDialog::paintRequested, preview.get(),
-                     [&report](QPrinter* target) { PrintReport(report, *target); });
-    return preview;
+    return std::make_unique<ReportPreviewDialog>(report, printer, parent);
 }
 
 void PreviewReport(TQuickRep& report, QWidget* parent)
 {
     const std::unique_ptr<QPrinter> printer = CreateReportPrinter(report);
-    const std::unique_ptr<QPrintPreviewDialog> preview = CreateReportPreview(report, *printer, parent);
+    const std::unique_ptr<ReportPreviewDialog> preview = CreateReportPreview(report, *printer, parent);
     preview->exec();
 }

@@ -1,19 +1,20 @@
 #pragma once
-// The report in Qt's print preview: page browsing, zoom, printing, and printing
+// The report in its preview window: page browsing, zoom, printing, and printing
 // to a PDF file through the print dialog.
 
 #include "output/report/ReportEngine.h"
+#include "output/report/ReportPreviewDialog.h"
 
 #include <memory>
 
-class QPrintPreviewDialog;
 class QPrinter;
 class QWidget;
 
-// A printer set up for the report and a preview dialog that lays the report out
-// on it whenever it needs pages. The printer must outlive the dialog.
+// A printer set up for the report and a preview window that lays the report out
+// once on its paper and draws a page when it comes into view. The printer must
+// outlive the window.
 std::unique_ptr<QPrinter> CreateReportPrinter(const TQuickRep& report);
-std::unique_ptr<QPrintPreviewDialog> CreateReportPreview(TQuickRep& report, QPrinter& printer, QWidget* parent);
+std::unique_ptr<ReportPreviewDialog> CreateReportPreview(TQuickRep& report, QPrinter& printer, QWidget* parent);
 
 // Shows the preview modally; returns when the user closes it.
 void PreviewReport(TQuickRep& report, QWidget* parent = nullptr);

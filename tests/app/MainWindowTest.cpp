@@ -339,6 +339,9 @@ TEST_F(MainWindowTest, MenuItemsCarryPicturesAndTheShortcutsUsersExpect)
     EXPECT_EQ(form->Contents1->shortcutContext(), Qt::WidgetShortcut);
     for (int i = 0; i < items.size(); ++i) {
         EXPECT_FALSE(items[i]->icon().isNull()) << items[i]->objectName().toStdString();
+        const QPixmap doubled = items[i]->icon().pixmap(QSize(16, 16), 2.0);
+        EXPECT_EQ(doubled.size(), QSize(32, 32))
+            << items[i]->objectName().toStdString() << ": drawn for twice the pixels too, sharp at scale 2";
         EXPECT_EQ(items[i]->icon().cacheKey(), form->ImageList1->Icon(i).cacheKey())
             << items[i]->objectName().toStdString() << " shows picture " << i;
     }
@@ -366,7 +369,7 @@ TEST_F(MainWindowTest, ShortcutsRunTheirCommands)
             shown->close();
     });
     QTest::keyClick(form->StringGrid1, Qt::Key_P, Qt::ControlModifier);
-    EXPECT_EQ(modal, QStringLiteral("QPrintPreviewDialog"));
+    EXPECT_EQ(modal, QStringLiteral("ReportPreviewDialog"));
 
     // Ctrl+C is the table's: one cell selected copies the whole table, which
     // the item "copy selection" would not.
@@ -532,13 +535,20 @@ TEST_F(MainWindowTest, WideningAColumnDoesNotSortButAClickStillDoes)
 }
 
 // The window keeps the place it was laid out for where that lies on the
-// screen; this screen is narrower than place and width together.
+// screen; this screen is narrower than place and width together. A Wayland
+// compositor places windows itself and tells a client nothing of where: there
+// the window keeps the size it was laid out for.
 TEST_F(MainWindowTest, OpensOnTheScreen)
 {
     ShowActive();
     QCoreApplication::processEvents();
     const QRect screen = form->screen()->availableGeometry();
     const QRect frame = form->frameGeometry();
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        EXPECT_EQ(form->centralWidget()->size(), QSize(684, 212));
+        EXPECT_LE(frame.width(), screen.width());
+        return;
+    }
     EXPECT_TRUE(screen.contains(frame)) << frame.x() << ',' << frame.y() << ' ' << frame.width() << 'x'
                                         << frame.height() << " on " << screen.width() << 'x' << screen.height();
     if (screen.width() >= 289 + frame.width())

@@ -2,7 +2,8 @@
 # Builds the Debian packages from a build folder, unpacks them into a scratch
 # root as a lab PC would get them, and checks:
 #  - the control fields: name, version, Depends (the libraries found by
-#    dpkg-shlibdeps and the libusb that is only loaded at run time), Suggests;
+#    dpkg-shlibdeps, the libusb that is only loaded at run time and Qt's
+#    Wayland platform plugin), Suggests;
 #  - the laid-out files: program, desktop entry, MIME type, icons, udev rule,
 #    data folder note, copyright file, maintainer scripts, AppStream metainfo,
 #    manual pages, changelogs, tlm-cli;
@@ -53,7 +54,7 @@ has() { tr ',|' '\n\n' <<<"$1" | sed 's/^ *//; s/ .*//' | grep -xE -- "$2" >/dev
 [ -n "$(field "$deb" Maintainer)" ] || fail "no maintainer"
 depends=$(field "$deb" Depends)
 echo "Depends: $depends"
-for need in 'libusb-0\.1-4' qt6-translations-l10n libqt6widgets6 libqt6printsupport6 libqt6gui6 libqt6core6 libqt6charts6 libqt6svg6 'libxlsxwriter[0-9]+' libc6 'libstdc\+\+6'; do
+for need in 'libusb-0\.1-4' qt6-translations-l10n qt6-wayland libqt6widgets6 libqt6printsupport6 libqt6gui6 libqt6core6 libqt6charts6 libqt6svg6 'libxlsxwriter[0-9]+' libc6 'libstdc\+\+6'; do
     has "$depends" "$need" || fail "Depends lacks $need"
 done
 suggests=$(field "$deb" Suggests)

@@ -7,8 +7,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,7 @@ QMessageBox* OpenBox()
 
 struct SeenBox {
     QWidget* Parent = reinterpret_cast<QWidget*>(1);
+    QWindow* StandsOn = nullptr;
     Qt::WindowModality Modality = Qt::NonModal;
     bool OnTopOfTheModalStack = false;
     bool QuitOnClose = true;
@@ -37,6 +41,7 @@ SeenBox LookAtAndCloseTheBox()
     if (!box)
         return seen;
     seen.Parent = box->parentWidget();
+    seen.StandsOn = box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
     seen.Modality = box->windowModality();
     seen.OnTopOfTheModalStack = QApplication::activeModalWidget() == box;
     seen.QuitOnClose = box->testAttribute(Qt::WA_QuitOnClose);
@@ -64,8 +69,22 @@ TEST(MessageBoxOverModalWindow, ApplicationModalOverTheModalWindowWithoutAnOwner
     EXPECT_EQ(seen.Parent, nullptr);
     EXPECT_EQ(seen.Modality, Qt::ApplicationModal);
     EXPECT_TRUE(seen.OnTopOfTheModalStack) << "the box must be usable over the modal window";
+    EXPECT_EQ(seen.StandsOn, modal.windowHandle()) << "where only that keeps it above the modal window";
     EXPECT_TRUE(modalBlocked);
     EXPECT_FALSE(seen.QuitOnClose);
+}
+
+// With no modal window, the box stands on the main window.
+TEST(MessageBoxOverModalWindow, WithoutAModalWindowTheBoxStandsOnTheMainWindow)
+{
+    QMainWindow main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    SeenBox seen;
+    QTimer::singleShot(0, [&] { seen = LookAtAndCloseTheBox(); });
+    MessageBox(QStringLiteral("text"), QStringLiteral("caption"));
+    EXPECT_EQ(seen.Parent, nullptr);
+    EXPECT_EQ(seen.StandsOn, main.windowHandle());
 }
 
 TEST(MessageBoxOverModalWindow, WithoutAModalWindowTheBoxIsApplicationModalToo)

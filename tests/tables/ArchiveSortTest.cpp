@@ -6,6 +6,8 @@
 #include "tests/support/FormatsScope.h"
 #include "tests/support/TableHelpers.h"
 
+#include <QCollatorSortKey>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -372,6 +374,93 @@ TEST_P(SortAgainstLiteral, MatchesOnRandomTablesWithDuplicates)
                         << rows << " rows, column " << column << ", direction " << direction;
                 }
             }
+        }
+    }
+}
+
+namespace {
+
+QStringList EveryTimeOfADay()
+{
+    QStringList times;
+    for (int second = 0; second < 86400; ++second)
+        times << QStringLiteral("%1:%2:%3")
+                     .arg(second / 3600, 2, 10, QLatin1Char('0'))
+                     .arg(second / 60 % 60, 2, 10, QLatin1Char('0'))
+                     .arg(second % 60, 2, 10, QLatin1Char('0'));
+    return times;
+}
+
+GridData TimeTable(const QStringList& times)
+{
+    std::vector<QStringList> rows{kSixHeader};
+    for (int i = 0; i < times.size(); ++i)
+        rows.push_back({QString::number(i + 1), "Бетон", "0.03 - 2.00", "0.0345", "17.05.2016", times[i]});
+    return MakeTable(rows);
+}
+
+} // namespace
+
+// The time column may skip the collator only because of this: in byte order,
+// every time of a day collates strictly after the one before it, by comparison
+// and by sort key alike, in every collation a desktop may have.
+TEST_P(SortAgainstLiteral, EveryTimeOfADayCollatesInTheOrderOfItsBytes)
+{
+    const QStringList times = EveryTimeOfADay();
+    const TextCollator collator;
+    QCollatorSortKey previous = collator.SortKey(times[0]);
+    for (int k = 1; k < times.size(); ++k) {
+        const QCollatorSortKey key = collator.SortKey(times[k]);
+        ASSERT_LT(collator.Compare(times[k - 1], times[k]), 0) << times[k - 1].toStdString();
+        ASSERT_LT(previous.compare(key), 0) << times[k - 1].toStdString();
+        ASSERT_LT(times[k - 1].toUtf8(), times[k].toUtf8());
+        previous = key;
+    }
+}
+
+TEST_P(SortAgainstLiteral, AWholeDayOfTimesSortsAsTheCollatorOrdersIt)
+{
+    QStringList times = EveryTimeOfADay();
+    std::mt19937 random(86400);
+    std::shuffle(times.begin(), times.end(), random);
+    const TextCollator collator;
+    QStringList expected = times;
+    std::sort(expected.begin(), expected.end(),
+              [&collator](const QString& a, const QString& b) { return collator.Compare(a, b) < 0; });
+    GridData table = TimeTable(times);
+    SortByColumn(table, 5, 1);
+    EXPECT_EQ(Column(table, 5), expected);
+    std::reverse(expected.begin(), expected.end());
+    SortByColumn(table, 5, -1);
+    EXPECT_EQ(Column(table, 5), expected);
+}
+
+// Times with repeats, alone and with one text of another form among them
+// (which sends the whole column to the collator): row for row the literal sort.
+TEST_P(SortAgainstLiteral, TimeColumnsOfEveryFormSortAsTheLiteralAlgorithm)
+{
+    const QStringList otherForms = {"",         "9:05:07",  "09:05:07 PM", "09.05.07",   " 09:05:07", "24:00:00",
+                                    "23:60:00", "23:59:60", "090507",      "09:05:7",    "NAN",
+                                    QString::fromUtf8("٠٩:٠٥:٠٧"), QString::fromUtf8("０９:０５:０７")};
+    std::mt19937 random(20170601);
+    QStringList times;
+    for (int i = 0; i < 1500; ++i)
+        times << QStringLiteral("%1:%2:%3")
+                     .arg(random() % 24, 2, 10, QLatin1Char('0'))
+                     .arg(random() % 3 * 20, 2, 10, QLatin1Char('0'))
+                     .arg(random() % 60, 2, 10, QLatin1Char('0'));
+    for (int other = -1; other < static_cast<int>(otherForms.size()); ++other) {
+        QStringList column = times;
+        if (other >= 0)
+            column.insert(static_cast<qsizetype>(random() % column.size()), otherForms[other]);
+        const GridData original = TimeTable(column);
+        for (int direction : {1, -1}) {
+            GridData fast = original;
+            GridData reference = original;
+            SortByColumn(fast, 5, direction);
+            literal::Sort(reference, 5, direction);
+            ASSERT_EQ(StateOf(fast), StateOf(reference))
+                << (other < 0 ? "own form only" : otherForms[other].toStdString()) << ", direction " << direction;
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "tests/support/ArchiveTableSamples.h"
 #include "tests/windows/AnalysisWindowSupport.h"
 
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
@@ -15,6 +16,7 @@
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QMouseEvent>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -112,15 +114,24 @@ TEST_P(ChartWindowTest, PointsAreHitWhereTheChartDrawsThem)
     EXPECT_FALSE(window->PointAt(QPoint(2, 2))) << "the corner of the view holds no point";
 }
 
+// The pointer moved over the view as the window system reports it. (QTest
+// moves the system's pointer for that, which a Wayland client may not.)
+void MovePointer(QWidget* viewport, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+}
+
 TEST_P(ChartWindowTest, PointingAtAPointShowsItsRecord)
 {
     FillGrid(Records());
     auto window = ShownChart();
     // Газобетон's first point: record 2 of 01.06.2017 10:00:00.
     const QPoint at = ViewportPosition(*window, 1, 0);
-    QTest::mouseMove(window->ChartView->viewport(), QPoint(1, 1)); // the pointer may already stand there
+    MovePointer(window->ChartView->viewport(), QPoint(1, 1)); // the pointer may already stand there
     EXPECT_EQ(window->PointLabel->text(), Tr(ChartWindowTexts.Hint));
-    QTest::mouseMove(window->ChartView->viewport(), at);
+    MovePointer(window->ChartView->viewport(), at);
     EXPECT_EQ(window->PointLabel->text(),
               QStringLiteral("№ 2, Газобетон: %1 Вт/(м·К), 01.06.2017 10:00:00").arg(FormatFixed(0.141, 4)));
 }
