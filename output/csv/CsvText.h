@@ -4,7 +4,9 @@
 // the table, header included; lines ended by CR LF; a field holding the
 // separator, a quote, a CR or a LF enclosed in quotes, its quotes doubled.
 // The separator is ";" where the regional decimal separator is a comma (a
-// spreadsheet there reads "," as part of a number) and "," elsewhere.
+// spreadsheet there reads "," as part of a number) and "," elsewhere. A text
+// cell that a spreadsheet would run as a formula (it starts with = + - @, a
+// tab or a CR, and is no number) gets an apostrophe in front.
 
 #include "platform/Exceptions.h"
 #include "platform/GridData.h"
@@ -21,7 +23,7 @@ QChar CsvSeparator();
 QByteArray CsvBytes(const GridData& grid, QChar separator);
 
 // One field as it stands in a line.
-QString CsvField(const QString& text, QChar separator);
+QString CsvField(const QString& cell, QChar separator);
 
 // The message, in the current interface language, names the file and the
 // system's reason.
