@@ -22,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cerrno>
 #include <cstdio>
 #include <unistd.h>
 
@@ -40,6 +41,28 @@ void Print(FILE* stream, const QByteArray& bytes)
 void Message(const QString& text)
 {
     Print(stderr, (text + QLatin1Char('\n')).toUtf8());
+}
+
+// What a command prints for its caller: every byte reaches standard output, or
+// the command fails with the system's reason (a full disk, a closed pipe),
+// never a success with the output lost.
+int PrintResult(const QByteArray& bytes)
+{
+    std::fflush(stdout);
+    const char* at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(STDOUT_FILENO, at, static_cast<size_t>(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            Message(Tr(CliTexts::CannotWriteOutput).arg(SystemErrorText(written < 0 ? errno : EIO, Lang == 0)));
+            return ceBadFile;
+        }
+        at += written;
+        left -= written;
+    }
+    return ceOk;
 }
 
 // "Reading the archive: 45% (records: 4000)" on one line of a terminal; a
@@ -130,8 +153,7 @@ int ReadArchive(const CliOptions& options)
     if (ArchiveIsEmpty(results.archive))
         Message(Tr(CliTexts::EmptyArchive));
     if (options.output.isEmpty()) {
-        Print(stdout, TabSeparatedText(results.archive));
-        return ceOk;
+        return PrintResult(TabSeparatedText(results.archive));
     }
     return WriteTableFile(results.archive, options.output);
 }
@@ -199,8 +221,7 @@ int ReadMaterials(const CliOptions& options)
     if (const int code = RunWithProgress(opReadMaterials, CliTexts::ReadingMaterials, options, results); code != ceOk)
         return code;
     const GridData grid = MaterialsTableOf(results);
-    Print(stdout, options.json ? MaterialsJson(results, grid) : MaterialsText(results, grid));
-    return ceOk;
+    return PrintResult(options.json ? MaterialsJson(results, grid) : MaterialsText(results, grid));
 }
 
 int SetClock(const CliOptions& options)
@@ -249,10 +270,10 @@ int Statistics(const CliOptions& options)
     QStringList lines{MaterialStatisticsHeaders().join(QLatin1Char('\t'))};
     for (const MaterialStatistics& material : statistics.Materials)
         lines << MaterialStatisticsCells(material).join(QLatin1Char('\t'));
-    Print(stdout, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    const int code = PrintResult((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     for (const QString& note : LeftOutNotes(statistics))
         Message(note);
-    return ceOk;
+    return code;
 }
 
 } // namespace
@@ -298,8 +319,8 @@ int RunCli(const QStringList& arguments)
     const CliOptions& options = *parsed.options;
     Lang = options.language;
     switch (options.command) {
-    case CliCommand::Help: Print(stdout, UsageText(options.language).toUtf8()); return ceOk;
-    case CliCommand::Version: Print(stdout, QByteArrayLiteral("tlm-cli " TLM_CLI_VERSION "\n")); return ceOk;
+    case CliCommand::Help: return PrintResult(UsageText(options.language).toUtf8());
+    case CliCommand::Version: return PrintResult(QByteArrayLiteral("tlm-cli " TLM_CLI_VERSION "\n"));
     case CliCommand::Read: return ReadArchive(options);
     case CliCommand::Convert: return Convert(options);
     case CliCommand::Materials: return ReadMaterials(options);

@@ -87,6 +87,9 @@ const TextPair EmptyArchive = {QStringLiteral("Данных нет: архив �
 const TextPair CannotWrite = {QStringLiteral("Не удаётся записать файл \"%1\" (%2)."),
                               QStringLiteral("Cannot write the file \"%1\" (%2).")};
 
+const TextPair CannotWriteOutput = {QStringLiteral("Не удаётся вывести результат (%1)."),
+                                    QStringLiteral("Cannot write the output (%1).")};
+
 const TextPair WorkbookFailed = {QStringLiteral("%1 Книга \"%2\" не записана."),
                                  QStringLiteral("%1 The workbook \"%2\" was not written.")};
 
