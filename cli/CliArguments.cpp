@@ -98,6 +98,8 @@ struct Parser {
                 }
             } else if (word == QLatin1String("--json")) {
                 sawJson = true;
+            } else if (word == QLatin1String("--force")) {
+                options.force = true;
             } else {
                 Fail(Errors::UnknownOption, word);
             }
@@ -163,6 +165,10 @@ struct Parser {
         if (sawJson && options.command != CliCommand::Materials)
             Fail(Errors::OptionNotHere, QStringLiteral("--json"));
         options.json = sawJson;
+        const bool writesAFile = options.command == CliCommand::Read || options.command == CliCommand::Convert ||
+                                 options.command == CliCommand::Screenshot;
+        if (options.force && !writesAFile)
+            Fail(Errors::OptionNotHere, QStringLiteral("--force"));
         FilesOf(options.command);
     }
 

@@ -4,7 +4,8 @@
 //   tlm-cli [--lang ru|en] [--timeout SECONDS] COMMAND [ARGUMENTS]
 //
 // read [-o FILE], convert IN.tl OUT, materials [--json], set-clock,
-// screenshot OUT.png|OUT.bmp, stats IN.tl; --help, --version. The options may
+// screenshot OUT.png|OUT.bmp, stats IN.tl; --help, --version; --force for
+// the commands that write a file. The options may
 // stand anywhere on the line; "--" ends them.
 
 #include "texts/Language.h"
@@ -25,6 +26,7 @@ struct CliOptions {
     QString input;
     QString output; // empty for read: tab-separated text on standard output
     bool json = false;
+    bool force = false; // a read-only output file is replaced too
     int timeoutSeconds = 10;
     std::int8_t language = 0; // 0 Russian, 1 English
 };

@@ -23,6 +23,7 @@
 #include <QJsonObject>
 
 #include <cerrno>
+#include <optional>
 #include <cstdio>
 #include <unistd.h>
 
@@ -139,8 +140,12 @@ int WriteWorkbook(const GridData& table, const QString& fileName)
                             [&errors](const QString& text, const QString&) { errors << text; }};
     // The export of "Save to Excel" itself; an archive without records is
     // written too (its header row), as a script asked for the file.
-    if (ExportGridToExcel(table, Tr(MainTexts.ArchiveTitle), fileName, services))
+    if (ExportGridToExcel(table, Tr(MainTexts.ArchiveTitle), fileName, services)) {
+        // Cells the workbook could not hold as they were: written, and said.
+        for (const QString& note : errors)
+            Message(Tr(CliTexts::Warning).arg(note));
         return ceOk;
+    }
     Message(Tr(CliTexts::WorkbookFailed).arg(errors.join(QLatin1Char(' ')), QDir::toNativeSeparators(fileName)));
     return ceBadFile;
 }
@@ -276,6 +281,21 @@ int Statistics(const CliOptions& options)
     return code;
 }
 
+int RunCommand(const CliOptions& options)
+{
+    switch (options.command) {
+    case CliCommand::Help: return PrintResult(UsageText(options.language).toUtf8());
+    case CliCommand::Version: return PrintResult(QByteArrayLiteral("tlm-cli " TLM_CLI_VERSION "\n"));
+    case CliCommand::Read: return ReadArchive(options);
+    case CliCommand::Convert: return Convert(options);
+    case CliCommand::Materials: return ReadMaterials(options);
+    case CliCommand::SetClock: return SetClock(options);
+    case CliCommand::Screenshot: return Screenshot(options);
+    case CliCommand::Stats: return Statistics(options);
+    }
+    return ceFailure;
+}
+
 } // namespace
 
 QByteArray TabSeparatedText(const GridData& table)
@@ -318,15 +338,11 @@ int RunCli(const QStringList& arguments)
     }
     const CliOptions& options = *parsed.options;
     Lang = options.language;
-    switch (options.command) {
-    case CliCommand::Help: return PrintResult(UsageText(options.language).toUtf8());
-    case CliCommand::Version: return PrintResult(QByteArrayLiteral("tlm-cli " TLM_CLI_VERSION "\n"));
-    case CliCommand::Read: return ReadArchive(options);
-    case CliCommand::Convert: return Convert(options);
-    case CliCommand::Materials: return ReadMaterials(options);
-    case CliCommand::SetClock: return SetClock(options);
-    case CliCommand::Screenshot: return Screenshot(options);
-    case CliCommand::Stats: return Statistics(options);
-    }
-    return ceFailure;
+    std::optional<ReadOnlyReplacementAllowed> forced;
+    if (options.force && !options.output.isEmpty())
+        forced.emplace(options.output);
+    const int code = RunCommand(options);
+    if (code == ceBadFile && !options.force && !options.output.isEmpty() && IsReadOnlyTarget(options.output))
+        Message(Tr(CliTexts::ForceHint));
+    return code;
 }
