@@ -1,5 +1,8 @@
 #include "platform/FileReplacement.h"
 
+#include "platform/MessageBox.h"
+#include "texts/Language.h"
+
 #include <QDir>
 #include <QRandomGenerator>
 
@@ -315,6 +318,19 @@ ReadOnlyReplacementAllowed::ReadOnlyReplacementAllowed(const QString& target) : 
 ReadOnlyReplacementAllowed::~ReadOnlyReplacementAllowed()
 {
     AllowedReadOnlyTarget() = previous_;
+}
+
+ReplacementConsent::ReplacementConsent(const QString& target)
+{
+    if (target.isEmpty() || !IsReadOnlyTarget(target))
+        return;
+    static const TextPair question = {QStringLiteral("Файл \"%1\" только для чтения. Заменить его?"),
+                                      QStringLiteral("The file \"%1\" is read-only. Replace it?")};
+    static const TextPair caption = {QStringLiteral("Внимание"), QStringLiteral("Warning")};
+    if (AskQuestion(Tr(question).arg(QDir::toNativeSeparators(target)), Tr(caption)))
+        allowed_.emplace(target);
+    else
+        refused_ = true;
 }
 
 QString SystemErrorText(int error, bool russian)

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // Writes the contents into the file at temporaryPath, which exists and is
 // empty. Returns 0, or the system's error number (errno) of what failed, or
@@ -52,6 +53,19 @@ public:
 
 private:
     QString previous_;
+};
+
+// Before a save the user started: when target is a read-only file, the user
+// is asked whether to replace it; a yes allows it while this lives, a no
+// means the save must not start.
+class ReplacementConsent {
+public:
+    explicit ReplacementConsent(const QString& target);
+    bool Refused() const { return refused_; }
+
+private:
+    std::optional<ReadOnlyReplacementAllowed> allowed_;
+    bool refused_ = false;
 };
 
 // The system's text for an error number, in Russian or in English whatever
