@@ -1,10 +1,12 @@
 #include "output/spreadsheet/WorkbookCheck.h"
 
-#include <QXmlStreamReader>
+#include <QByteArrayView>
+#include <QStringList>
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <vector>
 #include <cstdint>
 
 namespace {
@@ -38,28 +40,74 @@ qsizetype EndRecord(const Bytes& zip)
     return -1;
 }
 
-bool Inflate(const QByteArray& compressed, qsizetype size, QByteArray& out)
-{
-    out.resize(size);
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-        return false;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
-    stream.avail_in = static_cast<uInt>(compressed.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = inflate(&stream, Z_FINISH);
-    const bool complete = result == Z_STREAM_END && stream.total_out == static_cast<uLong>(size);
-    inflateEnd(&stream);
-    return complete;
-}
-
+// Whether an XML part is whole: every tag closed in order and the root
+// element closed at the end. A part cut short or with a piece missing from its
+// middle fails; a full XML parser would find the same on what this writer
+// writes (text escaped, no comments), at many times the cost for a sheet of a
+// full archive.
 QString XmlDamage(const QByteArray& xml)
 {
-    QXmlStreamReader reader(xml);
-    while (!reader.atEnd())
-        reader.readNext();
-    return reader.hasError() ? reader.errorString() : QString();
+    std::vector<QByteArrayView> open;
+    bool rootSeen = false;
+    qsizetype at = 0;
+    for (qsizetype lt; (lt = xml.indexOf('<', at)) >= 0;) {
+        const qsizetype gt = xml.indexOf('>', lt);
+        if (gt < 0)
+            return QStringLiteral("a tag is cut");
+        const QByteArrayView tag(xml.constData() + lt + 1, gt - lt - 1);
+        at = gt + 1;
+        if (tag.startsWith('?') || tag.startsWith('!'))
+            continue;
+        if (tag.startsWith('/')) {
+            if (open.empty() || open.back() != tag.sliced(1))
+                return QStringLiteral("a closing tag out of place");
+            open.pop_back();
+            continue;
+        }
+        if (open.empty() && rootSeen)
+            return QStringLiteral("a second root element");
+        rootSeen = true;
+        if (tag.endsWith('/'))
+            continue;
+        qsizetype nameEnd = 0;
+        while (nameEnd < tag.size() && tag[nameEnd] != ' ' && tag[nameEnd] != '\t' && tag[nameEnd] != '\r' &&
+               tag[nameEnd] != '\n')
+            ++nameEnd;
+        open.push_back(tag.first(nameEnd));
+    }
+    if (!rootSeen || !open.empty())
+        return QStringLiteral("the XML ends early");
+    return {};
+}
+
+// The stored bytes inflated piece by piece: their size and checksum, and the
+// XML read through when the part is XML.
+QString ContentsDamage(const QByteArray& stored, std::uint32_t method, qsizetype size, std::uint32_t crc, bool xml)
+{
+    QByteArray contents;
+    if (method == 0) {
+        contents = stored;
+    } else if (method == Z_DEFLATED) {
+        contents.resize(size);
+        z_stream stream{};
+        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+            return QStringLiteral("does not inflate");
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.constData()));
+        stream.avail_in = static_cast<uInt>(stored.size());
+        stream.next_out = reinterpret_cast<Bytef*>(contents.data());
+        stream.avail_out = static_cast<uInt>(contents.size());
+        const int result = inflate(&stream, Z_FINISH);
+        const bool whole = result == Z_STREAM_END && stream.total_out == static_cast<uLong>(size);
+        inflateEnd(&stream);
+        if (!whole)
+            return QStringLiteral("does not inflate to its size");
+    } else {
+        return QStringLiteral("unknown compression");
+    }
+    if (contents.size() != size ||
+        crc32(0, reinterpret_cast<const Bytef*>(contents.constData()), static_cast<uInt>(contents.size())) != crc)
+        return QStringLiteral("checksum");
+    return xml ? XmlDamage(contents) : QString();
 }
 
 struct Entry {
@@ -79,18 +127,8 @@ QString EntryDamage(const Bytes& zip, const Entry& entry)
     const qsizetype data = at + kLocalHeaderSize + zip.U16(at + 26) + zip.U16(at + 28);
     if (!zip.Has(data, entry.compressedSize))
         return QStringLiteral("cut short");
-    const QByteArray stored = zip.Mid(data, entry.compressedSize);
-    QByteArray contents;
-    if (entry.method == 0)
-        contents = stored;
-    else if (entry.method != Z_DEFLATED || !Inflate(stored, entry.size, contents))
-        return QStringLiteral("does not inflate");
-    if (contents.size() != entry.size ||
-        crc32(0, reinterpret_cast<const Bytef*>(contents.constData()), static_cast<uInt>(contents.size())) != entry.crc)
-        return QStringLiteral("checksum");
-    if (entry.name.endsWith(QLatin1String(".xml")) || entry.name.endsWith(QLatin1String(".rels")))
-        return XmlDamage(contents);
-    return {};
+    const bool xml = entry.name.endsWith(QLatin1String(".xml")) || entry.name.endsWith(QLatin1String(".rels"));
+    return ContentsDamage(zip.Mid(data, entry.compressedSize), entry.method, entry.size, entry.crc, xml);
 }
 
 } // namespace

@@ -175,6 +175,8 @@ QByteArray Utf8(const QString& text) { return text.toUtf8(); }
 QByteArray CellBytes(const QString& text)
 {
     static const QRegularExpression escapeLike(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+    if (!text.contains(QLatin1Char('_')) && !text.contains(QChar(0)))
+        return text.toUtf8();
     QString stored = text;
     stored.remove(QChar(0));
     stored.replace(escapeLike, QStringLiteral("_x005F_\\1"));

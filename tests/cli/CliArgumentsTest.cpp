@@ -96,9 +96,22 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"stats", "команде «stats» не указан файл"},
                       RefusedCase{"materials -o a.tl", "параметр «-o» не относится к этой команде"},
                       RefusedCase{"read --json", "параметр «--json» не относится к этой команде"},
+                      RefusedCase{"materials --force", "параметр «--force» не относится к этой команде"},
+                      RefusedCase{"stats a.tl --force --lang en", "the option '--force' does not go with this command"},
                       RefusedCase{"read --lang de", "язык «de»: допускаются ru и en"},
                       RefusedCase{"read --timeout 0", "время ожидания «0»: нужно целое число секунд от 1 до 86400"},
                       RefusedCase{"read --timeout ten --lang en", "timeout 'ten': a whole number of seconds from 1 to 86400"}));
+
+// --force stands with the commands that write a file, anywhere on the line.
+TEST(ForceOption, IsTakenByTheCommandsThatWriteAFile)
+{
+    for (const char* line : {"--force read -o a.tl", "convert a.tl b.xlsx --force", "screenshot --force s.png"}) {
+        const ParsedCommandLine parsed = ParseCommandLine(Words(line));
+        ASSERT_TRUE(parsed.options.has_value()) << line;
+        EXPECT_TRUE(parsed.options->force) << line;
+    }
+    EXPECT_FALSE(ParseCommandLine(Words("convert a.tl b.xlsx")).options->force);
+}
 
 TEST(TableFormats, FollowTheExtensionInAnyCase)
 {

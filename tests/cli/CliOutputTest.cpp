@@ -18,6 +18,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -163,8 +164,15 @@ TEST(CliTargets, OnlyARegularFileIsReplacedAndAReadOnlyOneOnlyWithForce)
     const QString project = SampleProject(folder);
     const QString pipe = folder.filePath(QStringLiteral("pipe.csv"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    // Root links to a null device of the test's own: a tlm-cli that went
+    // wrong must not be able to replace the system's /dev/null.
     const QString device = folder.filePath(QStringLiteral("device.xlsx"));
-    ASSERT_EQ(::symlink("/dev/null", QFile::encodeName(device).constData()), 0);
+    const QByteArray node = ::geteuid() == 0 ? QFile::encodeName(folder.filePath(QStringLiteral("null")))
+                                             : QByteArray("/dev/null");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mknod(node.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    }
+    ASSERT_EQ(::symlink(node.constData(), QFile::encodeName(device).constData()), 0);
     for (const QString& target : {pipe, device}) {
         const CliRun run = RunCli({}, {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("convert"), project, target});
         EXPECT_EQ(run.exitCode, ceBadFile) << target.toStdString();
@@ -175,6 +183,8 @@ TEST(CliTargets, OnlyARegularFileIsReplacedAndAReadOnlyOneOnlyWithForce)
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
     ASSERT_EQ(::lstat(QFile::encodeName(device).constData(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(::lstat(node.constData(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
 
     const QString readOnly = folder.filePath(QStringLiteral("read-only.tl"));
     {

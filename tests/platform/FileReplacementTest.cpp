@@ -18,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,8 +148,14 @@ TEST_F(Replacement, RefusesATargetThatIsNoRegularFile)
 {
     const QString fifo = Path("pipe.tl");
     ASSERT_EQ(::mkfifo(Native(fifo).constData(), 0644), 0);
+    // Root links to a null device of the test's own: a save that went wrong
+    // must not be able to replace the system's /dev/null.
     const QString deviceLink = Path("device.tl");
-    ASSERT_EQ(::symlink("/dev/null", Native(deviceLink).constData()), 0);
+    const QByteArray device = ::geteuid() == 0 ? Native(Path("null")) : QByteArray("/dev/null");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mknod(device.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    }
+    ASSERT_EQ(::symlink(device.constData(), Native(deviceLink).constData()), 0);
     const QString fifoLink = Path("pipe-link.tl");
     ASSERT_EQ(::symlink("pipe.tl", Native(fifoLink).constData()), 0);
     const QString subfolder = Path("folder.tl");
@@ -169,7 +176,7 @@ TEST_F(Replacement, RefusesATargetThatIsNoRegularFile)
         EXPECT_EQ(Save(c.path, "bytes"), c.error);
         EXPECT_EQ(StatOf(c.path).st_mode & S_IFMT, type);
     }
-    EXPECT_TRUE(S_ISCHR(StatOf(QStringLiteral("/dev/null")).st_mode));
+    EXPECT_TRUE(S_ISCHR(StatOf(QFile::decodeName(device)).st_mode));
     EXPECT_EQ(Entries(), before) << "nothing left behind";
     EXPECT_FALSE(SystemErrorText(kNotARegularFile, false).isEmpty());
 }

@@ -132,6 +132,44 @@ TEST(WorkbookCells, NamesFollowTheSpreadsheetsColumns)
     EXPECT_EQ(CellName(4, 703), QStringLiteral("AAA4"));
 }
 
+// ---- the check of a written workbook ---------------------------------------------
+
+// A workbook whose sheet part lost its end, or a piece of its middle (what a
+// failed write of the library's temporary part leaves), re-packed into a
+// valid ZIP archive; and the archive itself cut short.
+TEST(WorkbookCheck, FindsAPartCutShortOrMissingAPiece)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("whole.xlsx"));
+    ExportRun run;
+    ASSERT_TRUE(run.Export(ArchiveGrid(2000), path));
+    const QByteArray whole = Contents(path);
+    EXPECT_EQ(WorkbookDamage(whole), QString());
+
+    const QString repack = QStringLiteral(R"(
+import sys, zipfile
+source, target, how = sys.argv[1], sys.argv[2], sys.argv[3]
+with zipfile.ZipFile(source) as old, zipfile.ZipFile(target, 'w', zipfile.ZIP_DEFLATED) as new:
+    for item in old.infolist():
+        data = old.read(item.filename)
+        if item.filename == 'xl/worksheets/sheet1.xml':
+            data = data[:len(data) // 2] if how == 'end' else data[:20000] + data[24096:]
+        new.writestr(item, data)
+)");
+    for (const QString& how : {QStringLiteral("end"), QStringLiteral("middle")}) {
+        const QString damaged = folder.filePath(how + QStringLiteral(".xlsx"));
+        QProcess python;
+        python.start(QStringLiteral(TLM_PYTHON3), {QStringLiteral("-c"), repack, path, damaged, how});
+        ASSERT_TRUE(python.waitForFinished(60000) && python.exitCode() == 0) << python.readAllStandardError().toStdString();
+        const QString damage = WorkbookDamage(Contents(damaged));
+        EXPECT_TRUE(damage.startsWith(QStringLiteral("xl/worksheets/sheet1.xml: "))) << how.toStdString() << ": "
+                                                                                      << damage.toStdString();
+    }
+    EXPECT_FALSE(WorkbookDamage(whole.left(whole.size() - 100)).isEmpty());
+    EXPECT_FALSE(WorkbookDamage(whole.left(1000)).isEmpty());
+    EXPECT_FALSE(WorkbookDamage(QByteArray()).isEmpty());
+}
+
 // ---- targets and failures -------------------------------------------------------
 
 // A workbook that cannot be written leaves the old one; the box says why.
