@@ -11,6 +11,7 @@
 #include "output/report/ReportForm.h"
 #include "output/spreadsheet/SpreadsheetExportDialog.h"
 #include "platform/FileDialog.h"
+#include "platform/FileReplacement.h"
 #include "platform/MessageBox.h"
 #include "platform/QtTranslations.h"
 #include "platform/ScreenPlacement.h"
@@ -628,6 +629,9 @@ void TForm1::N1Click(QObject*)
         MessageBox(Tr(MainTexts.ArchiveNotRead), Tr(MainTexts.Error), MessageIcon::Error);
         return;
     }
+    const ReplacementConsent consent(SaveDialog2->FileName);
+    if (consent.Refused())
+        return;
     try {
         SaveProject(table, SaveDialog2->FileName);
         ShowProjectName(SaveDialog2->FileName);

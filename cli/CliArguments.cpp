@@ -101,6 +101,8 @@ struct Parser {
                 sawJson = true;
             } else if (word == QLatin1String("--iso")) {
                 sawIso = true;
+            } else if (word == QLatin1String("--force")) {
+                options.force = true;
             } else {
                 Fail(Errors::UnknownOption, word);
             }
@@ -175,6 +177,10 @@ struct Parser {
             Fail(Errors::OptionNotHere, QStringLiteral("--iso"));
         options.json = sawJson;
         options.iso = sawIso;
+        const bool writesAFile = options.command == CliCommand::Read || options.command == CliCommand::Convert ||
+                                 options.command == CliCommand::Screenshot;
+        if (options.force && !writesAFile)
+            Fail(Errors::OptionNotHere, QStringLiteral("--force"));
         FilesOf(options.command);
     }
 

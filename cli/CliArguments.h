@@ -8,6 +8,7 @@
 // --json goes with read, convert, stats and materials, --iso with read,
 // convert and stats. The options may stand anywhere on the line; "--" ends
 // them.
+// --force goes with the commands that write a file.
 
 #include "texts/Language.h"
 
@@ -30,6 +31,7 @@ struct CliOptions {
     // Tab-separated text and CSV with a decimal point and ISO 8601 dates and
     // times, whatever the desktop.
     bool iso = false;
+    bool force = false; // a read-only output file is replaced too
     int timeoutSeconds = 10;
     std::int8_t language = 0; // 0 Russian, 1 English
 };

@@ -23,6 +23,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cerrno>
+#include <optional>
 #include <cstdio>
 #include <unistd.h>
 
@@ -41,6 +43,28 @@ void Print(FILE* stream, const QByteArray& bytes)
 void Message(const QString& text)
 {
     Print(stderr, (text + QLatin1Char('\n')).toUtf8());
+}
+
+// What a command prints for its caller: every byte reaches standard output, or
+// the command fails with the system's reason (a full disk, a closed pipe),
+// never a success with the output lost.
+int PrintResult(const QByteArray& bytes)
+{
+    std::fflush(stdout);
+    const char* at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(STDOUT_FILENO, at, static_cast<size_t>(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            Message(Tr(CliTexts::CannotWriteOutput).arg(SystemErrorText(written < 0 ? errno : EIO, Lang == 0)));
+            return ceBadFile;
+        }
+        at += written;
+        left -= written;
+    }
+    return ceOk;
 }
 
 // "Reading the archive: 45% (records: 4000)" on one line of a terminal; a
@@ -117,8 +141,12 @@ int WriteWorkbook(const GridData& table, const QString& fileName)
                             [&errors](const QString& text, const QString&) { errors << text; }};
     // The export of "Save to Excel" itself; an archive without records is
     // written too (its header row), as a script asked for the file.
-    if (ExportGridToExcel(table, Tr(MainTexts.ArchiveTitle), fileName, services))
+    if (ExportGridToExcel(table, Tr(MainTexts.ArchiveTitle), fileName, services)) {
+        // Cells the workbook could not hold as they were: written, and said.
+        for (const QString& note : errors)
+            Message(Tr(CliTexts::Warning).arg(note));
         return ceOk;
+    }
     Message(Tr(CliTexts::WorkbookFailed).arg(errors.join(QLatin1Char(' ')), QDir::toNativeSeparators(fileName)));
     return ceBadFile;
 }
@@ -131,10 +159,8 @@ MeasuredTextForm FormOf(const CliOptions& options)
 // Bytes for a script: on standard output, or into the file named.
 int WriteOut(const QByteArray& bytes, const QString& fileName)
 {
-    if (fileName.isEmpty()) {
-        Print(stdout, bytes);
-        return ceOk;
-    }
+    if (fileName.isEmpty())
+        return PrintResult(bytes);
     const int error = ReplaceFile(fileName, [&](const QString& temporary) { return WriteWholeFile(temporary, bytes); });
     if (error == 0)
         return ceOk;
@@ -152,8 +178,7 @@ int ReadArchive(const CliOptions& options)
     if (options.json)
         return WriteOut(MeasurementsJson(results.measurements), options.output);
     if (options.output.isEmpty()) {
-        Print(stdout, TabSeparatedText(options.iso ? TableInForm(results.archive, MeasuredTextForm::Iso) : results.archive));
-        return ceOk;
+        return PrintResult(TabSeparatedText(options.iso ? TableInForm(results.archive, MeasuredTextForm::Iso) : results.archive));
     }
     return WriteTableFile(results.archive, options.output, FormOf(options));
 }
@@ -223,8 +248,7 @@ int ReadMaterials(const CliOptions& options)
     if (const int code = RunWithProgress(opReadMaterials, CliTexts::ReadingMaterials, options, results); code != ceOk)
         return code;
     const GridData grid = MaterialsTableOf(results);
-    Print(stdout, options.json ? MaterialsJson(results, grid) : MaterialsText(results, grid));
-    return ceOk;
+    return PrintResult(options.json ? MaterialsJson(results, grid) : MaterialsText(results, grid));
 }
 
 int SetClock(const CliOptions& options)
@@ -270,21 +294,35 @@ int Statistics(const CliOptions& options)
     if (const int code = LoadProjectFile(options.input, table); code != ceOk)
         return code;
     const ArchiveStatistics statistics = ComputeArchiveStatistics(table);
-    if (options.json) {
-        Print(stdout, StatisticsJson(statistics));
-        return ceOk;
-    }
+    if (options.json)
+        return PrintResult(StatisticsJson(statistics));
+    int code = ceOk;
     if (options.iso) {
-        Print(stdout, IsoStatisticsText(statistics));
+        code = PrintResult(IsoStatisticsText(statistics));
     } else {
         QStringList lines{MaterialStatisticsHeaders().join(QLatin1Char('\t'))};
         for (const MaterialStatistics& material : statistics.Materials)
             lines << MaterialStatisticsCells(material).join(QLatin1Char('\t'));
-        Print(stdout, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        code = PrintResult((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     }
     for (const QString& note : LeftOutNotes(statistics))
         Message(note);
-    return ceOk;
+    return code;
+}
+
+int RunCommand(const CliOptions& options)
+{
+    switch (options.command) {
+    case CliCommand::Help: return PrintResult(UsageText(options.language).toUtf8());
+    case CliCommand::Version: return PrintResult(QByteArrayLiteral("tlm-cli " TLM_CLI_VERSION "\n"));
+    case CliCommand::Read: return ReadArchive(options);
+    case CliCommand::Convert: return Convert(options);
+    case CliCommand::Materials: return ReadMaterials(options);
+    case CliCommand::SetClock: return SetClock(options);
+    case CliCommand::Screenshot: return Screenshot(options);
+    case CliCommand::Stats: return Statistics(options);
+    }
+    return ceFailure;
 }
 
 } // namespace
@@ -329,15 +367,11 @@ int RunCli(const QStringList& arguments)
     }
     const CliOptions& options = *parsed.options;
     Lang = options.language;
-    switch (options.command) {
-    case CliCommand::Help: Print(stdout, UsageText(options.language).toUtf8()); return ceOk;
-    case CliCommand::Version: Print(stdout, QByteArrayLiteral("tlm-cli " TLM_CLI_VERSION "\n")); return ceOk;
-    case CliCommand::Read: return ReadArchive(options);
-    case CliCommand::Convert: return Convert(options);
-    case CliCommand::Materials: return ReadMaterials(options);
-    case CliCommand::SetClock: return SetClock(options);
-    case CliCommand::Screenshot: return Screenshot(options);
-    case CliCommand::Stats: return Statistics(options);
-    }
-    return ceFailure;
+    std::optional<ReadOnlyReplacementAllowed> forced;
+    if (options.force && !options.output.isEmpty())
+        forced.emplace(options.output);
+    const int code = RunCommand(options);
+    if (code == ceBadFile && !options.force && !options.output.isEmpty() && IsReadOnlyTarget(options.output))
+        Message(Tr(CliTexts::ForceHint));
+    return code;
 }

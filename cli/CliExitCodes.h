@@ -17,6 +17,6 @@ enum CliExit : int {
     // timeout, or the meter reported a failure.
     ceLinkError = 5,
     // A file could not be read (missing, damaged, not a project file) or
-    // written.
+    // written, standard output included.
     ceBadFile = 6,
 };

@@ -25,6 +25,7 @@ const TextPair Usage = {
         "  --lang ru|en              язык сообщений и заголовков таблиц (по умолчанию ru)\n"
         "  --timeout СЕКУНДЫ         сколько ждать прибор, если он не найден или не отвечает\n"
         "                            (по умолчанию 10)\n"
+        "  --force                   заменить и файл только для чтения\n"
         "  -h, --help                эта справка\n"
         "  -V, --version             версия программы\n"
         "\n"
@@ -53,6 +54,7 @@ const TextPair Usage = {
         "  --lang ru|en              language of messages and table headers (default ru)\n"
         "  --timeout SECONDS         how long to wait for a meter that is not found or does\n"
         "                            not answer (default 10)\n"
+        "  --force                   replace a read-only file too\n"
         "  -h, --help                this help\n"
         "  -V, --version             the program's version\n"
         "\n"
@@ -96,6 +98,12 @@ const TextPair EmptyArchive = {QStringLiteral("Данных нет: архив �
 
 const TextPair CannotWrite = {QStringLiteral("Не удаётся записать файл \"%1\" (%2)."),
                               QStringLiteral("Cannot write the file \"%1\" (%2).")};
+
+const TextPair ForceHint = {QStringLiteral("Файл только для чтения заменяется лишь с параметром --force."),
+                            QStringLiteral("A read-only file is replaced only with --force.")};
+
+const TextPair CannotWriteOutput = {QStringLiteral("Не удаётся вывести результат (%1)."),
+                                    QStringLiteral("Cannot write the output (%1).")};
 
 const TextPair WorkbookFailed = {QStringLiteral("%1 Книга \"%2\" не записана."),
                                  QStringLiteral("%1 The workbook \"%2\" was not written.")};

@@ -17,6 +17,8 @@ extern const TextPair SettingClock;
 extern const TextPair Records;
 extern const TextPair EmptyArchive;
 extern const TextPair CannotWrite;
+extern const TextPair CannotWriteOutput;
+extern const TextPair ForceHint;
 extern const TextPair WorkbookFailed;
 extern const TextPair Warning;
 extern const TextPair MaterialsHeaderOld;

@@ -2,6 +2,7 @@
 // lab automation, on the program's own code without windows.
 
 #include "cli/CliCommands.h"
+#include "platform/FileReplacement.h"
 #include "platform/Locale.h"
 #include "platform/WorkerThread.h"
 
@@ -16,7 +17,12 @@ int main(int argc, char** argv)
     // As the program's own application object does: libraries that print
     // numbers with the C library (the workbook writer) write a point.
     KeepCNumericConversions();
-    const int code = RunCli(QCoreApplication::arguments().mid(1));
+    // The words as given: a file name that is no UTF-8 keeps its bytes, where
+    // QCoreApplication::arguments() would turn them into U+FFFD.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << FileNameText(QByteArray(argv[i]));
+    const int code = RunCli(arguments);
     // A worker that would not stop after a give-up must not outlive the
     // application object: leave without destroying it.
     if (!TThread::DetachAllAndWait(5000)) {

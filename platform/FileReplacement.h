@@ -1,29 +1,81 @@
 #pragma once
 // Saving a file the way a user expects of it, for every file the program
-// writes: the new contents go to a temporary file beside the target and
-// replace the target only when complete, so a failed save leaves the old file
-// as it was. A target that is a symbolic link is followed and the file it
-// points to is replaced, the link stays; an existing file keeps its
-// permissions, a new one gets those the user's umask gives.
+// writes: the new contents are made complete first (in memory), then replace
+// the target, so a failed save leaves the old file as it was. A target that
+// is a symbolic link is followed and the file it points to is replaced, the
+// link stays; a target that is no regular file (a folder, a pipe, a device)
+// is refused, and so is a read-only file unless the user agreed. The saved
+// file keeps the old one's permissions and, where the process may, its owner
+// and group; a new one gets what the user's umask gives. Normally an unnamed
+// file beside the target is filled and put in its place under a name no
+// longer than the target's; a file with other hard links, or one in a folder
+// the user may not write, is written in place instead, its old contents put
+// back should that fail.
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // Writes the contents into the file at temporaryPath, which exists and is
-// empty. Returns 0, or the system's error number (errno) of what failed. May
-// throw; the temporary file is removed then and the exception goes on.
+// empty. Returns 0, or the system's error number (errno) of what failed, or
+// one of the codes below. May throw; nothing is touched then and the
+// exception goes on.
 using ContentWriter = std::function<int(const QString& temporaryPath)>;
 
+// Codes beside the system's error numbers, which SystemErrorText explains.
+inline constexpr int kNotARegularFile = -1001; // a folder, a pipe, a device
+inline constexpr int kReadOnlyFile = -1002;    // replaced only after the user agreed
+inline constexpr int kDamagedContents = -1003; // the written file failed its check
+
 // 0 when the target now holds what write wrote, else the system's error
-// number of the step that failed; the target is then untouched.
+// number of the step that failed or a code above; the target is then
+// untouched.
 int ReplaceFile(const QString& target, const ContentWriter& write);
 
 // A ContentWriter step: the bytes into the file, flushed to the disk.
 int WriteWholeFile(const QString& path, const QByteArray& bytes);
 
+// Whether the file a save to target would replace is there and read-only
+// (no write permission for this user, or none at all): the user is asked, or
+// a script must say so, before it is replaced.
+bool IsReadOnlyTarget(const QString& target);
+
+// While it lives, ReplaceFile may replace the read-only file at target: the
+// user agreed (GUI) or asked for it (tlm-cli --force).
+class ReadOnlyReplacementAllowed {
+public:
+    explicit ReadOnlyReplacementAllowed(const QString& target);
+    ~ReadOnlyReplacementAllowed();
+    ReadOnlyReplacementAllowed(const ReadOnlyReplacementAllowed&) = delete;
+    ReadOnlyReplacementAllowed& operator=(const ReadOnlyReplacementAllowed&) = delete;
+
+private:
+    QString previous_;
+};
+
+// Before a save the user started: when target is a read-only file, the user
+// is asked whether to replace it; a yes allows it while this lives, a no
+// means the save must not start.
+class ReplacementConsent {
+public:
+    explicit ReplacementConsent(const QString& target);
+    bool Refused() const { return refused_; }
+
+private:
+    std::optional<ReadOnlyReplacementAllowed> allowed_;
+    bool refused_ = false;
+};
+
 // The system's text for an error number, in Russian or in English whatever
 // the desktop's language ("No space left on device" / "На устройстве не
-// осталось свободного места").
+// осталось свободного места"), and ours for the codes above.
 QString SystemErrorText(int error, bool russian);
+
+// A file name's bytes as the system keeps them, and back. Bytes that are no
+// UTF-8 (a name made on another system) travel inside the text as the
+// characters U+DC80..U+DCFF, one per byte, so every name comes back to the
+// same bytes; Qt's own conversion would turn them into U+FFFD.
+QByteArray FileNameBytes(const QString& name);
+QString FileNameText(const QByteArray& bytes);

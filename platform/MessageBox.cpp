@@ -52,6 +52,55 @@ void MessageBox(const QString& text, const QString& caption, MessageIcon icon)
             app, [&] { presenter(text, caption, icon); }, Qt::BlockingQueuedConnection);
 }
 
+namespace {
+
+QuestionHandler& QuestionHandlerSet()
+{
+    static QuestionHandler handler;
+    return handler;
+}
+QuestionHandler& QuestionPresenter()
+{
+    static QuestionHandler presenter;
+    return presenter;
+}
+
+QuestionHandler CurrentQuestion(QuestionHandler& which)
+{
+    std::lock_guard lock(handlerMutex);
+    return which;
+}
+
+} // namespace
+
+bool AskQuestion(const QString& text, const QString& caption)
+{
+    if (const QuestionHandler handler = CurrentQuestion(QuestionHandlerSet()))
+        return handler(text, caption);
+    const QuestionHandler presenter = CurrentQuestion(QuestionPresenter());
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!presenter || !app)
+        return false;
+    if (QThread::currentThread() == app->thread())
+        return presenter(text, caption);
+    bool answer = false;
+    QMetaObject::invokeMethod(
+        app, [&] { answer = presenter(text, caption); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+void SetQuestionPresenter(QuestionHandler presenter)
+{
+    std::lock_guard lock(handlerMutex);
+    QuestionPresenter() = std::move(presenter);
+}
+
+void SetQuestionHandler(QuestionHandler handler)
+{
+    std::lock_guard lock(handlerMutex);
+    QuestionHandlerSet() = std::move(handler);
+}
+
 void SetMessageBoxPresenter(MessageBoxHandler presenter)
 {
     std::lock_guard lock(handlerMutex);

@@ -22,3 +22,12 @@ void SetMessageBoxPresenter(MessageBoxHandler presenter);
 // Tests replace the box; the handler runs on the calling thread and must return
 // at once. An empty handler restores the presenter.
 void SetMessageBoxHandler(MessageBoxHandler handler);
+
+// A question with Yes and No (No the default), on the UI thread: true for Yes.
+// Without a presenter (no application object) nobody can answer: false.
+bool AskQuestion(const QString& text, const QString& caption);
+
+using QuestionHandler = std::function<bool(const QString& text, const QString& caption)>;
+void SetQuestionPresenter(QuestionHandler presenter);
+// Tests answer instead; an empty handler restores the presenter.
+void SetQuestionHandler(QuestionHandler handler);

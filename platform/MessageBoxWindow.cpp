@@ -45,9 +45,23 @@ void ShowBoxWindow(const QString& text, const QString& caption, MessageIcon icon
     loop.exec();
 }
 
+bool ShowQuestionWindow(const QString& text, const QString& caption)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setAttribute(Qt::WA_QuitOnClose, false);
+    QEventLoop loop;
+    QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
+    box.show();
+    loop.exec();
+    return box.result() == QMessageBox::Yes;
+}
+
 } // namespace
 
 void UseMessageBoxWindows()
 {
     SetMessageBoxPresenter(ShowBoxWindow);
+    SetQuestionPresenter(ShowQuestionWindow);
 }

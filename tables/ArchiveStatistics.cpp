@@ -11,20 +11,22 @@
 
 namespace {
 
-// Mean and spread in one pass (Welford's update): no sum of squares that
-// loses the digits of 131 070 values close to each other.
+// Mean and spread of any finite values, from the smallest subnormal to the
+// largest double: the values are kept and brought near 1 by a power of two
+// before they are summed, so no sum overflows and no square underflows, and
+// the answer is finite whenever it is within the range of a double. The sum
+// is compensated (Neumaier) and the spread is taken around the mean with its
+// rounding corrected, so close values keep their digits.
 class ValueAccumulator {
 public:
     void AddNumber(double value)
     {
         ++figures_.Count;
+        values_.push_back(value);
         if (figures_.Count == 1) {
-            mean_ = figures_.Minimum = figures_.Maximum = value;
+            figures_.Minimum = figures_.Maximum = value;
             return;
         }
-        const double delta = value - mean_;
-        mean_ += delta / figures_.Count;
-        squares_ += delta * (value - mean_);
         figures_.Minimum = std::min(figures_.Minimum, value);
         figures_.Maximum = std::max(figures_.Maximum, value);
     }
@@ -40,20 +42,66 @@ public:
     ValueFigures Figures() const
     {
         ValueFigures figures = figures_;
-        if (figures.Count > 0)
-            figures.Mean = mean_;
+        if (figures.Count > 0) {
+            const ScaledFigures scaled = Scaled();
+            figures.Mean = scaled.Unscaled(scaled.Mean);
+        }
         return figures;
     }
 
-    double StandardDeviation() const
+    // The standard deviation and the coefficient of variation: the latter a
+    // ratio, so taken where neither part can overflow or underflow.
+    void Spread(double& deviation, double& variationPercent) const
     {
-        return figures_.Count > 1 ? std::sqrt(squares_ / (figures_.Count - 1)) : kNoFigure;
+        deviation = variationPercent = kNoFigure;
+        if (figures_.Count < 2)
+            return;
+        const ScaledFigures scaled = Scaled();
+        deviation = scaled.Unscaled(scaled.Deviation);
+        if (scaled.Unscaled(scaled.Mean) != 0)
+            variationPercent = scaled.Deviation / std::fabs(scaled.Mean) * 100;
     }
 
 private:
+    struct ScaledFigures {
+        int Exponent = 0; // the values were multiplied by 2^-Exponent
+        double Mean = 0;
+        double Deviation = 0;
+        double Unscaled(double figure) const { return std::ldexp(figure, Exponent); }
+    };
+
+    ScaledFigures Scaled() const
+    {
+        ScaledFigures scaled;
+        // The power of two that brings the largest value just under 1.
+        std::frexp(std::max(std::fabs(figures_.Minimum), std::fabs(figures_.Maximum)), &scaled.Exponent);
+        if (values_.empty())
+            return scaled;
+        const double n = static_cast<double>(values_.size());
+        double sum = 0;
+        double compensation = 0;
+        for (double value : values_) {
+            const double term = std::ldexp(value, -scaled.Exponent);
+            const double next = sum + term;
+            compensation += std::fabs(sum) >= std::fabs(term) ? (sum - next) + term : (term - next) + sum;
+            sum = next;
+        }
+        scaled.Mean = (sum + compensation) / n;
+        if (values_.size() < 2)
+            return scaled;
+        double squares = 0;
+        double deviations = 0;
+        for (double value : values_) {
+            const double deviation = std::ldexp(value, -scaled.Exponent) - scaled.Mean;
+            squares += deviation * deviation;
+            deviations += deviation;
+        }
+        scaled.Deviation = std::sqrt(std::max(0.0, squares - deviations * deviations / n) / (n - 1));
+        return scaled;
+    }
+
     ValueFigures figures_;
-    double mean_ = 0;
-    double squares_ = 0;
+    std::vector<double> values_;
 };
 
 class MaterialAccumulator {
@@ -86,10 +134,7 @@ public:
         MaterialStatistics statistics;
         statistics.Material = material_;
         statistics.Values = values_.Figures();
-        statistics.StandardDeviation = values_.StandardDeviation();
-        const double mean = statistics.Values.Mean;
-        if (!std::isnan(statistics.StandardDeviation) && mean != 0)
-            statistics.VariationPercent = statistics.StandardDeviation / std::fabs(mean) * 100;
+        values_.Spread(statistics.StandardDeviation, statistics.VariationPercent);
         if (first_)
             statistics.First = QDateTime(first_->Date, first_->Time);
         if (last_)

@@ -306,7 +306,7 @@ private:
 // anything is read: a device such as /dev/zero never ends.
 QByteArray ReadProjectBytes(const QString& fileName)
 {
-    const OpenFile file(::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const OpenFile file(::open(FileNameBytes(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.Fd() < 0)
         FailToOpen(fileName, errno);
     struct stat info {};

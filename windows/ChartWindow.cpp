@@ -117,6 +117,16 @@ int TickDecimals(const QValueAxis* axis)
     return kMostDecimals;
 }
 
+// Fixed decimals for a conductivity; far beyond any (a hand-edited project),
+// an exponent, so a label stays a few characters wide.
+QString ValueLabelFormat(const QValueAxis* axis)
+{
+    constexpr double kWidestFixed = 1e9;
+    if (std::max(std::fabs(axis->min()), std::fabs(axis->max())) >= kWidestFixed)
+        return QStringLiteral("%.3g");
+    return QStringLiteral("%.%1f").arg(TickDecimals(axis));
+}
+
 struct Span {
     double From = std::numeric_limits<double>::max();
     double To = std::numeric_limits<double>::lowest();
@@ -127,11 +137,13 @@ struct Span {
     }
     // A little room on either side, so no point sits on the frame; a span of
     // one value gets the given room.
+    // The span is taken in halves and the ends stay numbers, so values near
+    // the largest double still give an axis with numbers at its ends.
     void Widen(double share, double single)
     {
-        const double room = To > From ? (To - From) * share : single;
-        From -= room;
-        To += room;
+        const double room = To > From ? (To / 2 - From / 2) * (2 * share) : single;
+        From = std::max(From - room, std::numeric_limits<double>::lowest());
+        To = std::min(To + room, std::numeric_limits<double>::max());
     }
 };
 
@@ -253,7 +265,10 @@ void TChartWindow::SetAxisRanges()
     timeAxis_->setTickCount(6);
     valueAxis_->setRange(value.From, value.To);
     valueAxis_->applyNiceNumbers();
-    valueAxis_->setLabelFormat(QStringLiteral("%.%1f").arg(TickDecimals(valueAxis_)));
+    // Rounding out to nice numbers can pass the largest double.
+    if (!std::isfinite(valueAxis_->min()) || !std::isfinite(valueAxis_->max()))
+        valueAxis_->setRange(value.From, value.To);
+    valueAxis_->setLabelFormat(ValueLabelFormat(valueAxis_));
 }
 
 void TChartWindow::AddMaterial(int index, const QColor& color, double xFrom, double xTo)

@@ -2,6 +2,7 @@
 
 #include "output/csv/CsvText.h"
 #include "platform/FileDialog.h"
+#include "platform/FileReplacement.h"
 #include "platform/MessageBox.h"
 #include "texts/MainTexts.h"
 
@@ -26,6 +27,9 @@ void SaveArchiveToCsv(TFileDialog& dialog, const GridData& grid)
         MessageBox(Tr(MainTexts.ArchiveNotRead), Tr(MainTexts.Error), MessageIcon::Error);
         return;
     }
+    const ReplacementConsent consent(dialog.FileName);
+    if (consent.Refused())
+        return;
     try {
         SaveCsv(grid, dialog.FileName);
     } catch (const CsvFileError& error) {

@@ -10,6 +10,18 @@ namespace {
 const TextPair kCannotWrite = {QStringLiteral("Не удаётся записать файл \"%1\" (%2)."),
                                QStringLiteral("Cannot write the file \"%1\" (%2).")};
 
+// A spreadsheet opening a CSV file runs a field that starts with one of these
+// as a formula (a tab or CR before one is skipped by some); a material name
+// comes from the meter, typed by anyone.
+bool CouldRunAsFormula(const QString& text)
+{
+    static const QString starts = QStringLiteral("=+-@\t\r");
+    if (text.isEmpty() || !starts.contains(text.front()))
+        return false;
+    double number = 0;
+    return !TryStrToFloat(text, number); // a negative value stays a number
+}
+
 bool NeedsQuotes(const QString& text, QChar separator)
 {
     for (QChar c : text)
@@ -27,8 +39,11 @@ QChar CsvSeparator(MeasuredTextForm form)
     return Formats().DecimalSeparator == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
 }
 
-QString CsvField(const QString& text, QChar separator)
+QString CsvField(const QString& cell, QChar separator)
 {
+    // The common guard: an apostrophe in front, which the spreadsheet shows as
+    // text; the project file and the workbook keep the exact text.
+    const QString text = CouldRunAsFormula(cell) ? QLatin1Char('\'') + cell : cell;
     if (!NeedsQuotes(text, separator))
         return text;
     QString quoted = text;

@@ -8,6 +8,8 @@
 // Measured cells (range, value, date, time) are written from the
 // measurements, in the desktop's forms or in ISO ones, so a table written on
 // another desktop gives the file this desktop's spreadsheet reads.
+// A text cell that a spreadsheet would run as a formula (it starts with
+// = + - @, a tab or a CR, and is no number) gets an apostrophe in front.
 
 #include "platform/Exceptions.h"
 #include "platform/GridData.h"
@@ -26,7 +28,7 @@ QChar CsvSeparator(MeasuredTextForm form = MeasuredTextForm::Desktop);
 QByteArray CsvBytes(const GridData& grid, QChar separator);
 
 // One field as it stands in a line.
-QString CsvField(const QString& text, QChar separator);
+QString CsvField(const QString& cell, QChar separator);
 
 // The message, in the current interface language, names the file and the
 // system's reason.

@@ -9,6 +9,42 @@
 
 namespace {
 
+const TextPair kCellCut = {QStringLiteral("Ячейка %1 на листе \"%2\": текст длиннее %3 знаков обрезан до %4 знаков."),
+                           QStringLiteral("Cell %1 on sheet \"%2\": the text, longer than %3 characters, was cut to %4 characters.")};
+const TextPair kNulLeftOut = {QStringLiteral("Ячейка %1 на листе \"%2\": символы NUL (код 0) не записаны."),
+                              QStringLiteral("Cell %1 on sheet \"%2\": NUL characters (code 0) were left out.")};
+const TextPair kMoreCells = {QStringLiteral("И ещё ячеек: %1."), QStringLiteral("And %1 more cells.")};
+constexpr int kListedCells = 10;
+
+// A text as a cell can hold it: at most kCellMaxChars characters, a pair that
+// makes one character never split; no NUL.
+QString CellTextFor(const QString& text, int row, int col, const QString& sheetName, QStringList* notes)
+{
+    if (text.size() <= kCellMaxChars && !text.contains(QChar(0)))
+        return text;
+    QString kept = text;
+    if (kept.contains(QChar(0))) {
+        kept.remove(QChar(0));
+        if (notes)
+            *notes << Tr(kNulLeftOut).arg(CellName(row, col), sheetName);
+    }
+    if (kept.size() > kCellMaxChars) {
+        const bool splitsAPair = kept.at(kCellMaxChars - 1).isHighSurrogate();
+        kept.truncate(splitsAPair ? kCellMaxChars - 1 : kCellMaxChars);
+        if (notes)
+            *notes << Tr(kCellCut).arg(CellName(row, col), sheetName).arg(kCellMaxChars).arg(kept.size());
+    }
+    return kept;
+}
+
+QString NotesText(const QStringList& notes)
+{
+    QStringList shown = notes.mid(0, kListedCells);
+    if (notes.size() > kListedCells)
+        shown << Tr(kMoreCells).arg(notes.size() - kListedCells);
+    return shown.join(QLatin1Char('\n'));
+}
+
 std::shared_ptr<AutomationServerFactory>& FactoryOverride()
 {
     static std::shared_ptr<AutomationServerFactory> factory;
@@ -52,10 +88,10 @@ ObjectRef OpenNewWorkbook(const ObjectRef& application)
 }
 
 // Steps 8 to 16: name the sheet and put the block over its fixed full-height range.
-void WriteSheet(const ObjectRef& sheet, const QString& name, const GridData& grid, int firstRow)
+void WriteSheet(const ObjectRef& sheet, const QString& name, const GridData& grid, int firstRow, QStringList& notes)
 {
     sheet.Put(QStringLiteral("Name"), name);
-    auto block = BuildSheetBlock(grid, firstRow);
+    auto block = BuildSheetBlock(grid, firstRow, name, &notes);
     const ObjectRef firstCorner = sheet.GetObject(QStringLiteral("Cells"), {1, 1});
     const ObjectRef secondCorner = sheet.GetObject(QStringLiteral("Cells"), {kSheetBlockRows, grid.ColCount() + 1});
     const ObjectRef range =
@@ -82,12 +118,13 @@ void SaveAndQuit(const ObjectRef& application, const QString& path)
     application.Call(QStringLiteral("Quit"));
 }
 
-void RunExportSequence(const ObjectRef& application, const GridData& grid, const QString& title, const QString& path)
+void RunExportSequence(const ObjectRef& application, const GridData& grid, const QString& title, const QString& path,
+                       QStringList& notes)
 {
     ObjectRef sheet = OpenNewWorkbook(application);
     int sheetNumber = 1;
     for (int firstRow = 0;;) {
-        WriteSheet(sheet, title + QString::number(sheetNumber++), grid, firstRow);
+        WriteSheet(sheet, title + QString::number(sheetNumber++), grid, firstRow, notes);
         firstRow += kTableRowsPerSheet;
         if (firstRow >= grid.RowCount())
             break;
@@ -110,15 +147,24 @@ void SetSpreadsheetServerFactory(std::shared_ptr<AutomationServerFactory> factor
     FactoryOverride() = std::move(factory);
 }
 
-std::shared_ptr<VariantArray> BuildSheetBlock(const GridData& grid, int firstRow)
+std::shared_ptr<VariantArray> BuildSheetBlock(const GridData& grid, int firstRow, const QString& sheetName,
+                                              QStringList* notes)
 {
     // The block keeps its full height, but only the table's rows take memory.
     const int rows = std::clamp(grid.RowCount() - firstRow, 0, kTableRowsPerSheet);
     auto block = std::make_shared<VariantArray>(kSheetBlockRows, grid.ColCount() + 1, rows);
     for (int j = 0; j < rows; ++j)
         for (int col = 0; col < grid.ColCount(); ++col)
-            block->At(j, col) = Variant(grid.Cell(col, firstRow + j));
+            block->At(j, col) = Variant(CellTextFor(grid.Cell(col, firstRow + j), j + 1, col + 1, sheetName, notes));
     return block;
+}
+
+QString CellName(int row, int col)
+{
+    QString letters;
+    for (int n = col; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters + QString::number(row);
 }
 
 bool ExportGridToExcel(const GridData& grid, const QString& title, const QString& path,
@@ -127,13 +173,21 @@ bool ExportGridToExcel(const GridData& grid, const QString& title, const QString
     // Objects of a failed run are only released: a server left half-way is
     // not told to quit, and no file exists unless SaveAs itself completed.
     const ObjectRef application = StartServer(services);
+    QStringList notes;
     try {
-        RunExportSequence(application, grid, title, path);
-        return true;
+        RunExportSequence(application, grid, title, path, notes);
+    } catch (const WorkbookSaveError& error) {
+        // The file could not be written: the box says why (a full disk, a
+        // read-only file, ...).
+        services.showError(Tr(MainTexts.ExportError) + QLatin1Char('\n') + error.Message(), Tr(MainTexts.Warning));
+        return false;
     } catch (...) {
         services.showError(Tr(MainTexts.ExportError), Tr(MainTexts.Warning));
         return false;
     }
+    if (!notes.isEmpty())
+        services.showError(NotesText(notes), Tr(MainTexts.Warning));
+    return true;
 }
 
 bool ExportArchive(const GridData& grid, const QString& path, const ExportServices& services)

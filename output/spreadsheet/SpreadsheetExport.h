@@ -43,7 +43,14 @@ bool ExportArchive(const GridData& grid, const QString& path, const ExportServic
 // The sheet block for the table rows from firstRow on: kSheetBlockRows rows by
 // ColCount + 1 columns, cell texts in the first ColCount columns of the first
 // rows, everything else empty. Only the rows taken from the table are stored.
-std::shared_ptr<VariantArray> BuildSheetBlock(const GridData& grid, int firstRow);
+// A text longer than a cell holds is cut to what it holds, and one without
+// NUL characters put in place of one with them (the format has none); each
+// such cell is named in notes, for the user, with the sheet's name.
+std::shared_ptr<VariantArray> BuildSheetBlock(const GridData& grid, int firstRow, const QString& sheetName = {},
+                                              QStringList* notes = nullptr);
+
+// The spreadsheet's name of a cell, 1-based: (2, 3) is "C2".
+QString CellName(int row, int col);
 
 // The save dialog's file types, 1-based as the dialog counts them.
 inline const QString kExportDialogFilter = QStringLiteral("Exel 2003 (*.xls);;Exel 2007 (*.xlsx);;All Files (*)");

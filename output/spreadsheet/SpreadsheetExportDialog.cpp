@@ -1,6 +1,7 @@
 #include "output/spreadsheet/SpreadsheetExportDialog.h"
 
 #include "platform/FileDialog.h"
+#include "platform/FileReplacement.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
@@ -49,6 +50,10 @@ void SaveArchiveToExcel(TFileDialog& SaveDialog1, const GridData& grid)
             SaveDialog1.FileName = stored.toString();
         return;
     }
+    // An unread archive is said first, as before; no question about the file then.
+    const ReplacementConsent consent(ArchiveIsEmpty(grid) ? QString() : SaveDialog1.FileName);
+    if (consent.Refused())
+        return;
     if (ExportArchive(grid, SaveDialog1.FileName, DefaultExportServices()))
         SaveDialog1.FileName.clear();
 }

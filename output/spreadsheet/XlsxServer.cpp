@@ -1,11 +1,14 @@
 #include "output/spreadsheet/XlsxServer.h"
 
 #include "output/spreadsheet/CellTyping.h"
+#include "output/spreadsheet/WorkbookCheck.h"
 #include "platform/FileReplacement.h"
+#include "texts/Language.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
@@ -17,6 +20,11 @@
 #include <map>
 #include <optional>
 #include <span>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -163,21 +171,90 @@ struct ServerState {
 
 QByteArray Utf8(const QString& text) { return text.toUtf8(); }
 
+// A cell's text as the format stores it: a NUL cannot stand in the file and
+// would end the library's text there, so it is left out; a literal "_x0041_"
+// would be read back as the character it names, so its underscore is written
+// as the format's own escape of an underscore, "_x005F_".
+QByteArray CellBytes(const QString& text)
+{
+    static const QRegularExpression escapeLike(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+    if (!text.contains(QLatin1Char('_')) && !text.contains(QChar(0)))
+        return text.toUtf8();
+    QString stored = text;
+    stored.remove(QChar(0));
+    stored.replace(escapeLike, QStringLiteral("_x005F_\\1"));
+    return stored.toUtf8();
+}
+
+const TextPair kCannotWriteWorkbook = {QStringLiteral("Не удаётся записать файл \"%1\" (%2)."),
+                                       QStringLiteral("Cannot write the file \"%1\" (%2).")};
+
+[[noreturn]] void ThrowWriteError(const QString& path, const QString& reason)
+{
+    throw WorkbookSaveError(Tr(kCannotWriteWorkbook).arg(QDir::toNativeSeparators(path), reason));
+}
+
 [[noreturn]] void ThrowWriteError(const QString& path, lxw_error error)
 {
-    throw AutomationError(
-        QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(error))));
+    // The library's file errors leave the system's reason in errno.
+    const bool fileError = error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_CREATING_TMPFILE ||
+                           error == LXW_ERROR_READING_TMPFILE || error == LXW_ERROR_ZIP_FILE_OPERATION ||
+                           error == LXW_ERROR_ZIP_FILE_ADD || error == LXW_ERROR_ZIP_CLOSE;
+    const int systemError = errno;
+    ThrowWriteError(path, fileError && systemError != 0 ? SystemErrorText(systemError, Lang == 0)
+                                                        : QString::fromUtf8(lxw_strerror(error)));
 }
+
+// Where the library keeps its temporary parts: beside the target, on the
+// disk the workbook goes to, rather than a /tmp that may be short of space;
+// the system's temporary folder only when the target's folder is read-only.
+QByteArray TemporaryPartsFolder(const QString& target)
+{
+    const QByteArray folder = FileNameBytes(QFileInfo(target).absolutePath());
+    if (::access(folder.constData(), W_OK | X_OK) == 0)
+        return folder;
+    return FileNameBytes(QDir::tempPath());
+}
+
+// The library reports on standard error as well as by its statuses: while a
+// workbook is written, its lines go nowhere, so tlm-cli prints only its own.
+class LibraryLinesSilenced {
+public:
+    LibraryLinesSilenced()
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && sink >= 0)
+            ::dup2(sink, STDERR_FILENO);
+        if (sink >= 0)
+            ::close(sink);
+    }
+    ~LibraryLinesSilenced()
+    {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    LibraryLinesSilenced(const LibraryLinesSilenced&) = delete;
+    LibraryLinesSilenced& operator=(const LibraryLinesSilenced&) = delete;
+
+private:
+    int saved_ = -1;
+};
 
 class XlsxWriter {
 public:
-    explicit XlsxWriter(const QString& fileName)
+    XlsxWriter(const QString& fileName, const QByteArray& temporaryFolder) : temporaryFolder_(temporaryFolder)
     {
         lxw_workbook_options options{};
         // Rows go straight to a temporary file, so a large archive does not
         // sit in memory a second time.
         options.constant_memory = LXW_TRUE;
-        const QByteArray name = QFile::encodeName(fileName);
+        options.tmpdir = temporaryFolder_.data();
+        const QByteArray name = FileNameBytes(fileName);
         workbook_ = workbook_new_opt(name.constData(), &options);
         if (!workbook_)
             throw AutomationError(QStringLiteral("Cannot create the workbook \"%1\"").arg(fileName));
@@ -216,7 +293,7 @@ public:
                                                  Format(alignment, cell->numberFormat)),
                           path);
                 else
-                    Check(worksheet_write_string(worksheet, row - 1, col - 1, Utf8(text).constData(),
+                    Check(worksheet_write_string(worksheet, row - 1, col - 1, CellBytes(text).constData(),
                                                  Format(alignment, QString())),
                           path);
             }
@@ -267,6 +344,7 @@ private:
         return format;
     }
 
+    QByteArray temporaryFolder_;
     lxw_workbook* workbook_ = nullptr;
     std::map<std::pair<lxw_format_alignments, QString>, lxw_format*> formats_;
 };
@@ -294,6 +372,25 @@ DateForms DateFormsOf(const WorkbookModel& workbook, const FormatSettings& setti
     return forms;
 }
 
+QByteArray FileContents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A workbook that failed its check was most likely cut short by a full disk
+// where its parts were kept.
+QString DamagedWorkbookReason(const QByteArray& temporaryFolder)
+{
+    struct statvfs disk {};
+    const bool full = ::statvfs(temporaryFolder.constData(), &disk) == 0 && disk.f_bavail < 64;
+    const QString reason = SystemErrorText(kDamagedContents, Lang == 0);
+    if (!full)
+        return reason;
+    return reason + QStringLiteral(": ") + SystemErrorText(ENOSPC, Lang == 0) + QStringLiteral(" (") +
+           QDir::toNativeSeparators(FileNameText(temporaryFolder)) + QLatin1Char(')');
+}
+
 // The workbook replaces the target only when complete: a failed save leaves
 // an existing file intact (and a link or the file's permissions as they were).
 void SaveWorkbook(const WorkbookModel& workbook, const QString& path)
@@ -304,21 +401,25 @@ void SaveWorkbook(const WorkbookModel& workbook, const QString& path)
     for (const auto& sheet : workbook.sheets)
         if (sheet->typing && !forms)
             forms = DateFormsOf(workbook, sheet->typing->Settings());
+    const QByteArray temporaryFolder = TemporaryPartsFolder(path);
     const int error = ReplaceFile(path, [&](const QString& temporary) {
-        XlsxWriter writer(temporary);
-        for (std::size_t i = 0; i < workbook.sheets.size(); ++i) {
-            const SheetModel& sheet = *workbook.sheets[i];
-            std::optional<CellTyping> typing;
-            if (sheet.typing)
-                typing.emplace(sheet.typing->Settings(), *forms);
-            writer.WriteSheet(sheet, path, i == 0, typing ? &*typing : nullptr);
+        {
+            const LibraryLinesSilenced silenced;
+            XlsxWriter writer(temporary, temporaryFolder);
+            for (std::size_t i = 0; i < workbook.sheets.size(); ++i) {
+                const SheetModel& sheet = *workbook.sheets[i];
+                std::optional<CellTyping> typing;
+                if (sheet.typing)
+                    typing.emplace(sheet.typing->Settings(), *forms);
+                writer.WriteSheet(sheet, path, i == 0, typing ? &*typing : nullptr);
+            }
+            writer.Close(path);
         }
-        writer.Close(path);
-        return 0;
+        // Not every failed write of a temporary part reaches a status.
+        return WorkbookDamage(FileContents(temporary)).isEmpty() ? 0 : kDamagedContents;
     });
     if (error != 0)
-        throw AutomationError(QStringLiteral("Cannot write \"%1\": %2")
-                                  .arg(QDir::toNativeSeparators(path), SystemErrorText(error, false)));
+        ThrowWriteError(path, error == kDamagedContents ? DamagedWorkbookReason(temporaryFolder) : SystemErrorText(error, Lang == 0));
 }
 
 // ---------------------------------------------------------------- the objects

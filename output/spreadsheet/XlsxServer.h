@@ -20,6 +20,13 @@ inline constexpr int kSheetMaxRows = 1048576;
 inline constexpr int kSheetMaxCols = 16384;
 inline constexpr int kCellMaxChars = 32767;
 
+// SaveAs could not write the file; the message names it and the reason, in
+// the interface language, for the export's box.
+class WorkbookSaveError : public AutomationError {
+public:
+    using AutomationError::AutomationError;
+};
+
 class XlsxServerFactory : public AutomationServerFactory {
 public:
     // There is no table of running instances: every request for one fails.

@@ -16,7 +16,8 @@ const QString kLineEnd = QStringLiteral("\r\n");
 
 QString Figure(double value, int decimals)
 {
-    return std::isnan(value) ? kNoFigureText : FormatFixed(value, decimals);
+    // A spread beyond the largest double has no figure to show either.
+    return std::isfinite(value) ? FormatFixed(value, decimals) : kNoFigureText;
 }
 
 QString DateOf(const QDateTime& moment)

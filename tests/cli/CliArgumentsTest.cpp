@@ -99,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"materials --iso --lang en", "the option '--iso' does not go with this command"},
                       RefusedCase{"convert --iso in.tl", "команде «convert» не указан файл"},
                       RefusedCase{"convert --json a.tl b.json c", "лишний аргумент «c»"},
+                      RefusedCase{"materials --force", "параметр «--force» не относится к этой команде"},
+                      RefusedCase{"stats a.tl --force --lang en", "the option '--force' does not go with this command"},
                       RefusedCase{"read --lang de", "язык «de»: допускаются ru и en"},
                       RefusedCase{"read --timeout 0", "время ожидания «0»: нужно целое число секунд от 1 до 86400"},
                       RefusedCase{"read --timeout ten --lang en", "timeout 'ten': a whole number of seconds from 1 to 86400"}));
@@ -132,6 +134,17 @@ TEST(MachineOutput, JsonAndIsoGoWithTheTableCommands)
         EXPECT_EQ(parsed.options->iso, c.iso) << c.line;
         EXPECT_EQ(parsed.options->output, QString::fromLatin1(c.output)) << c.line;
     }
+}
+
+// --force stands with the commands that write a file, anywhere on the line.
+TEST(ForceOption, IsTakenByTheCommandsThatWriteAFile)
+{
+    for (const char* line : {"--force read -o a.tl", "convert a.tl b.xlsx --force", "screenshot --force s.png"}) {
+        const ParsedCommandLine parsed = ParseCommandLine(Words(line));
+        ASSERT_TRUE(parsed.options.has_value()) << line;
+        EXPECT_TRUE(parsed.options->force) << line;
+    }
+    EXPECT_FALSE(ParseCommandLine(Words("convert a.tl b.xlsx")).options->force);
 }
 
 TEST(TableFormats, FollowTheExtensionInAnyCase)

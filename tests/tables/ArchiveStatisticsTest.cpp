@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -400,6 +401,67 @@ TEST_F(StatisticsTest, AnyColumnCountButFiveIsTheOldMetersLayout)
     ASSERT_EQ(statistics.Materials.size(), 1u);
     EXPECT_DOUBLE_EQ(statistics.Materials[0].Values.Mean, 1.25);
     EXPECT_EQ(statistics.Materials[0].First, QDateTime(QDate(2017, 6, 1), QTime(10, 0)));
+}
+
+// ---- extreme values ------------------------------------------------------------
+
+// Every finite input gives the finite answer wherever the answer lies within
+// the range of a double. The figures are Python's statistics module's (mean,
+// stdev; 3.11, exact fractions) and the coefficient of variation is the exact
+// ratio rounded once; an infinity stands where stdev itself overflows.
+struct ExtremeCase {
+    const char* Name;
+    std::vector<double> Values;
+    double Mean;
+    double Deviation;
+    double Variation;
+};
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+const ExtremeCase kExtremeCases[] = {
+    {"OppositeHugeValues", {1e+308, -1e+308}, 0.0, 1.4142135623730951e+308, kNoFigure},
+    {"LargestOfBothSigns", {1.7976931348623157e+308, -1.7976931348623157e+308, 1.7976931348623157e+308}, 5.992310449541053e+307, kInfinity, 346.41016151377545},
+    {"HugeAndClose", {1e+308, 1e+308, 1.5e+308}, 1.1666666666666667e+308, 2.8867513459481287e+307, 24.743582965269674},
+    {"Subnormals", {1e-320, 2e-320, 3e-320}, 2e-320, 1e-320, 50.0},
+    {"SmallestSubnormalAndZero", {5e-324, 0.0, 5e-324}, 5e-324, 5e-324, 86.60254037844386},
+    {"CancellingSum", {1e+16, 1.0, -1e+16}, 0.3333333333333333, 1e+16, 3e+18},
+    {"HugeNegatives", {-1.7e+308, -1.6e+308, -1.75e+308, -1.79e+308}, -1.7099999999999999e+308, 8.205689083394114e+306, 4.798648586780184},
+    {"SmallestNormals", {2.2250738585072014e-308, 4.450147717014403e-308}, 3.337610787760802e-308, 1.5733648139913585e-308, 47.14045207910317},
+    {"MixedScales", {1e+300, 1e-300, -1e+300, 3.0}, 0.75, 8.164965809277261e+299, 1.0886621079036348e+302},
+    {"LargestNeighbours", {1.7976931348623155e+308, 1.7976931348623157e+308, 1.7976931348623153e+308}, 1.7976931348623155e+308, 1.99584030953472e+292, 1.1102230246251569e-14},
+    {"HalfOfLargestApart", {8.988465674311579e+307, -8.988465674311579e+307}, 0.0, 1.2711610061536462e+308, kNoFigure},
+    {"ManyEqualHuge", {1.5e+308, 1.5e+308, 1.5e+308, 1.5e+308, 1.5e+308, 1.5e+308, 1.5e+308}, 1.5e+308, 0.0, 0.0},
+};
+
+// A result near the subnormal range can be no closer than its last unit.
+void ExpectClose(double actual, double expected, const char* what)
+{
+    if (std::isnan(expected) || std::isinf(expected)) {
+        EXPECT_EQ(std::isnan(actual), std::isnan(expected)) << what << ": " << actual;
+        EXPECT_EQ(std::isinf(actual), std::isinf(expected)) << what << ": " << actual;
+        return;
+    }
+    ASSERT_TRUE(std::isfinite(actual)) << what << ": " << actual << " for " << expected;
+    const double tolerance =
+        std::max(1e-13 * std::fabs(expected), 2 * std::numeric_limits<double>::denorm_min());
+    EXPECT_NEAR(actual, expected, tolerance) << what;
+}
+
+TEST(StatisticsOfExtremeValues, AgreeWithPythonsStatisticsModule)
+{
+    for (const ExtremeCase& testCase : kExtremeCases) {
+        SCOPED_TRACE(testCase.Name);
+        StatisticsGatherer gatherer;
+        for (double value : testCase.Values)
+            gatherer.AddNumber(QStringLiteral("Образец"), value, nullptr);
+        const MaterialStatistics statistics = gatherer.Result().Overall;
+        ExpectClose(statistics.Values.Mean, testCase.Mean, "mean");
+        ExpectClose(statistics.StandardDeviation, testCase.Deviation, "standard deviation");
+        ExpectClose(statistics.VariationPercent, testCase.Variation, "coefficient of variation");
+        EXPECT_EQ(statistics.Values.Minimum, *std::min_element(testCase.Values.begin(), testCase.Values.end()));
+        EXPECT_EQ(statistics.Values.Maximum, *std::max_element(testCase.Values.begin(), testCase.Values.end()));
+    }
 }
 
 } // namespace

@@ -187,6 +187,31 @@ TEST_P(ChartWindowTest, NanRowsAndRowsWithoutADateAreNamedUnderTheChart)
     EXPECT_EQ(points, 4);
 }
 
+TEST_P(ChartWindowTest, ValuesNearTheLargestDoubleGiveAnAxisWithNumbers)
+{
+    const std::vector<std::vector<Record>> cases = {
+        {{"1", "Бетон", "1e308", "01.06.2017", "10:00:00"}, {"2", "Бетон", "-1e308", "01.06.2017", "11:00:00"}},
+        {{"1", "Бетон", "1.7976931348623157e308", "01.06.2017", "10:00:00"},
+         {"2", "Кирпич", "1.5e308", "02.06.2017", "10:00:00"}},
+    };
+    for (const std::vector<Record>& records : cases) {
+        FillGrid(records);
+        TChartWindow window(*grid);
+        auto* values = qobject_cast<QValueAxis*>(window.Chart->axes(Qt::Vertical).first());
+        ASSERT_TRUE(values);
+        EXPECT_TRUE(std::isfinite(values->min()) && std::isfinite(values->max()))
+            << values->min() << " to " << values->max();
+        EXPECT_LT(values->min(), values->max());
+        for (const double end : {values->min(), values->max()}) {
+            const QString label = QString::asprintf(values->labelFormat().toLatin1().constData(), end);
+            EXPECT_FALSE(label.contains(QLatin1String("inf"), Qt::CaseInsensitive)) << label.toStdString();
+            EXPECT_LE(label.size(), 12) << label.toStdString();
+        }
+        for (QLineSeries* mean : window.MeanSeries())
+            EXPECT_TRUE(std::isfinite(mean->at(0).y()));
+    }
+}
+
 TEST_P(ChartWindowTest, AnEmptyTableSaysThereIsNothingToPlot)
 {
     FillGrid({});

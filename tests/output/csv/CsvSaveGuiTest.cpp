@@ -77,4 +77,36 @@ TEST_F(SaveAsCsv, AFileThatCannotBeWrittenIsReportedWithTheReason)
         << boxes[0].toStdString();
 }
 
+// A read-only file is replaced only after the user said yes; a no leaves it
+// and says nothing more.
+TEST_F(SaveAsCsv, AReadOnlyFileIsReplacedOnlyAfterAYes)
+{
+    LanguageScope language(1);
+    const QString path = folder.filePath(QStringLiteral("read-only.csv"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    std::vector<QString> questions;
+    for (const bool yes : {false, true}) {
+        SetQuestionHandler([&](const QString& text, const QString& caption) {
+            questions.push_back(caption + QStringLiteral(": ") + text);
+            return yes;
+        });
+        AnswerDialog(path);
+        SaveArchiveToCsv(SaveDialog, SmallArchive());
+        SetQuestionHandler({});
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), yes ? CsvBytes(SmallArchive(), CsvSeparator()) : QByteArray("old"));
+    }
+    const QString question = QStringLiteral("Warning: The file \"%1\" is read-only. Replace it?").arg(path);
+    EXPECT_EQ(questions, (std::vector<QString>{question, question}));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(QFile::permissions(path) & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther), QFile::Permissions())
+        << "still read-only";
+}
+
 } // namespace

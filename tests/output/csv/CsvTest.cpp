@@ -44,6 +44,40 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"crlf\r\nend", ',', "\"crlf\r\nend\""}, FieldCase{"  blanks  ", ',', "  blanks  "},
                       FieldCase{"tab\there", ',', "tab\there"}));
 
+// A text a spreadsheet would run as a formula gets an apostrophe in front;
+// a number, negative or signed, stays a number.
+struct GuardCase {
+    const char* text;
+    char decimal;
+    char separator;
+    const char* field;
+};
+
+void PrintTo(const GuardCase& c, std::ostream* os) { *os << '"' << c.text << "\" with '" << c.decimal << "'"; }
+
+class CsvFormulaGuard : public ::testing::TestWithParam<GuardCase> {};
+
+TEST_P(CsvFormulaGuard, TextThatWouldRunAsAFormulaStartsWithAnApostrophe)
+{
+    const GuardCase& c = GetParam();
+    const FormatSettings saved = Formats();
+    Formats().DecimalSeparator = QLatin1Char(c.decimal);
+    EXPECT_EQ(CsvField(QString::fromUtf8(c.text), QLatin1Char(c.separator)), QString::fromUtf8(c.field));
+    Formats() = saved;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CsvFormulaGuard,
+    ::testing::Values(GuardCase{"=HYPERLINK(\"http://x\")", ',', ';', "\"'=HYPERLINK(\"\"http://x\"\")\""},
+                      GuardCase{"=1+2", '.', ',', "'=1+2"}, GuardCase{"+cmd|' /C calc'!A0", ',', ';', "'+cmd|' /C calc'!A0"},
+                      GuardCase{"-2+3", ',', ';', "'-2+3"}, GuardCase{"@SUM(A1)", '.', ',', "'@SUM(A1)"},
+                      GuardCase{"\t=1", ',', ';', "'\t=1"}, GuardCase{"\r=1", ',', ';', "\"'\r=1\""},
+                      GuardCase{"=a;b", ',', ';', "\"'=a;b\""}, GuardCase{"-", '.', ',', "'-"},
+                      GuardCase{"-0,0350", ',', ';', "-0,0350"}, GuardCase{"-0.0350", '.', ',', "-0.0350"},
+                      GuardCase{"+1", ',', ';', "+1"}, GuardCase{"-1e5", '.', ',', "-1e5"},
+                      GuardCase{"-0.0350", ',', ';', "'-0.0350"}, GuardCase{"a=b", ',', ';', "a=b"},
+                      GuardCase{"Газобетон-2", ',', ';', "Газобетон-2"}));
+
 GridData SampleTable()
 {
     GridData grid(3, 3);

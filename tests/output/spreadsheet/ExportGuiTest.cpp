@@ -85,6 +85,36 @@ TEST_F(SaveToExcel, SuccessWritesTheFileAndLeavesNoProposedName)
     EXPECT_EQ(proposed, (std::vector<QString>{QStringLiteral("Arhive.xls"), QString()}));
 }
 
+// A read-only workbook is replaced only after a yes; a no contacts no server.
+TEST_F(SaveToExcel, AReadOnlyWorkbookIsReplacedOnlyAfterAYes)
+{
+    const QString path = folder.filePath(QStringLiteral("read-only.xlsx"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    int questions = 0;
+    for (const bool yes : {false, true}) {
+        SetQuestionHandler([&](const QString& text, const QString& caption) {
+            ++questions;
+            EXPECT_EQ(caption + QStringLiteral(": ") + text,
+                      QStringLiteral("Внимание: Файл \"%1\" только для чтения. Заменить его?").arg(path));
+            return yes;
+        });
+        AnswerDialog(path);
+        SaveArchiveToExcel(SaveDialog1, SmallArchive());
+        SetQuestionHandler({});
+        EXPECT_EQ(recorder->ProgIdsCreated().size(), yes ? 1u : 0u);
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll().startsWith("PK"), yes);
+    }
+    EXPECT_EQ(questions, 2);
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(SaveToExcel, FailureKeepsTheChosenName)
 {
     const QString path = folder.filePath(QStringLiteral("Arhive.xlsx"));

@@ -328,7 +328,10 @@ TEST(ExportFailure, UnwritableTargetIsAnExportError)
     ExportRun run(std::make_shared<XlsxServerFactory>());
     EXPECT_FALSE(ExportGridToExcel(ArchiveGrid(3), QStringLiteral("T"), QStringLiteral("/nonexistent-folder/a.xlsx"),
                                    run.Services()));
-    EXPECT_EQ(run.boxes, (std::vector<Box>{{QStringLiteral("Export of the data - Error !!!"), QStringLiteral("Warning")}}));
+    EXPECT_EQ(run.boxes, (std::vector<Box>{{QStringLiteral("Export of the data - Error !!!\nCannot write the file "
+                                                           "\"/nonexistent-folder/a.xlsx\" (No such file or directory)."),
+                                            QStringLiteral("Warning")}}))
+        << "the box says why";
     EXPECT_EQ(run.recorder.Calls().back().member, QStringLiteral("SaveAs"));
 }
 
