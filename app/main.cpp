@@ -1,15 +1,27 @@
 #include "app/MainWindow.h"
+#include "app/StartOptions.h"
 #include "platform/Application.h"
 
+#include <QStringList>
+
+#include <cstdio>
 #include <exception>
 
 int main(int argc, char** argv)
 {
+    // Answered before the application object: no display is needed for them.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const auto answer = StartOptionAnswer(arguments)) {
+        std::fputs(answer->toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     TApplication app(argc, argv);
     TForm1 form;
     // All arguments together name one project file, so a name with blanks
     // need not be quoted.
-    if (argc > 1) {
+    if (!form.CommandLine.isEmpty()) {
         try {
             form.Action1Execute(nullptr);
         } catch (...) {

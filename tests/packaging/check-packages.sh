@@ -141,6 +141,17 @@ pass "icons"
 grep -q 'TLM11.chm' "$root/usr/share/tlm/README" || fail "data folder note"
 pass "data folder note"
 
+# The program's own help, every page in both languages, linked from the first.
+for lang in ru en; do
+    index="$root/usr/share/tlm/help/$lang/index.html"
+    [ -f "$index" ] || fail "no help index in $lang"
+    for page in reading table files materials clock screenshot statistics chart journal cli usb troubleshooting; do
+        [ -f "$root/usr/share/tlm/help/$lang/$page.html" ] || fail "no help page $lang/$page"
+        grep -q "href=\"$page.html\"" "$index" || fail "help index $lang does not link $page"
+    done
+done
+pass "help pages"
+
 # The licence in Debian's machine-readable form, in each package: every
 # paragraph of files under GPL-3+ with its copyright, the licence given once.
 for copyright in "$root/usr/share/doc/tlm/copyright" "$root/usr/share/doc/tlm-sim/copyright"; do
