@@ -2,6 +2,8 @@
 
 #include "output/spreadsheet/CellTyping.h"
 
+#include <QLocale>
+
 namespace {
 
 // LibreOffice reads a cell's value from sdval (with sdnum's number format),
@@ -12,7 +14,7 @@ QString Cell(const CellTyping& typing, const QString& text)
     const QString shown = text.toHtmlEscaped();
     if (typed.kind != TypedCell::Kind::Number)
         return QStringLiteral("<td>%1</td>").arg(shown);
-    const QString value = QString::number(typed.value, 'g', 17);
+    const QString value = QString::number(typed.value, 'g', QLocale::FloatingPointShortest);
     return QStringLiteral("<td x:num=\"%1\" sdval=\"%1\" sdnum=\"1033;0;%2\">%3</td>")
         .arg(value, typed.numberFormat.toHtmlEscaped(), shown);
 }

@@ -618,7 +618,7 @@ TEST_F(MainWindowTest, SaveDialogIsSetForProjects)
 {
     EXPECT_EQ(form->SaveDialog2->FileName, QStringLiteral("Arhive.tl"));
     EXPECT_EQ(form->SaveDialog2->DefaultExt, QStringLiteral("tl"));
-    EXPECT_FALSE(form->SaveDialog2->OverwritePrompt);
+    EXPECT_TRUE(form->SaveDialog2->OverwritePrompt) << "replacing a project is asked first";
     EXPECT_EQ(form->SaveDialog2->Filter, QStringLiteral("TLM 1.1 (*.tl);;All Files (*)"));
     EXPECT_EQ(form->OpenDialog1->Filter, form->SaveDialog2->Filter);
     EXPECT_TRUE(form->OpenDialog1->FileName.isEmpty());
