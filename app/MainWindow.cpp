@@ -294,9 +294,11 @@ void TForm1::CreateComponents()
     SpeedButton1->setIconSize(QSize(16, 16));
     // Reached with Tab like the buttons, not taking the focus from a click.
     SpeedButton1->setFocusPolicy(Qt::TabFocus);
-    setTabOrder(Button1, Button2);
-    setTabOrder(Button2, SpeedButton1);
-    setTabOrder(SpeedButton1, StringGrid1);
+    // Tab goes as the controls lie on screen: the buttons left to right (the
+    // clock between the two), then the table above them.
+    setTabOrder(Button1, SpeedButton1);
+    setTabOrder(SpeedButton1, Button2);
+    setTabOrder(Button2, StringGrid1);
 
     auto* anchors = new AnchorKeeper(client, kClientSize);
     anchors->Add(StringGrid1, QRect(0, 0, 684, 163), akLeft | akTop | akRight | akBottom);

@@ -388,7 +388,8 @@ TEST_F(MainWindowTest, TabGoesThroughTheControlsAndCtrlTabThroughTheCells)
     ShowActive();
     form->StringGrid1->SetCurrentCell(1, 1);
     form->StringGrid1->setFocus();
-    const std::vector<QWidget*> order = {form->Button1, form->Button2, form->SpeedButton1, form->StringGrid1};
+    // As they lie on screen: the buttons left to right, then the table again.
+    const std::vector<QWidget*> order = {form->Button1, form->SpeedButton1, form->Button2, form->StringGrid1};
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
