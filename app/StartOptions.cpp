@@ -12,7 +12,7 @@ const char* const kUsage =
     "  -h, --help     эта справка\n"
     "  -V, --version  версия программы\n"
     "  --             дальше только имя файла\n"
-    "Справка программы: F1 или «Помощь» → «Справка». Без окон: tlm-cli (man tlm-cli).\n"
+    "Справка программы: F1 или \"Помощь\" -> \"Справка\". Без окон: tlm-cli (man tlm-cli).\n"
     "\n"
     "Usage: tlm [FILE.tl]\n"
     "The TLM-1.1 meter's program: the archive over USB, projects, Excel, printing.\n"

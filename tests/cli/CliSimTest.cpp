@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
     Situations, ExitStatus,
     ::testing::Values(
         ExitCase{"ClockSet", "demo.json", "", {"set-clock"}, ceOk, "Время установлено успешно"},
-        ExitCase{"BadCommandLine", "", "", {"--lang", "en", "read", "-o", "a.pdf"}, ceUsage, "'a.pdf': a table file"},
+        ExitCase{"BadCommandLine", "", "", {"--lang", "en", "read", "-o", "a.pdf"}, ceUsage, "\"a.pdf\": a table file"},
         ExitCase{"NoCommand", "", "", {}, ceUsage, "tlm-cli --help"},
         ExitCase{"NoMeterForARead", kAbsent, "", {"--timeout", "1", "read"}, ceNoMeter, "Прибор не найден за 1 с"},
         ExitCase{"NoMeterForAClockSet", kAbsent, "", {"--lang", "en", "--timeout", "1", "set-clock"}, ceNoMeter,
@@ -339,6 +339,20 @@ TEST(CliStatistics, PrintsOneLinePerMaterialOfTheProjectFile)
     for (int i = 1; i < lines.size(); ++i)
         measurements += lines[i].split(QLatin1Char('\t')).value(1).toInt();
     EXPECT_EQ(measurements, 120) << "every measurement of the demo meter counted once";
+}
+
+// A workbook given where a project belongs is named for what it is, with the
+// status of a command line that cannot run; no figure read from its bytes.
+TEST(CliStatistics, AWorkbookIsNamedForWhatItIs)
+{
+    QTemporaryDir folder;
+    LanguageOfRun russian(0);
+    const QString book = ExportLikeTheWindow(ArchiveOfScenario(kScenarios + QStringLiteral("/demo.json")),
+                                             folder.filePath(QStringLiteral("book.xlsx")));
+    const CliRun run = RunCli({}, {QStringLiteral("stats"), book});
+    EXPECT_EQ(run.exitCode, ceUsage) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("это книга Excel, а не файл проекта"))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("столбцов"))) << run.err.toStdString();
 }
 
 } // namespace
