@@ -49,10 +49,10 @@ const TChartWindowTexts ChartWindowTexts{
                 QStringLiteral("The table no longer holds record No. %1 of %2 %3.")},
     .Hint = {QStringLiteral("Наведите указатель на точку, чтобы увидеть её запись; щелчок выделяет строку в таблице. "
                             "Пунктир — среднее материала. Колесо мыши — масштаб, рамка мышью — увеличить, "
-                            "правая кнопка или Shift — сдвиг."),
+                            "правая кнопка или Shift — сдвиг, двойной щелчок — эта группа точек."),
              QStringLiteral("Point at a point to see its record; a click selects its row in the table. "
                             "A dashed line is the material's mean. Wheel: zoom; drag a frame: zoom in; "
-                            "right button or Shift: pan.")},
+                            "right button or Shift: pan; double-click: that group of points.")},
     .NoPoints = {QStringLiteral("Нет ни одного измерения с числом, датой и временем: показывать нечего."),
                  QStringLiteral("No measurement has a value, a date and a time: there is nothing to plot.")},
     .UndatedNote = {QStringLiteral("Строк без даты или времени: %1%2. Их нет на графике."),
@@ -335,12 +335,12 @@ void TChartWindow::FollowVisibleRanges()
     const auto timeFormat = [this] {
         const double span = static_cast<double>(timeAxis_->max().toMSecsSinceEpoch() - timeAxis_->min().toMSecsSinceEpoch());
         // Within a day the time alone tells the points apart; within a few
-        // days the date and hour; beyond, the date.
+        // days (a week) the date and hour; beyond, the date.
         if (span <= 1.0 * kMSecsPerDay && timeAxis_->min().date() == timeAxis_->max().date())
             timeAxis_->setFormat(Formats().ShortDateFormat + QStringLiteral(" hh:mm:ss"));
         else
             timeAxis_->setFormat(Formats().ShortDateFormat +
-                                 (span <= 3.0 * kMSecsPerDay ? QStringLiteral(" hh:mm") : QString()));
+                                 (span <= 7.0 * kMSecsPerDay ? QStringLiteral(" hh:mm") : QString()));
     };
     const auto valueFormat = [this] {
         valueAxis_->setLabelFormat(QStringLiteral("%.%1f").arg(TickDecimals(valueAxis_)));
@@ -377,6 +377,50 @@ void TChartWindow::ZoomToRectangle(const QRect& viewportRect)
     const QRectF inPlot = rect.normalized().intersected(Chart->plotArea());
     if (inPlot.width() >= 1 && inPlot.height() >= 1)
         Chart->zoomIn(inPlot);
+}
+
+// Measurements come in sessions that may lie months apart: a gap of more
+// than a tenth of the whole span separates one group from the next.
+void TChartWindow::ZoomToGroup(QPoint viewportPosition)
+{
+    if (!timeAxis_)
+        return;
+    std::vector<double> times;
+    for (const MaterialPoints& material : points_.Materials)
+        for (const ChartPoint& point : material.Points)
+            times.push_back(static_cast<double>(point.MSecsSinceEpoch));
+    std::sort(times.begin(), times.end());
+    const double gap = std::max((times.back() - times.front()) / 10, double(kMSecsPerHour));
+    const QRectF plot = Chart->plotArea();
+    const QPointF at = Chart->mapFromScene(ChartView->mapToScene(viewportPosition));
+    const double xFrom = static_cast<double>(timeAxis_->min().toMSecsSinceEpoch());
+    const double pointer = xFrom + (at.x() - plot.left()) / plot.width() *
+                                       (static_cast<double>(timeAxis_->max().toMSecsSinceEpoch()) - xFrom);
+    // The group nearest the pointer.
+    Span best;
+    double bestDistance = std::numeric_limits<double>::max();
+    for (std::size_t first = 0; first < times.size();) {
+        std::size_t last = first;
+        while (last + 1 < times.size() && times[last + 1] - times[last] <= gap)
+            ++last;
+        const double distance = pointer < times[first] ? times[first] - pointer
+                                : pointer > times[last] ? pointer - times[last] : 0;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = Span{times[first], times[last]};
+        }
+        first = last + 1;
+    }
+    Span value;
+    for (const MaterialPoints& material : points_.Materials)
+        for (const ChartPoint& point : material.Points)
+            if (static_cast<double>(point.MSecsSinceEpoch) >= best.From && static_cast<double>(point.MSecsSinceEpoch) <= best.To)
+                value.Take(point.Value);
+    best.Widen(0.05, kMSecsPerHour);
+    value.Widen(0.1, std::max(0.01, std::fabs(value.From) * 0.05));
+    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(best.From)),
+                        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(best.To)));
+    valueAxis_->setRange(std::max(0.0, value.From), value.To);
 }
 
 void TChartWindow::Pan(QPoint viewportDelta)
@@ -526,6 +570,10 @@ bool TChartWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != ChartView->viewport())
         return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        ZoomToGroup(static_cast<QMouseEvent*>(event)->position().toPoint());
+        return true;
+    }
     if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         const double notches = wheel->angleDelta().y() / 120.0;

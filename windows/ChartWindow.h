@@ -94,10 +94,14 @@ public:
 
     // Exploring: the wheel zooms around the pointer, a dragged rectangle is
     // zoomed into, a drag with the right or middle button (or with Shift)
-    // pans; "Reset view" shows every point again.
+    // pans; a double-click shows the group of points under it; "Reset view"
+    // shows every point again.
     void ZoomAt(QPoint viewportPosition, double factor);
     void ZoomToRectangle(const QRect& viewportRect);
     void Pan(QPoint viewportDelta);
+    // A double-click: the group of points (measured apart from the others by
+    // a long pause) nearest the pointer fills the view.
+    void ZoomToGroup(QPoint viewportPosition);
     void ResetView();
     // The marker shape of a material's points (0..5), beside its colour.
     static int MarkerShapeOf(int material);

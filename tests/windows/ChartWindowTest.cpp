@@ -153,7 +153,6 @@ TEST_P(ChartWindowTest, ZoomsPansAndResets)
         EXPECT_EQ(window->PointAt(window->PointPosition({2, i})), (ChartPointRef{2, i}));
     }
     auto* times = qobject_cast<QDateTimeAxis*>(window->Chart->axes(Qt::Horizontal).first());
-    EXPECT_FALSE(times->format().contains(QStringLiteral("hh"))) << "a week in view shows dates";
     window->ZoomAt(window->PointPosition({2, 1}), 0.1);
     EXPECT_TRUE(times->format().contains(QStringLiteral("hh:mm"))) << "a day in view shows its hours";
     window->ZoomAt(window->PointPosition({2, 1}), 10);
@@ -165,6 +164,27 @@ TEST_P(ChartWindowTest, ZoomsPansAndResets)
     const ViewRanges panned = RangesOf(*window);
     EXPECT_LT(panned.TimeFrom, framed.TimeFrom) << "dragged right: earlier times come into view";
     EXPECT_NEAR(panned.TimeTo - panned.TimeFrom, framed.TimeTo - framed.TimeFrom, 1000);
+}
+
+// Sessions months apart: a double-click shows the group under the pointer,
+// its hours on the axis, the others out of view.
+TEST_P(ChartWindowTest, ADoubleClickShowsTheGroupOfPointsUnderIt)
+{
+    FillGrid(Records());
+    auto window = ShownChart();
+    QTest::mouseDClick(window->ChartView->viewport(), Qt::LeftButton, Qt::NoModifier, window->PointPosition({2, 0}));
+    const ViewRanges group = RangesOf(*window);
+    const QDateTime june1(QDate(2017, 6, 1), QTime(10, 0));
+    const QDateTime june4(QDate(2017, 6, 4), QTime(12, 0));
+    EXPECT_LE(group.TimeFrom, double(june1.toMSecsSinceEpoch()));
+    EXPECT_GE(group.TimeTo, double(june4.toMSecsSinceEpoch()));
+    EXPECT_GT(group.TimeFrom, double(QDateTime(QDate(2017, 1, 15), QTime(0, 0)).toMSecsSinceEpoch()))
+        << "the January session is out of view";
+    EXPECT_LT(group.TimeTo - group.TimeFrom, 5.0 * 24 * 3600 * 1000);
+    auto* times = qobject_cast<QDateTimeAxis*>(window->Chart->axes(Qt::Horizontal).first());
+    EXPECT_TRUE(times->format().contains(QStringLiteral("hh:mm")));
+    for (int i : {0, 1})
+        EXPECT_EQ(window->PointAt(window->PointPosition({2, i})), (ChartPointRef{2, i}));
 }
 
 // Colour is never the only difference: each of a meter's twenty materials
