@@ -323,7 +323,6 @@ void TChartWindow::SetAxisRanges()
         value.From = std::max(value.From, 0.0);
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(time.From)),
                         QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(time.To)));
-    timeAxis_->setTickCount(6);
     valueAxis_->setRange(value.From, value.To);
     valueAxis_->applyNiceNumbers();
 }
@@ -341,6 +340,10 @@ void TChartWindow::FollowVisibleRanges()
         else
             timeAxis_->setFormat(Formats().ShortDateFormat +
                                  (span <= 7.0 * kMSecsPerDay ? QStringLiteral(" hh:mm") : QString()));
+        // As many ticks as whole labels fit side by side.
+        const int label = QFontMetrics(timeAxis_->labelsFont()).horizontalAdvance(timeAxis_->min().toString(timeAxis_->format()));
+        const int fit = static_cast<int>(Chart->plotArea().width()) / (label + 24) + 1;
+        timeAxis_->setTickCount(std::clamp(fit, 2, 6));
     };
     const auto valueFormat = [this] {
         valueAxis_->setLabelFormat(QStringLiteral("%.%1f").arg(TickDecimals(valueAxis_)));
@@ -348,6 +351,7 @@ void TChartWindow::FollowVisibleRanges()
     timeFormat();
     valueFormat();
     connect(timeAxis_, &QDateTimeAxis::rangeChanged, this, timeFormat);
+    connect(Chart, &QChart::plotAreaChanged, this, timeFormat);
     connect(valueAxis_, &QValueAxis::rangeChanged, this, valueFormat);
 }
 
@@ -421,6 +425,7 @@ void TChartWindow::ZoomToGroup(QPoint viewportPosition)
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(best.From)),
                         QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(best.To)));
     valueAxis_->setRange(std::max(0.0, value.From), value.To);
+    valueAxis_->applyNiceNumbers();
 }
 
 void TChartWindow::Pan(QPoint viewportDelta)
