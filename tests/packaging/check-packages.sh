@@ -87,6 +87,12 @@ expected+=(
 )
 # tlm-cli and its manual page.
 expected+=(./usr/bin/tlm-cli ./usr/share/man/man1/tlm-cli.1.gz)
+# The program's own help: a contents page and one page per subject, each language.
+for lang in ru en; do
+    for page in index reading table files materials clock screenshot statistics chart journal cli usb troubleshooting; do
+        expected+=("./usr/share/tlm/help/$lang/$page.html")
+    done
+done
 printf '%s\n' "${expected[@]}" | sort >"$scratch/expected"
 diff -u "$scratch/expected" "$scratch/files" || fail "the package's files differ from the expected layout"
 pass "file list"
