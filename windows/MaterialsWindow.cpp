@@ -273,8 +273,9 @@ void TForm3::TableMatchesMeter()
 {
     meterCells_ = TableCells();
     meterCellsKnown_ = true;
-    // The names as the meter has them, not cut by the laid-out width.
-    StringGrid1->FitColumnToTexts(mcName);
+    // The names and headers as they are, not cut by the laid-out widths.
+    for (int col = StringGrid1->Data().FixedCols(); col < StringGrid1->Data().ColCount(); ++col)
+        StringGrid1->FitColumnToTexts(col);
 }
 
 bool TForm3::HasUnwrittenEdits() const

@@ -596,6 +596,8 @@ TEST_F(MaterialWindow, ClosingWithUnwrittenEditsAsksFirst)
     const QFontMetrics metrics(form->StringGrid1->font());
     for (int row = 1; row < grid.RowCount(); ++row)
         EXPECT_GE(grid.ColWidth(mcName), metrics.horizontalAdvance(grid.Cell(mcName, row))) << row;
+    for (int col = 1; col < grid.ColCount(); ++col)
+        EXPECT_GE(grid.ColWidth(col), metrics.horizontalAdvance(grid.Cell(col, 0))) << "header " << col;
 
     Type(*form, mcName, 1, QStringLiteral("Сосна"));
     ASSERT_TRUE(form->HasUnwrittenEdits());
