@@ -63,6 +63,8 @@ TEST_F(UnsavedRead, ANewReadAnotherProjectAndTheEndAskFirst)
     form.Button1Click(form.Button1);
     ASSERT_EQ(form.StringGrid1->Data().RowCount(), 5);
     ASSERT_TRUE(form.ArchiveUnsaved());
+    // The worker ends just after the window it closed: a second command waits for it.
+    ASSERT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 10000));
     EXPECT_EQ(form.StringGrid1->Data().Selection(), (GridRect{1, 1, 1, 1})) << "a new table has no selection";
     const GridData& table = form.StringGrid1->Data();
     const QFontMetrics metrics(form.StringGrid1->font());
@@ -108,6 +110,7 @@ TEST_F(UnsavedRead, DiscardLetsTheNextReadReplaceIt)
     TForm1 form;
     form.Button1Click(form.Button1);
     ASSERT_TRUE(form.ArchiveUnsaved());
+    ASSERT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 10000));
     form.StringGrid1->Data().SetCell(3, 1, QStringLiteral("edited"));
     QuestionScript questions({QStringLiteral("Не сохранять")});
     form.Button1Click(form.Button1);
