@@ -3,6 +3,8 @@
 #include "app/AnalysisMenu.h"
 #include "app/ArchiveStatusLine.h"
 #include "app/ResourcePicture.h"
+#include "app/StartOptions.h"
+#include "app/UnsavedArchive.h"
 #include "link/ExchangeState.h"
 #include "link/ExchangeWorker.h"
 #include "output/clipboard/ClipboardCopy.h"
@@ -22,12 +24,14 @@
 #include "texts/MainTexts.h"
 #include "windows/AboutBox.h"
 #include "windows/ExchangeWidgets.h"
+#include "windows/HelpWindow.h"
 #include "windows/MaterialsWindow.h"
 #include "windows/ProgressWindow.h"
 #include "windows/ScreenshotWindow.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -266,7 +270,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     SetUpDialogs();
     ConnectHandlers();
     CreateAnalysis();
-    CommandLine = QCoreApplication::arguments().mid(1);
+    CommandLine = ProjectArguments(QCoreApplication::arguments().mid(1));
     FormCreate(this);
 }
 
@@ -292,9 +296,11 @@ void TForm1::CreateComponents()
     SpeedButton1->setIconSize(QSize(16, 16));
     // Reached with Tab like the buttons, not taking the focus from a click.
     SpeedButton1->setFocusPolicy(Qt::TabFocus);
-    setTabOrder(Button1, Button2);
-    setTabOrder(Button2, SpeedButton1);
-    setTabOrder(SpeedButton1, StringGrid1);
+    // Tab goes as the controls lie on screen: the buttons left to right (the
+    // clock between the two), then the table above them.
+    setTabOrder(Button1, SpeedButton1);
+    setTabOrder(SpeedButton1, Button2);
+    setTabOrder(Button2, StringGrid1);
 
     auto* anchors = new AnchorKeeper(client, kClientSize);
     anchors->Add(StringGrid1, QRect(0, 0, 684, 163), akLeft | akTop | akRight | akBottom);
@@ -420,12 +426,16 @@ void TForm1::SetUpDialogs()
     SaveDialog2->Filter = kProjectFilter;
     SaveDialog2->FileName = QStringLiteral("Arhive.tl");
     SaveDialog2->DefaultExt = QStringLiteral("tl");
-    SaveDialog2->OverwritePrompt = false;
+    // Replacing a project is asked first: a slip of the mouse in the dialog
+    // would otherwise destroy one.
+    SaveDialog2->OverwritePrompt = true;
+    SaveDialog2->FileKind = QStringLiteral("tl");
     SaveDialog3 = new TFileDialog(TFileDialog::Kind::Save, this);
     SaveDialog3->setObjectName(QStringLiteral("SaveDialog3"));
     OpenDialog1 = new TFileDialog(TFileDialog::Kind::Open, this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->Filter = kProjectFilter;
+    OpenDialog1->FileKind = QStringLiteral("tl");
 }
 
 void TForm1::ConnectHandlers()
@@ -459,7 +469,10 @@ void TForm1::ConnectHandlers()
         StringGrid1KeyDown(StringGrid1, key, shift);
     };
     new KeyPreview(this);
-    new ProjectDrop(this, [this](const QString& file) { OpenProject(file); });
+    new ProjectDrop(this, [this](const QString& file) {
+        if (MayReplaceArchive())
+            OpenProject(file);
+    });
 }
 
 // The menu goes after Edit; the status line, one row high, below the client
@@ -496,14 +509,18 @@ void TForm1::About1Click(QObject*)
 void TForm1::Button1Click(QObject*)
 {
     // One exchange at a time, whichever window would start the next.
-    if (RefuseSecondExchange())
+    if (RefuseSecondExchange() || !MayReplaceArchive())
         return;
     // A new progress window for every read; the worker closes it at the end,
     // the user may close it at any time, and the read ends with it.
     TForm2 progress(this);
     auto* view = new ExchangeWidgets(&progress, progress.CGauge1, &progress, progress.Label1, StringGrid1);
     // The table read from the meter is no project file's any more.
-    view->OnArchiveTaken = [this] { ShowProjectName(QString()); };
+    view->OnArchiveTaken = [this] {
+        ShowProjectName(QString());
+        StartNewTable();
+        archiveUnsaved_ = true;
+    };
     StartOperation(opReadArchive, view);
     progress.exec();
 }
@@ -539,6 +556,7 @@ void TForm1::StringGrid1MouseUp(QObject*, Qt::MouseButton Button, Qt::KeyboardMo
     if (ArchiveIsEmpty(table))
         return;
     SortByColumn(table, col, SortDirection);
+    StringGrid1->SetSortIndicator(col, SortDirection > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void TForm1::StringGrid1DrawCell(QObject*, int, int, const QRect&) {}
@@ -622,12 +640,19 @@ void TForm1::FormKeyDown(QObject*, int& Key, Qt::KeyboardModifiers)
 
 void TForm1::N1Click(QObject*)
 {
+    SaveProjectAs();
+}
+
+bool TForm1::SaveProjectAs()
+{
+    if (!projectFileName_.isEmpty())
+        SaveDialog2->FileName = projectFileName_;
     if (!SaveDialog2->Execute(this))
-        return;
+        return false;
     const GridData& table = StringGrid1->Data();
     if (ArchiveIsEmpty(table)) {
         MessageBox(Tr(MainTexts.ArchiveNotRead), Tr(MainTexts.Error), MessageIcon::Error);
-        return;
+        return false;
     }
     const ReplacementConsent consent(SaveDialog2->FileName);
     if (consent.Refused())
@@ -635,15 +660,52 @@ void TForm1::N1Click(QObject*)
     try {
         SaveProject(table, SaveDialog2->FileName);
         ShowProjectName(SaveDialog2->FileName);
+        archiveUnsaved_ = false;
+        return true;
     } catch (const ProjectFileError& error) {
         MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
+        return false;
     }
+}
+
+bool TForm1::MayReplaceArchive()
+{
+    if (!archiveUnsaved_ || ArchiveIsEmpty(StringGrid1->Data()))
+        return true;
+    switch (AskAboutUnsavedArchive()) {
+    case UnsavedArchiveChoice::Save:
+        return SaveProjectAs();
+    case UnsavedArchiveChoice::Discard:
+        return true;
+    case UnsavedArchiveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (!MayReplaceArchive()) {
+        event->ignore();
+        return;
+    }
+    // Once let go, a later close (the session's end) does not ask again.
+    archiveUnsaved_ = false;
+    QMainWindow::closeEvent(event);
+}
+
+void TForm1::StartNewTable()
+{
+    StringGrid1->FlushChanges();
+    StringGrid1->SelectCells(GridRect{1, 1, 1, 1});
+    StringGrid1->SetSortIndicator(-1, Qt::AscendingOrder);
+    StringGrid1->FitColumnToTexts(1);
 }
 
 void TForm1::Action1Execute(QObject* Sender)
 {
     if (Sender) {
-        if (!OpenDialog1->Execute(this))
+        if (!MayReplaceArchive() || !OpenDialog1->Execute(this))
             return;
     } else {
         OpenDialog1->FileName = CommandLine.join(QLatin1Char(' '));
@@ -657,6 +719,8 @@ void TForm1::OpenProject(const QString& fileName)
     try {
         LoadProject(StringGrid1->Data(), fileName);
         ShowProjectName(fileName);
+        StartNewTable();
+        archiveUnsaved_ = false;
     } catch (const ProjectFileError& error) {
         MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
     }
@@ -723,9 +787,13 @@ void TForm1::ApplyLanguage(int k)
     StatusLine1->ApplyLanguage();
 }
 
+// The meter's own help file where the user has put it, else the program's own
+// pages in the interface's language.
 void TForm1::OpenHelp()
 {
     const QString path = FindDataFile(kHelpFile);
+    if (path.isEmpty() && THelpWindow::ShowHelp(this))
+        return;
     if (path.isEmpty()) {
         MessageBox(Tr(kHelpMissing).arg(kHelpFile, DataFolders().join(QLatin1Char('\n'))), Tr(MainTexts.Error),
                    MessageIcon::Error);

@@ -106,6 +106,12 @@ public:
     // Sets Lang and re-titles the window in that language.
     void ApplyLanguage(int k);
 
+    // An archive read from the meter and not saved to a project since.
+    bool ArchiveUnsaved() const { return archiveUnsaved_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void CreateComponents();
     void CreateMenu();
@@ -122,6 +128,16 @@ private:
     // The caption: the program's title, then the open project's file name.
     void ShowProjectName(const QString& fileName);
     QString Caption() const;
+    // "Create Project": the dialog (proposing the open project), the check,
+    // the save; true once the table is in the file.
+    bool SaveProjectAs();
+    // Before the table is replaced or the program ends: true when nothing
+    // unsaved would be lost, or the user has saved it or let it go.
+    bool MayReplaceArchive();
+    // A table just read or opened: no selection, no sort shown, the material
+    // column as wide as its longest name.
+    void StartNewTable();
 
     QString projectFileName_;
+    bool archiveUnsaved_ = false;
 };

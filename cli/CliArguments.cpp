@@ -7,25 +7,25 @@
 namespace {
 
 namespace Errors {
-const TextPair UnknownOption = {QStringLiteral("неизвестный параметр «%1»"), QStringLiteral("unknown option '%1'")};
-const TextPair MissingValue = {QStringLiteral("у параметра «%1» нет значения"),
-                               QStringLiteral("the option '%1' needs a value")};
-const TextPair BadLanguage = {QStringLiteral("язык «%1»: допускаются ru и en"),
-                              QStringLiteral("language '%1': ru or en")};
-const TextPair BadTimeout = {QStringLiteral("время ожидания «%1»: нужно целое число секунд от 1 до 86400"),
-                             QStringLiteral("timeout '%1': a whole number of seconds from 1 to 86400")};
+const TextPair UnknownOption = {QStringLiteral("неизвестный параметр \"%1\""), QStringLiteral("unknown option \"%1\"")};
+const TextPair MissingValue = {QStringLiteral("у параметра \"%1\" нет значения"),
+                               QStringLiteral("the option \"%1\" needs a value")};
+const TextPair BadLanguage = {QStringLiteral("язык \"%1\": допускаются ru и en"),
+                              QStringLiteral("language \"%1\": ru or en")};
+const TextPair BadTimeout = {QStringLiteral("время ожидания \"%1\": нужно целое число секунд от 1 до 86400"),
+                             QStringLiteral("timeout \"%1\": a whole number of seconds from 1 to 86400")};
 const TextPair NoCommand = {QStringLiteral("не указана команда"), QStringLiteral("no command given")};
-const TextPair UnknownCommand = {QStringLiteral("неизвестная команда «%1»"), QStringLiteral("unknown command '%1'")};
-const TextPair ExtraArgument = {QStringLiteral("лишний аргумент «%1»"), QStringLiteral("unexpected argument '%1'")};
-const TextPair MissingFile = {QStringLiteral("команде «%1» не указан файл"),
-                              QStringLiteral("the command '%1' needs a file")};
+const TextPair UnknownCommand = {QStringLiteral("неизвестная команда \"%1\""), QStringLiteral("unknown command \"%1\"")};
+const TextPair ExtraArgument = {QStringLiteral("лишний аргумент \"%1\""), QStringLiteral("unexpected argument \"%1\"")};
+const TextPair MissingFile = {QStringLiteral("команде \"%1\" не указан файл"),
+                              QStringLiteral("the command \"%1\" needs a file")};
 const TextPair TableExtension = {
-    QStringLiteral("«%1»: файл таблицы должен оканчиваться на .tl, .xlsx, .xls или .csv"),
-    QStringLiteral("'%1': a table file must end in .tl, .xlsx, .xls or .csv")};
-const TextPair PictureExtension = {QStringLiteral("«%1»: снимок экрана сохраняется в .png или .bmp"),
-                                   QStringLiteral("'%1': a screenshot is saved as .png or .bmp")};
-const TextPair OptionNotHere = {QStringLiteral("параметр «%1» не относится к этой команде"),
-                                QStringLiteral("the option '%1' does not go with this command")};
+    QStringLiteral("\"%1\": файл таблицы должен оканчиваться на .tl, .xlsx, .xls или .csv"),
+    QStringLiteral("\"%1\": a table file must end in .tl, .xlsx, .xls or .csv")};
+const TextPair PictureExtension = {QStringLiteral("\"%1\": снимок экрана сохраняется в .png или .bmp"),
+                                   QStringLiteral("\"%1\": a screenshot is saved as .png or .bmp")};
+const TextPair OptionNotHere = {QStringLiteral("параметр \"%1\" не относится к этой команде"),
+                                QStringLiteral("the option \"%1\" does not go with this command")};
 } // namespace Errors
 
 struct Parser {

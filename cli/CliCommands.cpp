@@ -127,6 +127,9 @@ int LoadProjectFile(const QString& fileName, GridData& table)
 {
     try {
         LoadProject(table, fileName);
+    } catch (const ProjectFileOfAnotherKind& error) {
+        Message(error.Message());
+        return ceUsage;
     } catch (const ProjectFileError& error) {
         Message(error.Message());
         return ceBadFile;

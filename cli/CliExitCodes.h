@@ -7,7 +7,8 @@ enum CliExit : int {
     // Anything unforeseen (the message says what).
     ceFailure = 1,
     // The command line cannot run: unknown command or option, missing or
-    // extra argument, a file name of the wrong kind.
+    // extra argument, a file name of the wrong kind, a file plainly of
+    // another kind given as a project (a workbook, a text...).
     ceUsage = 2,
     // No meter was found within the timeout (nor the libusb 0.1 library).
     ceNoMeter = 3,

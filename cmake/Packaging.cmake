@@ -2,8 +2,9 @@
 # CPack builds from it (`cpack -G DEB` in the build folder):
 #
 #   tlm      the program, its desktop entry, MIME type for ".tl" project files,
-#            icons, udev rule giving the logged-in user the meter, the data
-#            folder where the help file "TLM11.chm" goes, and the copyright
+#            icons, udev rule giving the logged-in user the meter, the help
+#            pages (ru, en; from resources/), the data folder where the
+#            meter's help file "TLM11.chm" may go, and the copyright
 #            file (GPL-3.0-or-later); the AppStream metainfo, the manual page
 #            tlm(1) and the changelog; tlm-cli and its manual page (installed
 #            from cli/).
@@ -35,7 +36,8 @@ install(FILES "${TLM_RESOURCES}/tlm.svg"
 # multiarch CMAKE_INSTALL_LIBDIR would hide it.
 install(FILES "${TLM_RESOURCES}/60-tlm.rules" DESTINATION lib/udev/rules.d)
 
-# The help file is not ours to ship; this note tells where it goes.
+# The meter's help file is not ours to ship; this note tells where it goes.
+# Without it, F1 shows the program's own pages.
 file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/datadir/README" @ONLY CONTENT
 [[Файл справки ТЛМ
 =================
@@ -43,7 +45,8 @@ file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/datadir/README" @ONLY CONTENT
 Положите в эту папку файл справки TLM11.chm, поставляемый с прибором ТЛМ-1.1.
 Программа tlm открывает его по F1 и из меню «Помощь» программой, которая
 связана в системе с файлами .chm (например, kchmviewer или xchm).
-Программа ищет его сначала рядом с собой, затем здесь.
+Программа ищет его сначала рядом с собой, затем здесь. Без него F1
+открывает собственную справку программы (папка help).
 
 TLM help file
 =============
@@ -51,7 +54,8 @@ TLM help file
 Put the help file TLM11.chm that comes with the TLM-1.1 meter into this folder.
 tlm opens it on F1 and from the Help menu with the program the desktop
 associates with .chm files (for example kchmviewer or xchm). tlm looks for it
-beside itself first, then here.
+beside itself first, then here. Without it, F1 opens the program's own help
+(the folder help).
 ]])
 install(FILES "${CMAKE_CURRENT_BINARY_DIR}/datadir/README"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/tlm")

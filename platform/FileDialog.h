@@ -31,7 +31,15 @@ public:
     QString FileName;
     // Without the dot; appended when the user types a name without extension.
     QString DefaultExt;
+    // Asks before a save replaces an existing file (in our own box, in the
+    // interface's language); a "no" shows the dialog again.
     bool OverwritePrompt = false;
+    // Dialogs of one kind of file share the folder last used within a run;
+    // empty: the default extension, else the filter, names the kind.
+    QString FileKind;
+    // The folder a dialog starts in when its FileName names none: the last
+    // one chosen for its kind of file in this run, or the empty text.
+    QString StartFolder() const;
 
     // Called while the dialog is shown: another file type chosen, another file
     // selected.
@@ -39,6 +47,11 @@ public:
     std::function<void()> OnSelectionChange;
 
 private:
+    bool Choose(QWidget* owner);
+    bool ShowDialog(QWidget* owner);
+    QString KindKey() const;
+    void RememberFolder() const;
+
     Kind kind_;
 };
 

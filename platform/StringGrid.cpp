@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QSet>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -163,7 +164,7 @@ private:
 // Fixed cells look like the sections of a header.
 class FixedCellDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    FixedCellDelegate(const TStringGrid* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -177,12 +178,25 @@ public:
         header.position = QStyleOptionHeader::Middle;
         header.text = index.data(Qt::DisplayRole).toString();
         header.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        header.sortIndicator = SortMark(index);
         const QWidget* widget = option.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
         painter->save();
         style->drawControl(QStyle::CE_Header, &header, painter, widget);
         painter->restore();
     }
+
+private:
+    // As QHeaderView marks it: an ascending sort is the style's SortDown.
+    QStyleOptionHeader::SortIndicator SortMark(const QModelIndex& index) const
+    {
+        if (index.row() != 0 || index.column() != grid_->SortIndicatorColumn())
+            return QStyleOptionHeader::None;
+        return grid_->SortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                 : QStyleOptionHeader::SortUp;
+    }
+
+    const TStringGrid* grid_;
 };
 
 // The in-place editor: a line edit whose every change goes straight into the
@@ -300,7 +314,7 @@ QTableView* TStringGrid::CreateFixedView()
     view->setShowGrid(false);
     view->setWordWrap(false);
     view->setTextElideMode(Qt::ElideNone);
-    view->setItemDelegate(new FixedCellDelegate(view));
+    view->setItemDelegate(new FixedCellDelegate(this, view));
     view->setModel(model_);
     view->viewport()->installEventFilter(this);
     view->viewport()->setMouseTracking(true);
@@ -530,6 +544,35 @@ void TStringGrid::SelectCells(const GridRect& rect)
     ApplySelectionFromData();
     const GridRect selected = data_.Selection();
     scrollTo(model_->index(selected.Top, selected.Left));
+}
+
+void TStringGrid::SetSortIndicator(int col, Qt::SortOrder order)
+{
+    sortColumn_ = col;
+    sortOrder_ = order;
+    for (QTableView* view : AllViews())
+        view->viewport()->update();
+}
+
+void TStringGrid::FitColumnToTexts(int col)
+{
+    if (col < 0 || col >= data_.ColCount())
+        return;
+    QSet<QString> seen;
+    int widest = 0;
+    const QFontMetrics metrics(font());
+    for (int row = 0; row < data_.RowCount(); ++row) {
+        const QString& text = data_.Cell(col, row);
+        if (!seen.contains(text)) {
+            seen.insert(text);
+            widest = std::max(widest, metrics.horizontalAdvance(ShownCellText(text)));
+        }
+    }
+    // The style's text margins on both sides, and room for a sort mark.
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) +
+                        style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, this) + 8;
+    if (widest + margins > data_.ColWidth(col))
+        data_.SetColWidth(col, widest + margins);
 }
 
 // ---- mouse

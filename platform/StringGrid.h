@@ -114,6 +114,15 @@ public:
     // into view.
     void SelectCells(const GridRect& rect);
 
+    // The header's sort mark on the column last sorted (-1: none), drawn in
+    // the top fixed row as the desktop's headers draw theirs.
+    void SetSortIndicator(int col, Qt::SortOrder order);
+    int SortIndicatorColumn() const { return sortColumn_; }
+    Qt::SortOrder SortIndicatorOrder() const { return sortOrder_; }
+
+    // Widens the column to its longest text, never narrower than it is laid out.
+    void FitColumnToTexts(int col);
+
     // Cell under the point given in this widget's coordinates; each of col and
     // row is -1 where the point is beyond the cells in that direction.
     void MouseToCell(int x, int y, int& col, int& row) const;
@@ -232,4 +241,6 @@ private:
         hook(std::forward<Args>(args)...);
     }
     BorderDrag drag_;
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

@@ -95,6 +95,31 @@ QString LimitMaterialName(const QString& text, bool newGeneration)
     return cut;
 }
 
+namespace {
+bool Storable1251(const QString& character)
+{
+    return FromCp1251(ToCp1251(character)) == character;
+}
+} // namespace
+
+StorableName KeepStorableName(const QString& text, bool newGeneration)
+{
+    StorableName result;
+    QString storable;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(i, length);
+        i += length - 1;
+        if (Storable1251(character))
+            storable += character;
+        else if (!result.LeftOut.contains(character))
+            result.LeftOut += character;
+    }
+    result.Kept = LimitMaterialName(storable, newGeneration);
+    result.Cut = result.Kept.size() < storable.size();
+    return result;
+}
+
 KeyFilterResult FilterMaterialKey(int col, QChar key)
 {
     KeyFilterResult result;

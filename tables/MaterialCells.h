@@ -49,6 +49,16 @@ bool MaterialCellComplete(int col, const QString& text, bool newGeneration);
 int MaterialNameLimit(bool newGeneration);
 QString LimitMaterialName(const QString& text, bool newGeneration);
 
+// A name as the meter will keep it: characters code page 1251 cannot hold
+// (the meter would show "?") left out, then cut at the meter's length; what
+// was done is told so the window can say why the name changed.
+struct StorableName {
+    QString Kept;
+    QString LeftOut;   // the characters left out, each once, in order
+    bool Cut = false;  // cut at the meter's length
+};
+StorableName KeepStorableName(const QString& text, bool newGeneration);
+
 // The key filter. Digits, Backspace, Tab, Enter and the comma pass in every
 // column, any character in columns 0 and 1. In a number column the regional
 // decimal separator passes too, and a comma typed on a system whose

@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -25,11 +26,29 @@ struct TProjectFileTexts {
     TextPair CannotOpen;
     TextPair CannotWrite;
     TextPair TooShort;
-    TextPair BadCounts;
-    TextPair CellsCannotFit;
     TextPair CellCut;
     TextPair BadCellLength;
     TextPair TrailingData;
+    TextPair BadHeader;
+    TextPair OtherKind;
+};
+
+// What a file's first bytes say it is, when it is plainly no project.
+struct FileKindTexts {
+    TextPair Workbook;
+    TextPair OldWorkbook;
+    TextPair Archive;
+    TextPair Pdf;
+    TextPair Picture;
+    TextPair Text;
+};
+const FileKindTexts FileKinds = {
+    .Workbook = {QStringLiteral("книга Excel"), QStringLiteral("an Excel workbook")},
+    .OldWorkbook = {QStringLiteral("книга Excel 97-2003"), QStringLiteral("an Excel 97-2003 workbook")},
+    .Archive = {QStringLiteral("архив ZIP"), QStringLiteral("a ZIP archive")},
+    .Pdf = {QStringLiteral("документ PDF"), QStringLiteral("a PDF document")},
+    .Picture = {QStringLiteral("рисунок"), QStringLiteral("a picture")},
+    .Text = {QStringLiteral("текстовый файл (например, CSV)"), QStringLiteral("a text file (such as CSV)")},
 };
 
 const TProjectFileTexts ProjectFileTexts = {
@@ -51,19 +70,21 @@ const TProjectFileTexts ProjectFileTexts = {
                     QStringLiteral("Cannot write the project file \"%1\" (%2).")},
     .TooShort = {QStringLiteral("Файл \"%1\" не является файлом проекта: в нём меньше 8 байт."),
                  QStringLiteral("The file \"%1\" is not a project file: it is shorter than 8 bytes.")},
-    .BadCounts = {QStringLiteral("Файл \"%1\" не является файлом проекта: неверное число столбцов (%2) или строк (%3)."),
-                  QStringLiteral("The file \"%1\" is not a project file: impossible column count (%2) or row count (%3).")},
-    .CellsCannotFit = {QStringLiteral("Файл проекта \"%1\" повреждён: %2 x %3 ячеек не помещаются в его %4 байт."),
-                       QStringLiteral("The project file \"%1\" is damaged: %2 x %3 cells cannot fit in its %4 bytes.")},
     .CellCut = {QStringLiteral("Файл проекта \"%1\" повреждён: он обрывается на ячейке (столбец %2, строка %3)."),
                 QStringLiteral("The project file \"%1\" is damaged: it ends within the cell at column %2, row %3.")},
     .BadCellLength = {QStringLiteral("Файл проекта \"%1\" повреждён: неверная длина ячейки (столбец %2, строка %3): %4."),
                       QStringLiteral("The project file \"%1\" is damaged: impossible length of the cell at column %2, row %3: %4.")},
     .TrailingData = {QStringLiteral("Файл проекта \"%1\" повреждён: после последней ячейки остаются лишние данные (%2 байт)."),
                      QStringLiteral("The project file \"%1\" is damaged: %2 unexpected bytes follow the last cell.")},
+    .BadHeader = {QStringLiteral("Файл проекта \"%1\" не открыт: повреждён заголовок (в нём нет возможного числа столбцов и строк)."),
+                  QStringLiteral("The project file \"%1\" was not opened: its header is damaged (it holds no possible column and row counts).")},
+    .OtherKind = {QStringLiteral("Файл \"%1\" не открыт: это %2, а не файл проекта."),
+                  QStringLiteral("The file \"%1\" was not opened: it is %2, not a project file.")},
 };
 
 constexpr qint64 kCountSize = 4;
+// The first bytes looked at to tell another kind of file.
+constexpr qint64 kHeadBytes = 64;
 
 std::int32_t ReadInt32(const char* at)
 {
@@ -167,22 +188,48 @@ struct CellCounts {
     int Rows;
 };
 
-// The column and row counts at the start of a file of `size` bytes.
+// The kind a file's first bytes plainly show, or none. A project starts
+// with two small counts, so its first eight bytes hold zeros; a text never does.
+const TextPair* OtherFileKind(QByteArrayView head)
+{
+    if (head.startsWith("PK\x03\x04"))
+        return head.size() >= 30 && head.sliced(30).startsWith("[Content_Types].xml") ? &FileKinds.Workbook
+                                                                                                     : &FileKinds.Archive;
+    if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        return &FileKinds.OldWorkbook;
+    if (head.startsWith("%PDF"))
+        return &FileKinds.Pdf;
+    if (head.startsWith("\x89PNG") || head.startsWith("BM") || head.startsWith("\xFF\xD8\xFF"))
+        return &FileKinds.Picture;
+    const QByteArrayView counts = head.first(std::min<qsizetype>(head.size(), 2 * kCountSize));
+    const bool text = std::all_of(counts.begin(), counts.end(), [](char byte) {
+        const auto value = static_cast<unsigned char>(byte);
+        return value >= 0x20 || value == '\t' || value == '\r' || value == '\n';
+    });
+    return text ? &FileKinds.Text : nullptr;
+}
+
+// The column and row counts at the start of a file of `size` bytes. A file
+// whose counts are impossible is named for what it is when its first bytes
+// tell; otherwise its header is damaged, and the garbage read as counts is
+// not shown as if it meant something.
 CellCounts CheckCounts(const char* start, qint64 size, const QString& fileName)
 {
     if (size < 2 * kCountSize)
         Fail(ProjectFileTexts.TooShort, fileName);
     const std::int32_t cols = ReadInt32(start);
     const std::int32_t rows = ReadInt32(start + kCountSize);
-    if (cols <= 0 || rows <= 0)
-        Fail(ProjectFileTexts.BadCounts, fileName, Number(cols), Number(rows));
+    // Every cell takes at least its length word. Compared as a cell count: in
+    // bytes, two counts near 2^31 overflow even 64 bits.
+    const bool cellsFit = cols > 0 && rows > 0 && qint64(cols) * rows <= (size - 2 * kCountSize) / kCountSize;
+    if (!cellsFit) {
+        if (const TextPair* kind = OtherFileKind(QByteArrayView(start, std::min(size, kHeadBytes))))
+            throw ProjectFileOfAnotherKind(Tr(ProjectFileTexts.OtherKind).arg(fileName, Tr(*kind)));
+        Fail(ProjectFileTexts.BadHeader, fileName);
+    }
     if (cols > kMaxProjectColumns || rows > kMaxProjectRows)
         Fail(ProjectFileTexts.TooManyCells, fileName, Number(cols), Number(rows), Number(kMaxProjectColumns),
              Number(kMaxProjectRows));
-    // Every cell takes at least its length word. Compared as a cell count: in
-    // bytes, two counts near 2^31 overflow even 64 bits.
-    if (qint64(cols) * rows > (size - 2 * kCountSize) / kCountSize)
-        Fail(ProjectFileTexts.CellsCannotFit, fileName, Number(cols), Number(rows), Number(size));
     return {cols, rows};
 }
 
@@ -320,12 +367,13 @@ QByteArray ReadProjectBytes(const QString& fileName)
     qsizetype done = 0;
     bool countsChecked = false;
     while (done < bytes.size()) {
-        // The counts are judged as soon as they are in, before the cells.
-        if (!countsChecked && done >= 2 * kCountSize) {
+        // The counts are judged as soon as they are in (with the bytes that
+        // may tell another kind of file), before the cells.
+        if (!countsChecked && done >= std::min(bytes.size(), kHeadBytes)) {
             CheckCounts(bytes.constData(), bytes.size(), fileName);
             countsChecked = true;
         }
-        const qsizetype wanted = countsChecked ? bytes.size() - done : std::min(bytes.size(), 2 * kCountSize) - done;
+        const qsizetype wanted = countsChecked ? bytes.size() - done : std::min(bytes.size(), kHeadBytes) - done;
         const ssize_t got = ::read(file.Fd(), bytes.data() + done, static_cast<size_t>(wanted));
         if (got < 0 && errno == EINTR)
             continue;

@@ -17,6 +17,13 @@ public:
     using Exception::Exception;
 };
 
+// The file is plainly of another kind (a workbook, a text, a picture...): the
+// name given was the wrong one, not a damaged project.
+class ProjectFileOfAnotherKind : public ProjectFileError {
+public:
+    using ProjectFileError::ProjectFileError;
+};
+
 // Writes beside the target and renames into place, so a failed save never leaves
 // a half-written file under the chosen name; a link is followed and the file
 // keeps its permissions. A failure names the system's reason.

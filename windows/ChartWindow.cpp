@@ -14,16 +14,19 @@
 #include <QDateTimeAxis>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsLineItem>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRubberBand>
 #include <QSvgGenerator>
 #include <QToolTip>
 #include <QValueAxis>
@@ -45,9 +48,11 @@ const TChartWindowTexts ChartWindowTexts{
     .RowGone = {QStringLiteral("Записи № %1 от %2 %3 больше нет в таблице."),
                 QStringLiteral("The table no longer holds record No. %1 of %2 %3.")},
     .Hint = {QStringLiteral("Наведите указатель на точку, чтобы увидеть её запись; щелчок выделяет строку в таблице. "
-                            "Пунктир — среднее материала."),
+                            "Пунктир — среднее материала. Колесо мыши — масштаб, рамка мышью — увеличить, "
+                            "правая кнопка или Shift — сдвиг, двойной щелчок — эта группа точек."),
              QStringLiteral("Point at a point to see its record; a click selects its row in the table. "
-                            "A dashed line is the material's mean.")},
+                            "A dashed line is the material's mean. Wheel: zoom; drag a frame: zoom in; "
+                            "right button or Shift: pan; double-click: that group of points.")},
     .NoPoints = {QStringLiteral("Нет ни одного измерения с числом, датой и временем: показывать нечего."),
                  QStringLiteral("No measurement has a value, a date and a time: there is nothing to plot.")},
     .UndatedNote = {QStringLiteral("Строк без даты или времени: %1%2. Их нет на графике."),
@@ -57,41 +62,89 @@ const TChartWindowTexts ChartWindowTexts{
     .Print = {QStringLiteral("Печать..."), QStringLiteral("Print...")},
     .Close = {QStringLiteral("Закрыть"), QStringLiteral("Close")},
     .CannotWrite = {QStringLiteral("Не удалось записать файл"), QStringLiteral("Cannot write the file")},
+    .ResetView = {QStringLiteral("Исходный вид"), QStringLiteral("Reset view")},
 };
 
 namespace {
 
 const QSize kStartSize{1000, 640};
-constexpr int kMarkerSize = 7;
+constexpr int kMarkerSize = 9;
+// The wheel zooms by this much a notch; a drag shorter than this many pixels
+// is a click.
+constexpr double kWheelZoom = 1.25;
+constexpr int kDragThreshold = 4;
 // A point counts as the one under the pointer within this many pixels of its centre.
 constexpr double kHitRadius = 6;
 constexpr std::int64_t kMSecsPerHour = 3600 * 1000;
 constexpr std::int64_t kMSecsPerDay = 24 * kMSecsPerHour;
 constexpr int kValueDecimals = 4;
 
-// Twenty colours told apart on screen and on paper; more materials go round again.
+// Okabe and Ito's eight colours, which people with any common colour vision
+// deficiency tell apart (black set aside for the frame and texts: its place
+// is taken by a dark grey); each material also gets its own marker shape, so
+// colour is never the only difference. Eight colours and six shapes give 24
+// distinct pairs, more than a meter's 20 materials.
 const QColor kSeriesColors[] = {
-    QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28), QColor(0x2c, 0xa0, 0x2c), QColor(0xff, 0x7f, 0x0e),
-    QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b), QColor(0xe3, 0x77, 0xc2), QColor(0x7f, 0x7f, 0x7f),
-    QColor(0xbc, 0xbd, 0x22), QColor(0x17, 0xbe, 0xcf), QColor(0x39, 0x3b, 0x79), QColor(0x84, 0x3c, 0x39),
-    QColor(0x63, 0x79, 0x39), QColor(0xe7, 0xba, 0x52), QColor(0x7b, 0x41, 0x73), QColor(0x31, 0x82, 0xbd),
-    QColor(0xe6, 0x55, 0x0d), QColor(0x31, 0xa3, 0x54), QColor(0x75, 0x6b, 0xb1), QColor(0x63, 0x63, 0x63),
+    QColor(0xe6, 0x9f, 0x00), QColor(0x56, 0xb4, 0xe9), QColor(0x00, 0x9e, 0x73), QColor(0xd5, 0x5e, 0x00),
+    QColor(0x00, 0x72, 0xb2), QColor(0xcc, 0x79, 0xa7), QColor(0xf0, 0xe4, 0x42), QColor(0x55, 0x55, 0x55),
 };
+constexpr int kMarkerShapes = 6;
 
 QColor SeriesColor(int index)
 {
     return kSeriesColors[index % std::size(kSeriesColors)];
 }
 
-QImage Dot(const QColor& color)
+// The outline of marker shape (0 circle, 1 square, 2 triangle, 3 diamond,
+// 4 triangle pointing down, 5 cross) around (0, 0), radius r.
+QPainterPath MarkerPath(int shape, double r)
+{
+    QPainterPath path;
+    switch (shape % kMarkerShapes) {
+    case 0:
+        path.addEllipse(QPointF(0, 0), r, r);
+        break;
+    case 1:
+        path.addRect(QRectF(-r * 0.85, -r * 0.85, r * 1.7, r * 1.7));
+        break;
+    case 2:
+        path.addPolygon(QPolygonF({QPointF(0, -r), QPointF(r, r * 0.8), QPointF(-r, r * 0.8), QPointF(0, -r)}));
+        break;
+    case 3:
+        path.addPolygon(QPolygonF({QPointF(0, -r), QPointF(r, 0), QPointF(0, r), QPointF(-r, 0), QPointF(0, -r)}));
+        break;
+    case 4:
+        path.addPolygon(QPolygonF({QPointF(0, r), QPointF(r, -r * 0.8), QPointF(-r, -r * 0.8), QPointF(0, r)}));
+        break;
+    default: {
+        const double a = r * 0.38;
+        path.addPolygon(QPolygonF({QPointF(-a, -r), QPointF(a, -r), QPointF(a, -a), QPointF(r, -a), QPointF(r, a),
+                                   QPointF(a, a), QPointF(a, r), QPointF(-a, r), QPointF(-a, a), QPointF(-r, a),
+                                   QPointF(-r, -a), QPointF(-a, -a), QPointF(-a, -r)}));
+        break;
+    }
+    }
+    return path;
+}
+
+// One marker, the same on the screen (as a picture) and in an SVG (as a shape).
+void DrawMarker(QPainter& painter, QPointF centre, int shape, const QColor& color, double r)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color.darker(160), 1));
+    painter.setBrush(color);
+    painter.translate(centre);
+    painter.drawPath(MarkerPath(shape, r));
+    painter.restore();
+}
+
+QImage Dot(int shape, const QColor& color)
 {
     QImage dot(kMarkerSize, kMarkerSize, QImage::Format_ARGB32_Premultiplied);
     dot.fill(Qt::transparent);
     QPainter painter(&dot);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(color.darker(140));
-    painter.setBrush(color);
-    painter.drawEllipse(QRectF(0.5, 0.5, kMarkerSize - 1, kMarkerSize - 1));
+    DrawMarker(painter, QPointF(kMarkerSize / 2.0, kMarkerSize / 2.0), shape, color, kMarkerSize / 2.0 - 0.5);
     return dot;
 }
 
@@ -147,6 +200,22 @@ struct Span {
     }
 };
 
+// The centres of the legend's shown markers, in its order, in scene
+// coordinates: a line series' marker stands on a short line item.
+std::vector<QPointF> LegendMarkerCentres(QGraphicsItem* item)
+{
+    std::vector<QPointF> centres;
+    for (QGraphicsItem* child : item->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->type() == QGraphicsLineItem::Type)
+            centres.push_back(child->sceneBoundingRect().center());
+        const std::vector<QPointF> deeper = LegendMarkerCentres(child);
+        centres.insert(centres.end(), deeper.begin(), deeper.end());
+    }
+    return centres;
+}
+
 } // namespace
 
 TChartWindow::TChartWindow(TStringGrid& table, QWidget* parent)
@@ -164,6 +233,7 @@ TChartWindow::TChartWindow(TStringGrid& table, QWidget* parent)
     ChartView->viewport()->setMouseTracking(true);
     ChartView->viewport()->installEventFilter(this);
     PointLabel = new QLabel(Tr(ChartWindowTexts.Hint), this);
+    PointLabel->setWordWrap(true);
     PointLabel->setObjectName(QStringLiteral("PointLabel"));
     Notes = new QLabel(this);
     Notes->setObjectName(QStringLiteral("Notes"));
@@ -172,6 +242,8 @@ TChartWindow::TChartWindow(TStringGrid& table, QWidget* parent)
     SaveSvgButton = new QPushButton(Tr(ChartWindowTexts.SaveSvg), this);
     PrintButton = new QPushButton(Tr(ChartWindowTexts.Print), this);
     CloseButton = new QPushButton(Tr(ChartWindowTexts.Close), this);
+    ResetViewButton = new QPushButton(Tr(ChartWindowTexts.ResetView), this);
+    rubberBand_ = new QRubberBand(QRubberBand::Rectangle, ChartView->viewport());
     PngDialog = new TFileDialog(TFileDialog::Kind::Save, this);
     PngDialog->Filter = QStringLiteral("PNG (*.png)");
     PngDialog->DefaultExt = QStringLiteral("png");
@@ -184,7 +256,7 @@ TChartWindow::TChartWindow(TStringGrid& table, QWidget* parent)
     SvgDialog->OverwritePrompt = true;
 
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {SavePngButton, SaveSvgButton, PrintButton})
+    for (QPushButton* button : {ResetViewButton, SavePngButton, SaveSvgButton, PrintButton})
         buttons->addWidget(button);
     buttons->addStretch(1);
     buttons->addWidget(CloseButton);
@@ -196,6 +268,7 @@ TChartWindow::TChartWindow(TStringGrid& table, QWidget* parent)
 
     BuildChart();
 
+    connect(ResetViewButton, &QPushButton::clicked, this, [this] { ResetView(); });
     connect(SavePngButton, &QPushButton::clicked, this, [this] { SavePngClick(); });
     connect(SaveSvgButton, &QPushButton::clicked, this, [this] { SaveSvgClick(); });
     connect(PrintButton, &QPushButton::clicked, this, [this] { PrintClick(); });
@@ -211,7 +284,8 @@ void TChartWindow::BuildChart()
     Chart->setLocalizeNumbers(true);
     Chart->setLocale(NumberLocale());
     Chart->legend()->setAlignment(Qt::AlignRight);
-    Chart->legend()->setMarkerShape(QLegend::MarkerShapeCircle);
+    // The legend shows each material's own marker shape.
+    Chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
 
     QStringList notes = LeftOutNotes(Statistics());
     if (points_.UndatedRows > 0) {
@@ -226,6 +300,7 @@ void TChartWindow::BuildChart()
     }
     Notes->setText(notes.join(QLatin1Char('\n')));
     Notes->setVisible(!notes.isEmpty());
+    ResetViewButton->setEnabled(!points_.Materials.empty());
     if (points_.Materials.empty())
         return;
 
@@ -236,6 +311,7 @@ void TChartWindow::BuildChart()
     Chart->addAxis(timeAxis_, Qt::AlignBottom);
     Chart->addAxis(valueAxis_, Qt::AlignLeft);
     SetAxisRanges();
+    FollowVisibleRanges();
     const double xFrom = static_cast<double>(timeAxis_->min().toMSecsSinceEpoch());
     const double xTo = static_cast<double>(timeAxis_->max().toMSecsSinceEpoch());
     for (int index = 0; index < static_cast<int>(points_.Materials.size()); ++index)
@@ -259,16 +335,128 @@ void TChartWindow::SetAxisRanges()
         value.From = std::max(value.From, 0.0);
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(time.From)),
                         QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(time.To)));
-    // Within a few days the hour tells the points apart; beyond, the date does.
-    const bool fewDays = time.To - time.From <= 3.0 * kMSecsPerDay;
-    timeAxis_->setFormat(Formats().ShortDateFormat + (fewDays ? QStringLiteral(" hh:mm") : QString()));
-    timeAxis_->setTickCount(6);
     valueAxis_->setRange(value.From, value.To);
     valueAxis_->applyNiceNumbers();
     // Rounding out to nice numbers can pass the largest double.
     if (!std::isfinite(valueAxis_->min()) || !std::isfinite(valueAxis_->max()))
         valueAxis_->setRange(value.From, value.To);
-    valueAxis_->setLabelFormat(ValueLabelFormat(valueAxis_));
+}
+
+// The labels follow what is in view: a zoom into one cluster of an archive
+// whose measurements lie years apart shows its hours, the whole shows dates.
+void TChartWindow::FollowVisibleRanges()
+{
+    const auto timeFormat = [this] {
+        const double span = static_cast<double>(timeAxis_->max().toMSecsSinceEpoch() - timeAxis_->min().toMSecsSinceEpoch());
+        // Within a day the time alone tells the points apart; within a few
+        // days (a week) the date and hour; beyond, the date.
+        if (span <= 1.0 * kMSecsPerDay && timeAxis_->min().date() == timeAxis_->max().date())
+            timeAxis_->setFormat(Formats().ShortDateFormat + QStringLiteral(" hh:mm:ss"));
+        else
+            timeAxis_->setFormat(Formats().ShortDateFormat +
+                                 (span <= 7.0 * kMSecsPerDay ? QStringLiteral(" hh:mm") : QString()));
+        // As many ticks as whole labels fit side by side.
+        const int label = QFontMetrics(timeAxis_->labelsFont()).horizontalAdvance(timeAxis_->min().toString(timeAxis_->format()));
+        const int fit = static_cast<int>(Chart->plotArea().width()) / (label + 24) + 1;
+        timeAxis_->setTickCount(std::clamp(fit, 2, 6));
+    };
+    const auto valueFormat = [this] {
+        valueAxis_->setLabelFormat(ValueLabelFormat(valueAxis_));
+    };
+    timeFormat();
+    valueFormat();
+    connect(timeAxis_, &QDateTimeAxis::rangeChanged, this, timeFormat);
+    connect(Chart, &QChart::plotAreaChanged, this, timeFormat);
+    connect(valueAxis_, &QValueAxis::rangeChanged, this, valueFormat);
+}
+
+int TChartWindow::MarkerShapeOf(int material)
+{
+    return material % kMarkerShapes;
+}
+
+void TChartWindow::ZoomAt(QPoint viewportPosition, double factor)
+{
+    if (!timeAxis_)
+        return;
+    const QRectF plot = Chart->plotArea();
+    const QPointF at = Chart->mapFromScene(ChartView->mapToScene(viewportPosition));
+    // The value under the pointer stays under it.
+    const QRectF view(at.x() - (at.x() - plot.left()) * factor, at.y() - (at.y() - plot.top()) * factor,
+                      plot.width() * factor, plot.height() * factor);
+    Chart->zoomIn(view);
+}
+
+void TChartWindow::ZoomToRectangle(const QRect& viewportRect)
+{
+    if (!timeAxis_)
+        return;
+    const QRectF rect(Chart->mapFromScene(ChartView->mapToScene(viewportRect.topLeft())),
+                      Chart->mapFromScene(ChartView->mapToScene(viewportRect.bottomRight())));
+    const QRectF inPlot = rect.normalized().intersected(Chart->plotArea());
+    if (inPlot.width() >= 1 && inPlot.height() >= 1)
+        Chart->zoomIn(inPlot);
+}
+
+// Measurements come in sessions that may lie months apart: a gap of more
+// than a tenth of the whole span separates one group from the next.
+void TChartWindow::ZoomToGroup(QPoint viewportPosition)
+{
+    if (!timeAxis_)
+        return;
+    std::vector<double> times;
+    for (const MaterialPoints& material : points_.Materials)
+        for (const ChartPoint& point : material.Points)
+            times.push_back(static_cast<double>(point.MSecsSinceEpoch));
+    std::sort(times.begin(), times.end());
+    const double gap = std::max((times.back() - times.front()) / 10, double(kMSecsPerHour));
+    const QRectF plot = Chart->plotArea();
+    const QPointF at = Chart->mapFromScene(ChartView->mapToScene(viewportPosition));
+    const double xFrom = static_cast<double>(timeAxis_->min().toMSecsSinceEpoch());
+    const double pointer = xFrom + (at.x() - plot.left()) / plot.width() *
+                                       (static_cast<double>(timeAxis_->max().toMSecsSinceEpoch()) - xFrom);
+    // The group nearest the pointer.
+    Span best;
+    double bestDistance = std::numeric_limits<double>::max();
+    for (std::size_t first = 0; first < times.size();) {
+        std::size_t last = first;
+        while (last + 1 < times.size() && times[last + 1] - times[last] <= gap)
+            ++last;
+        const double distance = pointer < times[first] ? times[first] - pointer
+                                : pointer > times[last] ? pointer - times[last] : 0;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = Span{times[first], times[last]};
+        }
+        first = last + 1;
+    }
+    Span value;
+    for (const MaterialPoints& material : points_.Materials)
+        for (const ChartPoint& point : material.Points)
+            if (static_cast<double>(point.MSecsSinceEpoch) >= best.From && static_cast<double>(point.MSecsSinceEpoch) <= best.To)
+                value.Take(point.Value);
+    best.Widen(0.05, kMSecsPerHour);
+    value.Widen(0.1, std::max(0.01, std::fabs(value.From) * 0.05));
+    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(best.From)),
+                        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(best.To)));
+    valueAxis_->setRange(std::max(0.0, value.From), value.To);
+    valueAxis_->applyNiceNumbers();
+    if (!std::isfinite(valueAxis_->min()) || !std::isfinite(valueAxis_->max()))
+        valueAxis_->setRange(std::max(0.0, value.From), value.To);
+}
+
+void TChartWindow::Pan(QPoint viewportDelta)
+{
+    if (timeAxis_)
+        Chart->scroll(-viewportDelta.x(), viewportDelta.y());
+}
+
+void TChartWindow::ResetView()
+{
+    if (!timeAxis_)
+        return;
+    Chart->zoomReset();
+    SetAxisRanges();
 }
 
 void TChartWindow::AddMaterial(int index, const QColor& color, double xFrom, double xTo)
@@ -313,7 +501,7 @@ void TChartWindow::AddPoints(const MaterialPoints& material, const ValueFigures&
     QPen noLine(color);
     noLine.setStyle(Qt::NoPen);
     series->setPen(noLine);
-    series->setLightMarker(Dot(color));
+    series->setLightMarker(Dot(MarkerShapeOf(static_cast<int>(pointSeries_.size())), color));
     series->setMarkerSize(kMarkerSize);
     series->setPointsVisible(true);
     series->replace(points);
@@ -404,19 +592,63 @@ bool TChartWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != ChartView->viewport())
         return QDialog::eventFilter(watched, event);
-    if (event->type() == QEvent::MouseMove) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (const auto point = PointAt(mouse->position().toPoint()))
-            ShowPoint(*point, mouse->globalPosition().toPoint());
-        else
-            QToolTip::hideText();
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton)
-            if (const auto point = PointAt(mouse->position().toPoint()))
-                SelectPointRow(*point);
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        ZoomToGroup(static_cast<QMouseEvent*>(event)->position().toPoint());
+        return true;
     }
-    return false;
+    if (event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const double notches = wheel->angleDelta().y() / 120.0;
+        if (notches != 0)
+            ZoomAt(wheel->position().toPoint(), std::pow(kWheelZoom, -notches));
+        return true;
+    }
+    return HandleMouse(event);
+}
+
+// A click selects a point's row; a left drag frames what to zoom into; a
+// right, middle or Shift drag pans; moving without a button shows a point.
+bool TChartWindow::HandleMouse(QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint at = mouse->position().toPoint();
+    if (type == QEvent::MouseButtonPress) {
+        const bool pan = mouse->button() == Qt::RightButton || mouse->button() == Qt::MiddleButton ||
+                         (mouse->button() == Qt::LeftButton && mouse->modifiers().testFlag(Qt::ShiftModifier));
+        panning_ = pan;
+        leftDown_ = !pan && mouse->button() == Qt::LeftButton;
+        pressAt_ = lastPan_ = at;
+        return true;
+    }
+    if (type == QEvent::MouseMove) {
+        if (panning_) {
+            Pan(at - lastPan_);
+            lastPan_ = at;
+        } else if (leftDown_ && (at - pressAt_).manhattanLength() > kDragThreshold) {
+            rubberBand_->setGeometry(QRect(pressAt_, at).normalized());
+            rubberBand_->show();
+        } else if (const auto point = PointAt(at)) {
+            ShowPoint(*point, mouse->globalPosition().toPoint());
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    if (panning_) {
+        panning_ = false;
+    } else if (leftDown_ && mouse->button() == Qt::LeftButton) {
+        leftDown_ = false;
+        if (rubberBand_->isVisible()) {
+            rubberBand_->hide();
+            ZoomToRectangle(QRect(pressAt_, at).normalized());
+        } else if (const auto point = PointAt(at)) {
+            SelectPointRow(*point);
+        }
+    }
+    return true;
 }
 
 bool TChartWindow::SavePng(const QString& fileName)
@@ -439,9 +671,52 @@ bool TChartWindow::SaveSvg(const QString& fileName)
         QPainter painter;
         if (!painter.begin(&svg))
             return false;
-        ChartView->render(&painter);
+        PaintChart(painter);
     }
     return QFileInfo(fileName).size() > 0;
+}
+
+// The series' markers are pictures; a vector file and paper get every point
+// drawn as its shape instead, within the plot area as the view shows it.
+void TChartWindow::PaintChart(QPainter& painter)
+{
+    // Where the legend shows each material's marker, found before the
+    // pictures go: the legend draws a picture marker over a line of its own.
+    const std::vector<QPointF> legendMarkers = LegendMarkerCentres(Chart->legend());
+    std::vector<QImage> pictures;
+    for (QLineSeries* series : pointSeries_) {
+        pictures.push_back(series->lightMarker());
+        series->setLightMarker(QImage());
+        series->setPointsVisible(false);
+    }
+    // QGraphicsView's render: the view's picture into the given rectangle of
+    // the painter, whose transform a caller may have set.
+    ChartView->render(&painter, QRectF(QPointF(0, 0), QSizeF(ChartView->size())));
+    for (std::size_t m = 0; m < pointSeries_.size(); ++m) {
+        pointSeries_[m]->setLightMarker(pictures[m]);
+        pointSeries_[m]->setPointsVisible(true);
+    }
+    if (!timeAxis_)
+        return;
+    const QPoint viewport = ChartView->viewport()->pos();
+    if (legendMarkers.size() == pointSeries_.size())
+        for (int m = 0; m < static_cast<int>(legendMarkers.size()); ++m)
+            DrawMarker(painter, viewport + ChartView->mapFromScene(legendMarkers[static_cast<std::size_t>(m)]),
+                       MarkerShapeOf(m), SeriesColor(m), kMarkerSize / 2.0 - 0.5);
+    const QRectF plot = Chart->plotArea();
+    const QRect plotInView(viewport + ChartView->mapFromScene(Chart->mapToScene(plot.topLeft())),
+                           viewport + ChartView->mapFromScene(Chart->mapToScene(plot.bottomRight())));
+    painter.save();
+    painter.setClipRect(plotInView.adjusted(-kMarkerSize, -kMarkerSize, kMarkerSize, kMarkerSize));
+    for (int m = 0; m < static_cast<int>(points_.Materials.size()); ++m) {
+        const auto count = static_cast<int>(points_.Materials[static_cast<std::size_t>(m)].Points.size());
+        for (int i = 0; i < count; ++i) {
+            const QPoint at = viewport + PointPosition({m, i});
+            if (plotInView.contains(at))
+                DrawMarker(painter, at, MarkerShapeOf(m), SeriesColor(m), kMarkerSize / 2.0 - 0.5);
+        }
+    }
+    painter.restore();
 }
 
 void TChartWindow::PrintChart(QPrinter& printer)
@@ -451,7 +726,9 @@ void TChartWindow::PrintChart(QPrinter& printer)
     const QRect page = painter.viewport();
     QSize size = ChartView->size();
     size.scale(page.size(), Qt::KeepAspectRatio);
-    ChartView->render(&painter, QRect(page.topLeft(), size));
+    painter.translate(page.topLeft());
+    painter.scale(double(size.width()) / ChartView->width(), double(size.height()) / ChartView->height());
+    PaintChart(painter);
 }
 
 QString TChartWindow::SaveFailed(const QString& fileName) const

@@ -15,12 +15,14 @@
 #include <vector>
 
 class QChart;
+class QPainter;
 class QChartView;
 class QDateTimeAxis;
 class QLabel;
 class QLineSeries;
 class QPrinter;
 class QPushButton;
+class QRubberBand;
 class QValueAxis;
 class TFileDialog;
 class TStringGrid;
@@ -42,6 +44,7 @@ struct TChartWindowTexts {
     TextPair Print;
     TextPair Close;
     TextPair CannotWrite;
+    TextPair ResetView;
 };
 extern const TChartWindowTexts ChartWindowTexts;
 
@@ -68,6 +71,7 @@ public:
     QPushButton* SaveSvgButton;
     QPushButton* PrintButton;
     QPushButton* CloseButton;
+    QPushButton* ResetViewButton;
     TFileDialog* PngDialog;
     TFileDialog* SvgDialog;
 
@@ -87,6 +91,20 @@ public:
     void ShowPoint(const ChartPointRef& point, QPoint globalPosition);
     // Selects the point's row in the archive table, or says it is gone.
     void SelectPointRow(const ChartPointRef& point);
+
+    // Exploring: the wheel zooms around the pointer, a dragged rectangle is
+    // zoomed into, a drag with the right or middle button (or with Shift)
+    // pans; a double-click shows the group of points under it; "Reset view"
+    // shows every point again.
+    void ZoomAt(QPoint viewportPosition, double factor);
+    void ZoomToRectangle(const QRect& viewportRect);
+    void Pan(QPoint viewportDelta);
+    // A double-click: the group of points (measured apart from the others by
+    // a long pause) nearest the pointer fills the view.
+    void ZoomToGroup(QPoint viewportPosition);
+    void ResetView();
+    // The marker shape of a material's points (0..5), beside its colour.
+    static int MarkerShapeOf(int material);
 
     // The chart as the window shows it; false when the file cannot be written.
     bool SavePng(const QString& fileName);
@@ -110,6 +128,10 @@ private:
     QString PointRecordText(const ChartPointRef& point) const;
     const ChartPoint& PointOf(const ChartPointRef& point) const;
     QString SaveFailed(const QString& fileName) const;
+    void FollowVisibleRanges();
+    // The view painted at its own size, its points as vector shapes.
+    void PaintChart(QPainter& painter);
+    bool HandleMouse(QEvent* event);
 
     TStringGrid& table_;
     ArchiveChartPoints points_;
@@ -117,4 +139,9 @@ private:
     QValueAxis* valueAxis_ = nullptr;
     std::vector<QLineSeries*> pointSeries_;
     std::vector<QLineSeries*> meanSeries_;
+    QRubberBand* rubberBand_ = nullptr;
+    QPoint pressAt_;
+    QPoint lastPan_;
+    bool leftDown_ = false;
+    bool panning_ = false;
 };

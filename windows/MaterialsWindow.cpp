@@ -3,6 +3,7 @@
 #include "link/ExchangeState.h"
 #include "link/ExchangeWorker.h"
 #include "platform/MessageBox.h"
+#include "platform/Question.h"
 #include "platform/StringGrid.h"
 #include "tables/MaterialCells.h"
 #include "windows/ExchangeWidgets.h"
@@ -32,13 +33,53 @@ const TMaterialTexts MaterialTexts{
 
 namespace {
 
-const QSize kClientSize{409, 423};
+// The status label has a row of its own below the button, two lines high, so
+// no status or reason is cut; the grid keeps its laid-out 406 x 372.
+constexpr int kStatusHeight = 30;
+const QSize kClientSize{409, 423 + kStatusHeight};
 constexpr int kColumnWidths[] = {20, 94, 253, 273, 157};
 constexpr int kGaugeHeight = 7;
 const QSize kButtonSize{234, 25};
 // Room below the grid for the gauge, the button and the status label.
-constexpr int kBelowGrid = 51;
+constexpr int kBelowGrid = 51 + kStatusHeight;
 constexpr int kGridRightMargin = 3;
+
+const TextPair kNameLeftOut{
+    QStringLiteral("Символы \"%1\" не сохранятся в приборе: он хранит только символы кодировки Windows-1251."),
+    QStringLiteral("The device cannot keep \"%1\": it stores only characters of the Windows-1251 code page.")};
+const TextPair kNameCut{QStringLiteral("Название обрезано: прибор хранит не более %1 символов."),
+                        QStringLiteral("The name was cut: the device keeps at most %1 characters.")};
+const TextPair kUnwrittenText{
+    QStringLiteral("Изменения таблицы материалов не записаны в прибор.\nЗаписать их?"),
+    QStringLiteral("The changes to the material table have not been written to the device.\nWrite them?")};
+const TextPair kWrite{QStringLiteral("Записать"), QStringLiteral("Write")};
+const TextPair kDiscard{QStringLiteral("Не записывать"), QStringLiteral("Discard")};
+const TextPair kCancel{QStringLiteral("Отмена"), QStringLiteral("Cancel")};
+
+// The window's view of its exchange, told when the grid and the meter agree:
+// after a read has filled it and when a write takes it.
+class MaterialsExchangeView : public ExchangeWidgets {
+public:
+    MaterialsExchangeView(TForm3* window, std::function<void()> onAgreed)
+        : ExchangeWidgets(window, window->CGauge1, nullptr, window->Label1, window->StringGrid1),
+          onAgreed_(std::move(onAgreed))
+    {
+    }
+
+    void TakeMaterials(const std::uint8_t* table, bool newGeneration) override
+    {
+        ExchangeWidgets::TakeMaterials(table, newGeneration);
+        onAgreed_();
+    }
+    void GiveMaterials(std::uint8_t* table, bool newGeneration) override
+    {
+        ExchangeWidgets::GiveMaterials(table, newGeneration);
+        onAgreed_();
+    }
+
+private:
+    std::function<void()> onAgreed_;
+};
 
 } // namespace
 
@@ -75,6 +116,9 @@ TForm3::TForm3(QWidget* parent)
     Button1 = new QPushButton(this);
     Button1->resize(kButtonSize);
     Label1 = new QLabel(this);
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setTabOrder(StringGrid1, Button1);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
 
     setSizeGripEnabled(true);
@@ -111,8 +155,7 @@ void TForm3::resizeEvent(QResizeEvent* event)
     CGauge1->setGeometry(0, h - kBelowGrid + 2, w - kGridRightMargin, kGaugeHeight);
     const int buttonTop = h - kBelowGrid + 2 + kGaugeHeight + 7;
     Button1->move((w - kButtonSize.width()) / 2, buttonTop);
-    const int labelWidth = std::max(0, Button1->x() - 6);
-    Label1->setGeometry(3, buttonTop, labelWidth, kButtonSize.height());
+    Label1->setGeometry(3, buttonTop + kButtonSize.height() + 3, std::max(0, w - 6), kStatusHeight - 3);
     QDialog::resizeEvent(event);
 }
 
@@ -120,9 +163,13 @@ void TForm3::StringGrid1SetEditText(QObject*, int ACol, int ARow, const QString&
 {
     const bool newGeneration = NewGeneration != 0;
     if (ACol == mcName) {
-        const QString kept = LimitMaterialName(Value, newGeneration);
-        if (kept != Value)
-            StringGrid1->Data().SetCell(ACol, ARow, kept);
+        const StorableName name = KeepStorableName(Value, newGeneration);
+        if (name.Kept != Value)
+            StringGrid1->Data().SetCell(ACol, ARow, name.Kept);
+        if (!name.LeftOut.isEmpty())
+            Label1->setText(Tr(kNameLeftOut).arg(name.LeftOut));
+        else if (name.Cut)
+            Label1->setText(Tr(kNameCut).arg(MaterialNameLimit(newGeneration)));
         return;
     }
     if (!MaterialCellRejected(ACol, Value, newGeneration))
@@ -158,7 +205,8 @@ void TForm3::Button1Click(QObject*)
 
 BMTreadUSB* TForm3::StartExchange(int operation)
 {
-    auto* worker = StartOperation(static_cast<Operation>(operation), new ExchangeWidgets(this, CGauge1, nullptr, Label1, StringGrid1));
+    auto* worker = StartOperation(static_cast<Operation>(operation),
+                                  new MaterialsExchangeView(this, [this] { TableMatchesMeter(); }));
     worker_ = worker;
     Button1->setEnabled(false);
     connect(worker, &QObject::destroyed, this, [this] { Button1->setEnabled(true); });
@@ -203,8 +251,55 @@ void TForm3::ShowWarning(const TextPair& text)
 
 void TForm3::closeEvent(QCloseEvent* event)
 {
+    if (!MayClose()) {
+        event->ignore();
+        return;
+    }
     StopWorker();
     QDialog::closeEvent(event);
+}
+
+QStringList TForm3::TableCells() const
+{
+    const GridData& grid = StringGrid1->Data();
+    QStringList cells;
+    for (int row = grid.FixedRows(); row < grid.RowCount(); ++row)
+        for (int col = grid.FixedCols(); col < grid.ColCount(); ++col)
+            cells << grid.Cell(col, row);
+    return cells;
+}
+
+void TForm3::TableMatchesMeter()
+{
+    meterCells_ = TableCells();
+    meterCellsKnown_ = true;
+    // The names and headers as they are, not cut by the laid-out widths.
+    for (int col = StringGrid1->Data().FixedCols(); col < StringGrid1->Data().ColCount(); ++col)
+        StringGrid1->FitColumnToTexts(col);
+}
+
+bool TForm3::HasUnwrittenEdits() const
+{
+    return meterCellsKnown_ && TableCells() != meterCells_;
+}
+
+// Asked only when edits would be lost: not during an exchange, which the
+// close ends, nor before anything was read.
+bool TForm3::MayClose()
+{
+    if (worker_ || !HasUnwrittenEdits())
+        return true;
+    switch (AskQuestion(Tr(kUnwrittenText), Tr(MainTexts.Warning), {Tr(kWrite), Tr(kDiscard), Tr(kCancel)})) {
+    case 0:
+        // The window stays to show the write's progress and outcome.
+        Button1Click(Button1);
+        return false;
+    case 1:
+        meterCellsKnown_ = false;
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Escape cancels an edit in the grid; past that it does not close the

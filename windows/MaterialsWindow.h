@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QStringList>
 
 class BMTreadUSB;
 class QLabel;
@@ -51,6 +52,9 @@ public:
     // device" stays disabled until that worker is gone.
     BMTreadUSB* StartExchange(int operation);
 
+    // The table differs from what the meter last sent or was last given.
+    bool HasUnwrittenEdits() const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -66,6 +70,14 @@ private:
     void EmptyCell(int col, int row);
     void ShowWarning(const TextPair& text);
     void StopWorker();
+    // The cells as the meter has them now, after a read or a write.
+    QStringList TableCells() const;
+    void TableMatchesMeter();
+    // Closing with unwritten edits: Write / Discard / Cancel. True when the
+    // window may close now.
+    bool MayClose();
 
     QPointer<BMTreadUSB> worker_;
+    QStringList meterCells_;
+    bool meterCellsKnown_ = false;
 };

@@ -6,6 +6,7 @@
 #include "platform/GridData.h"
 #include "texts/StatisticsTexts.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -16,11 +17,14 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 const TStatisticsWindowTexts StatisticsWindowTexts{
     {QStringLiteral("Статистика по материалам"), QStringLiteral("Statistics by material")},
     {QStringLiteral("Копировать в буфер"), QStringLiteral("Copy to clipboard")},
     {QStringLiteral("Печать..."), QStringLiteral("Print...")},
     {QStringLiteral("Закрыть"), QStringLiteral("Close")},
+    {QStringLiteral("Только выделенные строки"), QStringLiteral("Only the selected rows")},
 };
 
 namespace {
@@ -33,13 +37,29 @@ Qt::Alignment CellAlignment(int column)
     return (column == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
 }
 
+// The header row and the selected rows, as a table of their own.
+GridData SelectedRowsOf(const GridData& table, const RowSpan& rows)
+{
+    const int count = std::max(0, rows.Last - rows.First + 1);
+    GridData selected(table.ColCount(), 1 + count);
+    for (int col = 0; col < table.ColCount(); ++col) {
+        selected.SetCell(col, 0, table.Cell(col, 0));
+        for (int i = 0; i < count; ++i)
+            selected.SetCell(col, 1 + i, table.Cell(col, rows.First + i));
+    }
+    return selected;
+}
+
 } // namespace
 
 TStatisticsWindow::TStatisticsWindow(const GridData& table, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                           Qt::WindowCloseButtonHint),
-      statistics_(ComputeArchiveStatistics(table))
+      statistics_(ComputeArchiveStatistics(table)), wholeTable_(statistics_)
 {
+    const RowSpan rows = StatusRows(table);
+    if (rows.Selected)
+        selectedRows_ = ComputeArchiveStatistics(SelectedRowsOf(table, rows));
     setObjectName(QStringLiteral("StatisticsWindow"));
     setWindowTitle(Tr(StatisticsWindowTexts.Caption));
     Table = new QTableWidget(this);
@@ -54,8 +74,12 @@ TStatisticsWindow::TStatisticsWindow(const GridData& table, QWidget* parent)
     CopyButton = new QPushButton(Tr(StatisticsWindowTexts.Copy), this);
     PrintButton = new QPushButton(Tr(StatisticsWindowTexts.Print), this);
     CloseButton = new QPushButton(Tr(StatisticsWindowTexts.Close), this);
+    SelectedOnlyBox = new QCheckBox(Tr(StatisticsWindowTexts.SelectedOnly), this);
+    SelectedOnlyBox->setObjectName(QStringLiteral("SelectedOnlyBox"));
+    SelectedOnlyBox->setEnabled(rows.Selected);
 
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(SelectedOnlyBox);
     buttons->addWidget(CopyButton);
     buttons->addWidget(PrintButton);
     buttons->addStretch(1);
@@ -65,14 +89,23 @@ TStatisticsWindow::TStatisticsWindow(const GridData& table, QWidget* parent)
     layout->addWidget(Notes);
     layout->addLayout(buttons);
 
-    FillTable();
-    Notes->setText(StatisticsNotes(statistics_).join(QLatin1Char('\n')));
-    CopyButton->setEnabled(!statistics_.Materials.empty());
+    ShowStatistics(wholeTable_);
+    connect(SelectedOnlyBox, &QCheckBox::toggled, this,
+            [this](bool only) { ShowStatistics(only ? selectedRows_ : wholeTable_); });
 
     connect(CopyButton, &QPushButton::clicked, this, [this] { CopyClick(); });
     connect(PrintButton, &QPushButton::clicked, this, [this] { PrintClick(); });
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
     resize(kStartSize);
+}
+
+void TStatisticsWindow::ShowStatistics(const ArchiveStatistics& statistics)
+{
+    statistics_ = statistics;
+    Table->clearContents();
+    FillTable();
+    Notes->setText(StatisticsNotes(statistics_).join(QLatin1Char('\n')));
+    CopyButton->setEnabled(!statistics_.Materials.empty());
 }
 
 void TStatisticsWindow::FillTable()

@@ -11,6 +11,7 @@
 #include <QDialog>
 
 class GridData;
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -20,6 +21,7 @@ struct TStatisticsWindowTexts {
     TextPair Copy;
     TextPair Print;
     TextPair Close;
+    TextPair SelectedOnly;
 };
 extern const TStatisticsWindowTexts StatisticsWindowTexts;
 
@@ -36,6 +38,9 @@ public:
     QPushButton* CopyButton;
     QPushButton* PrintButton;
     QPushButton* CloseButton;
+    // "Only the selected rows": the figures of the rows selected in the table
+    // when the window was opened; offered only when rows were selected.
+    QCheckBox* SelectedOnlyBox;
 
     // The table as tab-separated lines on the system clipboard.
     void CopyClick();
@@ -44,5 +49,8 @@ public:
 
 private:
     void FillTable();
+    void ShowStatistics(const ArchiveStatistics& statistics);
     ArchiveStatistics statistics_;
+    ArchiveStatistics wholeTable_;
+    ArchiveStatistics selectedRows_;
 };

@@ -1,5 +1,6 @@
 #include "output/clipboard/ClipboardCopy.h"
 
+#include "output/clipboard/ClipboardHtml.h"
 #include "output/clipboard/ClipboardText.h"
 #include "platform/MessageBox.h"
 #include "texts/MainTexts.h"
@@ -12,10 +13,12 @@ namespace {
 
 // Qt hands the text over as Unicode (UTF8_STRING / text/plain;charset=utf-8),
 // so a reader needs no locale to decode the Cyrillic texts and none is announced.
-void PlaceOnClipboard(const QString& text)
+// The HTML table beside it is what spreadsheets paste.
+void PlaceOnClipboard(const QString& text, const QString& html)
 {
     auto* data = new QMimeData;
     data->setText(text);
+    data->setHtml(html);
     QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
 }
 
@@ -41,14 +44,14 @@ void ACopyTableExecute(const GridData& grid)
 {
     if (RefuseEmptyTable(grid))
         return;
-    PlaceOnClipboard(WholeTableText(grid));
+    PlaceOnClipboard(WholeTableText(grid), WholeTableHtml(grid));
 }
 
 void ACopyBlockTableExecute(const GridData& grid)
 {
     if (RefuseEmptyTable(grid))
         return;
-    PlaceOnClipboard(SelectionText(grid, grid.Selection()));
+    PlaceOnClipboard(SelectionText(grid, grid.Selection()), SelectionHtml(grid, grid.Selection()));
 }
 
 bool IsTableCopyKey(int key, Qt::KeyboardModifiers modifiers)

@@ -31,7 +31,9 @@ void PrepareExportDialog(TFileDialog& SaveDialog1)
 {
     SaveDialog1.Filter = kExportDialogFilter;
     SaveDialog1.DefaultExt = ExtensionForFileType(1).mid(1);
-    SaveDialog1.OverwritePrompt = false;
+    // Asked before an existing file is replaced; once the user has said yes
+    // the workbook is written over it without a further question.
+    SaveDialog1.OverwritePrompt = true;
     // The proposed name is set once: it lives on between exports and is
     // cleared by a successful one.
     if (!SaveDialog1.property(kPreparedMark).toBool()) {

@@ -12,8 +12,8 @@ ExportServices DefaultExportServices();
 // ExportGridToExcel with the default services.
 bool ExportGridToExcel(const GridData& grid, const QString& title, const QString& path);
 
-// Gives SaveDialog1 the export's file types, default extension and no
-// overwrite prompt; the first time, also the proposed name "Arhive.xls".
+// Gives SaveDialog1 the export's file types, default extension and the
+// overwrite question; the first time, also the proposed name "Arhive.xls".
 void PrepareExportDialog(TFileDialog& SaveDialog1);
 
 // "Save to Excel": the dialog, then the empty-archive check, then the export.

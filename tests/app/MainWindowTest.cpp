@@ -391,7 +391,8 @@ TEST_F(MainWindowTest, TabGoesThroughTheControlsAndCtrlTabThroughTheCells)
     ShowActive();
     form->StringGrid1->SetCurrentCell(1, 1);
     form->StringGrid1->setFocus();
-    const std::vector<QWidget*> order = {form->Button1, form->Button2, form->SpeedButton1, form->StringGrid1};
+    // As they lie on screen: the buttons left to right, then the table again.
+    const std::vector<QWidget*> order = {form->Button1, form->SpeedButton1, form->Button2, form->StringGrid1};
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
@@ -628,7 +629,7 @@ TEST_F(MainWindowTest, SaveDialogIsSetForProjects)
 {
     EXPECT_EQ(form->SaveDialog2->FileName, QStringLiteral("Arhive.tl"));
     EXPECT_EQ(form->SaveDialog2->DefaultExt, QStringLiteral("tl"));
-    EXPECT_FALSE(form->SaveDialog2->OverwritePrompt);
+    EXPECT_TRUE(form->SaveDialog2->OverwritePrompt) << "replacing a project is asked first";
     EXPECT_EQ(form->SaveDialog2->Filter, QStringLiteral("TLM 1.1 (*.tl);;All Files (*)"));
     EXPECT_EQ(form->OpenDialog1->Filter, form->SaveDialog2->Filter);
     EXPECT_TRUE(form->OpenDialog1->FileName.isEmpty());

@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
     Situations, ExitStatus,
     ::testing::Values(
         ExitCase{"ClockSet", "demo.json", "", {"set-clock"}, ceOk, "Время установлено успешно"},
-        ExitCase{"BadCommandLine", "", "", {"--lang", "en", "read", "-o", "a.pdf"}, ceUsage, "'a.pdf': a table file"},
+        ExitCase{"BadCommandLine", "", "", {"--lang", "en", "read", "-o", "a.pdf"}, ceUsage, "\"a.pdf\": a table file"},
         ExitCase{"NoCommand", "", "", {}, ceUsage, "tlm-cli --help"},
         ExitCase{"NoMeterForARead", kAbsent, "", {"--timeout", "1", "read"}, ceNoMeter, "Прибор не найден за 1 с"},
         ExitCase{"NoMeterForAClockSet", kAbsent, "", {"--lang", "en", "--timeout", "1", "set-clock"}, ceNoMeter,
@@ -452,6 +452,20 @@ TEST(CliMachineOutput, IsTheSameOnEveryDesktop)
 
     const QString isoCsv = QString::fromUtf8(outputs[3].bytes[0]);
     EXPECT_TRUE(isoCsv.contains(QStringLiteral("\r\n3,Brick,0.10 - 2.00,0.1250,2017-03-05,11:30:00\r\n"))) << isoCsv.toStdString();
+}
+
+// A workbook given where a project belongs is named for what it is, with the
+// status of a command line that cannot run; no figure read from its bytes.
+TEST(CliStatistics, AWorkbookIsNamedForWhatItIs)
+{
+    QTemporaryDir folder;
+    LanguageOfRun russian(0);
+    const QString book = ExportLikeTheWindow(ArchiveOfScenario(kScenarios + QStringLiteral("/demo.json")),
+                                             folder.filePath(QStringLiteral("book.xlsx")));
+    const CliRun run = RunCli({}, {QStringLiteral("stats"), book});
+    EXPECT_EQ(run.exitCode, ceUsage) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("это книга Excel, а не файл проекта"))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("столбцов"))) << run.err.toStdString();
 }
 
 } // namespace

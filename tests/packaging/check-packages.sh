@@ -88,6 +88,12 @@ expected+=(
 )
 # tlm-cli and its manual page.
 expected+=(./usr/bin/tlm-cli ./usr/share/man/man1/tlm-cli.1.gz)
+# The program's own help: a contents page and one page per subject, each language.
+for lang in ru en; do
+    for page in index reading table files materials clock screenshot statistics chart journal cli usb troubleshooting; do
+        expected+=("./usr/share/tlm/help/$lang/$page.html")
+    done
+done
 printf '%s\n' "${expected[@]}" | sort >"$scratch/expected"
 diff -u "$scratch/expected" "$scratch/files" || fail "the package's files differ from the expected layout"
 pass "file list"
@@ -141,6 +147,17 @@ pass "icons"
 
 grep -q 'TLM11.chm' "$root/usr/share/tlm/README" || fail "data folder note"
 pass "data folder note"
+
+# The program's own help, every page in both languages, linked from the first.
+for lang in ru en; do
+    index="$root/usr/share/tlm/help/$lang/index.html"
+    [ -f "$index" ] || fail "no help index in $lang"
+    for page in reading table files materials clock screenshot statistics chart journal cli usb troubleshooting; do
+        [ -f "$root/usr/share/tlm/help/$lang/$page.html" ] || fail "no help page $lang/$page"
+        grep -q "href=\"$page.html\"" "$index" || fail "help index $lang does not link $page"
+    done
+done
+pass "help pages"
 
 # The licence in Debian's machine-readable form, in each package: every
 # paragraph of files under GPL-3+ with its copyright, the licence given once.

@@ -3,6 +3,7 @@
 // under ctest), so a test runs the process as the program does (its C locale
 // settings and its message box windows included).
 #include "platform/Application.h"
+#include "tests/support/QuestionScript.h"
 
 #include <gtest/gtest.h>
 
@@ -10,5 +11,8 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     TApplication app(argc, argv);
+    // A question no test expected would wait for a click forever: it fails
+    // the test and is answered with its last button (cancel, no).
+    FailOnUnexpectedQuestions();
     return RUN_ALL_TESTS();
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QtEndian>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,64 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedFile{"EndsWithinACellLength", kExampleBytes.left(28)},
                       DamagedFile{"EndsWithinACellText", kExampleBytes.left(24)},
                       DamagedFile{"TrailingBytes", kExampleBytes + QByteArray(1, '\0')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ForeignFile {
+    const char* name;
+    QByteArray bytes;
+    const char* russian; // a part of the Russian message
+    bool anotherKind;    // named as a file of another kind, not a damaged project
+};
+
+class ForeignFiles : public ProjectFileTest, public ::testing::WithParamInterface<ForeignFile> {};
+
+// Impossible counts are never shown as figures: the file is named for what
+// its first bytes say it is, or its header is called damaged.
+TEST_P(ForeignFiles, AreNamedForWhatTheyAreWithoutFiguresFromTheirBytes)
+{
+    const ForeignFile& c = GetParam();
+    const QString path = Write("given.tl", c.bytes);
+    GridData table = Archive(false, 2);
+    const TableState before = StateOf(table);
+    for (std::int8_t language : {0, 1}) {
+        Lang = language;
+        try {
+            LoadProject(table, path);
+            FAIL() << "accepted";
+        } catch (const ProjectFileOfAnotherKind& error) {
+            EXPECT_TRUE(c.anotherKind) << error.Message().toStdString();
+            if (language == 0) {
+                EXPECT_TRUE(error.Message().contains(QString::fromUtf8(c.russian))) << error.Message().toStdString();
+            }
+        } catch (const ProjectFileError& error) {
+            EXPECT_FALSE(c.anotherKind) << error.Message().toStdString();
+            if (language == 0) {
+                EXPECT_TRUE(error.Message().contains(QString::fromUtf8(c.russian))) << error.Message().toStdString();
+            }
+            const QString withoutName = QString(error.Message()).remove(path);
+            EXPECT_FALSE(withoutName.contains(QRegularExpression(QStringLiteral("\\d")))) << withoutName.toStdString();
+        }
+        EXPECT_EQ(StateOf(table), before);
+    }
+}
+
+QByteArray ZipEntry(const QByteArray& name)
+{
+    return QByteArray("PK\x03\x04", 4) + QByteArray(22, '\x01') + char(name.size()) + QByteArray(3, '\0') + name +
+           QByteArray(40, '\x02');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForeignFiles,
+    ::testing::Values(
+        ForeignFile{"Workbook", ZipEntry("[Content_Types].xml"), "это книга Excel, а не файл проекта", true},
+        ForeignFile{"OtherZip", ZipEntry("readme.txt"), "это архив ZIP, а не файл проекта", true},
+        ForeignFile{"OldWorkbook", QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(100, '\0'),
+                    "это книга Excel 97-2003", true},
+        ForeignFile{"Csv", QByteArray("\xE2\x84\x96;Material;Value\r\n1;A;0,05\r\n"), "текстовый файл", true},
+        ForeignFile{"Pdf", QByteArray("%PDF-1.4\n") + QByteArray(40, '\0'), "документ PDF", true},
+        ForeignFile{"NegativeCounts", QByteArray::fromHex("FFFFFFFF 02000000 00000000 00000000"), "повреждён заголовок", false},
+        ForeignFile{"HugeCounts", QByteArray::fromHex("50B40304 00010000 00000000"), "повреждён заголовок", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProjectFileTest, UnreadableFilesAreReportedWithTheTableUntouched)

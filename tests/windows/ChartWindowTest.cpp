@@ -19,6 +19,8 @@
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QValueAxis>
@@ -95,6 +97,118 @@ TEST_P(ChartWindowTest, OneSeriesOfPointsPerMaterialAndItsMeanAsALine)
     EXPECT_LE(times->min(), QDateTime(QDate(2016, 12, 31), QTime(23, 59, 59)));
     EXPECT_GE(times->max(), QDateTime(QDate(2017, 6, 4), QTime(12, 0)));
     EXPECT_EQ(window.Chart->locale().decimalPoint(), QString(Formats().DecimalSeparator));
+}
+
+// The ranges of the time axis (milliseconds) and the value axis.
+struct ViewRanges {
+    double TimeFrom, TimeTo, ValueFrom, ValueTo;
+};
+
+ViewRanges RangesOf(const TChartWindow& window)
+{
+    auto* times = qobject_cast<QDateTimeAxis*>(window.Chart->axes(Qt::Horizontal).first());
+    auto* values = qobject_cast<QValueAxis*>(window.Chart->axes(Qt::Vertical).first());
+    return {double(times->min().toMSecsSinceEpoch()), double(times->max().toMSecsSinceEpoch()), values->min(),
+            values->max()};
+}
+
+// The wheel zooms about the pointer, a dragged frame is zoomed into, a
+// right drag pans, and "Reset view" brings back the whole chart; points are
+// still hit where they are drawn.
+TEST_P(ChartWindowTest, ZoomsPansAndResets)
+{
+    FillGrid(Records());
+    auto window = ShownChart();
+    QWidget* viewport = window->ChartView->viewport();
+    const ViewRanges whole = RangesOf(*window);
+    const QPoint kirpich = window->PointPosition({2, 0});
+
+    QWheelEvent wheel(kirpich, viewport->mapToGlobal(kirpich), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &wheel);
+    const ViewRanges zoomed = RangesOf(*window);
+    EXPECT_NEAR((zoomed.TimeTo - zoomed.TimeFrom) * 1.5625, whole.TimeTo - whole.TimeFrom, 2000) << "two notches";
+    EXPECT_LE((window->PointPosition({2, 0}) - kirpich).manhattanLength(), 2) << "the point under the pointer stays";
+    EXPECT_EQ(window->PointAt(kirpich), (ChartPointRef{2, 0}));
+
+    window->ResetViewButton->click();
+    const ViewRanges reset = RangesOf(*window);
+    EXPECT_EQ(reset.TimeFrom, whole.TimeFrom);
+    EXPECT_EQ(reset.TimeTo, whole.TimeTo);
+    EXPECT_EQ(reset.ValueFrom, whole.ValueFrom);
+    EXPECT_EQ(reset.ValueTo, whole.ValueTo);
+
+    // A frame around the two Кирпич points of early June 2017.
+    const QPoint a = window->PointPosition({2, 0});
+    const QPoint b = window->PointPosition({2, 1});
+    const QRect frame = QRect(a, b).normalized().adjusted(-15, -15, 15, 15);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, frame.topLeft());
+    QTest::mouseMove(viewport, frame.center());
+    QTest::mouseMove(viewport, frame.bottomRight());
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, frame.bottomRight());
+    const ViewRanges framed = RangesOf(*window);
+    EXPECT_LT(framed.TimeTo - framed.TimeFrom, (whole.TimeTo - whole.TimeFrom) / 10);
+    for (int i : {0, 1}) {
+        const ChartPoint& point = window->Points().Materials[2].Points[static_cast<std::size_t>(i)];
+        EXPECT_GE(double(point.MSecsSinceEpoch), framed.TimeFrom);
+        EXPECT_LE(double(point.MSecsSinceEpoch), framed.TimeTo);
+        EXPECT_EQ(window->PointAt(window->PointPosition({2, i})), (ChartPointRef{2, i}));
+    }
+    auto* times = qobject_cast<QDateTimeAxis*>(window->Chart->axes(Qt::Horizontal).first());
+    window->ZoomAt(window->PointPosition({2, 1}), 0.1);
+    EXPECT_TRUE(times->format().contains(QStringLiteral("hh:mm"))) << "a day in view shows its hours";
+    window->ZoomAt(window->PointPosition({2, 1}), 10);
+
+    const QPoint from = window->ChartView->rect().center();
+    QTest::mousePress(viewport, Qt::RightButton, Qt::NoModifier, from);
+    QTest::mouseMove(viewport, from + QPoint(60, 0));
+    QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, from + QPoint(60, 0));
+    const ViewRanges panned = RangesOf(*window);
+    EXPECT_LT(panned.TimeFrom, framed.TimeFrom) << "dragged right: earlier times come into view";
+    EXPECT_NEAR(panned.TimeTo - panned.TimeFrom, framed.TimeTo - framed.TimeFrom, 1000);
+}
+
+// Sessions months apart: a double-click shows the group under the pointer,
+// its hours on the axis, the others out of view.
+TEST_P(ChartWindowTest, ADoubleClickShowsTheGroupOfPointsUnderIt)
+{
+    FillGrid(Records());
+    auto window = ShownChart();
+    QTest::mouseDClick(window->ChartView->viewport(), Qt::LeftButton, Qt::NoModifier, window->PointPosition({2, 0}));
+    const ViewRanges group = RangesOf(*window);
+    const QDateTime june1(QDate(2017, 6, 1), QTime(10, 0));
+    const QDateTime june4(QDate(2017, 6, 4), QTime(12, 0));
+    EXPECT_LE(group.TimeFrom, double(june1.toMSecsSinceEpoch()));
+    EXPECT_GE(group.TimeTo, double(june4.toMSecsSinceEpoch()));
+    EXPECT_GT(group.TimeFrom, double(QDateTime(QDate(2017, 1, 15), QTime(0, 0)).toMSecsSinceEpoch()))
+        << "the January session is out of view";
+    EXPECT_LT(group.TimeTo - group.TimeFrom, 5.0 * 24 * 3600 * 1000);
+    auto* times = qobject_cast<QDateTimeAxis*>(window->Chart->axes(Qt::Horizontal).first());
+    EXPECT_TRUE(times->format().contains(QStringLiteral("hh:mm")));
+    for (int i : {0, 1})
+        EXPECT_EQ(window->PointAt(window->PointPosition({2, i})), (ChartPointRef{2, i}));
+}
+
+// Colour is never the only difference: each of a meter's twenty materials
+// has its own pair of colour and shape.
+TEST_P(ChartWindowTest, EveryMaterialHasItsOwnColourAndShape)
+{
+    std::vector<Record> records;
+    for (int m = 0; m < 20; ++m)
+        records.push_back({QString::number(m + 1), QStringLiteral("Материал %1").arg(m, 2, 10, QLatin1Char('0')),
+                           QStringLiteral("0.%1").arg(100 + m), QStringLiteral("01.06.2017"),
+                           QStringLiteral("10:%1:00").arg(m, 2, 10, QLatin1Char('0'))});
+    FillGrid(records);
+    auto window = ShownChart();
+    ASSERT_EQ(window->PointSeries().size(), 20u);
+    std::set<std::pair<QRgb, int>> pairs;
+    for (int m = 0; m < 20; ++m) {
+        QLineSeries* series = window->PointSeries()[static_cast<std::size_t>(m)];
+        pairs.insert({window->Chart->legend()->markers(series).first()->brush().color().rgb(),
+                      TChartWindow::MarkerShapeOf(m)});
+    }
+    EXPECT_EQ(pairs.size(), 20u);
+    EXPECT_EQ(window->Chart->legend()->markerShape(), QLegend::MarkerShapeFromSeries);
 }
 
 TEST_P(ChartWindowTest, PointsAreHitWhereTheChartDrawsThem)
@@ -271,7 +385,10 @@ TEST_P(ChartWindowTest, SavedAsPngAndSvgAndPrinted)
     ASSERT_TRUE(window->SaveSvg(svg));
     QFile svgFile(svg);
     ASSERT_TRUE(svgFile.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(svgFile.readAll()).contains(QStringLiteral("Газобетон"))) << "texts stay texts";
+    const QString svgText = QString::fromUtf8(svgFile.readAll());
+    EXPECT_TRUE(svgText.contains(QStringLiteral("Газобетон"))) << "texts stay texts";
+    EXPECT_FALSE(svgText.contains(QStringLiteral("<image"))) << "points are shapes, not embedded pictures";
+    EXPECT_GE(svgText.count(QStringLiteral("<path")), 6 + 3) << "every point and legend marker a shape";
     const QString rendered = folder.filePath(QStringLiteral("svg.png"));
     ASSERT_EQ(QProcess::execute(QStringLiteral("rsvg-convert"), {svg, QStringLiteral("-o"), rendered}), 0);
     const QImage fromSvg(rendered);

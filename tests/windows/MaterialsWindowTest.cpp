@@ -3,6 +3,7 @@
 // read-edit-write against the simulated meter through the real libusb 0.1.
 
 #include "tests/windows/WindowTestSupport.h"
+#include "tests/support/QuestionScript.h"
 
 #include "link/Checksums.h"
 #include "link/Frames.h"
@@ -318,6 +319,42 @@ TEST_P(MaterialTyping, NamesStopAtWhatTheMeterKeeps)
     EXPECT_TRUE(Boxes().empty());
 }
 
+// A character the meter cannot keep is left out rather than written as "?",
+// and the status text says why a name changed.
+TEST_P(MaterialTyping, NamesKeepOnlyWhatTheMeterCanStoreAndSayWhy)
+{
+    auto form = ShownForm(true);
+    Type(*form, mcName, 1, QStringLiteral("Пенобетон кг/м³"));
+    EXPECT_EQ(form->StringGrid1->Data().Cell(mcName, 1), QStringLiteral("Пенобетон кг/м"));
+    EXPECT_TRUE(form->Label1->text().contains(QStringLiteral("\"³\""))) << form->Label1->text().toStdString();
+    EXPECT_TRUE(form->Label1->text().contains(QStringLiteral("Windows-1251")));
+    Type(*form, mcName, 2, QStringLiteral("Кирпич силикатный утолщённый"));
+    EXPECT_TRUE(form->Label1->text().contains(QStringLiteral("26"))) << form->Label1->text().toStdString();
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST(MaterialNames, WhatTheMeterKeeps)
+{
+    struct Case {
+        const char* typed;
+        bool newGeneration;
+        const char* kept;
+        const char* leftOut;
+        bool cut;
+    } cases[] = {
+        {"Сосна", false, "Сосна", "", false},
+        {"кг/м³ №5 — «ель»", true, "кг/м №5 — «ель»", "³", false},
+        {"Кирпич силикатный", false, "Кирпич силикат", "", true},
+        {"a😀b😀", true, "ab", "😀", false},
+    };
+    for (const Case& c : cases) {
+        const StorableName name = KeepStorableName(QString::fromUtf8(c.typed), c.newGeneration);
+        EXPECT_EQ(name.Kept, QString::fromUtf8(c.kept)) << c.typed;
+        EXPECT_EQ(name.LeftOut, QString::fromUtf8(c.leftOut)) << c.typed;
+        EXPECT_EQ(name.Cut, c.cut) << c.typed;
+    }
+}
+
 // ---- Before a write ------------------------------------------------------------------
 
 TEST_F(MaterialWindow, AnUnorderedRangeIsEmptiedAndNothingIsSent)
@@ -542,6 +579,57 @@ TEST_F(MaterialWindow, ClosingTheWindowStopsItsWorker)
     EXPECT_TRUE(sim.Meter().Payloads().empty());
 }
 
+// Closing asks only when edits would be lost: Write / Discard / Cancel.
+TEST_F(MaterialWindow, ClosingWithUnwrittenEditsAsksFirst)
+{
+    SimulatedMeter sim(tlmsim::DefaultScenario(Generation::New));
+    auto form = std::make_unique<TForm3>();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->StartExchange(opReadMaterials);
+    ASSERT_TRUE(RunToExchangeEnd());
+    ASSERT_TRUE(RunUntil([&] { return form->Button1->isEnabled(); }));
+    EXPECT_FALSE(form->HasUnwrittenEdits()) << "as read";
+    // The names are shown whole, not cut by the laid-out width.
+    const GridData& grid = form->StringGrid1->Data();
+    const QFontMetrics metrics(form->StringGrid1->font());
+    for (int row = 1; row < grid.RowCount(); ++row)
+        EXPECT_GE(grid.ColWidth(mcName), metrics.horizontalAdvance(grid.Cell(mcName, row))) << row;
+    for (int col = 1; col < grid.ColCount(); ++col)
+        EXPECT_GE(grid.ColWidth(col), metrics.horizontalAdvance(grid.Cell(col, 0))) << "header " << col;
+
+    Type(*form, mcName, 1, QStringLiteral("Сосна"));
+    ASSERT_TRUE(form->HasUnwrittenEdits());
+    {
+        QuestionScript questions({QStringLiteral("Отмена")});
+        form->close();
+        ASSERT_EQ(questions.asked.size(), 1u);
+        EXPECT_EQ(questions.asked[0].Buttons,
+                  (QStringList{QStringLiteral("Записать"), QStringLiteral("Не записывать"), QStringLiteral("Отмена")}));
+        EXPECT_TRUE(form->isVisible());
+    }
+    {
+        QuestionScript questions({QStringLiteral("Записать")});
+        form->close();
+        EXPECT_TRUE(form->isVisible()) << "the window stays to show the write";
+        ASSERT_TRUE(RunToExchangeEnd());
+        ASSERT_TRUE(RunUntil([&] { return form->Button1->isEnabled(); }));
+        EXPECT_FALSE(form->HasUnwrittenEdits());
+    }
+    form->close();
+    EXPECT_FALSE(form->isVisible()) << "nothing unwritten: no question";
+
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    Type(*form, mcName, 2, QStringLiteral("Ель"));
+    QuestionScript questions({QStringLiteral("Не записывать")});
+    form->close();
+    EXPECT_EQ(questions.asked.size(), 1u);
+    EXPECT_FALSE(form->isVisible());
+}
+
 TEST_F(MaterialWindow, TextsOfTheLanguageAtCreation)
 {
     for (int lang : {0, 1}) {
@@ -570,7 +658,8 @@ TEST_F(MaterialWindow, LayoutAndGrowth)
     TForm3 form;
     form.show();
     const GridData& grid = form.StringGrid1->Data();
-    EXPECT_EQ(form.size(), QSize(409, 423));
+    // The status label's own row below the button: the grid keeps its size.
+    EXPECT_EQ(form.size(), QSize(409, 453));
     EXPECT_EQ(form.StringGrid1->geometry(), QRect(0, 0, 406, 372));
     EXPECT_EQ(grid.ColCount(), 5);
     EXPECT_EQ(grid.RowCount(), 21);
@@ -588,12 +677,14 @@ TEST_F(MaterialWindow, LayoutAndGrowth)
     EXPECT_FALSE(form.CGauge1->isTextVisible());
     EXPECT_EQ(form.Button1->size(), QSize(234, 25));
     EXPECT_EQ(form.Button1->x(), (409 - 234) / 2);
-    EXPECT_LT(form.Label1->geometry().right(), form.Button1->x());
+    EXPECT_GT(form.Label1->y(), form.Button1->geometry().bottom());
+    EXPECT_LE(form.Label1->geometry().bottom(), form.height());
+    EXPECT_EQ(form.Label1->width(), 409 - 6);
     EXPECT_GT(form.Button1->y(), form.CGauge1->geometry().bottom());
 
     form.resize(600, 500);
-    EXPECT_EQ(form.StringGrid1->size(), QSize(597, 449));
-    EXPECT_EQ(form.height() - form.Button1->y(), 423 - 388);
+    EXPECT_EQ(form.StringGrid1->size(), QSize(597, 419));
+    EXPECT_EQ(form.height() - form.Button1->y(), 453 - 388);
     EXPECT_EQ(form.Button1->x(), (600 - 234) / 2);
 }
 

@@ -4,6 +4,7 @@
 #include "tables/ProjectFile.h"
 #include "tests/windows/AnalysisWindowSupport.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -44,6 +45,30 @@ TEST_P(StatisticsWindowTest, ListsEachMaterialAndTheWholeTable)
     EXPECT_TRUE(window.Table->item(3, 0)->font().bold());
     EXPECT_EQ(window.Notes->text(), StatisticsNotes(window.Statistics()).join('\n'));
     EXPECT_TRUE(window.CopyButton->isEnabled());
+}
+
+// Offered only with rows selected; the figures then are those of the rows
+// selected when the window was opened, and the whole table's come back.
+TEST_P(StatisticsWindowTest, OffersOnlyTheSelectedRows)
+{
+    FillGrid(Records());
+    {
+        TStatisticsWindow window(grid->Data());
+        EXPECT_FALSE(window.SelectedOnlyBox->isEnabled()) << "one cell selected: nothing to choose";
+    }
+    grid->SelectCells(GridRect{1, 1, 2, 2});
+    TStatisticsWindow window(grid->Data());
+    ASSERT_TRUE(window.SelectedOnlyBox->isEnabled());
+    EXPECT_FALSE(window.SelectedOnlyBox->isChecked());
+    EXPECT_EQ(window.Statistics().Overall.Values.Count, 6);
+    window.SelectedOnlyBox->setChecked(true);
+    EXPECT_EQ(window.Statistics().Overall.Values.Count, 2);
+    EXPECT_EQ(window.Table->item(window.Table->rowCount() - 1, 1)->text(), QStringLiteral("2"));
+    grid->SelectCells(GridRect{1, 1, 1, 1});
+    EXPECT_EQ(window.Statistics().Overall.Values.Count, 2) << "the figures of the window's opening";
+    window.SelectedOnlyBox->setChecked(false);
+    EXPECT_EQ(window.Statistics().Overall.Values.Count, 6);
+    EXPECT_EQ(window.SelectedOnlyBox->text(), QStringLiteral("Только выделенные строки"));
 }
 
 TEST_P(StatisticsWindowTest, CopiesTheTableAsTabSeparatedLines)

@@ -7,6 +7,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "tests/output/spreadsheet/WorkbookReadBack.h"
+#include "tests/support/QuestionScript.h"
 #include "tests/support/ArchiveTableSamples.h"
 #include "tests/support/SaveDialogScript.h"
 
@@ -165,8 +166,11 @@ TEST_F(SaveToExcel, ExportKeepsTheFilesModeAndLink)
     ASSERT_TRUE(QFile::link(real, link));
 
     AnswerDialog(link);
+    // Replacing the workbook is asked first; the user says yes.
+    QuestionScript questions({QStringLiteral("Да")});
     SaveArchiveToExcel(SaveDialog1, SmallArchive());
     ASSERT_TRUE(boxes.empty()) << boxes.front().toStdString();
+    EXPECT_EQ(questions.asked.size(), 1u);
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(QFile::permissions(real), privateMode | QFileDevice::ReadUser | QFileDevice::WriteUser);
     QFile written(real);

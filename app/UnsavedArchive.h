@@ -1,0 +1,7 @@
+#pragma once
+// The question asked before an archive read from the meter, never saved to a
+// project, would be thrown away (quit, another project opened, a new read).
+
+enum class UnsavedArchiveChoice { Save, Discard, Cancel };
+
+UnsavedArchiveChoice AskAboutUnsavedArchive();

@@ -1,0 +1,100 @@
+#include "windows/HelpWindow.h"
+
+#include "platform/Shell.h"
+#include "texts/Language.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const TextPair kCaption{QStringLiteral("Справка ТЛМ"), QStringLiteral("TLM help")};
+const TextPair kBack{QStringLiteral("Назад"), QStringLiteral("Back")};
+const TextPair kHome{QStringLiteral("Содержание"), QStringLiteral("Contents")};
+const QSize kSize{720, 560};
+
+QPointer<THelpWindow>& Shown()
+{
+    static QPointer<THelpWindow> window;
+    return window;
+}
+
+} // namespace
+
+QString HelpIndexPage(int lang)
+{
+    return FindDataFile(lang == 0 ? QStringLiteral("help/ru/index.html") : QStringLiteral("help/en/index.html"));
+}
+
+THelpWindow::THelpWindow(QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowMinMaxButtonsHint)
+{
+    setObjectName(QStringLiteral("HelpWindow"));
+    Browser = new QTextBrowser(this);
+    Browser->setObjectName(QStringLiteral("HelpBrowser"));
+    // Pages of the help open here; addresses beyond it in the desktop's browser.
+    Browser->setOpenLinks(false);
+    connect(Browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        if (url.isLocalFile() || url.isRelative())
+            Browser->setSource(Browser->source().resolved(url));
+        else
+            ShellOpen(url);
+    });
+    BackButton = new QPushButton(this);
+    HomeButton = new QPushButton(this);
+    BackButton->setEnabled(false);
+    connect(Browser, &QTextBrowser::backwardAvailable, BackButton, &QPushButton::setEnabled);
+    connect(BackButton, &QPushButton::clicked, Browser, &QTextBrowser::backward);
+    connect(HomeButton, &QPushButton::clicked, this, [this] { Browser->setSource(QUrl::fromLocalFile(index_)); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BackButton);
+    buttons->addWidget(HomeButton);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(Browser, 1);
+    resize(kSize);
+    ApplyLanguage();
+}
+
+void THelpWindow::ApplyLanguage()
+{
+    setWindowTitle(Tr(kCaption));
+    BackButton->setText(Tr(kBack));
+    HomeButton->setText(Tr(kHome));
+}
+
+void THelpWindow::Open(const QString& indexPage)
+{
+    ApplyLanguage();
+    index_ = indexPage;
+    Browser->clearHistory();
+    Browser->setSource(QUrl::fromLocalFile(indexPage));
+}
+
+bool THelpWindow::ShowHelp(QWidget* parent)
+{
+    const QString index = HelpIndexPage(Lang);
+    if (index.isEmpty())
+        return false;
+    if (!Shown()) {
+        Shown() = new THelpWindow(parent);
+        Shown()->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    Shown()->Open(index);
+    Shown()->show();
+    Shown()->raise();
+    Shown()->activateWindow();
+    return true;
+}
+
+THelpWindow* THelpWindow::Current()
+{
+    return Shown();
+}
