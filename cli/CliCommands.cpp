@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include "cli/CliJournal.h"
 #include "cli/CliTexts.h"
 #include "cli/MeterSession.h"
 #include "link/ExchangeWorker.h"
@@ -129,11 +130,14 @@ int ReadArchive(const CliOptions& options)
         return code;
     if (ArchiveIsEmpty(results.archive))
         Message(Tr(CliTexts::EmptyArchive));
-    if (options.output.isEmpty()) {
+    int code = ceOk;
+    if (options.output.isEmpty())
         Print(stdout, TabSeparatedText(results.archive));
-        return ceOk;
-    }
-    return WriteTableFile(results.archive, options.output);
+    else
+        code = WriteTableFile(results.archive, options.output);
+    // The table is out first: a journal that fails loses no read.
+    const int journal = AddReadToJournal(options, results.archive);
+    return code != ceOk ? code : journal;
 }
 
 int Convert(const CliOptions& options)
@@ -306,6 +310,7 @@ int RunCli(const QStringList& arguments)
     case CliCommand::SetClock: return SetClock(options);
     case CliCommand::Screenshot: return Screenshot(options);
     case CliCommand::Stats: return Statistics(options);
+    case CliCommand::Journal: return RunJournalCommand(options);
     }
     return ceFailure;
 }

@@ -19,4 +19,7 @@ enum CliExit : int {
     // A file could not be read (missing, damaged, not a project file) or
     // written.
     ceBadFile = 6,
+    // The journal cannot be opened, read or added to (the message names it
+    // and the cause); a read's table has been written all the same.
+    ceJournal = 7,
 };
