@@ -2,6 +2,7 @@
 
 #include "app/AnalysisMenu.h"
 #include "app/ArchiveStatusLine.h"
+#include "app/JournalMenu.h"
 #include "link/ExchangeState.h"
 #include "link/ExchangeWorker.h"
 #include "output/clipboard/ClipboardCopy.h"
@@ -467,6 +468,7 @@ void TForm1::CreateAnalysis()
     AnalysisMenu1 = new TAnalysisMenu(MainMenu1, Language1->menuAction(), *StringGrid1, this);
     StatusLine1 = new TArchiveStatusLine(*StringGrid1, this);
     statusBar()->addWidget(StatusLine1, 1);
+    JournalMenu1 = new TJournalMenu(MainMenu1, Language1->menuAction(), statusBar(), this);
     statusBar()->setFixedHeight(kStatusLineHeight);
     resize(width(), height() + kStatusLineHeight);
 }
@@ -501,7 +503,10 @@ void TForm1::Button1Click(QObject*)
     TForm2 progress(this);
     auto* view = new ExchangeWidgets(&progress, progress.CGauge1, &progress, progress.Label1, StringGrid1);
     // The table read from the meter is no project file's any more.
-    view->OnArchiveTaken = [this] { ShowProjectName(QString()); };
+    view->OnArchiveTaken = [this] {
+        ShowProjectName(QString());
+        JournalMenu1->AddRead(StringGrid1->Data());
+    };
     StartOperation(opReadArchive, view);
     progress.exec();
 }
@@ -652,6 +657,7 @@ void TForm1::OpenProject(const QString& fileName)
     try {
         LoadProject(StringGrid1->Data(), fileName);
         ShowProjectName(fileName);
+        JournalMenu1->AddProject(StringGrid1->Data(), fileName);
     } catch (const ProjectFileError& error) {
         MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
     }
@@ -716,6 +722,7 @@ void TForm1::ApplyLanguage(int k)
 
     AnalysisMenu1->ApplyLanguage();
     StatusLine1->ApplyLanguage();
+    JournalMenu1->ApplyLanguage();
 }
 
 void TForm1::OpenHelp()

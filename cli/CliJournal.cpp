@@ -5,7 +5,6 @@
 #include "journal/Journal.h"
 #include "journal/JournalTexts.h"
 #include "journal/TableMeasurements.h"
-#include "link/ExchangeState.h"
 #include "output/statistics/StatisticsText.h"
 #include "tables/ProjectFile.h"
 
@@ -39,22 +38,6 @@ const TextPair FileAdded = {QStringLiteral("%1: %2"), QStringLiteral("%1: %2")};
 std::unique_ptr<Journal> OpenJournal(const CliOptions& options)
 {
     return OpenChosenJournal(options.journal, JournalSettings::Location());
-}
-
-// The read's table knows the names the meter gave in the language of the
-// table; the other language comes from the same material's entry.
-Measurements MeasurementsOfRead(const GridData& archive)
-{
-    Measurements taken = MeasurementsOfTable(archive);
-    for (Measurement& m : taken)
-        for (int k = 0; k < 20; ++k)
-            if (MaterialNames[2 * k + Lang] == m.Material) {
-                m.MaterialIndex = k;
-                m.MaterialRu = MaterialNames[2 * k];
-                m.MaterialEn = MaterialNames[2 * k + 1];
-                break;
-            }
-    return taken;
 }
 
 JournalFilter FilterOf(const CliOptions& options)

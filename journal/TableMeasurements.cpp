@@ -1,6 +1,7 @@
 #include "journal/TableMeasurements.h"
 
 #include "journal/Journal.h"
+#include "link/ExchangeState.h"
 #include "platform/Locale.h"
 #include "tables/ArchiveMeasurements.h"
 #include "texts/MainTexts.h"
@@ -93,6 +94,20 @@ Measurements MeasurementsOfTable(const GridData& table)
         measurements.push_back(std::move(m));
     }
     return measurements;
+}
+
+Measurements MeasurementsOfRead(const GridData& archive)
+{
+    Measurements taken = MeasurementsOfTable(archive);
+    for (Measurement& m : taken)
+        for (int k = 0; k < 20; ++k)
+            if (MaterialNames[2 * k + Lang] == m.Material) {
+                m.MaterialIndex = k;
+                m.MaterialRu = MaterialNames[2 * k];
+                m.MaterialEn = MaterialNames[2 * k + 1];
+                break;
+            }
+    return taken;
 }
 
 GridData ArchiveTableOf(const std::vector<JournalEntry>& entries)

@@ -19,6 +19,11 @@ struct JournalEntry;
 // English "Material"), to none when the header says neither.
 Measurements MeasurementsOfTable(const GridData& table);
 
+// The table an archive read has just left: as MeasurementsOfTable, with both
+// names of each material and its number from the names the meter gave
+// (MaterialNames) in the language the table was filled in.
+Measurements MeasurementsOfRead(const GridData& archive);
+
 // The entries as an archive table in the current language: six columns when
 // any has a range (the old meter's layout), five otherwise.
 GridData ArchiveTableOf(const std::vector<JournalEntry>& entries);
