@@ -30,6 +30,8 @@ constexpr int kMeasurementColumns = 9;
 // into an SQLite file.
 constexpr qint64 kImportLock = 0x746c6d4a; // "tlmJ"
 
+constexpr int kAnalyzeAfterRows = 10000;
+
 const QByteArray kSqliteHeader("SQLite format 3\0", 16);
 
 QString CauseOf(const QSqlError& error)
@@ -355,8 +357,12 @@ Journal::Journal(const JournalLocation& location) : location_(location), connect
         }
     }
     try {
-        if (c.postgres)
+        if (c.postgres) {
             c.Exec(QStringLiteral("SET client_min_messages TO warning"));
+            // Qt prepares every statement; a filter's days and material
+            // decide which index pays, so each list is planned with its values.
+            c.Exec(QStringLiteral("SET plan_cache_mode TO force_custom_plan"));
+        }
         int version = c.SchemaVersion();
         if (version > kJournalSchemaVersion)
             throw JournalError(Tr(JournalTexts::NewerSchema)
@@ -465,6 +471,10 @@ ImportCount Journal::Import(const Measurements& measurements, const JournalProve
                                 materials.value(QPair<QString, QString>(item.ru, item.en)), importId});
             prepared.count.Added = c.postgres ? CopyMeasurements(c.Database(), rows, AfterBatch)
                                               : InsertMeasurements(c.Database(), rows, AfterBatch);
+            // A large import changes what the planner should know at once,
+            // not when the server's autovacuum comes round to it.
+            if (c.postgres && prepared.count.Added >= kAnalyzeAfterRows)
+                c.Exec(QStringLiteral("ANALYZE measurements"));
             c.Exec(QStringLiteral("COMMIT"));
             prepared.count.Known += total - prepared.count.Added;
         } catch (...) {
