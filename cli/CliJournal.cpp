@@ -9,12 +9,14 @@
 #include "tables/ProjectFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeZone>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -30,8 +32,11 @@ void Message(const QString& text)
 }
 
 namespace Texts {
-const TextPair OnlyProjects = {QStringLiteral("%1: в журнал добавляются файлы проекта (.tl)"),
-                               QStringLiteral("%1: the journal takes project files (.tl)")};
+const TextPair OnlyProjects = {QStringLiteral("%1: в журнал добавляются файлы проекта (.tl) и CSV (.csv) этой программы"),
+                               QStringLiteral("%1: the journal takes this program's project files (.tl) and CSV (.csv)")};
+const TextPair NotOurCsv = {QStringLiteral("%1: не CSV архива этой программы"),
+                            QStringLiteral("%1: no archive CSV of this program")};
+const TextPair CannotRead = {QStringLiteral("%1: файл не читается (%2)"), QStringLiteral("%1: cannot read the file (%2)")};
 const TextPair FileAdded = {QStringLiteral("%1: %2"), QStringLiteral("%1: %2")};
 } // namespace Texts
 
@@ -52,20 +57,93 @@ JournalFilter FilterOf(const CliOptions& options)
     return filter;
 }
 
+// The CSV "Save as CSV" writes (RFC 4180, UTF-8 with a byte-order mark, ";"
+// or "," between the cells): the separator is the character after the
+// header's first cell "№", whichever desktop wrote it.
+bool TableOfCsv(const QByteArray& bytes, GridData& table)
+{
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    if (text.size() < 2 || text[0] != QChar(0x2116))
+        return false;
+    const QChar separator = text[1];
+    std::vector<QStringList> rows(1);
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"'))
+                field += text[++i];
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                field += c;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == separator) {
+            rows.back() << field;
+            field.clear();
+        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+            continue;
+        } else if (c == QLatin1Char('\n')) {
+            rows.back() << field;
+            field.clear();
+            rows.emplace_back();
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !rows.back().isEmpty())
+        rows.back() << field;
+    if (rows.back().isEmpty())
+        rows.pop_back();
+    const int columns = static_cast<int>(rows.front().size());
+    table.SetColCount(columns);
+    table.SetRowCount(static_cast<int>(rows.size()));
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row)
+        for (int col = 0; col < columns && col < rows[row].size(); ++col)
+            table.SetCell(col, row, rows[row][col]);
+    return true;
+}
+
+// A project file or the program's CSV as the archive table; false with the
+// message said.
+bool LoadTable(const QString& file, GridData& table)
+{
+    const std::optional<TableFormat> format = TableFormatOf(file);
+    if (format == TableFormat::Project) {
+        try {
+            LoadProject(table, file);
+            return true;
+        } catch (const ProjectFileError& error) {
+            Message(error.Message());
+            return false;
+        }
+    }
+    if (format != TableFormat::Csv) {
+        Message(Tr(Texts::OnlyProjects).arg(QDir::toNativeSeparators(file)));
+        return false;
+    }
+    QFile csv(file);
+    if (!csv.open(QIODevice::ReadOnly) || csv.size() > kMaxProjectFileBytes) {
+        Message(Tr(Texts::CannotRead).arg(QDir::toNativeSeparators(file), csv.errorString()));
+        return false;
+    }
+    if (!TableOfCsv(csv.readAll(), table)) {
+        Message(Tr(Texts::NotOurCsv).arg(QDir::toNativeSeparators(file)));
+        return false;
+    }
+    return true;
+}
+
 int Import(Journal& journal, const QStringList& files)
 {
     int code = ceOk;
     for (const QString& file : files) {
-        if (TableFormatOf(file) != TableFormat::Project) {
-            Message(Tr(Texts::OnlyProjects).arg(QDir::toNativeSeparators(file)));
-            code = ceBadFile;
-            continue;
-        }
         GridData table(6, 2);
-        try {
-            LoadProject(table, file);
-        } catch (const ProjectFileError& error) {
-            Message(error.Message());
+        if (!LoadTable(file, table)) {
             code = ceBadFile;
             continue;
         }

@@ -215,6 +215,12 @@ TEST_P(CliUnderSim, ReadsAreAddedToTheJournalOnce)
     const CliRun imported = RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("import"), project});
     EXPECT_EQ(imported.exitCode, ceOk) << imported.err.toStdString();
     EXPECT_TRUE(imported.err.contains(QStringLiteral(": 0 новых, "))) << imported.err.toStdString();
+    // The same archive as the CSV this program writes, on this desktop.
+    const QString csv = folder.filePath(QStringLiteral("journal.csv"));
+    ASSERT_EQ(RunCli({}, {QStringLiteral("convert"), project, csv}).exitCode, ceOk);
+    const CliRun fromCsv = RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("import"), csv});
+    EXPECT_EQ(fromCsv.exitCode, ceOk) << fromCsv.err.toStdString();
+    EXPECT_TRUE(fromCsv.err.contains(QStringLiteral(": 0 новых, "))) << fromCsv.err.toStdString();
 
     const CliRun listed = RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("list"), QStringLiteral("--json")});
     ASSERT_EQ(listed.exitCode, ceOk) << listed.err.toStdString();
