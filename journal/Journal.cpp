@@ -32,7 +32,9 @@ constexpr qint64 kImportLock = 0x746c6d4a; // "tlmJ"
 
 constexpr int kAnalyzeAfterRows = 10000;
 
-const QByteArray kSqliteHeader("SQLite format 3\0", 16);
+// SQLite's result codes for a file that is no database or a damaged one.
+constexpr int kSqliteNotADatabase = 26;
+constexpr int kSqliteCorrupt = 11;
 
 QString CauseOf(const QSqlError& error)
 {
@@ -200,7 +202,7 @@ struct Journal::Connection {
     {
         QSqlQuery query(Database());
         if (!query.exec(sql))
-            throw DatabaseFailure{CauseOf(query.lastError())};
+            throw DatabaseFailure{CauseOf(query.lastError()), query.lastError().nativeErrorCode().toInt() & 0xff};
         return query;
     }
 
@@ -313,13 +315,11 @@ void CheckSqliteFile(const QString& path, bool& readOnly)
     }
     if (!info.isFile())
         throw JournalError(Tr(JournalTexts::NotAFile).arg(QDir::toNativeSeparators(path)));
-    if (info.size() > 0) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw JournalError(Tr(JournalTexts::CannotOpenFile).arg(QDir::toNativeSeparators(path), file.errorString()));
-        if (file.read(kSqliteHeader.size()) != kSqliteHeader)
-            throw JournalError(Tr(JournalTexts::NotSqlite).arg(QDir::toNativeSeparators(path)));
-    }
+    // The file is not opened here to look at its header: closing any other
+    // descriptor of it drops the locks SQLite holds on it for this process's
+    // connections (POSIX locks), and another process could then damage the
+    // journal. SQLite itself tells a file that is no database on the first
+    // read, before anything is written.
     // A file nobody may write is kept read-only, root's runs included.
     const QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     readOnly = !(info.permissions() & writable) || !info.isWritable() || !QFileInfo(info.absolutePath()).isWritable();
@@ -398,6 +398,10 @@ Journal::Journal(const JournalLocation& location) : location_(location), connect
             throw;
         }
     } catch (const DatabaseFailure& failure) {
+        if (!c.postgres && failure.code == kSqliteNotADatabase)
+            throw JournalError(Tr(JournalTexts::NotSqlite).arg(location.Describe()));
+        if (!c.postgres && failure.code == kSqliteCorrupt)
+            throw JournalError(Tr(JournalTexts::Damaged).arg(location.Describe(), failure.cause));
         throw JournalError(Tr(c.postgres ? JournalTexts::CannotConnect : JournalTexts::CannotOpenFile)
                                .arg(location.Describe(), failure.cause));
     }

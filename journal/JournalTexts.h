@@ -20,6 +20,9 @@ inline const TextPair NotSqlite = {
                    "нового журнала."),
     QStringLiteral("The file %1 is no journal (not an SQLite database). It is left as it is; name another "
                    "file for a new journal.")};
+inline const TextPair Damaged = {
+    QStringLiteral("Журнал %1 повреждён (%2). Файл оставлен как есть; укажите другой файл для нового журнала."),
+    QStringLiteral("The journal %1 is damaged (%2). It is left as it is; name another file for a new journal.")};
 inline const TextPair NotAFile = {QStringLiteral("%1 — не обычный файл, журнал в нём не ведётся."),
                                   QStringLiteral("%1 is not a regular file; no journal is kept there.")};
 inline const TextPair CannotCreateFolder = {QStringLiteral("Не удалось создать папку журнала %1."),

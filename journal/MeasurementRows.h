@@ -27,6 +27,7 @@ struct MeasurementRow {
 // What went wrong in the database, in its own words.
 struct DatabaseFailure {
     QString cause;
+    int code = 0; // SQLite's primary result code where known
 };
 
 // The number of rows that were new. afterBatch (may be empty) hears the rows
