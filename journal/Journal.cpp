@@ -215,10 +215,17 @@ struct Journal::Connection {
         return query;
     }
 
-    static void Run(QSqlQuery& query)
+    // A failed statement ends the transaction at once: Qt frees a prepared
+    // statement on the server when the query goes, which an aborted
+    // PostgreSQL transaction would refuse with a warning.
+    void Run(QSqlQuery& query) const
     {
-        if (!query.exec())
-            throw DatabaseFailure{CauseOf(query.lastError())};
+        if (query.exec())
+            return;
+        const QSqlError error = query.lastError();
+        if (postgres)
+            Rollback();
+        throw DatabaseFailure{CauseOf(error), error.nativeErrorCode().toInt() & 0xff};
     }
 
     QString Id() const
@@ -453,7 +460,7 @@ ImportCount Journal::Import(const Measurements& measurements, const JournalProve
             import.addBindValue(BytesOrNull(source.MeterVersion));
             import.addBindValue(BytesOrNull(source.File));
             import.addBindValue(QDateTime::currentSecsSinceEpoch());
-            Connection::Run(import);
+            c.Run(import);
             if (!import.next())
                 throw DatabaseFailure{QStringLiteral("no import id")};
             const qint64 importId = import.value(0).toLongLong();
@@ -509,7 +516,7 @@ static qint64 ResolveMaterial(const Journal::Connection& c, const QString& ru, c
         find.addBindValue(ruDigest);
         find.addBindValue(enDigest);
     }
-    Journal::Connection::Run(find);
+    c.Run(find);
     while (find.next())
         candidates.push_back({find.value(0).toLongLong(), find.value(1).toByteArray(), find.value(2).toByteArray()});
     find.finish();
@@ -527,10 +534,10 @@ static qint64 ResolveMaterial(const Journal::Connection& c, const QString& ru, c
         QSqlQuery move = c.Prepare(QStringLiteral("UPDATE measurements SET material_id = ? WHERE material_id = ?"));
         move.addBindValue(target);
         move.addBindValue(candidate.id);
-        Journal::Connection::Run(move);
+        c.Run(move);
         QSqlQuery drop = c.Prepare(QStringLiteral("DELETE FROM materials WHERE id = ?"));
         drop.addBindValue(candidate.id);
-        Journal::Connection::Run(drop);
+        c.Run(drop);
     }
     if (target < 0) {
         QSqlQuery insert = c.Prepare(QStringLiteral(
@@ -539,7 +546,7 @@ static qint64 ResolveMaterial(const Journal::Connection& c, const QString& ru, c
         insert.addBindValue(BytesOrNull(en));
         insert.addBindValue(ruDigest);
         insert.addBindValue(enDigest);
-        Journal::Connection::Run(insert);
+        c.Run(insert);
         if (!insert.next())
             throw DatabaseFailure{QStringLiteral("no material id")};
         return insert.value(0).toLongLong();
@@ -554,7 +561,7 @@ static qint64 ResolveMaterial(const Journal::Connection& c, const QString& ru, c
         fill.addBindValue(BytesOrNull(*names[language]));
         fill.addBindValue(language == 0 ? ruDigest : enDigest);
         fill.addBindValue(target);
-        Journal::Connection::Run(fill);
+        c.Run(fill);
     }
     return target;
 }
@@ -578,7 +585,7 @@ Condition ConditionOf(const Journal::Connection& c, const JournalFilter& filter)
         const QVariant digest = QCryptographicHash::hash(filter.Material->toUtf8(), QCryptographicHash::Sha256);
         find.addBindValue(digest);
         find.addBindValue(digest);
-        Journal::Connection::Run(find);
+        c.Run(find);
         QStringList marks;
         while (find.next()) {
             marks << QStringLiteral("?");
@@ -652,7 +659,7 @@ std::vector<JournalEntry> Journal::List(const JournalFilter& filter) const
             query.addBindValue(value);
         if (filter.Limit >= 0)
             query.addBindValue(filter.Limit);
-        Connection::Run(query);
+        Open().Run(query);
         while (query.next()) {
             JournalEntry entry;
             Measurement& m = entry.Taken;
@@ -698,7 +705,7 @@ JournalStatistics Journal::Statistics(const JournalFilter& filter) const
             condition.sql + QStringLiteral(" GROUP BY t.id, t.name_ru, t.name_en"));
         for (const QVariant& value : condition.values)
             query.addBindValue(value);
-        Connection::Run(query);
+        Open().Run(query);
         double sum = 0;
         double squares = 0;
         JournalFigures& overall = statistics.Overall;

@@ -507,6 +507,31 @@ TEST(PostgresJournal, WrongPasswordIsNamedWithTheCause)
     EXPECT_NO_THROW(Journal{LocationOf(uri)});
 }
 
+TEST(PostgresJournal, RoleWithoutRightsReadsButAddsNothingAndIsTold)
+{
+    const QString database = Server().NewDatabase();
+    {
+        Journal journal(LocationOf(Server().Uri(database)));
+        journal.Import(SampleArchive(1, 10), {});
+    }
+    Server().Admin(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'")
+                       .arg(QLatin1String(PostgresServer::kReader), QString::fromLatin1(PostgresServer::kPassword).replace(QLatin1String("'"), QLatin1String("''"))));
+    Server().Admin(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(QLatin1String(PostgresServer::kReader)),
+                   database);
+    const QString uri = QStringLiteral("postgresql:///%1?host=%2&user=%3")
+                            .arg(database, Server().SocketDir(), QLatin1String(PostgresServer::kReader));
+    Journal journal(LocationOf(uri));
+    EXPECT_EQ(journal.List({}).size(), 10u);
+    try {
+        journal.Import(SampleArchive(1, 20), {});
+        ADD_FAILURE() << "a role without rights added to the journal";
+    } catch (const JournalError& error) {
+        EXPECT_TRUE(error.Message().contains(uri)) << error.what();
+        EXPECT_TRUE(error.Message().contains(QStringLiteral("permission denied"))) << error.what();
+    }
+    EXPECT_EQ(journal.Count(), 10);
+}
+
 TEST(PostgresJournal, ServerStoppedMidImportWritesNothingAndTheNextImportWorks)
 {
     const QString uri = Server().Uri(Server().NewDatabase());

@@ -25,6 +25,8 @@ public:
     static constexpr const char* kBin = "/usr/lib/postgresql/15/bin/";
     static constexpr const char* kUser = "tlm";
     static constexpr const char* kPassword = "s3cret'pass";
+    // A role a test may create with fewer rights, with the same password.
+    static constexpr const char* kReader = "reader";
 
     // fast: no fsync, for tests that start and drop many databases.
     explicit PostgresServer(bool fast = true) : fast_(fast)
@@ -42,6 +44,7 @@ public:
         QFile pass(folder_.filePath(QStringLiteral("pgpass")));
         pass.open(QIODevice::WriteOnly);
         pass.write(QByteArray("*:*:*:") + kUser + ":" + kPassword + "\n");
+        pass.write(QByteArray("*:*:*:") + kReader + ":" + kPassword + "\n");
         pass.close();
         pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         qputenv("PGPASSFILE", pass.fileName().toUtf8());
@@ -76,12 +79,12 @@ public:
         return name;
     }
 
-    void Admin(const QString& sql)
+    void Admin(const QString& sql, const QString& database = QStringLiteral("postgres"))
     {
         const QString connection = QStringLiteral("postgres-admin");
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
-            db.setDatabaseName(QStringLiteral("postgres"));
+            db.setDatabaseName(database);
             db.setUserName(QLatin1String(kUser));
             db.setConnectOptions(QStringLiteral("host=") + SocketDir());
             if (!db.open())
