@@ -31,6 +31,14 @@ void Message(const QString& text)
     Print(stderr, (text + QLatin1Char('\n')).toUtf8());
 }
 
+// Rows the journal cannot know a measurement by are said, never dropped
+// silently.
+void NoteLeftOut(const ImportCount& count)
+{
+    if (count.LeftOut > 0)
+        Message(Tr(JournalTexts::LeftOut).arg(count.LeftOut));
+}
+
 namespace Texts {
 const TextPair OnlyProjects = {QStringLiteral("%1: в журнал добавляются файлы проекта (.tl) и CSV (.csv) этой программы"),
                                QStringLiteral("%1: the journal takes this program's project files (.tl) and CSV (.csv)")};
@@ -150,6 +158,7 @@ int Import(Journal& journal, const QStringList& files)
         const ImportCount count =
             journal.Import(MeasurementsOfTable(table), {{}, {}, QFileInfo(file).absoluteFilePath()});
         Message(Tr(Texts::FileAdded).arg(QDir::toNativeSeparators(file), ImportCountText(count)));
+        NoteLeftOut(count);
     }
     return code;
 }
@@ -239,6 +248,7 @@ int AddReadToJournal(const CliOptions& options, const GridData& archive)
         auto journal = OpenJournal(options);
         const ImportCount count = journal->Import(MeasurementsOfRead(archive), {QDateTime::currentDateTime(), {}, {}});
         Message(ImportCountText(count));
+        NoteLeftOut(count);
     } catch (const JournalError& error) {
         Message(error.Message());
         return ceJournal;

@@ -52,4 +52,8 @@ inline const TextPair NoDriver = {
 // %1 new, %2 already there.
 inline const TextPair Added = {QStringLiteral("%1 новых, %2 уже в журнале"),
                                QStringLiteral("%1 new, %2 already in the journal")};
+// %1 rows without a record number, a value or a readable moment.
+inline const TextPair LeftOut = {
+    QStringLiteral("%1 строк без номера, значения или даты и времени в журнал не добавлены"),
+    QStringLiteral("%1 rows without a record number, a value or a date and time were not added to the journal")};
 } // namespace JournalTexts
