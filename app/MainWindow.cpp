@@ -5,6 +5,7 @@
 #include "app/ResourcePicture.h"
 #include "app/StartOptions.h"
 #include "app/UnsavedArchive.h"
+#include "app/JournalMenu.h"
 #include "link/ExchangeState.h"
 #include "link/ExchangeWorker.h"
 #include "output/clipboard/ClipboardCopy.h"
@@ -482,6 +483,7 @@ void TForm1::CreateAnalysis()
     AnalysisMenu1 = new TAnalysisMenu(MainMenu1, Language1->menuAction(), *StringGrid1, this);
     StatusLine1 = new TArchiveStatusLine(*StringGrid1, this);
     statusBar()->addWidget(StatusLine1, 1);
+    JournalMenu1 = new TJournalMenu(MainMenu1, Language1->menuAction(), statusBar(), this);
     statusBar()->setFixedHeight(kStatusLineHeight);
     resize(width(), height() + kStatusLineHeight);
 }
@@ -520,6 +522,7 @@ void TForm1::Button1Click(QObject*)
         ShowProjectName(QString());
         StartNewTable();
         archiveUnsaved_ = true;
+        JournalMenu1->AddRead(StringGrid1->Data());
     };
     StartOperation(opReadArchive, view);
     progress.exec();
@@ -721,6 +724,7 @@ void TForm1::OpenProject(const QString& fileName)
         ShowProjectName(fileName);
         StartNewTable();
         archiveUnsaved_ = false;
+        JournalMenu1->AddProject(StringGrid1->Data(), fileName);
     } catch (const ProjectFileError& error) {
         MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
     }
@@ -785,6 +789,7 @@ void TForm1::ApplyLanguage(int k)
 
     AnalysisMenu1->ApplyLanguage();
     StatusLine1->ApplyLanguage();
+    JournalMenu1->ApplyLanguage();
 }
 
 // The meter's own help file where the user has put it, else the program's own

@@ -14,6 +14,7 @@ class QPushButton;
 class QToolButton;
 class TAnalysisMenu;
 class TArchiveStatusLine;
+class TJournalMenu;
 class TFileDialog;
 class TStringGrid;
 
@@ -73,6 +74,7 @@ public:
     // The Analysis menu (statistics, chart) and the status line under the table.
     TAnalysisMenu* AnalysisMenu1 = nullptr;
     TArchiveStatusLine* StatusLine1 = nullptr;
+    TJournalMenu* JournalMenu1 = nullptr;
 
     // The program's arguments after its name; the start-up open joins them.
     QStringList CommandLine;

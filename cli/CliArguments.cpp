@@ -26,6 +26,14 @@ const TextPair PictureExtension = {QStringLiteral("\"%1\": снимок экра
                                    QStringLiteral("\"%1\": a screenshot is saved as .png or .bmp")};
 const TextPair OptionNotHere = {QStringLiteral("параметр \"%1\" не относится к этой команде"),
                                 QStringLiteral("the option \"%1\" does not go with this command")};
+const TextPair UnknownJournalCommand = {
+    QStringLiteral("команда журнала \"%1\": допускаются import, list, stats и export"),
+    QStringLiteral("journal command \"%1\": import, list, stats or export")};
+const TextPair BadDate = {QStringLiteral("дата \"%1\": нужна ГГГГ-ММ-ДД или ДД.ММ.ГГГГ"),
+                          QStringLiteral("date \"%1\": YYYY-MM-DD or DD.MM.YYYY")};
+const TextPair BadValue = {QStringLiteral("значение \"%1\": нужно число"), QStringLiteral("value \"%1\": a number")};
+const TextPair MissingOutput = {QStringLiteral("команде \"%1\" нужен -o ФАЙЛ"),
+                                QStringLiteral("the command \"%1\" needs -o FILE")};
 } // namespace Errors
 
 struct Parser {
@@ -40,6 +48,8 @@ struct Parser {
     bool sawIso = false;
     bool helpAsked = false;
     bool versionAsked = false;
+    bool sawJournalFilter = false;
+    QString journalFilterOption;
 
     bool Fail(const TextPair& text, const QString& argument = {})
     {
@@ -103,6 +113,7 @@ struct Parser {
                 sawIso = true;
             } else if (word == QLatin1String("--force")) {
                 options.force = true;
+            } else if (JournalOption(word, at)) {
             } else {
                 Fail(Errors::UnknownOption, word);
             }
@@ -130,6 +141,101 @@ struct Parser {
             options.timeoutSeconds = seconds;
     }
 
+    // --journal, --no-journal and the journal's filters; false for any
+    // other word.
+    bool JournalOption(const QString& word, int& at)
+    {
+        QString value;
+        if (word == QLatin1String("--no-journal")) {
+            options.noJournal = true;
+            return true;
+        }
+        if (Is(word, "--journal")) {
+            if (TakeValue(word, QStringLiteral("--journal"), at, value))
+                options.journal = value;
+            return true;
+        }
+        for (const char* name : {"--material", "--from", "--to", "--min", "--max"}) {
+            if (!Is(word, name))
+                continue;
+            sawJournalFilter = true;
+            journalFilterOption = QLatin1String(name);
+            if (TakeValue(word, QLatin1String(name), at, value))
+                SetJournalFilter(QLatin1String(name), value);
+            return true;
+        }
+        return false;
+    }
+
+    void SetJournalFilter(const QString& name, const QString& value)
+    {
+        if (name == QLatin1String("--material")) {
+            options.material = value;
+            options.materialGiven = true;
+        } else if (name == QLatin1String("--from") || name == QLatin1String("--to")) {
+            QDate date = QDate::fromString(value, Qt::ISODate);
+            if (!date.isValid())
+                date = QDate::fromString(value, QStringLiteral("dd.MM.yyyy"));
+            if (!date.isValid())
+                Fail(Errors::BadDate, value);
+            (name == QLatin1String("--from") ? options.from : options.to) = date;
+        } else {
+            QString plain = value.trimmed();
+            plain.replace(QLatin1Char(','), QLatin1Char('.'));
+            bool ok = false;
+            const double number = plain.toDouble(&ok);
+            if (!ok)
+                Fail(Errors::BadValue, value);
+            (name == QLatin1String("--min") ? options.minValue : options.maxValue) = number;
+        }
+    }
+
+    // journal import FILE... | list [--json] [-o FILE] | stats | export -o FILE
+    void JournalCommandLine()
+    {
+        options.command = CliCommand::Journal;
+        if (positional.isEmpty()) {
+            Fail(Errors::UnknownJournalCommand, QString());
+            return;
+        }
+        const QString name = positional.takeFirst();
+        const struct {
+            const char* name;
+            JournalCommand command;
+        } known[] = {{"import", JournalCommand::Import}, {"list", JournalCommand::List},
+                     {"stats", JournalCommand::Stats},   {"export", JournalCommand::Export}};
+        bool found = false;
+        for (const auto& k : known)
+            if (name == QLatin1String(k.name)) {
+                options.journalCommand = k.command;
+                found = true;
+            }
+        if (!found) {
+            Fail(Errors::UnknownJournalCommand, name);
+            return;
+        }
+        const JournalCommand command = options.journalCommand;
+        if (command == JournalCommand::Import && positional.isEmpty())
+            Fail(Errors::MissingFile, QStringLiteral("journal import"));
+        else if (command != JournalCommand::Import && !positional.isEmpty())
+            Fail(Errors::ExtraArgument, positional[0]);
+        else if (command == JournalCommand::Import && sawJournalFilter)
+            Fail(Errors::OptionNotHere, journalFilterOption);
+        else if (sawJson && command != JournalCommand::List)
+            Fail(Errors::OptionNotHere, QStringLiteral("--json"));
+        else if (sawOutputOption && command != JournalCommand::List && command != JournalCommand::Export)
+            Fail(Errors::OptionNotHere, QStringLiteral("-o"));
+        else if (command == JournalCommand::Export && !sawOutputOption)
+            Fail(Errors::MissingOutput, QStringLiteral("journal export"));
+        else if (sawOutputOption && !TableFormatOf(outputOption))
+            Fail(Errors::TableExtension, outputOption);
+        else if (options.noJournal)
+            Fail(Errors::OptionNotHere, QStringLiteral("--no-journal"));
+        options.inputs = positional;
+        options.output = outputOption;
+        options.json = sawJson;
+    }
+
     // The command's own arguments, counted and checked.
     void Command()
     {
@@ -138,6 +244,14 @@ struct Parser {
             return;
         }
         const QString name = positional.takeFirst();
+        if (name == QLatin1String("journal")) {
+            JournalCommandLine();
+            return;
+        }
+        if (sawJournalFilter) {
+            Fail(Errors::OptionNotHere, journalFilterOption);
+            return;
+        }
         struct Known {
             const char* name;
             CliCommand command;

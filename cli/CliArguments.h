@@ -4,7 +4,8 @@
 //   tlm-cli [--lang ru|en] [--timeout SECONDS] COMMAND [ARGUMENTS]
 //
 // read [-o FILE], convert IN.tl OUT, convert --json IN.tl [OUT], materials,
-// set-clock, screenshot OUT.png|OUT.bmp, stats IN.tl; --help, --version.
+// set-clock, screenshot OUT.png|OUT.bmp, stats IN.tl, journal
+// import|list|stats|export; --journal URL, --no-journal; --help, --version.
 // --json goes with read, convert, stats and materials, --iso with read,
 // convert and stats. The options may stand anywhere on the line; "--" ends
 // them.
@@ -12,13 +13,17 @@
 
 #include "texts/Language.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <optional>
 
-enum class CliCommand { Help, Version, Read, Convert, Materials, SetClock, Screenshot, Stats };
+enum class CliCommand { Help, Version, Read, Convert, Materials, SetClock, Screenshot, Stats, Journal };
+
+// journal import FILE... | list | stats | export -o FILE
+enum class JournalCommand { Import, List, Stats, Export };
 
 // What a file name's extension makes of a table written there.
 enum class TableFormat { Project, Workbook, Csv };
@@ -34,6 +39,19 @@ struct CliOptions {
     bool force = false; // a read-only output file is replaced too
     int timeoutSeconds = 10;
     std::int8_t language = 0; // 0 Russian, 1 English
+    // The journal: --journal URL (empty: TLM_JOURNAL, the window's setting
+    // or the default), --no-journal for read; journal's own command, files
+    // and filters (--material, --from, --to, --min, --max).
+    QString journal;
+    bool noJournal = false;
+    JournalCommand journalCommand = JournalCommand::List;
+    QStringList inputs;
+    QString material;
+    bool materialGiven = false;
+    QDate from;
+    QDate to;
+    std::optional<double> minValue;
+    std::optional<double> maxValue;
 };
 
 // A command line that cannot run: the text (with %1 for the argument at

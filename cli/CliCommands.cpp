@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include "cli/CliJournal.h"
 #include "cli/CliTexts.h"
 #include "cli/MeasurementOutput.h"
 #include "cli/MeterSession.h"
@@ -178,12 +179,16 @@ int ReadArchive(const CliOptions& options)
         return code;
     if (ArchiveIsEmpty(results.archive))
         Message(Tr(CliTexts::EmptyArchive));
+    int code = ceOk;
     if (options.json)
-        return WriteOut(MeasurementsJson(results.measurements), options.output);
-    if (options.output.isEmpty()) {
-        return PrintResult(TabSeparatedText(options.iso ? TableInForm(results.archive, MeasuredTextForm::Iso) : results.archive));
-    }
-    return WriteTableFile(results.archive, options.output, FormOf(options));
+        code = WriteOut(MeasurementsJson(results.measurements), options.output);
+    else if (options.output.isEmpty())
+        code = PrintResult(TabSeparatedText(options.iso ? TableInForm(results.archive, MeasuredTextForm::Iso) : results.archive));
+    else
+        code = WriteTableFile(results.archive, options.output, FormOf(options));
+    // The table is out first: a journal that fails loses no read.
+    const int journal = AddReadToJournal(options, results.archive);
+    return code != ceOk ? code : journal;
 }
 
 int Convert(const CliOptions& options)
@@ -324,6 +329,7 @@ int RunCommand(const CliOptions& options)
     case CliCommand::SetClock: return SetClock(options);
     case CliCommand::Screenshot: return Screenshot(options);
     case CliCommand::Stats: return Statistics(options);
+    case CliCommand::Journal: return RunJournalCommand(options);
     }
     return ceFailure;
 }

@@ -2,6 +2,7 @@
 
 #include "app/AnalysisMenu.h"
 #include "app/ArchiveStatusLine.h"
+#include "app/JournalMenu.h"
 #include "app/MainWindow.h"
 
 #include "link/ExchangeState.h"
@@ -91,12 +92,13 @@ const std::vector<QStringList> kRecords = {
 TEST_F(AnalysisMenuTest, StandsAfterEditAndFollowsTheLanguage)
 {
     const QList<QAction*> menus = form->MainMenu1->actions();
-    ASSERT_EQ(menus.size(), 5);
+    ASSERT_EQ(menus.size(), 6);
     EXPECT_EQ(menus[0]->menu(), form->File1);
     EXPECT_EQ(menus[1]->menu(), form->Edit1);
     EXPECT_EQ(menus[2]->menu(), form->AnalysisMenu1->Analysis1);
-    EXPECT_EQ(menus[3]->menu(), form->Language1);
-    EXPECT_EQ(menus[4]->menu(), form->Help1);
+    EXPECT_EQ(menus[3]->menu(), form->JournalMenu1->Journal1);
+    EXPECT_EQ(menus[4]->menu(), form->Language1);
+    EXPECT_EQ(menus[5]->menu(), form->Help1);
     EXPECT_EQ(form->Edit1->actions(), (QList<QAction*>{form->Copy1, form->Copy2, form->Copy3})) << "Edit as it was";
 
     TAnalysisMenu& analysis = *form->AnalysisMenu1;

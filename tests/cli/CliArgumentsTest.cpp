@@ -147,6 +147,65 @@ TEST(ForceOption, IsTakenByTheCommandsThatWriteAFile)
     EXPECT_FALSE(ParseCommandLine(Words("convert a.tl b.xlsx")).options->force);
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    JournalLines, RefusedLines,
+    ::testing::Values(RefusedCase{"journal", "команда журнала «»: допускаются import, list, stats и export"},
+                      RefusedCase{"journal frob --lang en", "journal command 'frob': import, list, stats or export"},
+                      RefusedCase{"journal import", "команде «journal import» не указан файл"},
+                      RefusedCase{"journal import a.tl --material x", "параметр «--material» не относится к этой команде"},
+                      RefusedCase{"journal list extra", "лишний аргумент «extra»"},
+                      RefusedCase{"journal stats --json", "параметр «--json» не относится к этой команде"},
+                      RefusedCase{"journal export", "команде «journal export» нужен -o ФАЙЛ"},
+                      RefusedCase{"journal export -o a.pdf --lang en",
+                                  "'a.pdf': a table file must end in .tl, .xlsx, .xls or .csv"},
+                      RefusedCase{"journal list --no-journal", "параметр «--no-journal» не относится к этой команде"},
+                      RefusedCase{"journal list --from 31.02.2024", "дата «31.02.2024»: нужна ГГГГ-ММ-ДД или ДД.ММ.ГГГГ"},
+                      RefusedCase{"journal list --min low --lang en", "value 'low': a number"},
+                      RefusedCase{"journal list --journal", "у параметра «--journal» нет значения"},
+                      RefusedCase{"read --material x", "параметр «--material» не относится к этой команде"}));
+
+TEST(JournalLines, AskForTheJournalItsCommandAndFilters)
+{
+    const ParsedCommandLine parsed = ParseCommandLine(
+        Words("--journal postgresql://lab/tlm journal list --material Кирпич --from 2024-03-01 --to=31.03.2024 "
+              "--min 0,05 --max=0.5 --json"));
+    ASSERT_TRUE(parsed.options.has_value()) << parsed.error.Message().toStdString();
+    const CliOptions& options = *parsed.options;
+    EXPECT_EQ(options.command, CliCommand::Journal);
+    EXPECT_EQ(options.journalCommand, JournalCommand::List);
+    EXPECT_EQ(options.journal, QStringLiteral("postgresql://lab/tlm"));
+    EXPECT_TRUE(options.materialGiven);
+    EXPECT_EQ(options.material, QStringLiteral("Кирпич"));
+    EXPECT_EQ(options.from, QDate(2024, 3, 1));
+    EXPECT_EQ(options.to, QDate(2024, 3, 31));
+    EXPECT_EQ(options.minValue, 0.05);
+    EXPECT_EQ(options.maxValue, 0.5);
+    EXPECT_TRUE(options.json);
+
+    const ParsedCommandLine import = ParseCommandLine(Words("journal import a.tl b.tl"));
+    ASSERT_TRUE(import.options.has_value());
+    EXPECT_EQ(import.options->journalCommand, JournalCommand::Import);
+    EXPECT_EQ(import.options->inputs, (QStringList{QStringLiteral("a.tl"), QStringLiteral("b.tl")}));
+
+    const ParsedCommandLine read = ParseCommandLine(Words("read --no-journal -o a.tl"));
+    ASSERT_TRUE(read.options.has_value());
+    EXPECT_TRUE(read.options->noJournal);
+    const ParsedCommandLine exported = ParseCommandLine(Words("journal export -o j.xlsx"));
+    ASSERT_TRUE(exported.options.has_value());
+    EXPECT_EQ(exported.options->output, QStringLiteral("j.xlsx"));
+}
+
+TEST(Usage, NamesTheJournalInBothLanguages)
+{
+    for (std::int8_t language : {0, 1}) {
+        const QString usage = UsageText(language);
+        for (const char* word : {"journal import", "list", "export", "--journal", "--no-journal", "--material", "--from",
+                                 "--to", "--min", "--max", "TLM_JOURNAL"})
+            EXPECT_TRUE(usage.contains(QLatin1String(word))) << word;
+        EXPECT_TRUE(usage.contains(QRegularExpression(QStringLiteral("\\s7 \\S"))));
+    }
+}
+
 TEST(TableFormats, FollowTheExtensionInAnyCase)
 {
     EXPECT_EQ(TableFormatOf(QStringLiteral("a.tl")), TableFormat::Project);

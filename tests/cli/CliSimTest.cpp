@@ -170,7 +170,8 @@ TEST_P(CliUnderSim, ReadWritesTheWorkbookTheWindowWouldAndTheArchiveTheMeterHold
         const QString workbook = folder.filePath(QStringLiteral("cli-%1.xlsx").arg(lang));
         const QString project = folder.filePath(QStringLiteral("cli-%1.tl").arg(lang));
 
-        const CliRun toWorkbook = RunCli(scenario, {QStringLiteral("--lang"), lang, QStringLiteral("read"), QStringLiteral("-o"), workbook});
+        const CliRun toWorkbook = RunCli(scenario, {QStringLiteral("--lang"), lang, QStringLiteral("read"), QStringLiteral("-o"),
+                                                    workbook, QStringLiteral("--no-journal")});
         ASSERT_EQ(toWorkbook.exitCode, ceOk) << toWorkbook.err.toStdString();
         EXPECT_TRUE(toWorkbook.err.isEmpty()) << "no progress line when standard error is no terminal: "
                                               << toWorkbook.err.toStdString();
@@ -233,6 +234,47 @@ TEST_P(CliUnderSim, ReadWithIsoPrintsPointDecimalsAndIsoDates)
     const GridData iso = TableInForm(ArchiveOfScenario(scenario), MeasuredTextForm::Iso);
     EXPECT_EQ(run.out, TabSeparatedText(iso));
     EXPECT_TRUE(QString::fromUtf8(run.out).contains(QRegularExpression(QStringLiteral("\\t\\d+\\.\\d{4}\\t20\\d\\d-\\d\\d-\\d\\d\\t"))));
+}
+
+// Every read goes to the journal, each measurement once: a second read, in
+// the other language, brings nothing new, nor does the project file of the
+// same archive; the journal lists what the meter holds.
+TEST_P(CliUnderSim, ReadsAreAddedToTheJournalOnce)
+{
+    const QString scenario = ScenarioPath(folder, GetParam());
+    const QString journal = folder.filePath(QStringLiteral("journal.sqlite"));
+    const QString project = folder.filePath(QStringLiteral("journal.tl"));
+    const QStringList at{QStringLiteral("--journal"), journal};
+    const CliRun first = RunCli(scenario, at + QStringList{QStringLiteral("read"), QStringLiteral("-o"), project});
+    ASSERT_EQ(first.exitCode, ceOk) << first.err.toStdString();
+    const QRegularExpression russian(QStringLiteral("^(\\d+) новых, (\\d+) уже в журнале\n$"));
+    const QRegularExpressionMatch added = russian.match(first.err);
+    ASSERT_TRUE(added.hasMatch()) << first.err.toStdString();
+    EXPECT_EQ(added.captured(2).toInt(), 0) << "a fresh journal";
+    const int measurements = added.captured(1).toInt();
+    EXPECT_GT(measurements, 0);
+
+    const CliRun again = RunCli(scenario, at + QStringList{QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("read")});
+    ASSERT_EQ(again.exitCode, ceOk) << again.err.toStdString();
+    EXPECT_EQ(again.err, QStringLiteral("0 new, %1 already in the journal\n").arg(ArchiveOfScenario(scenario).RowCount() - 1));
+    const CliRun imported = RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("import"), project});
+    EXPECT_EQ(imported.exitCode, ceOk) << imported.err.toStdString();
+    EXPECT_TRUE(imported.err.contains(QStringLiteral(": 0 новых, "))) << imported.err.toStdString();
+    // The same archive as the CSV this program writes, on this desktop.
+    const QString csv = folder.filePath(QStringLiteral("journal.csv"));
+    ASSERT_EQ(RunCli({}, {QStringLiteral("convert"), project, csv}).exitCode, ceOk);
+    const CliRun fromCsv = RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("import"), csv});
+    EXPECT_EQ(fromCsv.exitCode, ceOk) << fromCsv.err.toStdString();
+    EXPECT_TRUE(fromCsv.err.contains(QStringLiteral(": 0 новых, "))) << fromCsv.err.toStdString();
+
+    const CliRun listed = RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("list"), QStringLiteral("--json")});
+    ASSERT_EQ(listed.exitCode, ceOk) << listed.err.toStdString();
+    const QJsonArray entries = QJsonDocument::fromJson(listed.out).array();
+    EXPECT_EQ(entries.size(), measurements);
+    const QJsonObject one = entries.at(0).toObject();
+    for (const char* key : {"number", "material", "range", "value", "moment", "source"})
+        EXPECT_TRUE(one.contains(QLatin1String(key))) << key;
+    EXPECT_TRUE(QDateTime::fromString(one.value(QStringLiteral("moment")).toString(), Qt::ISODate).isValid());
 }
 
 INSTANTIATE_TEST_SUITE_P(Meters, CliUnderSim, ::testing::Values("demo.json", kOldMeter),

@@ -11,7 +11,7 @@ import pathlib
 import re
 import sys
 
-LAYERS = ["texts", "platform", "link", "tables", "output", "windows", "app"]
+LAYERS = ["texts", "platform", "link", "tables", "journal", "output", "windows", "app"]
 # Folders beside the layers: what they may include besides the layers.
 # sim/ serves the meter's side and may use the records and checksums below it.
 BESIDE = {"sim": "link", "cli": "output"}

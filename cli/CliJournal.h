@@ -1,0 +1,16 @@
+#pragma once
+// tlm-cli and the journal: what `read` adds to it, and `journal import`,
+// `list`, `stats`, `export`. Messages on standard error, results on standard
+// output.
+
+#include "cli/CliArguments.h"
+#include "platform/GridData.h"
+
+// The archive a read left, added to the journal named by --journal,
+// TLM_JOURNAL, the window's settings or the default; "N новых, M уже в
+// журнале" on standard error. Nothing with --no-journal. ceOk, or ceJournal
+// with the journal's message.
+int AddReadToJournal(const CliOptions& options, const GridData& archive);
+
+// journal import|list|stats|export.
+int RunJournalCommand(const CliOptions& options);

@@ -1,0 +1,765 @@
+#include "journal/Journal.h"
+
+#include "journal/JournalTexts.h"
+#include "journal/MeasurementRows.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <tuple>
+
+namespace {
+
+// Measurements per INSERT statement: SQLite takes up to 32 766 parameters.
+constexpr int kBatchRows = 150;
+constexpr int kMeasurementColumns = 9;
+// Serialises imports into one PostgreSQL database, as BEGIN IMMEDIATE does
+// into an SQLite file.
+constexpr qint64 kImportLock = 0x746c6d4a; // "tlmJ"
+
+constexpr int kAnalyzeAfterRows = 10000;
+
+// SQLite's result codes for a file that is no database or a damaged one.
+constexpr int kSqliteNotADatabase = 26;
+constexpr int kSqliteCorrupt = 11;
+
+QString CauseOf(const QSqlError& error)
+{
+    QString text = error.databaseText().trimmed();
+    const QString driver = error.driverText().trimmed();
+    if (text.isEmpty())
+        return driver;
+    return text;
+}
+
+QVariant NullInteger()
+{
+    return QVariant(QMetaType::fromType<qlonglong>());
+}
+
+QVariant NullBytes()
+{
+    return QVariant(QMetaType::fromType<QByteArray>());
+}
+
+QVariant BytesOrNull(const QString& text)
+{
+    return text.isEmpty() ? NullBytes() : QVariant(text.toUtf8());
+}
+
+QVariant DigestOrNull(const QString& text)
+{
+    if (text.isEmpty())
+        return NullBytes();
+    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
+}
+
+QString TextOf(const QVariant& value)
+{
+    return value.isNull() ? QString() : QString::fromUtf8(value.toByteArray());
+}
+
+// The meter's clock has no zone: a moment is kept as seconds of that clock
+// read as if it were UTC, so it reads back the same on every PC.
+qint64 MomentOf(const Measurement& m)
+{
+    const QTime time(m.Time.hour(), m.Time.minute(), m.Time.second());
+    return QDateTime(m.Date, time, QTimeZone::utc()).toSecsSinceEpoch();
+}
+
+QDateTime MeterClock(qint64 seconds)
+{
+    const QDateTime utc = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
+    return QDateTime(utc.date(), utc.time());
+}
+
+QVariant UtcSecondsOrNull(const QDateTime& moment)
+{
+    return moment.isValid() ? QVariant(moment.toSecsSinceEpoch()) : NullInteger();
+}
+
+QDateTime LocalOf(const QVariant& seconds)
+{
+    return seconds.isNull() ? QDateTime() : QDateTime::fromSecsSinceEpoch(seconds.toLongLong());
+}
+
+// One measurement as the journal knows it.
+struct Keyed {
+    qint64 moment;
+    qint64 number;
+    qint64 value;
+    qint64 low;
+    qint64 high;
+    const Measurement* taken;
+    QString ru;
+    QString en;
+
+    auto Identity() const { return std::tie(moment, number, value, low, high); }
+};
+
+// The name a table shows is in the language of the table: Cyrillic names
+// are taken as Russian, others as English, where the import knows only one.
+void NamesOf(const Measurement& m, QString& ru, QString& en)
+{
+    ru = m.MaterialRu;
+    en = m.MaterialEn;
+    if (!ru.isEmpty() || !en.isEmpty() || m.Material.isEmpty())
+        return;
+    const bool cyrillic = std::any_of(m.Material.begin(), m.Material.end(),
+                                      [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
+    (cyrillic ? ru : en) = m.Material;
+}
+
+struct Prepared {
+    std::vector<Keyed> items;
+    ImportCount count;
+};
+
+// The measurements that can be known, once each, in identity order (so
+// concurrent importers meet rows in the same order).
+Prepared PrepareImport(const Measurements& measurements)
+{
+    Prepared prepared;
+    prepared.items.reserve(measurements.size());
+    for (const Measurement& m : measurements) {
+        if (m.RecordNumber < 0 || !m.HasValue() || !m.HasMoment()) {
+            ++prepared.count.LeftOut;
+            continue;
+        }
+        Keyed keyed{MomentOf(m), m.RecordNumber, m.ValueKey(), m.HasRange() ? m.RangeLowKey() : -1,
+                    m.HasRange() ? m.RangeHighKey() : -1, &m, {}, {}};
+        NamesOf(m, keyed.ru, keyed.en);
+        prepared.items.push_back(std::move(keyed));
+    }
+    std::stable_sort(prepared.items.begin(), prepared.items.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.Identity() < b.Identity(); });
+    std::vector<Keyed> unique;
+    unique.reserve(prepared.items.size());
+    for (Keyed& item : prepared.items) {
+        if (!unique.empty() && unique.back().Identity() == item.Identity()) {
+            if (unique.back().ru.isEmpty())
+                unique.back().ru = item.ru;
+            if (unique.back().en.isEmpty())
+                unique.back().en = item.en;
+            ++prepared.count.Known;
+            continue;
+        }
+        unique.push_back(std::move(item));
+    }
+    prepared.items = std::move(unique);
+    return prepared;
+}
+
+qint64 LowKey(double value)
+{
+    return static_cast<qint64>(std::ceil(value * 10000.0 - 1e-6));
+}
+
+qint64 HighKey(double value)
+{
+    return static_cast<qint64>(std::floor(value * 10000.0 + 1e-6));
+}
+
+} // namespace
+
+struct Journal::Connection {
+    QString name = QStringLiteral("tlm-journal-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool postgres = false;
+    bool readOnly = false;
+
+    ~Connection()
+    {
+        Close();
+    }
+
+    QSqlDatabase Database() const { return QSqlDatabase::database(name, false); }
+
+    void Close()
+    {
+        if (!QSqlDatabase::contains(name))
+            return;
+        {
+            QSqlDatabase db = Database();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    QSqlQuery Exec(const QString& sql) const
+    {
+        QSqlQuery query(Database());
+        if (!query.exec(sql))
+            throw DatabaseFailure{CauseOf(query.lastError()), query.lastError().nativeErrorCode().toInt() & 0xff};
+        return query;
+    }
+
+    QSqlQuery Prepare(const QString& sql) const
+    {
+        QSqlQuery query(Database());
+        query.setForwardOnly(true);
+        if (!query.prepare(sql))
+            throw DatabaseFailure{CauseOf(query.lastError())};
+        return query;
+    }
+
+    // A failed statement ends the transaction at once: Qt frees a prepared
+    // statement on the server when the query goes, which an aborted
+    // PostgreSQL transaction would refuse with a warning.
+    void Run(QSqlQuery& query) const
+    {
+        if (query.exec())
+            return;
+        const QSqlError error = query.lastError();
+        if (postgres)
+            Rollback();
+        throw DatabaseFailure{CauseOf(error), error.nativeErrorCode().toInt() & 0xff};
+    }
+
+    QString Id() const
+    {
+        return postgres ? QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")
+                        : QStringLiteral("INTEGER PRIMARY KEY");
+    }
+    QString Bytes() const { return postgres ? QStringLiteral("BYTEA") : QStringLiteral("BLOB"); }
+
+    // 0 for a database without a journal in it.
+    int SchemaVersion() const
+    {
+        QSqlQuery query = Exec(postgres ? QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE "
+                                                         "table_schema = current_schema() AND table_name = 'journal_schema'")
+                                        : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                                                         "AND name = 'journal_schema'"));
+        if (!query.next() || query.value(0).toInt() == 0)
+            return 0;
+        QSqlQuery version = Exec(QStringLiteral("SELECT max(version) FROM journal_schema"));
+        return version.next() ? version.value(0).toInt() : 0;
+    }
+
+    // An SQLite file with tables of its own but no journal belongs to
+    // another program.
+    bool ForeignTables() const
+    {
+        if (postgres)
+            return false;
+        QSqlQuery query = Exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"));
+        return query.next() && query.value(0).toInt() > 0;
+    }
+
+    void Begin() const
+    {
+        if (postgres) {
+            Exec(QStringLiteral("BEGIN"));
+            QSqlQuery lock = Prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?)"));
+            lock.addBindValue(kImportLock);
+            Run(lock);
+        } else {
+            Exec(QStringLiteral("BEGIN IMMEDIATE"));
+        }
+    }
+
+    void Rollback() const
+    {
+        QSqlQuery query(Database());
+        query.exec(QStringLiteral("ROLLBACK"));
+    }
+
+    // Each step takes the schema one version forward. The measurements'
+    // material and import ids are written in the transaction that makes
+    // them; a foreign key's check per row would cost PostgreSQL more than
+    // the rows themselves.
+    void Migrate(int from) const
+    {
+        if (from < 1) {
+            const QStringList steps = {
+                QStringLiteral("CREATE TABLE journal_schema (version INTEGER NOT NULL)"),
+                QStringLiteral("INSERT INTO journal_schema (version) VALUES (0)"),
+                QStringLiteral("CREATE TABLE materials (id %1, name_ru %2, name_en %2, digest_ru %2, digest_en %2)")
+                    .arg(Id(), Bytes()),
+                QStringLiteral("CREATE INDEX materials_ru ON materials (digest_ru)"),
+                QStringLiteral("CREATE INDEX materials_en ON materials (digest_en)"),
+                QStringLiteral("CREATE TABLE imports (id %1, read_at BIGINT, meter_version %2, file %2, "
+                               "entered_at BIGINT NOT NULL)")
+                    .arg(Id(), Bytes()),
+                QStringLiteral("CREATE TABLE measurements (moment BIGINT NOT NULL, record_number BIGINT NOT NULL, "
+                               "value_key BIGINT NOT NULL, range_low BIGINT NOT NULL, range_high BIGINT NOT NULL, "
+                               "generation SMALLINT NOT NULL, material_number SMALLINT, "
+                               "material_id BIGINT NOT NULL, import_id BIGINT NOT NULL)"),
+                QStringLiteral("CREATE UNIQUE INDEX measurements_identity ON measurements "
+                               "(moment, record_number, value_key, range_low, range_high)"),
+                QStringLiteral("CREATE INDEX measurements_material ON measurements (material_id, moment, record_number)"),
+            };
+            for (const QString& step : steps)
+                Exec(step);
+        }
+        QSqlQuery version = Prepare(QStringLiteral("UPDATE journal_schema SET version = ?"));
+        version.addBindValue(kJournalSchemaVersion);
+        Run(version);
+    }
+};
+
+namespace {
+
+void CheckSqliteFile(const QString& path, bool& readOnly)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        if (!QDir().mkpath(info.absolutePath()))
+            throw JournalError(Tr(JournalTexts::CannotCreateFolder).arg(QDir::toNativeSeparators(info.absolutePath())));
+        return;
+    }
+    if (!info.isFile())
+        throw JournalError(Tr(JournalTexts::NotAFile).arg(QDir::toNativeSeparators(path)));
+    // The file is not opened here to look at its header: closing any other
+    // descriptor of it drops the locks SQLite holds on it for this process's
+    // connections (POSIX locks), and another process could then damage the
+    // journal. SQLite itself tells a file that is no database on the first
+    // read, before anything is written.
+    // A file nobody may write is kept read-only, root's runs included.
+    const QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    readOnly = !(info.permissions() & writable) || !info.isWritable() || !QFileInfo(info.absolutePath()).isWritable();
+}
+
+} // namespace
+
+Journal::Journal(const JournalLocation& location) : location_(location), connection_(std::make_unique<Connection>())
+{
+    Connection& c = *connection_;
+    c.postgres = location.Kind == JournalKind::Postgres;
+    const QString driver = c.postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+    if (!c.postgres)
+        CheckSqliteFile(location.Path, c.readOnly);
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        throw JournalError(Tr(JournalTexts::NoDriver).arg(location.Describe(), driver));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, c.name);
+        if (c.postgres) {
+            db.setDatabaseName(location.Database);
+            db.setUserName(location.User);
+            QString options = location.Options;
+            if (!options.contains(QLatin1String("connect_timeout=")))
+                options += QStringLiteral(" connect_timeout='10'");
+            db.setConnectOptions(options + QStringLiteral(" application_name='tlm'"));
+        } else {
+            db.setDatabaseName(location.Path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000") +
+                                 (c.readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
+        }
+        if (!db.open()) {
+            const QString cause = CauseOf(db.lastError());
+            throw JournalError(Tr(c.postgres ? JournalTexts::CannotConnect : JournalTexts::CannotOpenFile)
+                                   .arg(location.Describe(), cause));
+        }
+    }
+    try {
+        if (c.postgres) {
+            c.Exec(QStringLiteral("SET client_min_messages TO warning"));
+            // Qt prepares every statement; a filter's days and material
+            // decide which index pays, so each list is planned with its values.
+            c.Exec(QStringLiteral("SET plan_cache_mode TO force_custom_plan"));
+        }
+        int version = c.SchemaVersion();
+        if (version > kJournalSchemaVersion)
+            throw JournalError(Tr(JournalTexts::NewerSchema)
+                                   .arg(location.Describe())
+                                   .arg(version)
+                                   .arg(kJournalSchemaVersion));
+        if (version == 0 && c.ForeignTables())
+            throw JournalError(Tr(JournalTexts::NotSqlite).arg(location.Describe()));
+        if (c.readOnly) {
+            if (version < kJournalSchemaVersion)
+                throw JournalError(Tr(JournalTexts::ReadOnly).arg(location.Describe()));
+            return;
+        }
+        if (!c.postgres) {
+            c.Exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+            c.Exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        }
+        if (version == kJournalSchemaVersion)
+            return;
+        c.Begin();
+        try {
+            version = c.SchemaVersion(); // another program may have been first
+            if (version > kJournalSchemaVersion)
+                throw JournalError(Tr(JournalTexts::NewerSchema)
+                                       .arg(location.Describe())
+                                       .arg(version)
+                                       .arg(kJournalSchemaVersion));
+            if (version < kJournalSchemaVersion)
+                c.Migrate(version);
+            c.Exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            c.Rollback();
+            throw;
+        }
+    } catch (const DatabaseFailure& failure) {
+        if (!c.postgres && failure.code == kSqliteNotADatabase)
+            throw JournalError(Tr(JournalTexts::NotSqlite).arg(location.Describe()));
+        if (!c.postgres && failure.code == kSqliteCorrupt)
+            throw JournalError(Tr(JournalTexts::Damaged).arg(location.Describe(), failure.cause));
+        throw JournalError(Tr(c.postgres ? JournalTexts::CannotConnect : JournalTexts::CannotOpenFile)
+                               .arg(location.Describe(), failure.cause));
+    }
+}
+
+Journal::~Journal() = default;
+
+Journal::Connection& Journal::Open() const
+{
+    if (!connection_->Database().isOpen()) {
+        Journal fresh(location_);
+        connection_ = std::move(fresh.connection_);
+    }
+    return *connection_;
+}
+
+bool Journal::ReadOnly() const
+{
+    return connection_->readOnly;
+}
+
+namespace {
+
+struct MaterialCandidate {
+    qint64 id;
+    QByteArray ru;
+    QByteArray en;
+};
+
+} // namespace
+
+// The material entry of a pair of names. A Russian-only and an English-only
+// entry are joined once an import names both; entries whose names disagree
+// stay apart.
+static qint64 ResolveMaterial(const Journal::Connection&, const QString&, const QString&);
+
+ImportCount Journal::Import(const Measurements& measurements, const JournalProvenance& source)
+{
+    if (connection_->readOnly)
+        throw JournalError(Tr(JournalTexts::ReadOnly).arg(location_.Describe()));
+    Prepared prepared = PrepareImport(measurements);
+    const Connection& c = Open();
+    try {
+        c.Begin();
+        try {
+            QSqlQuery import = c.Prepare(QStringLiteral(
+                "INSERT INTO imports (read_at, meter_version, file, entered_at) VALUES (?, ?, ?, ?) RETURNING id"));
+            import.addBindValue(UtcSecondsOrNull(source.ReadAt));
+            import.addBindValue(BytesOrNull(source.MeterVersion));
+            import.addBindValue(BytesOrNull(source.File));
+            import.addBindValue(QDateTime::currentSecsSinceEpoch());
+            c.Run(import);
+            if (!import.next())
+                throw DatabaseFailure{QStringLiteral("no import id")};
+            const qint64 importId = import.value(0).toLongLong();
+            import.finish();
+
+            QHash<QPair<QString, QString>, qint64> materials;
+            for (const Keyed& item : prepared.items) {
+                const QPair<QString, QString> names(item.ru, item.en);
+                if (!materials.contains(names))
+                    materials.insert(names, ResolveMaterial(c, item.ru, item.en));
+            }
+
+            const int total = static_cast<int>(prepared.items.size());
+            std::vector<MeasurementRow> rows;
+            rows.reserve(prepared.items.size());
+            for (const Keyed& item : prepared.items)
+                rows.push_back({item.moment, item.number, item.value, item.low, item.high,
+                                static_cast<int>(item.taken->Source), item.taken->MaterialIndex,
+                                materials.value(QPair<QString, QString>(item.ru, item.en)), importId});
+            prepared.count.Added = c.postgres ? CopyMeasurements(c.Database(), rows, AfterBatch)
+                                              : InsertMeasurements(c.Database(), rows, AfterBatch);
+            // A large import changes what the planner should know at once,
+            // not when the server's autovacuum comes round to it.
+            if (c.postgres && prepared.count.Added >= kAnalyzeAfterRows)
+                c.Exec(QStringLiteral("ANALYZE measurements"));
+            c.Exec(QStringLiteral("COMMIT"));
+            prepared.count.Known += total - prepared.count.Added;
+        } catch (...) {
+            c.Rollback();
+            throw;
+        }
+    } catch (const DatabaseFailure& failure) {
+        // A server that went away is connected again at the next import.
+        if (c.postgres)
+            connection_->Close();
+        throw JournalError(Tr(JournalTexts::ImportFailed).arg(location_.Describe(), failure.cause));
+    }
+    return prepared.count;
+}
+
+static qint64 ResolveMaterial(const Journal::Connection& c, const QString& ru, const QString& en)
+{
+    const QVariant ruDigest = DigestOrNull(ru);
+    const QVariant enDigest = DigestOrNull(en);
+    std::vector<MaterialCandidate> candidates;
+    QSqlQuery find = c.Prepare(
+        ru.isEmpty() && en.isEmpty()
+            ? QStringLiteral("SELECT id, digest_ru, digest_en FROM materials WHERE digest_ru IS NULL AND digest_en IS NULL "
+                             "ORDER BY id")
+            : QStringLiteral("SELECT id, digest_ru, digest_en FROM materials WHERE digest_ru = ? OR digest_en = ? "
+                             "ORDER BY id"));
+    if (!ru.isEmpty() || !en.isEmpty()) {
+        find.addBindValue(ruDigest);
+        find.addBindValue(enDigest);
+    }
+    c.Run(find);
+    while (find.next())
+        candidates.push_back({find.value(0).toLongLong(), find.value(1).toByteArray(), find.value(2).toByteArray()});
+    find.finish();
+    auto fits = [&](const QByteArray& have, const QVariant& want) {
+        return have.isEmpty() || want.isNull() || have == want.toByteArray();
+    };
+    qint64 target = -1;
+    for (const MaterialCandidate& candidate : candidates) {
+        if (!fits(candidate.ru, ruDigest) || !fits(candidate.en, enDigest))
+            continue;
+        if (target < 0) {
+            target = candidate.id;
+            continue;
+        }
+        QSqlQuery move = c.Prepare(QStringLiteral("UPDATE measurements SET material_id = ? WHERE material_id = ?"));
+        move.addBindValue(target);
+        move.addBindValue(candidate.id);
+        c.Run(move);
+        QSqlQuery drop = c.Prepare(QStringLiteral("DELETE FROM materials WHERE id = ?"));
+        drop.addBindValue(candidate.id);
+        c.Run(drop);
+    }
+    if (target < 0) {
+        QSqlQuery insert = c.Prepare(QStringLiteral(
+            "INSERT INTO materials (name_ru, name_en, digest_ru, digest_en) VALUES (?, ?, ?, ?) RETURNING id"));
+        insert.addBindValue(BytesOrNull(ru));
+        insert.addBindValue(BytesOrNull(en));
+        insert.addBindValue(ruDigest);
+        insert.addBindValue(enDigest);
+        c.Run(insert);
+        if (!insert.next())
+            throw DatabaseFailure{QStringLiteral("no material id")};
+        return insert.value(0).toLongLong();
+    }
+    const char* const fills[] = {"UPDATE materials SET name_ru = ?, digest_ru = ? WHERE id = ? AND digest_ru IS NULL",
+                                 "UPDATE materials SET name_en = ?, digest_en = ? WHERE id = ? AND digest_en IS NULL"};
+    const QString* names[] = {&ru, &en};
+    for (int language = 0; language < 2; ++language) {
+        if (names[language]->isEmpty())
+            continue;
+        QSqlQuery fill = c.Prepare(QLatin1String(fills[language]));
+        fill.addBindValue(BytesOrNull(*names[language]));
+        fill.addBindValue(language == 0 ? ruDigest : enDigest);
+        fill.addBindValue(target);
+        c.Run(fill);
+    }
+    return target;
+}
+
+namespace {
+
+// The WHERE part of a filter and its values, in order. Empty ids with a
+// material asked for: nothing can match.
+struct Condition {
+    QString sql;
+    QVariantList values;
+    bool none = false;
+};
+
+Condition ConditionOf(const Journal::Connection& c, const JournalFilter& filter)
+{
+    Condition condition;
+    QStringList parts;
+    if (filter.Material) {
+        QSqlQuery find = c.Prepare(QStringLiteral("SELECT id FROM materials WHERE digest_ru = ? OR digest_en = ?"));
+        const QVariant digest = QCryptographicHash::hash(filter.Material->toUtf8(), QCryptographicHash::Sha256);
+        find.addBindValue(digest);
+        find.addBindValue(digest);
+        c.Run(find);
+        QStringList marks;
+        while (find.next()) {
+            marks << QStringLiteral("?");
+            condition.values << find.value(0).toLongLong();
+        }
+        if (marks.isEmpty())
+            condition.none = true;
+        parts << QStringLiteral("m.material_id IN (%1)").arg(marks.join(QLatin1Char(',')));
+    }
+    if (filter.From.isValid()) {
+        parts << QStringLiteral("m.moment >= ?");
+        condition.values << QDateTime(filter.From, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    }
+    if (filter.To.isValid()) {
+        parts << QStringLiteral("m.moment < ?");
+        condition.values << QDateTime(filter.To.addDays(1), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    }
+    if (filter.Min) {
+        parts << QStringLiteral("m.value_key >= ?");
+        condition.values << LowKey(*filter.Min);
+    }
+    if (filter.Max) {
+        parts << QStringLiteral("m.value_key <= ?");
+        condition.values << HighKey(*filter.Max);
+    }
+    if (!parts.isEmpty())
+        condition.sql = QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+    return condition;
+}
+
+QString ShownName(const QString& ru, const QString& en)
+{
+    if (Lang == 1)
+        return en.isEmpty() ? ru : en;
+    return ru.isEmpty() ? en : ru;
+}
+
+void FinishFigures(JournalFigures& figures, double sum, double squares)
+{
+    if (figures.Count == 0)
+        return;
+    const long double n = static_cast<long double>(figures.Count);
+    figures.Mean = static_cast<double>(sum / n / 10000.0L);
+    if (figures.Count > 1) {
+        long double variance = (n * squares - static_cast<long double>(sum) * sum) / (n * (n - 1));
+        variance = std::max<long double>(variance, 0);
+        figures.StandardDeviation = static_cast<double>(std::sqrt(variance) / 10000.0L);
+        if (figures.Mean != 0)
+            figures.VariationPercent = figures.StandardDeviation / figures.Mean * 100.0;
+    }
+}
+
+} // namespace
+
+std::vector<JournalEntry> Journal::List(const JournalFilter& filter) const
+{
+    std::vector<JournalEntry> entries;
+    try {
+        const Condition condition = ConditionOf(Open(), filter);
+        if (condition.none)
+            return entries;
+        QString sql = QStringLiteral(
+            "SELECT m.moment, m.record_number, m.value_key, m.range_low, m.range_high, m.generation, "
+            "m.material_number, t.name_ru, t.name_en, i.read_at, i.meter_version, i.file, i.entered_at "
+            "FROM measurements m JOIN materials t ON t.id = m.material_id JOIN imports i ON i.id = m.import_id");
+        sql += condition.sql + QStringLiteral(" ORDER BY m.moment, m.record_number");
+        if (filter.Limit >= 0)
+            sql += QStringLiteral(" LIMIT ?");
+        QSqlQuery query = Open().Prepare(sql);
+        for (const QVariant& value : condition.values)
+            query.addBindValue(value);
+        if (filter.Limit >= 0)
+            query.addBindValue(filter.Limit);
+        Open().Run(query);
+        while (query.next()) {
+            JournalEntry entry;
+            Measurement& m = entry.Taken;
+            const QDateTime moment = MeterClock(query.value(0).toLongLong());
+            m.Date = moment.date();
+            m.Time = moment.time();
+            m.RecordNumber = query.value(1).toLongLong();
+            m.Value = query.value(2).toLongLong() / 10000.0;
+            const qint64 low = query.value(3).toLongLong();
+            const qint64 high = query.value(4).toLongLong();
+            if (low != -1 || high != -1) {
+                m.RangeLow = low / 100.0;
+                m.RangeHigh = high / 100.0;
+            }
+            m.Source = static_cast<Generation>(query.value(5).toInt());
+            m.MaterialIndex = query.value(6).isNull() ? -1 : query.value(6).toInt();
+            m.MaterialRu = TextOf(query.value(7));
+            m.MaterialEn = TextOf(query.value(8));
+            m.Material = ShownName(m.MaterialRu, m.MaterialEn);
+            entry.Source.ReadAt = LocalOf(query.value(9));
+            entry.Source.MeterVersion = TextOf(query.value(10));
+            entry.Source.File = TextOf(query.value(11));
+            entry.EnteredAt = LocalOf(query.value(12));
+            entries.push_back(std::move(entry));
+        }
+    } catch (const DatabaseFailure& failure) {
+        throw JournalError(Tr(JournalTexts::QueryFailed).arg(location_.Describe(), failure.cause));
+    }
+    return entries;
+}
+
+JournalStatistics Journal::Statistics(const JournalFilter& filter) const
+{
+    JournalStatistics statistics;
+    try {
+        const Condition condition = ConditionOf(Open(), filter);
+        if (condition.none)
+            return statistics;
+        QSqlQuery query = Open().Prepare(
+            QStringLiteral("SELECT t.name_ru, t.name_en, count(*), sum(m.value_key), sum(m.value_key * m.value_key), "
+                           "min(m.value_key), max(m.value_key), min(m.moment), max(m.moment) "
+                           "FROM measurements m JOIN materials t ON t.id = m.material_id") +
+            condition.sql + QStringLiteral(" GROUP BY t.id, t.name_ru, t.name_en"));
+        for (const QVariant& value : condition.values)
+            query.addBindValue(value);
+        Open().Run(query);
+        double sum = 0;
+        double squares = 0;
+        JournalFigures& overall = statistics.Overall;
+        while (query.next()) {
+            JournalFigures figures;
+            figures.MaterialRu = TextOf(query.value(0));
+            figures.MaterialEn = TextOf(query.value(1));
+            figures.Count = query.value(2).toLongLong();
+            const double groupSum = query.value(3).toDouble();
+            const double groupSquares = query.value(4).toDouble();
+            figures.Minimum = query.value(5).toLongLong() / 10000.0;
+            figures.Maximum = query.value(6).toLongLong() / 10000.0;
+            figures.First = MeterClock(query.value(7).toLongLong());
+            figures.Last = MeterClock(query.value(8).toLongLong());
+            FinishFigures(figures, groupSum, groupSquares);
+            sum += groupSum;
+            squares += groupSquares;
+            overall.Minimum = overall.Count ? std::min(overall.Minimum, figures.Minimum) : figures.Minimum;
+            overall.Maximum = overall.Count ? std::max(overall.Maximum, figures.Maximum) : figures.Maximum;
+            overall.First = overall.Count ? std::min(overall.First, figures.First) : figures.First;
+            overall.Last = overall.Count ? std::max(overall.Last, figures.Last) : figures.Last;
+            overall.Count += figures.Count;
+            statistics.Materials.push_back(std::move(figures));
+        }
+        FinishFigures(overall, sum, squares);
+    } catch (const DatabaseFailure& failure) {
+        throw JournalError(Tr(JournalTexts::QueryFailed).arg(location_.Describe(), failure.cause));
+    }
+    std::sort(statistics.Materials.begin(), statistics.Materials.end(), [](const JournalFigures& a, const JournalFigures& b) {
+        return QString::localeAwareCompare(ShownName(a.MaterialRu, a.MaterialEn), ShownName(b.MaterialRu, b.MaterialEn)) < 0;
+    });
+    return statistics;
+}
+
+long long Journal::Count() const
+{
+    try {
+        QSqlQuery query = Open().Exec(QStringLiteral("SELECT count(*) FROM measurements"));
+        return query.next() ? query.value(0).toLongLong() : 0;
+    } catch (const DatabaseFailure& failure) {
+        throw JournalError(Tr(JournalTexts::QueryFailed).arg(location_.Describe(), failure.cause));
+    }
+}
+
+QString ImportCountText(const ImportCount& count)
+{
+    return Tr(JournalTexts::Added).arg(count.Added).arg(count.Known);
+}
+
+std::unique_ptr<Journal> OpenChosenJournal(const QString& commandLine, const QString& settings)
+{
+    JournalLocation location;
+    QString error;
+    if (!ParseJournalLocation(ChosenJournalText(commandLine, settings), location, error))
+        throw JournalError(error);
+    return std::make_unique<Journal>(location);
+}

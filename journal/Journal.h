@@ -1,0 +1,128 @@
+#pragma once
+// The journal: every measurement once, across reads, files, meters and PCs.
+// A measurement is known by its record number, its moment to the second, its
+// value in ten-thousandths and its range in hundredths; never by the
+// material's name, which depends on the interface language, so a Russian and
+// an English save of one archive bring the same measurements. Both names are
+// kept where an import knows them; each measurement keeps where it came from
+// (read at, the meter's version text, the file) and when it entered.
+//
+// An SQLite file (WAL) or a PostgreSQL database; every import is one
+// transaction, so the journal holds all of it or none. Values only ever reach
+// the database as bound parameters.
+
+#include "journal/JournalLocation.h"
+#include "platform/Exceptions.h"
+#include "tables/Measurement.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The message, in the current interface language, names the journal (file or
+// server) and the cause.
+class JournalError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Where an import's measurements came from.
+struct JournalProvenance {
+    QDateTime ReadAt;     // when the meter was read; invalid for a file
+    QString MeterVersion; // the meter's version text, where a read knows it
+    QString File;         // the file they were taken from; empty for a read
+};
+
+struct ImportCount {
+    int Added = 0;
+    int Known = 0;   // already in the journal, or repeated within the import
+    int LeftOut = 0; // no record number, value or moment to know them by
+};
+
+// Every condition is optional; the material matches either language's name
+// exactly, byte for byte.
+struct JournalFilter {
+    std::optional<QString> Material;
+    QDate From; // from this day on (by the meter's clock)
+    QDate To;   // up to this day, included
+    std::optional<double> Min;
+    std::optional<double> Max;
+    int Limit = -1; // rows at most; -1 all
+};
+
+struct JournalEntry {
+    Measurement Taken; // Material: the name in the current language, else the other
+    JournalProvenance Source;
+    QDateTime EnteredAt;
+};
+
+struct JournalFigures {
+    QString MaterialRu; // empty for the whole of the filter
+    QString MaterialEn;
+    long long Count = 0;
+    double Mean = kNoJournalFigure;
+    double StandardDeviation = kNoJournalFigure; // sample (n - 1), from two on
+    double VariationPercent = kNoJournalFigure;  // not when the mean is 0
+    double Minimum = kNoJournalFigure;
+    double Maximum = kNoJournalFigure;
+    QDateTime First; // by the meter's clock, no zone
+    QDateTime Last;
+    static constexpr double kNoJournalFigure = std::numeric_limits<double>::quiet_NaN();
+};
+
+struct JournalStatistics {
+    std::vector<JournalFigures> Materials;
+    JournalFigures Overall;
+};
+
+inline constexpr int kJournalSchemaVersion = 1;
+
+class Journal {
+public:
+    // Opens (creating an SQLite file and its folder where missing) and brings
+    // an older journal's schema forward; a newer one, a file that is no
+    // SQLite database or a server that cannot be reached throws, touching
+    // nothing.
+    explicit Journal(const JournalLocation& location);
+    ~Journal();
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+
+    const JournalLocation& Location() const { return location_; }
+    bool ReadOnly() const;
+
+    // All of it or nothing; throws JournalError and leaves the journal as it
+    // was. A connection lost before is opened again first.
+    ImportCount Import(const Measurements& measurements, const JournalProvenance& source);
+
+    // By moment, then record number.
+    std::vector<JournalEntry> List(const JournalFilter& filter) const;
+    JournalStatistics Statistics(const JournalFilter& filter) const;
+    long long Count() const;
+
+    // For tests: called inside an import's transaction after each batch
+    // with the number of measurements written so far.
+    std::function<void(int)> AfterBatch;
+
+    // The database connection; what it is stays in Journal.cpp.
+    struct Connection;
+
+private:
+    // The connection, opened again where a server went away before.
+    Connection& Open() const;
+
+    JournalLocation location_;
+    mutable std::unique_ptr<Connection> connection_;
+};
+
+// "N новых, M уже в журнале" / "N new, M already in the journal".
+QString ImportCountText(const ImportCount& count);
+
+// The journal as the program is told to find it (command line, TLM_JOURNAL,
+// settings, default), opened.
+std::unique_ptr<Journal> OpenChosenJournal(const QString& commandLine, const QString& settings = {});

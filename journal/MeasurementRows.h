@@ -1,0 +1,38 @@
+#pragma once
+// An import's measurements into the measurements table on the database's own
+// fast path: one prepared statement stepped row by row on SQLite, COPY into a
+// temporary table on PostgreSQL, then one INSERT … ON CONFLICT DO NOTHING.
+// Qt SQL's binding costs more per value than the database itself, and a full
+// archive is 131 070 rows. Values only ever travel as bound parameters or
+// COPY data, never inside SQL text. Both run inside the caller's transaction.
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+struct MeasurementRow {
+    qint64 moment;
+    qint64 number;
+    qint64 value;
+    qint64 low;
+    qint64 high;
+    int generation;
+    int materialNumber; // -1: none
+    qint64 material;
+    qint64 import;
+};
+
+// What went wrong in the database, in its own words.
+struct DatabaseFailure {
+    QString cause;
+    int code = 0; // SQLite's primary result code where known
+};
+
+// The number of rows that were new. afterBatch (may be empty) hears the rows
+// handed over so far every few thousand rows.
+int InsertMeasurements(const QSqlDatabase& sqlite, const std::vector<MeasurementRow>& rows,
+                       const std::function<void(int)>& afterBatch);
+int CopyMeasurements(const QSqlDatabase& postgres, const std::vector<MeasurementRow>& rows,
+                     const std::function<void(int)>& afterBatch);

@@ -1,0 +1,57 @@
+// Every archive read of the main window goes to the journal without asking,
+// each measurement once, with both names the meter gave; the status line
+// says how many were new. Against the simulated meter.
+
+#include "tests/support/Recorder.h"
+
+#include "app/JournalMenu.h"
+#include "app/MainWindow.h"
+#include "journal/JournalLocation.h"
+#include "link/ExchangeState.h"
+#include "link/ExchangeWorker.h"
+#include "link/LibUSB.h"
+#include "sim/SimulatedMeter.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(JournalRead, AReadGoesToTheJournalOnceWithBothNames)
+{
+    CancelRequested = 0;
+    ResetMaterialNames();
+    QTemporaryDir folder;
+    const QString place = folder.filePath(QStringLiteral("journal.sqlite"));
+    JournalSettings::SetLocation(place);
+    JournalSettings::SetAdding(true);
+    tlmsim::Scenario scenario = tlmsim::DefaultScenario(tlmsim::Generation::New);
+    scenario.Records = tlmsim::GenerateRecords(scenario, 5, 3, {0, 0, 8, 2, 3, 17}, 1);
+    tlmsim::SimulatedMeter sim(scenario);
+    {
+        TForm1 form;
+        form.Button1Click(form.Button1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.JournalMenu1->JournalCount1->text(), QStringLiteral("5 новых, 0 уже в журнале"));
+        form.Button1Click(form.Button1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.JournalMenu1->JournalCount1->text(), QStringLiteral("0 новых, 5 уже в журнале"));
+    }
+    const auto entries = OpenChosenJournal(place)->List({});
+    ASSERT_EQ(entries.size(), 5u);
+    const Measurement& first = entries[0].Taken;
+    ASSERT_GE(first.MaterialIndex, 0);
+    EXPECT_EQ(first.MaterialRu, MaterialNames[2 * first.MaterialIndex]);
+    EXPECT_EQ(first.MaterialEn, MaterialNames[2 * first.MaterialIndex + 1]);
+    EXPECT_FALSE(first.MaterialEn.isEmpty());
+    EXPECT_TRUE(entries[0].Source.ReadAt.isValid());
+    JournalSettings::SetLocation(QString());
+    EXPECT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 10000));
+    EXPECT_FALSE(LibUSB.IsDeviceOpen());
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+#include "windows/JournalSettingsWindow.h"
+
+#include "journal/JournalLocation.h"
+#include "texts/Language.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const TextPair Title = {QStringLiteral("Настройки журнала"), QStringLiteral("Journal settings")};
+const TextPair PlaceLabel = {QStringLiteral("Журнал:"), QStringLiteral("Journal:")};
+const TextPair BrowseText = {QStringLiteral("Обзор…"), QStringLiteral("Browse…")};
+const TextPair AddingText = {QStringLiteral("Добавлять в журнал каждое считывание архива и открытый проект"),
+                             QStringLiteral("Add every archive read and opened project to the journal")};
+const TextPair HintText = {
+    QStringLiteral("Файл SQLite на этом компьютере или общая база лаборатории: postgresql://пользователь@сервер/база"
+                   "?sslmode=require. Пароль программа не хранит: его берёт libpq из ~/.pgpass или файла служб."),
+    QStringLiteral("An SQLite file on this PC, or the laboratory's shared database: postgresql://user@server/database"
+                   "?sslmode=require. The program keeps no password: libpq takes it from ~/.pgpass or the service file.")};
+const TextPair FileFilter = {QStringLiteral("Журнал SQLite (*.sqlite);;Все файлы (*)"),
+                             QStringLiteral("SQLite journal (*.sqlite);;All Files (*)")};
+} // namespace
+
+TJournalSettingsWindow::TJournalSettingsWindow(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("JournalSettings"));
+    setWindowTitle(Tr(Title));
+    Place1 = new QLineEdit(this);
+    Place1->setObjectName(QStringLiteral("Place1"));
+    Place1->setMinimumWidth(420);
+    const QString stored = JournalSettings::Location();
+    Place1->setText(stored.isEmpty() ? DefaultJournalPath() : stored);
+    Browse1 = new QPushButton(Tr(BrowseText), this);
+    Browse1->setObjectName(QStringLiteral("Browse1"));
+    Adding1 = new QCheckBox(Tr(AddingText), this);
+    Adding1->setObjectName(QStringLiteral("Adding1"));
+    Adding1->setChecked(JournalSettings::Adding());
+    Hint1 = new QLabel(Tr(HintText), this);
+    Hint1->setWordWrap(true);
+    Problem1 = new QLabel(this);
+    Problem1->setObjectName(QStringLiteral("Problem1"));
+    Problem1->setWordWrap(true);
+    Problem1->setStyleSheet(QStringLiteral("color: #b00020"));
+    Problem1->hide();
+
+    auto* place = new QHBoxLayout;
+    place->addWidget(Place1, 1);
+    place->addWidget(Browse1);
+    auto* form = new QFormLayout;
+    form->addRow(Tr(PlaceLabel), place);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(Hint1);
+    layout->addWidget(Adding1);
+    layout->addWidget(Problem1);
+    layout->addWidget(buttons);
+
+    connect(Browse1, &QPushButton::clicked, this, [this] { Browse1Click(); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void TJournalSettingsWindow::Browse1Click()
+{
+    const QString start = Place1->text().startsWith(QLatin1String("postgres")) ? DefaultJournalPath() : Place1->text();
+    const QString chosen = QFileDialog::getSaveFileName(this, Tr(Title), start, Tr(FileFilter), nullptr,
+                                                        QFileDialog::DontConfirmOverwrite);
+    if (!chosen.isEmpty())
+        Place1->setText(chosen);
+}
+
+void TJournalSettingsWindow::accept()
+{
+    JournalLocation location;
+    QString problem;
+    if (!ParseJournalLocation(Place1->text().trimmed(), location, problem)) {
+        Problem1->setText(problem);
+        Problem1->show();
+        return;
+    }
+    JournalSettings::SetLocation(Place1->text().trimmed());
+    JournalSettings::SetAdding(Adding1->isChecked());
+    QDialog::accept();
+}
