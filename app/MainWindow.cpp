@@ -2,7 +2,6 @@
 
 #include "app/AnalysisMenu.h"
 #include "app/ArchiveStatusLine.h"
-#include "link/ExchangeState.h"
 #include "link/ExchangeWorker.h"
 #include "output/clipboard/ClipboardCopy.h"
 #include "output/csv/CsvSaveDialog.h"
@@ -494,15 +493,15 @@ void TForm1::About1Click(QObject*)
 void TForm1::Button1Click(QObject*)
 {
     // One exchange at a time, whichever window would start the next.
-    if (RefuseSecondExchange())
+    if (RefuseSecondExchange(meterPort_))
         return;
-    // A new progress window for every read; the worker closes it at the end,
+    // A new progress window for every read; the read's outcome closes it,
     // the user may close it at any time, and the read ends with it.
     TForm2 progress(this);
     auto* view = new ExchangeWidgets(&progress, progress.CGauge1, &progress, progress.Label1, StringGrid1);
     // The table read from the meter is no project file's any more.
     view->OnArchiveTaken = [this] { ShowProjectName(QString()); };
-    StartOperation(opReadArchive, view);
+    progress.Follow(meterPort_.Start(opReadArchive, view));
     progress.exec();
 }
 
@@ -513,9 +512,9 @@ void TForm1::FormCreate(QObject*)
 
 void TForm1::Button2Click(QObject*)
 {
-    if (RefuseSecondExchange())
+    if (RefuseSecondExchange(meterPort_))
         return;
-    TForm3 materials(this);
+    TForm3 materials(this, &meterPort_);
     // Started through the window, so it knows its worker: "Load into the
     // device" stays disabled during the first read and closing stops it.
     materials.StartExchange(opReadMaterials);
@@ -599,7 +598,7 @@ void TForm1::SaveDialog1TypeChange(QObject*)
 
 void TForm1::Copy3Click(QObject*)
 {
-    TForm5 screenshot(this);
+    TForm5 screenshot(this, &meterPort_);
     screenshot.exec();
 }
 
@@ -672,10 +671,10 @@ QString TForm1::Caption() const
 
 void TForm1::SpeedButton1Click(QObject*)
 {
-    if (RefuseSecondExchange())
+    if (RefuseSecondExchange(meterPort_))
         return;
-    // No window: the worker reports its outcome itself and frees itself.
-    StartOperation(opSetClock, nullptr);
+    // No window: the outcome comes as a box; the worker frees itself.
+    meterPort_.Start(opSetClock, new ClockSetBoxes(this));
 }
 
 // ---------------------------------------------------------------------------
@@ -708,7 +707,7 @@ void TForm1::ApplyLanguage(int k)
     Button1->setText(Tr(MainTexts.ReadArchive));
     Button2->setText(Tr(MainTexts.MaterialsSettings));
 
-    const QStringList headers = ArchiveHeaders(NewGeneration.load());
+    const QStringList headers = ArchiveHeaders(meterPort_.NewGeneration());
     for (int col = 0; col < headers.size(); ++col)
         StringGrid1->Data().SetCell(col, 0, headers.at(col));
 

@@ -2,6 +2,8 @@
 // The main window: the archive table, the menus, the two command buttons and
 // the clock button. It lives from start to end; every command starts here.
 
+#include "link/MeterPort.h"
+
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -104,6 +106,9 @@ public:
     // Sets Lang and re-titles the window in that language.
     void ApplyLanguage(int k);
 
+    // The meter, lent to the windows this one opens: one exchange at a time.
+    MeterPort& Meter() { return meterPort_; }
+
 private:
     void CreateComponents();
     void CreateMenu();
@@ -122,4 +127,5 @@ private:
     QString Caption() const;
 
     QString projectFileName_;
+    MeterPort meterPort_;
 };

@@ -19,4 +19,6 @@ enum CliExit : int {
     // A file could not be read (missing, damaged, not a project file) or
     // written.
     ceBadFile = 6,
+    // Another program holds the meter (it has claimed its interface).
+    ceBusy = 7,
 };

@@ -1,7 +1,7 @@
 #include "windows/MaterialsWindow.h"
 
-#include "link/ExchangeState.h"
 #include "link/ExchangeWorker.h"
+#include "link/MeterPort.h"
 #include "platform/MessageBox.h"
 #include "platform/StringGrid.h"
 #include "tables/MaterialCells.h"
@@ -42,8 +42,10 @@ constexpr int kGridRightMargin = 3;
 
 } // namespace
 
-TForm3::TForm3(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+TForm3::TForm3(QWidget* parent, MeterPort* port)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      ownPort_(port ? nullptr : std::make_unique<MeterPort>()), port_(port ? port : ownPort_.get()),
+      names_(port_->MaterialNames())
 {
     StringGrid1 = new TStringGrid(this);
     GridData& grid = StringGrid1->Data();
@@ -118,7 +120,7 @@ void TForm3::resizeEvent(QResizeEvent* event)
 
 void TForm3::StringGrid1SetEditText(QObject*, int ACol, int ARow, const QString& Value)
 {
-    const bool newGeneration = NewGeneration != 0;
+    const bool newGeneration = NewGeneration();
     if (ACol == mcName) {
         const QString kept = LimitMaterialName(Value, newGeneration);
         if (kept != Value)
@@ -146,9 +148,9 @@ void TForm3::StringGrid1KeyPress(QObject*, QChar& Key)
 
 void TForm3::Button1Click(QObject*)
 {
-    if (RefuseSecondExchange())
+    if (RefuseSecondExchange(*port_))
         return;
-    if (!NewGeneration && !RangesAreOrdered())
+    if (!NewGeneration() && !RangesAreOrdered())
         return;
     if (!NumbersAreComplete())
         return;
@@ -156,9 +158,30 @@ void TForm3::Button1Click(QObject*)
     CGauge1->setVisible(true);
 }
 
+bool TForm3::NewGeneration() const
+{
+    return port_->NewGeneration() != 0;
+}
+
 BMTreadUSB* TForm3::StartExchange(int operation)
 {
-    auto* worker = StartOperation(static_cast<Operation>(operation), new ExchangeWidgets(this, CGauge1, nullptr, Label1, StringGrid1));
+    auto* view = new ExchangeWidgets(this, CGauge1, nullptr, Label1, StringGrid1);
+    view->OnMaterialsTaken = [this](const MaterialTableRead& read) {
+        lastTable_ = read.Table;
+        names_ = read.Names;
+    };
+    view->MaterialsLastRead = [this](MaterialTableBytes& table, MaterialNameTable& names) {
+        table = lastTable_;
+        names = names_;
+    };
+    auto* worker = port_->Start(static_cast<Operation>(operation), view);
+    if (!worker) {
+        delete view;
+        return nullptr;
+    }
+    // A write that has begun runs to its end when this window closes; its
+    // failure then still reaches the user.
+    worker->SetUnattendedOutcome(ShowUnattendedOutcome);
     worker_ = worker;
     Button1->setEnabled(false);
     connect(worker, &QObject::destroyed, this, [this] { Button1->setEnabled(true); });
@@ -178,7 +201,7 @@ bool TForm3::RangesAreOrdered()
 
 bool TForm3::NumbersAreComplete()
 {
-    const std::optional<MaterialCell> cell = FirstIncompleteCell(StringGrid1->Data(), NewGeneration != 0);
+    const std::optional<MaterialCell> cell = FirstIncompleteCell(StringGrid1->Data(), NewGeneration());
     if (!cell)
         return true;
     StringGrid1->SetCurrentCell(cell->Col, cell->Row);

@@ -6,7 +6,8 @@
 #include "app/AnalysisMenu.h"
 #include "app/ArchiveStatusLine.h"
 #include "app/MainWindow.h"
-#include "link/ExchangeState.h"
+#include "tests/support/TestPort.h"
+#include "texts/WorkerTexts.h"
 #include "link/ExchangeWorker.h"
 #include "link/Frames.h"
 #include "link/LibUSB.h"
@@ -17,6 +18,7 @@
 #include "output/statistics/StatisticsText.h"
 #include "tables/ArchiveStatistics.h"
 #include "windows/ChartWindow.h"
+#include "windows/ExchangeWidgets.h"
 #include "windows/MaterialsWindow.h"
 #include "windows/ProgressWindow.h"
 #include "windows/StatisticsWindow.h"
@@ -40,11 +42,7 @@ namespace {
 
 class Commands : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        CancelRequested = 0;
-        ResetMaterialNames();
-    }
+    void SetUp() override {}
     void TearDown() override
     {
         EXPECT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 10000));
@@ -167,7 +165,7 @@ TEST_F(Commands, MaterialSettingsReadsIntoTheMaterialWindow)
     poll.start(5);
     form.Button2Click(form.Button2);
     poll.stop();
-    EXPECT_EQ(firstName, MaterialNames[0]);
+    EXPECT_EQ(firstName, form.Meter().MaterialNames()[0]);
     EXPECT_FALSE(firstName.startsWith(QStringLiteral("Объект")));
 }
 
@@ -232,7 +230,7 @@ TEST_F(Commands, AClockSetThatCannotReachTheMeterEndsAndFreesIt)
         versionRequests += request.Command == cmdReadVersion ? 1 : 0;
     EXPECT_LE(versionRequests, 8);
     EXPECT_TRUE(sim.Meter().Payloads().empty());
-    EXPECT_FALSE(RefuseSecondExchange()) << "other commands are taken again";
+    EXPECT_FALSE(RefuseSecondExchange(form.Meter())) << "other commands are taken again";
 }
 
 TEST_F(Commands, ExitDuringAClockSetEndsTheApplicationCleanly)

@@ -4,7 +4,6 @@
 // meter holds, and convert's round trip byte for byte.
 
 #include "cli/CliCommands.h"
-#include "link/ExchangeState.h"
 #include "link/Records.h"
 #include "output/csv/CsvText.h"
 #include "output/spreadsheet/SpreadsheetExport.h"
@@ -86,8 +85,8 @@ GridData ArchiveOfScenario(const QString& scenarioPath)
 {
     const tlmsim::MeterModel meter(tlmsim::LoadScenario(scenarioPath.toStdString()));
     const bool isNew = meter.IsNew();
-    ResetMaterialNames();
-    TakeMaterialNames(meter.MaterialTable().data(), isNew);
+    MaterialNameTable names = InitialMaterialNames();
+    TakeMaterialNames(meter.MaterialTable().data(), isNew, names);
     const std::uint32_t count = IndexBlock::RecordCount(meter.IndexBlock().data(), isNew);
     std::vector<std::uint8_t> records;
     for (std::uint32_t j = 0; j < count; ++j) {
@@ -95,8 +94,7 @@ GridData ArchiveOfScenario(const QString& scenarioPath)
         records.insert(records.end(), bytes.begin(), bytes.end());
     }
     GridData table(6, 2);
-    FillArchiveTable(table, records.data(), count, isNew);
-    ResetMaterialNames();
+    FillArchiveTable(table, records.data(), count, isNew, names);
     return table;
 }
 
@@ -290,15 +288,15 @@ TEST(CliMeter, MaterialsComeAsTheMeterHoldsThem)
     const QJsonArray materials = root[QStringLiteral("materials")].toArray();
     ASSERT_EQ(materials.size(), 20);
     const tlmsim::MeterModel meter(tlmsim::LoadScenario(scenario.toStdString()));
-    TakeMaterialNames(meter.MaterialTable().data(), false);
+    MaterialNameTable names = InitialMaterialNames();
+    TakeMaterialNames(meter.MaterialTable().data(), false, names);
     for (int k = 0; k < 20; ++k) {
         const QJsonObject material = materials[k].toObject();
         EXPECT_EQ(material[QStringLiteral("number")].toInt(), k + 1);
-        EXPECT_EQ(material[QStringLiteral("ru")].toString(), MaterialNames[2 * k]);
-        EXPECT_EQ(material[QStringLiteral("en")].toString(), MaterialNames[2 * k + 1]);
+        EXPECT_EQ(material[QStringLiteral("ru")].toString(), names[static_cast<std::size_t>(2 * k)]);
+        EXPECT_EQ(material[QStringLiteral("en")].toString(), names[static_cast<std::size_t>(2 * k + 1)]);
         EXPECT_LE(material[QStringLiteral("min")].toDouble(), material[QStringLiteral("max")].toDouble());
     }
-    ResetMaterialNames();
 
     const CliRun text = RunCli(scenario, {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("materials")});
     ASSERT_EQ(text.exitCode, ceOk);

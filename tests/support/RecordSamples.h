@@ -3,7 +3,6 @@
 // or comma, Russian or English, names as at start-up) and material tables as
 // a meter keeps them.
 
-#include "link/ExchangeState.h"
 #include "link/Records.h"
 #include "platform/Locale.h"
 #include "texts/Language.h"
@@ -31,18 +30,20 @@ protected:
         Formats().DecimalSeparator = QLatin1Char('.');
         Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
         Lang = 0;
-        ResetMaterialNames();
+        names = InitialMaterialNames();
     }
     void TearDown() override
     {
         Formats() = saved_;
         Lang = 0;
-        ResetMaterialNames();
     }
     static void UseComma()
     {
         Formats().DecimalSeparator = QLatin1Char(',');
     }
+
+    // The materials' names a read brings, as at start-up until a test reads some.
+    MaterialNameTable names;
 
 private:
     FormatSettings saved_;
