@@ -169,6 +169,33 @@ TEST_F(Commands, MaterialSettingsReadsIntoTheMaterialWindow)
     EXPECT_FALSE(firstName.startsWith(QStringLiteral("Объект")));
 }
 
+// Another program holds the meter: every command that needs it ends at once
+// with a box that says so, the progress window closes and the table stays.
+TEST_F(Commands, AMeterHeldByAnotherProgramIsReportedInABox)
+{
+    tlmsim::SimulatedMeter sim(WithRecords(Generation::Old, 3), tlmsim::Refusal::Busy);
+    TForm1 form;
+    form.StringGrid1->Data().SetCell(0, 1, QStringLiteral("kept"));
+    for (const int language : {0, 1}) {
+        form.ApplyLanguage(language);
+        form.Button1Click(form.Button1); // returns once the progress window has closed
+        ASSERT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 10000));
+        form.SpeedButton1Click(form.SpeedButton1);
+        ASSERT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 10000));
+    }
+    form.ApplyLanguage(0);
+    const auto boxes = recorder.Boxes();
+    ASSERT_EQ(boxes.size(), 4u);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const int language = i < 2 ? 0 : 1;
+        EXPECT_EQ(boxes[i].Text, WorkerTexts::MeterBusyBox[language]);
+        EXPECT_EQ(boxes[i].Caption, MainTexts.Error[language]);
+        EXPECT_EQ(boxes[i].Icon, MessageIcon::Error);
+    }
+    EXPECT_EQ(form.StringGrid1->Data().Cell(0, 1), QStringLiteral("kept"));
+    EXPECT_TRUE(sim.Meter().Requests().empty()) << "nothing is sent to a meter another program holds";
+}
+
 TEST_F(Commands, ClosingTheMaterialWindowDuringTheReadStopsTheWorker)
 {
     tlmsim::Scenario s = tlmsim::DefaultScenario(Generation::Old);

@@ -255,6 +255,28 @@ INSTANTIATE_TEST_SUITE_P(
 // A project file with Cyrillic, an empty cell and the byte 1251 leaves
 // unassigned comes back byte for byte; into a workbook and CSV it goes as the
 // window's commands write it.
+// Two programs at one meter: the first has claimed it (a read of a meter
+// that does not answer, so it keeps the claim while it retries); the
+// second is refused by the claim, as the kernel refuses it, and says so
+// with its own exit status instead of waiting for its timeout.
+TEST(CliMeter, ASecondProgramFindsTheMeterBusy)
+{
+    QTemporaryDir folder;
+    const QString scenario = WriteScenario(folder, "silent.json", R"({"generation": "new", "faults": {"never_answers": true}})");
+    const QString cli = QStringLiteral(TLM_CLI);
+    const QString script = QStringLiteral("'%1' --timeout 6 read >/dev/null 2>&1 & sleep 2; "
+                                          "'%1' --lang en --timeout 3 set-clock; status=$?; wait; exit $status")
+                               .arg(cli);
+    QProcess process;
+    process.setProgram(QStringLiteral(TLM_SIM));
+    process.setArguments({scenario, QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"), script});
+    process.start();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), ceBusy) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("in use by another program"))) << err.toStdString();
+}
+
 TEST(CliConvert, RoundTripsAProjectFileByteForByteAndWritesWhatTheWindowWrites)
 {
     QTemporaryDir folder;
