@@ -5,8 +5,6 @@
 #include "link/LibUSB.h"
 #include "platform/Wait.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
