@@ -21,10 +21,12 @@ constexpr int kRestartPauseMs = 300;
 // After a give-up the worker is asked to stop; it ends within a pass.
 constexpr int kStopGraceMs = 5000;
 
-// What the exchange tells us: every progress step past the search with the
-// link in order counts as the exchange moving on (a clock set started again
-// for a meter not found begins each time with a search that has not failed
-// yet); the outcome is kept for the session.
+// What the exchange tells us: a progress past the search, with the link in
+// order, that reached a new step or a higher percent counts as the exchange
+// moving on. A step that runs again and again (a clock set started afresh
+// for a meter not found, an old meter's index block that keeps failing its
+// marker with the link itself in order) shows the same progress each time,
+// so the timeout still runs out. The outcome is kept for the session.
 class SessionObserver : public ExchangeObserver {
 public:
     SessionObserver(SessionResults& results, std::function<void(int, std::uint32_t)> progress,
@@ -36,8 +38,12 @@ public:
     void OnProgress(const Progress& progress) override
     {
         lastLink = progress.link;
-        if (progress.step != stConnect && (progress.link == lsOk || progress.link == lsNoData))
+        const bool further = progress.step != lastStep_ || progress.percent > lastPercent_;
+        if (progress.step != stConnect && further && (progress.link == lsOk || progress.link == lsNoData)) {
+            lastStep_ = progress.step;
+            lastPercent_ = progress.percent;
             moved_();
+        }
         if (progress_)
             progress_(progress.percent, worker ? worker->Records() : 0);
     }
@@ -82,6 +88,8 @@ public:
     QPointer<BMTreadUSB> worker;
 
 private:
+    Step lastStep_ = stConnect;
+    int lastPercent_ = -1;
     SessionResults& results_;
     std::function<void(int, std::uint32_t)> progress_;
     std::function<void()> moved_;

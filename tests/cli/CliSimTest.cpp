@@ -227,6 +227,9 @@ TEST_P(ExitStatus, TellsTheSituationApart)
 
 const char* const kAbsent = R"({"generation": "new", "faults": {"absent_scans": 1000000}})";
 const char* const kSilent = R"({"generation": "new", "faults": {"never_answers": true}})";
+// An old meter whose index block always fails its marker: every transfer
+// goes through, yet the read never gets on.
+const char* const kBadIndex = R"({"generation": "old", "faults": {"index_wrong_marker_times": 1000000}})";
 
 INSTANTIATE_TEST_SUITE_P(
     Situations, ExitStatus,
@@ -241,6 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"NoAccessInEnglish", "demo.json", "permission", {"--lang", "en", "--timeout", "1", "materials"},
                  ceNoAccess, "No access to the meter"},
         ExitCase{"MeterThatNeverAnswers", kSilent, "", {"--timeout", "1", "read", "-o", "$DIR/a.xlsx"}, ceLinkError,
+                 "Ошибка связи"},
+        ExitCase{"OldIndexThatAlwaysFailsItsMarker", kBadIndex, "", {"--timeout", "2", "read"}, ceLinkError,
                  "Ошибка связи"},
         ExitCase{"ScreenOfAMeterThatNeverAnswers", kSilent, "", {"--lang", "en", "--timeout", "1", "screenshot", "$DIR/s.png"},
                  ceLinkError, "Link Error"},
