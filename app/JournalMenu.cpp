@@ -43,11 +43,11 @@ void TJournalMenu::JournalSettings1Click(QObject*)
 // if it fails, come after the call that filled the table has returned (a
 // read's fill is the exchange worker's synchronous call, which must not wait
 // for a box).
-void TJournalMenu::AddRead(const GridData& archive)
+void TJournalMenu::AddRead(const GridData& archive, const MaterialNameTable& names)
 {
     if (!JournalSettings::Adding())
         return;
-    QTimer::singleShot(0, this, [this, taken = MeasurementsOfRead(archive), at = QDateTime::currentDateTime()] {
+    QTimer::singleShot(0, this, [this, taken = MeasurementsOfRead(archive, names), at = QDateTime::currentDateTime()] {
         Add(taken, {at, {}, {}});
     });
 }
@@ -56,7 +56,7 @@ void TJournalMenu::AddProject(const GridData& table, const QString& fileName)
 {
     if (!JournalSettings::Adding())
         return;
-    QTimer::singleShot(0, this, [this, taken = MeasurementsOfTable(table), file = QFileInfo(fileName).absoluteFilePath()] {
+    QTimer::singleShot(0, this, [this, taken = NamedMeasurementsOfTable(table), file = QFileInfo(fileName).absoluteFilePath()] {
         Add(taken, {{}, {}, file});
     });
 }

@@ -7,6 +7,7 @@
 // stays as it is.
 
 #include "journal/Journal.h"
+#include "link/Records.h"
 
 #include <QObject>
 
@@ -34,7 +35,7 @@ public:
     void JournalSettings1Click(QObject* Sender);
 
     // The table an archive read has just left, and a project file just opened.
-    void AddRead(const GridData& archive);
+    void AddRead(const GridData& archive, const MaterialNameTable& names);
     void AddProject(const GridData& table, const QString& fileName);
 
     // Titles in the current language; the main window's language switch calls it.

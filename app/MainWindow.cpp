@@ -6,7 +6,6 @@
 #include "app/StartOptions.h"
 #include "app/UnsavedArchive.h"
 #include "app/JournalMenu.h"
-#include "link/ExchangeState.h"
 #include "link/ExchangeWorker.h"
 #include "output/clipboard/ClipboardCopy.h"
 #include "output/csv/CsvSaveDialog.h"
@@ -511,9 +510,9 @@ void TForm1::About1Click(QObject*)
 void TForm1::Button1Click(QObject*)
 {
     // One exchange at a time, whichever window would start the next.
-    if (RefuseSecondExchange() || !MayReplaceArchive())
+    if (RefuseSecondExchange(meterPort_) || !MayReplaceArchive())
         return;
-    // A new progress window for every read; the worker closes it at the end,
+    // A new progress window for every read; the read's outcome closes it,
     // the user may close it at any time, and the read ends with it.
     TForm2 progress(this);
     auto* view = new ExchangeWidgets(&progress, progress.CGauge1, &progress, progress.Label1, StringGrid1);
@@ -522,9 +521,9 @@ void TForm1::Button1Click(QObject*)
         ShowProjectName(QString());
         StartNewTable();
         archiveUnsaved_ = true;
-        JournalMenu1->AddRead(StringGrid1->Data());
+        JournalMenu1->AddRead(StringGrid1->Data(), meterPort_.MaterialNames());
     };
-    StartOperation(opReadArchive, view);
+    progress.Follow(meterPort_.Start(opReadArchive, view));
     progress.exec();
 }
 
@@ -535,9 +534,9 @@ void TForm1::FormCreate(QObject*)
 
 void TForm1::Button2Click(QObject*)
 {
-    if (RefuseSecondExchange())
+    if (RefuseSecondExchange(meterPort_))
         return;
-    TForm3 materials(this);
+    TForm3 materials(this, &meterPort_);
     // Started through the window, so it knows its worker: "Load into the
     // device" stays disabled during the first read and closing stops it.
     materials.StartExchange(opReadMaterials);
@@ -622,7 +621,7 @@ void TForm1::SaveDialog1TypeChange(QObject*)
 
 void TForm1::Copy3Click(QObject*)
 {
-    TForm5 screenshot(this);
+    TForm5 screenshot(this, &meterPort_);
     screenshot.exec();
 }
 
@@ -659,7 +658,7 @@ bool TForm1::SaveProjectAs()
     }
     const ReplacementConsent consent(SaveDialog2->FileName);
     if (consent.Refused())
-        return;
+        return false;
     try {
         SaveProject(table, SaveDialog2->FileName);
         ShowProjectName(SaveDialog2->FileName);
@@ -745,10 +744,10 @@ QString TForm1::Caption() const
 
 void TForm1::SpeedButton1Click(QObject*)
 {
-    if (RefuseSecondExchange())
+    if (RefuseSecondExchange(meterPort_))
         return;
-    // No window: the worker reports its outcome itself and frees itself.
-    StartOperation(opSetClock, nullptr);
+    // No window: the outcome comes as a box; the worker frees itself.
+    meterPort_.Start(opSetClock, new ClockSetBoxes(this));
 }
 
 // ---------------------------------------------------------------------------
@@ -781,7 +780,7 @@ void TForm1::ApplyLanguage(int k)
     Button1->setText(Tr(MainTexts.ReadArchive));
     Button2->setText(Tr(MainTexts.MaterialsSettings));
 
-    const QStringList headers = ArchiveHeaders(NewGeneration.load());
+    const QStringList headers = ArchiveHeaders(meterPort_.NewGeneration());
     for (int col = 0; col < headers.size(); ++col)
         StringGrid1->Data().SetCell(col, 0, headers.at(col));
 

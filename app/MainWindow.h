@@ -2,6 +2,8 @@
 // The main window: the archive table, the menus, the two command buttons and
 // the clock button. It lives from start to end; every command starts here.
 
+#include "link/MeterPort.h"
+
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -108,6 +110,9 @@ public:
     // Sets Lang and re-titles the window in that language.
     void ApplyLanguage(int k);
 
+    // The meter, lent to the windows this one opens: one exchange at a time.
+    MeterPort& Meter() { return meterPort_; }
+
     // An archive read from the meter and not saved to a project since.
     bool ArchiveUnsaved() const { return archiveUnsaved_; }
 
@@ -142,4 +147,5 @@ private:
 
     QString projectFileName_;
     bool archiveUnsaved_ = false;
+    MeterPort meterPort_;
 };

@@ -4,7 +4,6 @@
 #include "cli/CliTexts.h"
 #include "cli/MeasurementOutput.h"
 #include "cli/MeterSession.h"
-#include "link/ExchangeWorker.h"
 #include "link/Records.h"
 #include "output/csv/CsvText.h"
 #include "output/screen/ScreenRender.h"
@@ -16,6 +15,7 @@
 #include "tables/MaterialsGrid.h"
 #include "tables/ProjectFile.h"
 #include "texts/MainTexts.h"
+#include "texts/WorkerTexts.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -75,14 +75,14 @@ public:
     explicit ProgressLine(const TextPair& title) : title_(Tr(title)), shown_(isatty(fileno(stderr)) != 0) {}
     ~ProgressLine() { End(); }
 
-    void Show(int percent)
+    void Show(int percent, std::uint32_t records)
     {
         if (!shown_ || percent == last_)
             return;
         last_ = percent;
         QString line = QStringLiteral("\r%1: %2%").arg(title_).arg(percent);
-        if (OperationCode == opReadArchive && RecordCount > 0)
-            line += QStringLiteral(" (%1)").arg(Tr(CliTexts::Records).arg(RecordCount.load()));
+        if (records > 0)
+            line += QStringLiteral(" (%1)").arg(Tr(CliTexts::Records).arg(records));
         Print(stderr, line.toUtf8());
         started_ = true;
     }
@@ -117,7 +117,7 @@ int RunWithProgress(Operation operation, const TextPair& title, const CliOptions
     ProgressLine line(title);
     SessionSettings settings;
     settings.timeoutSeconds = options.timeoutSeconds;
-    settings.progress = [&line](int percent) { line.Show(percent); };
+    settings.progress = [&line](int percent, std::uint32_t records) { line.Show(percent, records); };
     const SessionOutcome outcome = RunMeterOperation(operation, settings, results);
     line.End();
     return Report(outcome);
@@ -187,7 +187,7 @@ int ReadArchive(const CliOptions& options)
     else
         code = WriteTableFile(results.archive, options.output, FormOf(options));
     // The table is out first: a journal that fails loses no read.
-    const int journal = AddReadToJournal(options, results.archive);
+    const int journal = AddReadToJournal(options, results.measurements);
     return code != ceOk ? code : journal;
 }
 
@@ -207,7 +207,7 @@ GridData MaterialsTableOf(const SessionResults& results)
     GridData grid(5, 21);
     if (results.newGeneration)
         ShapeMaterialsGridForNewGeneration(grid);
-    FillMaterialsGrid(grid, results.materials.data(), results.newGeneration);
+    FillMaterialsGrid(grid, results.materials.data(), results.newGeneration, results.names);
     return grid;
 }
 
@@ -223,8 +223,8 @@ QByteArray MaterialsJson(const SessionResults& results, const GridData& grid)
     QJsonArray materials;
     for (int k = 0; k < MaterialCount(results.newGeneration); ++k) {
         QJsonObject material{{QStringLiteral("number"), k + 1},
-                             {QStringLiteral("ru"), MaterialNames[2 * k]},
-                             {QStringLiteral("en"), MaterialNames[2 * k + 1]}};
+                             {QStringLiteral("ru"), results.names[static_cast<std::size_t>(2 * k)]},
+                             {QStringLiteral("en"), results.names[static_cast<std::size_t>(2 * k + 1)]}};
         if (results.newGeneration)
             material[QStringLiteral("expected")] = NumberOf(grid.Cell(2, k + 1));
         else
@@ -242,7 +242,8 @@ QByteArray MaterialsText(const SessionResults& results, const GridData& grid)
     QStringList lines{Tr(results.newGeneration ? CliTexts::MaterialsHeaderNew : CliTexts::MaterialsHeaderOld)};
     const int values = results.newGeneration ? 1 : 3;
     for (int k = 0; k < MaterialCount(results.newGeneration); ++k) {
-        QStringList cells{QString::number(k + 1), MaterialNames[2 * k], MaterialNames[2 * k + 1]};
+        QStringList cells{QString::number(k + 1), results.names[static_cast<std::size_t>(2 * k)],
+                          results.names[static_cast<std::size_t>(2 * k + 1)]};
         for (int c = 0; c < values; ++c)
             cells << grid.Cell(2 + c, k + 1);
         lines << cells.join(QLatin1Char('\t'));
@@ -289,8 +290,10 @@ int Screenshot(const CliOptions& options)
     if (const int code = RunWithProgress(opReadScreen, CliTexts::ReadingScreen, options, results); code != ceOk)
         return code;
     // The screenshot window's default colours: black ink on white.
-    const QImage picture = NewGeneration ? RenderNewScreen(ScreenImageNew)
-                                         : RenderOldScreen(ScreenImageOld, QColor(Qt::black), QColor(Qt::white));
+    const ScreenRead& screen = *results.screen;
+    TScreenImageOld old = *screen.Old;
+    const QImage picture = screen.NewGeneration ? RenderNewScreen(*screen.New)
+                                                : RenderOldScreen(old, QColor(Qt::black), QColor(Qt::white));
     return WritePicture(picture, options.output);
 }
 

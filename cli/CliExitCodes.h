@@ -20,6 +20,8 @@ enum CliExit : int {
     // A file could not be read (missing, damaged, not a project file) or
     // written, standard output included.
     ceBadFile = 6,
+    // Another program holds the meter (it has claimed its interface).
+    ceBusy = 7,
     // The journal cannot be opened, read or added to (the message names it
     // and the cause); a read's table has been written all the same.
     ceJournal = 8,

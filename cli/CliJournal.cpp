@@ -156,7 +156,7 @@ int Import(Journal& journal, const QStringList& files)
             continue;
         }
         const ImportCount count =
-            journal.Import(MeasurementsOfTable(table), {{}, {}, QFileInfo(file).absoluteFilePath()});
+            journal.Import(NamedMeasurementsOfTable(table), {{}, {}, QFileInfo(file).absoluteFilePath()});
         Message(Tr(Texts::FileAdded).arg(QDir::toNativeSeparators(file), ImportCountText(count)));
         NoteLeftOut(count);
     }
@@ -240,13 +240,13 @@ int List(Journal& journal, const CliOptions& options)
 
 } // namespace
 
-int AddReadToJournal(const CliOptions& options, const GridData& archive)
+int AddReadToJournal(const CliOptions& options, const Measurements& measurements)
 {
     if (options.noJournal)
         return ceOk;
     try {
         auto journal = OpenJournal(options);
-        const ImportCount count = journal->Import(MeasurementsOfRead(archive), {QDateTime::currentDateTime(), {}, {}});
+        const ImportCount count = journal->Import(measurements, {QDateTime::currentDateTime(), {}, {}});
         Message(ImportCountText(count));
         NoteLeftOut(count);
     } catch (const JournalError& error) {

@@ -5,12 +5,13 @@
 
 #include "cli/CliArguments.h"
 #include "platform/GridData.h"
+#include "tables/Measurement.h"
 
-// The archive a read left, added to the journal named by --journal,
+// The measurements of a read (straight from its records), added to the journal named by --journal,
 // TLM_JOURNAL, the window's settings or the default; "N новых, M уже в
 // журнале" on standard error. Nothing with --no-journal. ceOk, or ceJournal
 // with the journal's message.
-int AddReadToJournal(const CliOptions& options, const GridData& archive);
+int AddReadToJournal(const CliOptions& options, const Measurements& measurements);
 
 // journal import|list|stats|export.
 int RunJournalCommand(const CliOptions& options);

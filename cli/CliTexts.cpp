@@ -109,6 +109,15 @@ const TextPair NoAccess = {
                    "unplug the meter and plug it in again. A remote session (ssh) needs a rule of the "
                    "site's own in /etc/udev/rules.d/, for example with GROUP= and MODE=\"0660\".")};
 
+const TextPair Busy = {
+    QStringLiteral("Прибор занят другой программой (она открыла его раньше). Закройте её или дождитесь "
+                   "окончания её обмена и повторите."),
+    QStringLiteral("The meter is in use by another program (it opened the meter first). Close it or wait "
+                   "until its exchange ends, then try again.")};
+
+const TextPair NoMemory = {QStringLiteral("Не хватает памяти для записей архива."),
+                           QStringLiteral("Not enough memory for the archive's records.")};
+
 const TextPair LinkError = {QStringLiteral("Ошибка связи: прибор не отвечает (%1 с)."),
                             QStringLiteral("Link Error: the meter does not answer (%1 s).")};
 

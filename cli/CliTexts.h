@@ -9,6 +9,8 @@ extern const TextPair UsageHint;
 extern const TextPair NoMeter;
 extern const TextPair NoLibrary;
 extern const TextPair NoAccess;
+extern const TextPair Busy;
+extern const TextPair NoMemory;
 extern const TextPair LinkError;
 extern const TextPair ReadingArchive;
 extern const TextPair ReadingMaterials;

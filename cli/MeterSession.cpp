@@ -2,9 +2,10 @@
 
 #include "cli/CliTexts.h"
 #include "link/ExchangeWorker.h"
-#include "platform/MessageBox.h"
+#include "link/MeterPort.h"
 #include "tables/ArchiveTable.h"
 #include "tables/MeasurementReading.h"
+#include "texts/WorkerTexts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,7 +14,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -22,51 +22,79 @@ constexpr int kRestartPauseMs = 300;
 // After a give-up the worker is asked to stop; it ends within a pass.
 constexpr int kStopGraceMs = 5000;
 
-// The view the worker shows to: every progress step with the link in order
-// counts as the exchange moving on.
-class SessionView : public ExchangeView {
+// What the exchange tells us: a progress past the search, with the link in
+// order, that reached a new step or a higher percent counts as the exchange
+// moving on. A step that runs again and again (a clock set started afresh
+// for a meter not found, an old meter's index block that keeps failing its
+// marker with the link itself in order) shows the same progress each time,
+// so the timeout still runs out. The outcome is kept for the session.
+class SessionObserver : public ExchangeObserver {
 public:
-    SessionView(SessionResults& results, std::function<void(int)> progress, std::function<void()> moved)
+    SessionObserver(SessionResults& results, std::function<void(int, std::uint32_t)> progress,
+                    std::function<void()> moved)
         : results_(results), progress_(std::move(progress)), moved_(std::move(moved))
     {
     }
 
-    void ShowProgress(int percent) override
+    void OnProgress(const Progress& progress) override
     {
-        lastStatus = LinkStatus.load();
-        if (lastStatus == lsOk || lastStatus == lsNoData)
+        lastLink = progress.link;
+        const bool further = progress.step != lastStep_ || progress.percent > lastPercent_;
+        if (progress.step != stConnect && further && (progress.link == lsOk || progress.link == lsNoData)) {
+            lastStep_ = progress.step;
+            lastPercent_ = progress.percent;
             moved_();
+        }
         if (progress_)
-            progress_(percent);
-        if (OperationCode == opReadScreen && WorkerStep == stScreenDone && percent >= 100)
-            results_.screenRead = true;
+            progress_(progress.percent, worker ? worker->Records() : 0);
     }
 
-    void TakeArchive(const ArchiveRead& read) override
+    void OnNotice(Notice notice) override
     {
-        static const std::vector<bool> none;
-        TakeArchiveRead(results_.archive, read.Records, read.Count, read.Missing ? *read.Missing : none,
-                        read.NewGeneration);
-        results_.measurements = MeasurementsOfRecords(read.Records, read.Count, read.Missing ? *read.Missing : none,
-                                                      read.NewGeneration, MaterialNames, Lang);
-        results_.newGeneration = read.NewGeneration;
-        results_.archiveTaken = true;
+        if (notice == Notice::ChecksumMismatch)
+            warnings << Tr(WorkerTexts::CrcError);
+    }
+
+    void OnOutcome(const Outcome& outcome) override
+    {
+        if (const auto* read = std::get_if<ArchiveRead>(&outcome)) {
+            TakeArchiveRead(results_.archive, read->RecordBytes(), read->Count, read->Missing, read->NewGeneration,
+                            read->Names);
+            results_.measurements = MeasurementsOfRecords(read->RecordBytes(), read->Count, read->Missing,
+                                                          read->NewGeneration, read->Names.data(), Lang);
+            results_.newGeneration = read->NewGeneration;
+            results_.names = read->Names;
+            results_.archiveTaken = true;
+        } else if (const auto* materials = std::get_if<MaterialTableRead>(&outcome)) {
+            results_.materials = materials->Table;
+            results_.names = materials->Names;
+            results_.newGeneration = materials->NewGeneration;
+            results_.materialsTaken = true;
+        } else if (const auto* screen = std::get_if<ScreenRead>(&outcome)) {
+            results_.screen = *screen;
+            results_.newGeneration = screen->NewGeneration;
+        } else if (std::holds_alternative<ClockSet>(outcome)) {
+            results_.clockSet = true;
+        } else if (const auto* failure = std::get_if<Failure>(&outcome)) {
+            // A failure is no step forward: a clock set started again for a
+            // meter not found still gives up at the timeout.
+            this->failure = *failure;
+            lastLink = failure->LastLink;
+            return;
+        }
         moved_();
     }
 
-    void TakeMaterials(const std::uint8_t* table, bool newGeneration) override
-    {
-        std::memcpy(results_.materials.data(), table, results_.materials.size());
-        results_.newGeneration = newGeneration;
-        results_.materialsTaken = true;
-        moved_();
-    }
-
-    std::uint8_t lastStatus = lsOk;
+    LinkState lastLink = lsOk;
+    std::optional<Failure> failure;
+    QStringList warnings;
+    QPointer<BMTreadUSB> worker;
 
 private:
+    Step lastStep_ = stConnect;
+    int lastPercent_ = -1;
     SessionResults& results_;
-    std::function<void(int)> progress_;
+    std::function<void(int, std::uint32_t)> progress_;
     std::function<void()> moved_;
 };
 
@@ -74,15 +102,12 @@ class Session {
 public:
     Session(Operation operation, const SessionSettings& settings, SessionResults& results)
         : operation_(operation), settings_(settings), results_(results),
-          view_(results, settings.progress, [this] { sinceMoved_.restart(); })
+          observer_(results, settings.progress, [this] { sinceMoved_.restart(); })
     {
     }
 
     SessionOutcome Run()
     {
-        SetMessageBoxHandler([this](const QString& text, const QString& caption, MessageIcon icon) {
-            TakeBox(text, caption, icon);
-        });
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [this] { Watch(); });
         watch.start(kWatchIntervalMs);
@@ -91,21 +116,31 @@ public:
         loop_.exec();
         watch.stop();
         StopWorker();
-        SetMessageBoxHandler({});
         return Outcome();
     }
 
 private:
     void Start()
     {
-        restart_ = false;
-        worker_ = StartOperation(operation_, &view_);
+        observer_.failure.reset();
+        worker_ = port_.Start(operation_, &observer_);
+        observer_.worker = worker_;
         QObject::connect(worker_, &QThread::finished, &loop_, [this] { WorkerEnded(); }, Qt::QueuedConnection);
+    }
+
+    // A clock set that found no meter (or no access to it) is started again
+    // until the timeout; every other outcome ends the session.
+    bool StartAgain() const
+    {
+        if (gaveUp_ || !observer_.failure)
+            return false;
+        const ExchangeFailureKind kind = observer_.failure->Kind;
+        return kind == ExchangeFailureKind::NoMeter || kind == ExchangeFailureKind::NoAccess;
     }
 
     void WorkerEnded()
     {
-        if (restart_ && !gaveUp_) {
+        if (StartAgain()) {
             QTimer::singleShot(kRestartPauseMs, &loop_, [this] { Start(); });
             return;
         }
@@ -118,7 +153,7 @@ private:
         case opReadArchive: return results_.archiveTaken;
         case opReadMaterials: return results_.materialsTaken;
         case opSetClock: return results_.clockSet;
-        case opReadScreen: return results_.screenRead;
+        case opReadScreen: return results_.screen.has_value();
         default: return false;
         }
     }
@@ -130,29 +165,13 @@ private:
         gaveUp_ = true;
         // The worker ends within its current pass; the event loop ends with
         // it, or after a grace period whatever the worker does.
-        CancelRequested = 1;
         if (!worker_) {
             loop_.quit();
             return;
         }
+        worker_->Cancel();
         worker_->Detach();
         QTimer::singleShot(kStopGraceMs, &loop_, &QEventLoop::quit);
-    }
-
-    // Boxes the worker would show: the clock set's outcome and its "no
-    // meter", checksum warnings, and its give-up after failed passes.
-    void TakeBox(const QString& text, const QString&, MessageIcon icon)
-    {
-        if (text == Tr(WorkerTexts::TimeSet) && icon == MessageIcon::Information) {
-            results_.clockSet = true;
-        } else if (text == Tr(WorkerTexts::CheckConnection) || text == Tr(WorkerTexts::NoAccess)) {
-            view_.lastStatus = text == Tr(WorkerTexts::NoAccess) ? lsNoAccess : lsNotFound;
-            restart_ = true;
-        } else if (text == Tr(WorkerTexts::LinkError)) {
-            view_.lastStatus = lsTransferFailed;
-        } else {
-            warnings_ << text;
-        }
     }
 
     // A worker still running (a give-up) is detached and given a moment to
@@ -160,23 +179,37 @@ private:
     void StopWorker()
     {
         if (worker_ && worker_->isRunning()) {
+            worker_->Cancel();
             worker_->Detach();
             QEventLoop wait;
             QObject::connect(worker_, &QThread::finished, &wait, &QEventLoop::quit, Qt::QueuedConnection);
             QTimer::singleShot(kStopGraceMs, &wait, &QEventLoop::quit);
             wait.exec();
         }
-        CancelRequested = 0;
     }
 
     SessionOutcome Outcome() const
     {
         SessionOutcome outcome;
-        outcome.warnings = warnings_;
+        outcome.warnings = observer_.warnings;
         if (Done())
             return outcome;
         const QString seconds = QString::number(settings_.timeoutSeconds);
-        switch (view_.lastStatus) {
+        if (observer_.failure) {
+            switch (observer_.failure->Kind) {
+            case ExchangeFailureKind::Busy:
+                outcome.code = ceBusy;
+                outcome.message = Tr(CliTexts::Busy);
+                return outcome;
+            case ExchangeFailureKind::NoMemory:
+                outcome.code = ceFailure;
+                outcome.message = Tr(CliTexts::NoMemory);
+                return outcome;
+            default:
+                break;
+            }
+        }
+        switch (observer_.lastLink) {
         case lsNotFound:
             outcome.code = ceNoMeter;
             outcome.message = Tr(CliTexts::NoMeter).arg(seconds);
@@ -189,6 +222,10 @@ private:
             outcome.code = ceNoAccess;
             outcome.message = Tr(CliTexts::NoAccess);
             break;
+        case lsBusy:
+            outcome.code = ceBusy;
+            outcome.message = Tr(CliTexts::Busy);
+            break;
         default:
             outcome.code = ceLinkError;
             outcome.message = Tr(CliTexts::LinkError).arg(seconds);
@@ -200,13 +237,12 @@ private:
     Operation operation_;
     SessionSettings settings_;
     SessionResults& results_;
-    SessionView view_;
+    MeterPort port_;
+    SessionObserver observer_;
     QEventLoop loop_;
     QPointer<BMTreadUSB> worker_;
     QElapsedTimer sinceMoved_;
     bool gaveUp_ = false;
-    bool restart_ = false;
-    QStringList warnings_;
 };
 
 } // namespace

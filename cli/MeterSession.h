@@ -1,11 +1,12 @@
 #pragma once
 // One operation of the exchange worker run to its end for a program without
-// windows: the worker shows its progress to a view of our own, its message
-// boxes come to us instead of the screen, and a timeout ends a wait for a
-// meter that is not found or does not answer. Needs a QCoreApplication.
+// windows: its progress, notices and outcome come to an observer of our own,
+// which turns them into results, an exit status and our own messages; a
+// timeout ends a wait for a meter that is not found or does not answer.
+// Needs a QCoreApplication.
 
 #include "cli/CliExitCodes.h"
-#include "link/ExchangeState.h"
+#include "link/ExchangeObserver.h"
 #include "platform/GridData.h"
 #include "tables/Measurement.h"
 
@@ -15,13 +16,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 struct SessionOutcome {
     CliExit code = ceOk;
     // What went wrong, in the current language; empty on success.
     QString message;
-    // Messages the meter gave on the way that did not end the operation
-    // (a record with a wrong checksum).
+    // What the meter did on the way that did not end the operation (a
+    // record with a wrong checksum).
     QStringList warnings;
 };
 
@@ -31,17 +33,20 @@ struct SessionResults {
     // The same read as data, straight from the records.
     Measurements measurements;
     bool archiveTaken = false;
-    std::array<std::uint8_t, MaterialRecordOld::kTableSize> materials{};
+    MaterialTableBytes materials{};
+    // The names the meter gave with its materials.
+    MaterialNameTable names = InitialMaterialNames();
     bool materialsTaken = false;
     bool newGeneration = false;
     bool clockSet = false;
-    bool screenRead = false;
+    std::optional<ScreenRead> screen;
 };
 
 struct SessionSettings {
     int timeoutSeconds = 10;
-    // Called on every progress step the worker shows (percent 0..100).
-    std::function<void(int percent)> progress;
+    // Called on every progress step the worker shows (percent 0..100; the
+    // records an archive read has announced, 0 before).
+    std::function<void(int percent, std::uint32_t records)> progress;
 };
 
 // Runs operation (opReadArchive, opReadMaterials, opSetClock or opReadScreen)

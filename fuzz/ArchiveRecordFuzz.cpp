@@ -4,7 +4,6 @@
 // straight from the records equal those read back from the table.
 
 #include "fuzz/FuzzSupport.h"
-#include "link/ExchangeState.h"
 #include "link/Records.h"
 #include "platform/GridData.h"
 #include "tables/ArchiveTable.h"
@@ -21,14 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> records = input.Bytes(std::max<std::uint32_t>(count, 1) * ArchiveRecord::kSize);
 
     const ArchiveRecord first = ArchiveRecord::Decode(records.data());
-    const QStringList row = ArchiveRowTexts(first, newGeneration);
+    const QStringList row = ArchiveRowTexts(first, newGeneration, InitialMaterialNames());
     FUZZ_CHECK(row.size() == (newGeneration ? 5 : 6));
     for (const QString& cell : row)
         FUZZ_CHECK(!cell.isEmpty());
-    MaterialNameText(first.Material);
+    MaterialNameText(first.Material, InitialMaterialNames());
 
     GridData table(6, 2);
-    FillArchiveTable(table, records.data(), count, newGeneration);
+    FillArchiveTable(table, records.data(), count, newGeneration, InitialMaterialNames());
     FUZZ_CHECK(table.RowCount() == static_cast<int>(std::max<std::uint32_t>(count + 1, 2)));
     FUZZ_CHECK(table.FixedRows() == 1);
 

@@ -1,10 +1,9 @@
 // Material tables of both generations as received: decoding every record,
-// the marker and CRC checks, the names into MaterialNames, the materials grid
+// the marker and CRC checks, the names read into a name table, the materials grid
 // fill, and the way back: the table built for writing from that grid holds
 // records that pass their own checks and names that fit their fields.
 
 #include "fuzz/FuzzSupport.h"
-#include "link/ExchangeState.h"
 #include "link/Records.h"
 #include "platform/GridData.h"
 #include "tables/MaterialsGrid.h"
@@ -33,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int count = MaterialCount(newGeneration);
     const int recordSize = MaterialRecordSize(newGeneration);
 
-    ResetMaterialNames();
+    MaterialNameTable names = InitialMaterialNames();
     for (int k = 0; k < count; ++k) {
         const std::uint8_t* record = table.data() + recordSize * k;
         if (newGeneration) {
@@ -46,15 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         MaterialRecordIsValid(table.data(), k, newGeneration);
     }
-    TakeMaterialNames(table.data(), newGeneration);
+    TakeMaterialNames(table.data(), newGeneration, names);
 
     GridData grid(5, 21);
     if (newGeneration)
         ShapeMaterialsGridForNewGeneration(grid);
-    FillMaterialsGrid(grid, table.data(), newGeneration);
+    FillMaterialsGrid(grid, table.data(), newGeneration, names);
     FUZZ_CHECK(grid.RowCount() == 21);
 
-    BuildMaterialTable(table.data(), grid, newGeneration);
+    BuildMaterialTable(table.data(), grid, newGeneration, names);
     for (int k = 0; k < count; ++k) {
         const std::uint8_t* record = table.data() + recordSize * k;
         FUZZ_CHECK(MaterialRecordIsValid(table.data(), k, newGeneration));

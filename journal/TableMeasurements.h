@@ -1,12 +1,10 @@
 #pragma once
 // Between the journal and the archive table's texts.
 //
-// MeasurementsOfTable is a small stand-in for the typed measurements of
-// tables/ made from a table opened from a file: it reads what an archive
-// table of this program holds (a project file, a workbook's or a CSV's
-// cells) whatever desktop wrote it: a point or a comma, the usual short date
-// forms. When tables/ offers the same, the journal takes that instead.
+// The typed measurements of tables/, read from any desktop's texts, with the
+// names a journal keeps apart by language.
 
+#include "link/Records.h"
 #include "platform/GridData.h"
 #include "tables/Measurement.h"
 
@@ -14,15 +12,15 @@
 
 struct JournalEntry;
 
-// One measurement per row that holds a record number; the material's name
-// goes to the language of the table's header row (Russian "Материал",
-// English "Material"), to none when the header says neither.
-Measurements MeasurementsOfTable(const GridData& table);
+// MeasurementsOfTable, the material's name also as the name in the language
+// of the table's header row (Russian "Материал", English "Material"), in
+// none when the header says neither.
+Measurements NamedMeasurementsOfTable(const GridData& table);
 
 // The table an archive read has just left: as MeasurementsOfTable, with both
-// names of each material and its number from the names the meter gave
-// (MaterialNames) in the language the table was filled in.
-Measurements MeasurementsOfRead(const GridData& archive);
+// names of each material and its number from the names the meter gave in
+// the language the table was filled in.
+Measurements MeasurementsOfRead(const GridData& archive, const MaterialNameTable& names);
 
 // The entries as an archive table in the current language: six columns when
 // any has a range (the old meter's layout), five otherwise.

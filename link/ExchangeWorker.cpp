@@ -1,12 +1,9 @@
 #include "link/ExchangeWorker.h"
 
 #include "link/Checksums.h"
-#include "link/ExchangeState.h"
 #include "link/Frames.h"
 #include "link/LibUSB.h"
 #include "platform/Wait.h"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <atomic>
@@ -14,27 +11,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-
-namespace WorkerTexts {
-const TextPair Connection{QStringLiteral("Подключение"), QStringLiteral("Connection")};
-const TextPair VersionRead{QStringLiteral("Чтение версии"), QStringLiteral("Version Read")};
-const TextPair ParametersRead{QStringLiteral("Чтение параметров"), QStringLiteral("Parameters Read")};
-const TextPair DataRead{QStringLiteral("Чтение данных"), QStringLiteral("Data Read")};
-const TextPair DataArchive{QStringLiteral("Чтение архива"), QStringLiteral("Data Archive")};
-const TextPair MaterialsRead{QStringLiteral("Чтение Материалов"), QStringLiteral("Materials Read")};
-const TextPair MaterialsWrite{QStringLiteral("Запись Материалов"), QStringLiteral("Materials Write")};
-const TextPair Ready{QStringLiteral("Готово"), QStringLiteral("Ready")};
-const TextPair CheckConnection{QStringLiteral("Проверьте подключение"), QStringLiteral("Check Connection")};
-const TextPair LinkError{QStringLiteral("Ошибка связи"), QStringLiteral("Link Error")};
-const TextPair NoData{QStringLiteral("Данных нет"), QStringLiteral("No Data")};
-const TextPair CrcError{QStringLiteral("Ошибка контрольной суммы"), QStringLiteral("CRC16 Error")};
-const TextPair TimeSet{QStringLiteral("Время установлено успешно"), QStringLiteral("Time is successful")};
-// Short enough for the progress window's label; the rule file says the rest.
-const TextPair NoAccess{QStringLiteral("Нет доступа (правило 60-tlm.rules)"),
-    QStringLiteral("No access (udev rule 60-tlm.rules)")};
-const TextPair ExchangeBusy{QStringLiteral("Идёт обмен с прибором. Дождитесь его окончания."),
-    QStringLiteral("An exchange with the device is running. Wait until it ends.")};
-} // namespace WorkerTexts
 
 namespace {
 
@@ -60,8 +36,6 @@ constexpr int kClockAttempts = 8;
 // keeps refusing the same transfer this many times in a row ends it.
 constexpr int kWriteAttempts = 20;
 
-std::atomic<int> workersAlive{0};
-
 std::mutex timeSourceMutex;
 std::function<QDateTime()>& TimeSource()
 {
@@ -79,30 +53,6 @@ QDateTime CurrentTime()
     return source ? source() : QDateTime::currentDateTime();
 }
 
-// Every transfer of the exchange goes through the binding; the status label
-// follows the last one.
-class MeterLink final : public Transport {
-public:
-    int BulkWrite(const std::uint8_t* bytes, int count) override { return Note(LibUSB.BulkWrite(bytes, count)); }
-    int BulkRead(std::uint8_t* buffer, int count) override { return Note(LibUSB.BulkRead(buffer, count)); }
-
-    // The last transfer failed because the meter is no longer on the bus
-    // (unplugged, a loose cable): its handle will never work again.
-    bool MeterGone() const { return lastResult_.load() == -ENODEV; }
-
-private:
-    int Note(int result)
-    {
-        lastResult_ = result;
-        LinkStatus = TransferSucceeded(result) ? lsOk : lsTransferFailed;
-        return result;
-    }
-
-    std::atomic<int> lastResult_{0};
-};
-
-MeterLink meterLink;
-
 bool Failed(int result)
 {
     return !TransferSucceeded(result);
@@ -110,56 +60,91 @@ bool Failed(int result)
 
 } // namespace
 
-bool ExchangeIsRunning()
-{
-    return workersAlive.load() > 0;
-}
-
-bool RefuseSecondExchange()
-{
-    if (!ExchangeIsRunning())
-        return false;
-    MessageBox(Tr(WorkerTexts::ExchangeBusy), Tr(MainTexts.Warning), MessageIcon::Error);
-    return true;
-}
-
 void SetCurrentTimeSource(std::function<QDateTime()> source)
 {
     std::lock_guard lock(timeSourceMutex);
     TimeSource() = std::move(source);
 }
 
+// ---- The link -------------------------------------------------------------------
+
+int BMTreadUSB::MeterLink::BulkWrite(const std::uint8_t* bytes, int count)
+{
+    return Note(LibUSB.BulkWrite(bytes, count));
+}
+
+int BMTreadUSB::MeterLink::BulkRead(std::uint8_t* buffer, int count)
+{
+    return Note(LibUSB.BulkRead(buffer, count));
+}
+
+bool BMTreadUSB::MeterLink::MeterGone() const
+{
+    return lastResult_.load() == -ENODEV;
+}
+
+int BMTreadUSB::MeterLink::Note(int result)
+{
+    lastResult_ = result;
+    status_ = TransferSucceeded(result) ? lsOk : lsTransferFailed;
+    return result;
+}
+
 // ---- BMTreadUSB --------------------------------------------------------------
 
-BMTreadUSB::BMTreadUSB(bool createSuspended)
-    : TThread(createSuspended)
+BMTreadUSB::BMTreadUSB(Operation operation, std::shared_ptr<MeterPortMemory> port, bool createSuspended)
+    : TThread(createSuspended), MaterialNames(port->MaterialNames()), port_(std::move(port))
 {
-    ++workersAlive;
+    OperationCode = operation;
+    WorkerStep = stConnect;
 }
 
 BMTreadUSB::~BMTreadUSB()
 {
     // A worker detached before it ever ran is counted out here.
     if (!countedOut_.exchange(true))
-        --workersAlive;
+        port_->EndExchange();
 }
 
-void BMTreadUSB::Attach(ExchangeView* view)
+void BMTreadUSB::Attach(ExchangeObserver* observer)
 {
-    view_ = view;
-    // The operation belongs to the window that shows it: once that is gone,
+    view_ = observer;
+    // The operation belongs to the window that follows it: once that is gone,
     // nobody waits for the result.
-    if (view)
-        connect(view, &QObject::destroyed, this, &TThread::Detach);
+    if (observer)
+        connect(observer, &QObject::destroyed, this, &TThread::Detach);
 }
 
-// A view is only ever touched on the UI thread, where it is also destroyed.
-void BMTreadUSB::OnView(const std::function<void(ExchangeView&)>& call)
+// An observer is only ever called on the UI thread, where it is also destroyed.
+void BMTreadUSB::OnObserver(const std::function<void(ExchangeObserver&)>& call)
 {
     Synchronize([this, &call] {
         if (view_)
             call(*view_);
     });
+}
+
+void BMTreadUSB::TellNotice(Notice notice)
+{
+    OnObserver([notice](ExchangeObserver& observer) { observer.OnNotice(notice); });
+}
+
+void BMTreadUSB::TellOutcome(Outcome outcome)
+{
+    if (outcomeTold_)
+        return;
+    outcomeTold_ = true;
+    if (Detached()) {
+        if (unattended_)
+            unattended_(outcome);
+        return;
+    }
+    OnObserver([&outcome](ExchangeObserver& observer) { observer.OnOutcome(outcome); });
+}
+
+Failure BMTreadUSB::CancelFailure() const
+{
+    return Failure{checksumTrouble_ ? ExchangeFailureKind::Checksum : ExchangeFailureKind::Cancelled, CurrentLink()};
 }
 
 void BMTreadUSB::Execute()
@@ -175,10 +160,8 @@ void BMTreadUSB::Execute()
     // A worker that was stopped from outside leaves the meter closed and no
     // cancel behind for the next operation.
     LibUSB.CloseDevice();
-    if (Detached())
-        CancelRequested = 0;
     if (!countedOut_.exchange(true))
-        --workersAlive;
+        port_->EndExchange();
 }
 
 void BMTreadUSB::RunStep(std::uint8_t step)
@@ -236,7 +219,7 @@ void BMTreadUSB::AfterRepeatedPass()
         return;
     }
     if (OperationCode == opSetClock && ++failedPasses_ >= kClockAttempts) {
-        ShowBox(WorkerTexts::LinkError, MainTexts.Error, MessageIcon::Error);
+        TellOutcome(Failure{ExchangeFailureKind::LinkError, CurrentLink()});
         WorkerStep = stFinish;
         return;
     }
@@ -258,7 +241,7 @@ void BMTreadUSB::LoseMeter()
 // search when the meter has gone.
 void BMTreadUSB::RepeatOrSearch(int pauseMs)
 {
-    if (meterLink.MeterGone())
+    if (meterLink_.MeterGone())
         return LoseMeter();
     Repeat(pauseMs);
 }
@@ -309,12 +292,19 @@ void BMTreadUSB::StepConnect()
     LinkStatus = lsOk;
     Wait(kConnectPauseMs);
     const int found = LibUSB.FindDevice();
+    if (found == fdBusy) {
+        // Another program holds the meter: waiting here would hold this
+        // window until that program lets go, which the user has to arrange.
+        LinkStatus = lsBusy;
+        TellOutcome(Failure{ExchangeFailureKind::Busy, lsBusy});
+        WorkerStep = stFinish;
+        return;
+    }
     if (found != fdOpen) {
         const bool noAccess = found == fdNoAccess;
         LinkStatus = noAccess ? lsNoAccess : lsNotFound;
         if (OperationCode == opSetClock) {
-            ShowBox(noAccess ? WorkerTexts::NoAccess : WorkerTexts::CheckConnection, MainTexts.Error,
-                MessageIcon::Error);
+            TellOutcome(Failure{noAccess ? ExchangeFailureKind::NoAccess : ExchangeFailureKind::NoMeter, CurrentLink()});
             WorkerStep = stFinish;
             return;
         }
@@ -330,14 +320,15 @@ void BMTreadUSB::StepConnect()
 void BMTreadUSB::StepVersion()
 {
     SetPriority(TThreadPriority::tpNormal);
-    if (Failed(SendRequest(meterLink, cmdReadVersion)))
+    if (Failed(SendRequest(meterLink_, cmdReadVersion)))
         return RepeatOrSearch(kTransferRetryPauseMs);
     Wait(kVersionPauseMs);
     std::uint8_t answer[kVersionMax] = {};
-    const int size = ReadLengthPrefixed(meterLink, answer, kVersionMax);
+    const int size = ReadLengthPrefixed(meterLink_, answer, kVersionMax);
     if (Failed(size))
         return RepeatOrSearch(kTransferRetryPauseMs);
     NewGeneration = GenerationOfAnswer(answer, size);
+    port_->SetNewGeneration(NewGeneration);
     if (CancelRequested) {
         WorkerStep = stFinish;
         return;
@@ -353,6 +344,10 @@ void BMTreadUSB::StepVersion()
         WorkerStep = stScreen;
         ScreenChunkBuffer.fill(0);
         ScreenChunkCounter = 0;
+        if (!ScreenImageOld) {
+            ScreenImageOld = std::make_shared<TScreenImageOld>();
+            ScreenImageNew = std::make_shared<TScreenImageNew>();
+        }
         break;
     default:
         WorkerStep = stMaterialsRead;
@@ -366,107 +361,41 @@ void BMTreadUSB::StepFinish()
 {
     LibUSB.CloseDevice();
     if (CancelRequested) {
-        CancelRequested = 0;
-        CloseCaptionWindow();
+        TellOutcome(CancelFailure());
         EndWorker();
         return;
     }
-    if (OperationCode == opReadArchive) {
-        HandOverArchive(RecordCount, NewGeneration != 0);
-        records_.clear();
-        records_.shrink_to_fit();
-        missing_.clear();
-        CloseCaptionWindow();
-    } else if (OperationCode == opReadMaterials) {
-        const bool newGeneration = NewGeneration != 0;
-        OnView([newGeneration](ExchangeView& view) { view.TakeMaterials(MaterialsTable.data(), newGeneration); });
-    }
+    if (OperationCode == opReadArchive)
+        HandOverArchive();
+    else if (OperationCode == opReadMaterials)
+        TellOutcome(MaterialTableRead{MaterialsTable, MaterialNames, NewGeneration != 0});
     EndWorker();
 }
 
-void BMTreadUSB::HandOverArchive(std::uint32_t count, bool newGeneration)
+// The records go to the outcome whole: nothing is copied.
+void BMTreadUSB::HandOverArchive()
 {
-    const bool held = records_.size() >= std::size_t{count} * ArchiveRecord::kSize;
-    const ArchiveRead read{held ? records_.data() : nullptr, count, &missing_, newGeneration};
-    OnView([&read](ExchangeView& view) { view.TakeArchive(read); });
-}
-
-void BMTreadUSB::CloseCaptionWindow()
-{
-    OnView([](ExchangeView& view) { view.CloseWindow(); });
+    ArchiveRead read;
+    read.Count = RecordCount;
+    read.Records = std::move(records_);
+    read.Missing = std::move(missing_);
+    read.Missing.resize(read.Count, false);
+    read.Names = MaterialNames;
+    read.NewGeneration = NewGeneration != 0;
+    TellOutcome(std::move(read));
 }
 
 // ---- Progress -----------------------------------------------------------------
 
 void BMTreadUSB::ShowProgress()
 {
-    const std::uint8_t status = LinkStatus;
-    OnView([this, status](ExchangeView& view) { ShowProgressOnUi(view, status); });
+    progress_ = std::min(progress_, 100);
+    const Progress progress{CurrentStep(), progress_, CurrentLink()};
+    OnObserver([progress](ExchangeObserver& observer) { observer.OnProgress(progress); });
     // The "no data" text stays readable for a moment; the pause is the
     // worker's, so the windows keep working meanwhile.
-    if (status == lsNoData)
+    if (progress.link == lsNoData)
         Wait(kNoDataPauseMs);
-}
-
-void BMTreadUSB::ShowProgressOnUi(ExchangeView& view, std::uint8_t status)
-{
-    progress_ = std::min(progress_, 100);
-    view.ShowProgress(progress_);
-    auto showStatus = [&view](const TextPair& text) { view.ShowStatus(Tr(text)); };
-    auto showCaption = [&view](const TextPair& text) { view.ShowCaption(Tr(text)); };
-    switch (status) {
-    case lsOk:
-        view.ShowStatus(QString());
-        break;
-    case lsNotFound:
-        return showStatus(WorkerTexts::CheckConnection);
-    case lsTransferFailed:
-        return showStatus(WorkerTexts::LinkError);
-    case lsNoData:
-        return showStatus(WorkerTexts::NoData);
-    case lsNoAccess:
-        return showStatus(WorkerTexts::NoAccess);
-    default:
-        break;
-    }
-    switch (WorkerStep.load()) {
-    case stConnect:
-        showCaption(WorkerTexts::Connection);
-        break;
-    case stVersion:
-        showCaption(WorkerTexts::VersionRead);
-        break;
-    case stIndex:
-        showCaption(WorkerTexts::ParametersRead);
-        break;
-    case stRecords:
-        showCaption(WorkerTexts::DataRead);
-        showStatus(WorkerTexts::DataArchive);
-        break;
-    case stMaterialsRead:
-        showCaption(WorkerTexts::DataRead);
-        showStatus(WorkerTexts::MaterialsRead);
-        break;
-    case stMaterialsWrite:
-        showStatus(WorkerTexts::MaterialsWrite);
-        break;
-    case stScreen:
-        showStatus(WorkerTexts::DataRead);
-        break;
-    case stFinish:
-        showStatus(WorkerTexts::Ready);
-        view.HideProgress();
-        break;
-    default:
-        break;
-    }
-}
-
-// Boxes are shown from the UI side of a synchronous call, so a worker that
-// has been detached (its window closed, the program ending) shows none.
-void BMTreadUSB::ShowBox(const TextPair& text, const TextPair& caption, MessageIcon icon)
-{
-    Synchronize([&] { MessageBox(Tr(text), Tr(caption), icon); });
 }
 
 // ---- Materials ------------------------------------------------------------------
@@ -474,11 +403,11 @@ void BMTreadUSB::ShowBox(const TextPair& text, const TextPair& caption, MessageI
 void BMTreadUSB::StepMaterialsRead()
 {
     SetPriority(TThreadPriority::tpIdle);
-    if (Failed(SendRequest(meterLink, cmdReadMaterials)))
+    if (Failed(SendRequest(meterLink_, cmdReadMaterials)))
         return RepeatOrSearch(kTransferRetryPauseMs);
     Wait(kRequestPauseMs);
     const bool newGeneration = NewGeneration != 0;
-    if (Failed(ReadLengthPrefixed(meterLink, MaterialsTable.data(), MaterialTableSize(newGeneration))))
+    if (Failed(ReadLengthPrefixed(meterLink_, MaterialsTable.data(), MaterialTableSize(newGeneration))))
         return RepeatOrSearch(kTransferRetryPauseMs);
     const bool readingMaterials = OperationCode == opReadMaterials;
     for (int k = 0; k < MaterialCount(newGeneration); ++k) {
@@ -488,16 +417,14 @@ void BMTreadUSB::StepMaterialsRead()
                 ShowProgress();
             }
         } else {
-            ShowBox(WorkerTexts::CrcError, MainTexts.Warning, MessageIcon::Error);
+            TellNotice(Notice::ChecksumMismatch);
             LinkStatus = lsTransferFailed;
         }
     }
-    // The names are read by the windows, so they change on the UI thread.
-    Synchronize([newGeneration, readingMaterials, this] {
-        TakeMaterialNames(MaterialsTable.data(), newGeneration);
-        if (newGeneration && readingMaterials && view_)
-            view_->ShapeForNewMaterials();
-    });
+    TakeMaterialNames(MaterialsTable.data(), newGeneration, MaterialNames);
+    port_->SetMaterialNames(MaterialNames);
+    if (newGeneration && readingMaterials)
+        TellNotice(Notice::NewMaterialsLayout);
     if (readingMaterials) {
         progress_ = 100;
         WorkerStep = stFinish;
@@ -512,7 +439,7 @@ void BMTreadUSB::StepMaterialsWrite()
 {
     SetPriority(TThreadPriority::tpIdle);
     const bool newGeneration = NewGeneration != 0;
-    OnView([newGeneration](ExchangeView& view) { view.GiveMaterials(MaterialsTable.data(), newGeneration); });
+    OnObserver([this, newGeneration](ExchangeObserver& observer) { observer.GiveMaterials(MaterialsTable, newGeneration); });
     progress_ = 25;
     ShowProgress();
     Wait(kWritePauseMs);
@@ -522,10 +449,10 @@ void BMTreadUSB::StepMaterialsWrite()
         return;
     if (newGeneration)
         return EndWrite(WriteNewTable());
-    if (Failed(SendRequest(meterLink, cmdWriteMaterials)))
+    if (Failed(SendRequest(meterLink_, cmdWriteMaterials)))
         return RepeatWrite();
     Wait(kWritePauseMs);
-    if (Failed(SendLength(meterLink, MaterialRecordOld::kTableSize)))
+    if (Failed(SendLength(meterLink_, MaterialRecordOld::kTableSize)))
         return RepeatWrite();
     EndWrite(SendOldTable());
 }
@@ -534,7 +461,7 @@ void BMTreadUSB::StepMaterialsWrite()
 // again, as long as the meter is there and takes some transfers.
 void BMTreadUSB::RepeatWrite()
 {
-    if (meterLink.MeterGone() || ++failedPasses_ >= kWriteAttempts)
+    if (meterLink_.MeterGone() || ++failedPasses_ >= kWriteAttempts)
         return EndWrite(false);
     Repeat(kTransferRetryPauseMs);
 }
@@ -546,8 +473,8 @@ bool BMTreadUSB::SendOldTable()
     int failuresInARow = 0;
     while (remaining > 0) {
         const int piece = NextPieceSize(remaining);
-        if (Failed(SendBytes(meterLink, MaterialsTable.data() + (total - remaining), piece))) {
-            if (meterLink.MeterGone() || ++failuresInARow >= kWriteAttempts)
+        if (Failed(SendBytes(meterLink_, MaterialsTable.data() + (total - remaining), piece))) {
+            if (meterLink_.MeterGone() || ++failuresInARow >= kWriteAttempts)
                 return false;
             Wait(kTransferRetryPauseMs);
             continue;
@@ -567,12 +494,12 @@ bool BMTreadUSB::WriteNewTable()
 {
     bool allWritten = true;
     for (int k = 0; k < MaterialRecordNew::kCount; ++k) {
-        const bool written = !Failed(SendIndexedRequest(meterLink, cmdWriteMaterials, static_cast<std::uint16_t>(k)))
-            && !Failed(SendLength(meterLink, MaterialRecordNew::kSize))
-            && !Failed(SendBytes(meterLink, MaterialsTable.data() + MaterialRecordNew::kSize * k, MaterialRecordNew::kSize));
+        const bool written = !Failed(SendIndexedRequest(meterLink_, cmdWriteMaterials, static_cast<std::uint16_t>(k)))
+            && !Failed(SendLength(meterLink_, MaterialRecordNew::kSize))
+            && !Failed(SendBytes(meterLink_, MaterialsTable.data() + MaterialRecordNew::kSize * k, MaterialRecordNew::kSize));
         if (!written) {
             allWritten = false;
-            if (meterLink.MeterGone())
+            if (meterLink_.MeterGone())
                 break;
             continue;
         }
@@ -589,15 +516,10 @@ bool BMTreadUSB::WriteNewTable()
 // has gone meanwhile, a failure still reaches the user, in a box.
 void BMTreadUSB::EndWrite(bool allWritten)
 {
-    if (Detached()) {
-        if (!allWritten)
-            MessageBox(Tr(WorkerTexts::LinkError), Tr(MainTexts.Error), MessageIcon::Error);
-    } else {
-        OnView([allWritten](ExchangeView& view) {
-            view.HideProgress();
-            view.ShowStatus(Tr(allWritten ? WorkerTexts::Ready : WorkerTexts::LinkError));
-        });
-    }
+    if (allWritten)
+        TellOutcome(MaterialsWritten{});
+    else
+        TellOutcome(Failure{ExchangeFailureKind::LinkError, CurrentLink()});
     LibUSB.CloseDevice();
     EndWorker();
 }
@@ -606,28 +528,31 @@ void BMTreadUSB::EndWrite(bool allWritten)
 
 void BMTreadUSB::StepIndex()
 {
-    if (Failed(SendRequest(meterLink, cmdReadIndex)))
+    if (Failed(SendRequest(meterLink_, cmdReadIndex)))
         return RepeatOrSearch(kTransferRetryPauseMs);
     Wait(kRequestPauseMs);
     const bool newGeneration = NewGeneration != 0;
     // A short answer must not pass on the marker of an earlier block.
     IndexBlockBuffer.fill(0);
     if (!newGeneration) {
-        if (Failed(ReadLengthPrefixed(meterLink, IndexBlockBuffer.data(), IndexBlock::kSizeOld)))
+        if (Failed(ReadLengthPrefixed(meterLink_, IndexBlockBuffer.data(), IndexBlock::kSizeOld)))
             return RepeatOrSearch(kTransferRetryPauseMs);
         if (!IndexBlock::IsValid(IndexBlockBuffer.data(), false)) {
-            ShowBox(WorkerTexts::CrcError, MainTexts.Warning, MessageIcon::Error);
+            checksumTrouble_ = true;
+            TellNotice(Notice::ChecksumMismatch);
             return Repeat(kTransferRetryPauseMs);
         }
     } else {
-        if (Failed(ReadChunked(meterLink, IndexBlockBuffer.data(), IndexBlock::kSizeNew, ChunkRetries())))
+        if (Failed(ReadChunked(meterLink_, IndexBlockBuffer.data(), IndexBlock::kSizeNew, ChunkRetries())))
             return RepeatOrSearch(0);
         if (!IndexBlock::IsValid(IndexBlockBuffer.data(), true)) {
-            ShowBox(WorkerTexts::CrcError, MainTexts.Warning, MessageIcon::Error);
+            checksumTrouble_ = true;
+            TellNotice(Notice::ChecksumMismatch);
             LinkStatus = lsTransferFailed;
             return Repeat(kTransferRetryPauseMs);
         }
     }
+    checksumTrouble_ = false;
     if (CancelRequested) {
         WorkerStep = stFinish;
         return;
@@ -646,7 +571,7 @@ void BMTreadUSB::StepIndex()
 ChunkRetry BMTreadUSB::ChunkRetries()
 {
     return ChunkRetry{0, kChunkRetryPauseMs, [this] {
-                          if (meterLink.MeterGone() || !KeepTrying())
+                          if (meterLink_.MeterGone() || !KeepTrying())
                               return false;
                           ShowProgress();
                           return true;
@@ -661,10 +586,7 @@ bool BMTreadUSB::PrepareRecords(std::uint32_t count)
         records_.assign(std::max<std::size_t>(1, std::size_t{count} * ArchiveRecord::kSize), 0);
         missing_.assign(count, true);
     } catch (const std::bad_alloc&) {
-        Synchronize([] {
-            MessageBox(Tr(MainTexts.MemoryError), Tr(MainTexts.Warning), MessageIcon::Error);
-            QCoreApplication::exit(1);
-        });
+        TellOutcome(Failure{ExchangeFailureKind::NoMemory, CurrentLink()});
         EndWorker();
         return false;
     }
@@ -681,7 +603,7 @@ bool BMTreadUSB::MeterIsBack()
     Wait(kConnectPauseMs);
     const int found = LibUSB.FindDevice();
     if (found != fdOpen) {
-        LinkStatus = found == fdNoAccess ? lsNoAccess : lsNotFound;
+        LinkStatus = found == fdNoAccess ? lsNoAccess : found == fdBusy ? lsBusy : lsNotFound;
         return false;
     }
     LinkStatus = lsOk;
@@ -696,22 +618,22 @@ bool BMTreadUSB::ReadRecord(std::uint32_t j, bool newGeneration)
     std::uint8_t* record = records_.data() + std::size_t{j} * ArchiveRecord::kSize;
     const std::uint32_t count = RecordCount;
     if (!newGeneration) {
-        if (Failed(SendRecordRequest(meterLink, j, false))) {
+        if (Failed(SendRecordRequest(meterLink_, j, false))) {
             LinkStatus = lsTransferFailed;
-            return !meterLink.MeterGone();
+            return !meterLink_.MeterGone();
         }
         Wait(kRequestPauseMs);
-        const int size = ReadLengthPrefixed(meterLink, record, ArchiveRecord::kSize);
+        const int size = ReadLengthPrefixed(meterLink_, record, ArchiveRecord::kSize);
         if (Failed(size))
-            return !meterLink.MeterGone();
+            return !meterLink_.MeterGone();
         missing_[j] = size < ArchiveRecord::kSize;
         progress_ = static_cast<int>((95 * std::uint64_t{j} + 95) / count + 5);
     } else {
-        if (Failed(SendRecordRequest(meterLink, j, true))) {
+        if (Failed(SendRecordRequest(meterLink_, j, true))) {
             LinkStatus = lsTransferFailed;
             return false;
         }
-        if (Failed(ReadChunked(meterLink, record, ArchiveRecord::kSize, ChunkRetries())))
+        if (Failed(ReadChunked(meterLink_, record, ArchiveRecord::kSize, ChunkRetries())))
             return false;
         missing_[j] = false;
         progress_ = static_cast<int>((80 * std::uint64_t{j} + 80) / count + 20);
@@ -735,7 +657,7 @@ void BMTreadUSB::StepRecords()
     for (; nextRecord_ < RecordCount && !Terminated() && !CancelRequested; ++nextRecord_) {
         if (ReadRecord(nextRecord_, newGeneration))
             continue;
-        if (meterLink.MeterGone() && !CancelRequested) {
+        if (meterLink_.MeterGone() && !CancelRequested) {
             meterLost_ = true;
             LinkStatus = lsTransferFailed;
             return Repeat(0);
@@ -751,14 +673,14 @@ void BMTreadUSB::StepSetClock()
 {
     // Taken before the request and its pause, and afresh on every attempt.
     const auto payload = ClockRecord(CurrentTime());
-    if (Failed(SendRequest(meterLink, cmdSetClock)))
+    if (Failed(SendRequest(meterLink_, cmdSetClock)))
         return RepeatOrSearch(kTransferRetryPauseMs);
     Wait(kWritePauseMs);
-    if (Failed(SendBytes(meterLink, payload.data(), static_cast<int>(payload.size()))))
+    if (Failed(SendBytes(meterLink_, payload.data(), static_cast<int>(payload.size()))))
         return RepeatOrSearch(kTransferRetryPauseMs);
     LinkStatus = lsOk;
     ShowProgress();
-    ShowBox(WorkerTexts::TimeSet, MainTexts.Warning, MessageIcon::Information);
+    TellOutcome(ClockSet{});
     LibUSB.CloseDevice();
     EndWorker();
 }
@@ -775,28 +697,29 @@ void BMTreadUSB::StepScreen()
 
 void BMTreadUSB::StepScreenOld()
 {
-    std::uint8_t* buffer = ScreenImageOld.Bytes.data();
-    if (Failed(SendRequest(meterLink, cmdReadScreen)))
+    std::uint8_t* buffer = ScreenImageOld->Bytes.data();
+    if (Failed(SendRequest(meterLink_, cmdReadScreen)))
         return RepeatOrSearch(kTransferRetryPauseMs);
-    const int lengthRead = meterLink.BulkRead(buffer, 4);
+    const int lengthRead = meterLink_.BulkRead(buffer, 4);
     if (Failed(lengthRead) || lengthRead < 4)
         return RepeatOrSearch(kTransferRetryPauseMs);
     const std::uint32_t length = ReadU32(buffer);
     progress_ = 80;
     ShowProgress();
     const int wanted = static_cast<int>(std::min<std::uint32_t>(length, TScreenImageOld::kSize));
-    if (Failed(meterLink.BulkRead(buffer, wanted)))
+    if (Failed(meterLink_.BulkRead(buffer, wanted)))
         return RepeatOrSearch(kTransferRetryPauseMs);
     LibUSB.CloseDevice();
-    EndScreenRead();
+    EndScreenRead(false);
 }
 
 void BMTreadUSB::StepScreenNew()
 {
+    bool endedEarly = false;
     while (ScreenChunkCounter < TScreenImageNew::kChunkCount && !Terminated()) {
         const std::uint32_t c = ScreenChunkCounter;
-        if (Failed(SendIndexedRequest(meterLink, cmdReadScreen, static_cast<std::uint16_t>(c)))) {
-            if (meterLink.MeterGone())
+        if (Failed(SendIndexedRequest(meterLink_, cmdReadScreen, static_cast<std::uint16_t>(c)))) {
+            if (meterLink_.MeterGone())
                 return LoseMeter();
             LinkStatus = lsTransferFailed;
             if (!KeepTrying())
@@ -804,15 +727,16 @@ void BMTreadUSB::StepScreenNew()
             Wait(kTransferRetryPauseMs);
             continue;
         }
-        if (Failed(ReadFixed(meterLink, ScreenChunkBuffer.data(), TScreenImageNew::kChunkSize))) {
+        if (Failed(ReadFixed(meterLink_, ScreenChunkBuffer.data(), TScreenImageNew::kChunkSize))) {
             LinkStatus = lsTransferFailed;
+            endedEarly = true;
             break;
         }
         bool badChunk = false;
         if (Crc32WordsMatches(ScreenChunkBuffer.data(), TScreenImageNew::kRowBytes)) {
-            std::memcpy(ScreenImageNew.Row(static_cast<int>(c)), ScreenChunkBuffer.data(), TScreenImageNew::kRowBytes);
+            std::memcpy(ScreenImageNew->Row(static_cast<int>(c)), ScreenChunkBuffer.data(), TScreenImageNew::kRowBytes);
         } else {
-            ShowBox(WorkerTexts::CrcError, MainTexts.Warning, MessageIcon::Error);
+            TellNotice(Notice::ChecksumMismatch);
             LinkStatus = lsTransferFailed;
             badChunk = true;
         }
@@ -820,29 +744,21 @@ void BMTreadUSB::StepScreenNew()
         Wait(kScreenChunkPauseMs);
         ShowProgress();
         ScreenChunkCounter = c + 1;
-        if (CancelRequested || badChunk)
+        if (CancelRequested || badChunk) {
+            endedEarly = endedEarly || badChunk;
             break;
+        }
     }
-    EndScreenRead();
+    EndScreenRead(endedEarly);
 }
 
-// The screenshot window takes a gauge at 100 for the end of the read.
-void BMTreadUSB::EndScreenRead()
+// The gauge reaches 100, then the image goes to the outcome.
+void BMTreadUSB::EndScreenRead(bool endedEarly)
 {
     WorkerStep = stScreenDone;
     progress_ = 100;
     LibUSB.CloseDevice();
     ShowProgress();
+    TellOutcome(ScreenRead{NewGeneration != 0, ScreenImageOld, ScreenImageNew, endedEarly});
     EndWorker();
-}
-
-// ---- Starting an operation ------------------------------------------------------------
-
-BMTreadUSB* StartOperation(Operation operation, ExchangeView* view)
-{
-    WorkerStep = stConnect;
-    OperationCode = operation;
-    auto* worker = new BMTreadUSB(false);
-    worker->Attach(view);
-    return worker;
 }

@@ -1,22 +1,22 @@
 #pragma once
-// The exchange worker BMTreadUSB, and StartOperation, the one way to start an
-// operation with it.
+// The exchange worker BMTreadUSB: one object per operation, started through
+// a MeterPort (link/MeterPort.h).
 //
-// A window that starts an operation hands StartOperation a view of itself
-// (link/ExchangeView.h). The worker walks its operation's route (connect,
-// version, the operation's own steps, finish) and shows its progress and
-// hands over its results only through that view, on the UI thread. When the
-// view is destroyed with its window the worker is detached: it shows nothing
-// more, closes the meter and ends on its own, except a write that has begun,
-// which runs to its end. Finished workers free themselves.
+// It owns everything of its operation: the operation and its step, the cancel
+// flag, the link's state, the firmware generation, the record count, the
+// materials' names and the buffers. It walks its operation's route (connect,
+// version, the operation's own steps, finish) and tells its observer
+// (link/ExchangeObserver.h) typed progress, notices and one outcome, on the
+// UI thread. When the observer is destroyed with its window the worker is
+// detached: it tells nothing more, closes the meter and ends on its own,
+// except a write that has begun, which runs to its end. Finished workers free
+// themselves.
 
-#include "link/ExchangeState.h"
-#include "link/ExchangeView.h"
+#include "link/ExchangeObserver.h"
 #include "link/Frames.h"
+#include "link/MeterPort.h"
 #include "link/Records.h"
-#include "platform/MessageBox.h"
 #include "platform/WorkerThread.h"
-#include "texts/MainTexts.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -24,59 +24,38 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
-
-// What the status label shows on the next progress call (values of LinkStatus).
-enum LinkState : std::uint8_t {
-    lsOk = 0,
-    lsNoLibrary = 1,
-    lsNotFound = 2,
-    lsTransferFailed = 3,
-    lsNoData = 4,
-    // The meter is on the bus but this user may not open it.
-    lsNoAccess = 5,
-};
-
-// The worker's texts, in the language current when they are shown.
-namespace WorkerTexts {
-extern const TextPair Connection;
-extern const TextPair VersionRead;
-extern const TextPair ParametersRead;
-extern const TextPair DataRead;
-extern const TextPair DataArchive;
-extern const TextPair MaterialsRead;
-extern const TextPair MaterialsWrite;
-extern const TextPair Ready;
-extern const TextPair CheckConnection;
-extern const TextPair LinkError;
-extern const TextPair NoData;
-extern const TextPair CrcError;
-extern const TextPair TimeSet;
-extern const TextPair NoAccess;
-extern const TextPair ExchangeBusy;
-} // namespace WorkerTexts
-
-// Only one exchange may use the meter and the shared exchange values at a time.
-bool ExchangeIsRunning();
-// For a command that would start an exchange: when one is running, tells the
-// user so and returns true (the command is refused).
-bool RefuseSecondExchange();
 
 // Where the clock set takes the PC's time from; tests replace it. An empty
 // source restores the system clock.
 void SetCurrentTimeSource(std::function<QDateTime()> source);
 
+// BMTreadUSB: the exchange worker, one per operation.
 class BMTreadUSB : public TThread {
     Q_OBJECT
 
 public:
-    explicit BMTreadUSB(bool createSuspended);
+    BMTreadUSB(Operation operation, std::shared_ptr<MeterPortMemory> port, bool createSuspended = false);
     ~BMTreadUSB() override;
 
-    // The view that shows this worker's progress and takes its results; none
-    // for an operation without a window (the clock set).
-    void Attach(ExchangeView* view);
+    // The observer told of this exchange; none for an operation nobody follows.
+    void Attach(ExchangeObserver* observer);
+
+    // Any thread: the exchange goes to its finish at the next point that looks.
+    void Cancel() { CancelRequested = 1; }
+
+    Operation CurrentOperation() const { return static_cast<Operation>(OperationCode.load()); }
+    Step CurrentStep() const { return static_cast<Step>(WorkerStep.load()); }
+    LinkState CurrentLink() const { return static_cast<LinkState>(LinkStatus.load()); }
+    // The records the index block announced (0 before it has been read).
+    std::uint32_t Records() const { return RecordCount.load(); }
+
+    // Called on the worker thread when the exchange ends with nobody to tell
+    // (its window has gone), for what must reach the user anyway: a write
+    // that has begun runs to its end, and its failure must not go unseen.
+    void SetUnattendedOutcome(std::function<void(const Outcome&)> handler) { unattended_ = std::move(handler); }
 
 protected:
     void Execute() override;
@@ -93,7 +72,7 @@ private:
     void StepScreen();
     void StepScreenOld();
     void StepScreenNew();
-    void EndScreenRead();
+    void EndScreenRead(bool endedEarly);
     void StepFinish();
     void EndWorker();
 
@@ -116,16 +95,57 @@ private:
     void EndWrite(bool allWritten);
 
     void ShowProgress();
-    void ShowProgressOnUi(ExchangeView& view, std::uint8_t status);
-    void ShowBox(const TextPair& text, const TextPair& caption, MessageIcon icon);
-    void CloseCaptionWindow();
-    void HandOverArchive(std::uint32_t count, bool newGeneration);
-    // Runs call with the view on the UI thread, while there is one.
-    void OnView(const std::function<void(ExchangeView&)>& call);
+    void TellNotice(Notice notice);
+    // The one outcome: told once, the finish tells nothing more.
+    void TellOutcome(Outcome outcome);
+    Failure CancelFailure() const;
+    void HandOverArchive();
+    // Runs call with the observer on the UI thread, while there is one.
+    void OnObserver(const std::function<void(ExchangeObserver&)>& call);
     bool KeepTrying() const;
 
+    // The operation's own values; the starting port sets OperationCode and
+    // WorkerStep, Cancel sets CancelRequested, the worker the rest.
+    std::atomic<std::uint8_t> OperationCode{0};
+    std::atomic<std::uint8_t> WorkerStep{stConnect};
+    std::atomic<std::uint8_t> CancelRequested{0};
+    std::atomic<std::uint8_t> LinkStatus{lsOk};
+    // 1 when the connected meter's firmware is dated 12.12.2016 or later; selects
+    // the six- or five-column archive layout, 20 or 13 materials, the display kind.
+    std::atomic<std::uint8_t> NewGeneration{0};
+    std::atomic<std::uint32_t> RecordCount{0};
+    MaterialNameTable MaterialNames;
+    MaterialTableBytes MaterialsTable{};
+    std::array<std::uint8_t, IndexBlock::kSizeNew> IndexBlockBuffer{};
+    std::shared_ptr<TScreenImageOld> ScreenImageOld;
+    std::shared_ptr<TScreenImageNew> ScreenImageNew;
+    std::array<std::uint8_t, TScreenImageNew::kChunkSize> ScreenChunkBuffer{};
+    std::uint32_t ScreenChunkCounter = 0;
+
+    // Every transfer goes through the binding; LinkStatus follows the last one.
+    class MeterLink final : public Transport {
+    public:
+        explicit MeterLink(std::atomic<std::uint8_t>& status) : status_(status) {}
+        int BulkWrite(const std::uint8_t* bytes, int count) override;
+        int BulkRead(std::uint8_t* buffer, int count) override;
+        // The last transfer failed because the meter is no longer on the bus
+        // (unplugged, a loose cable): its handle will never work again.
+        bool MeterGone() const;
+
+    private:
+        int Note(int result);
+        std::atomic<std::uint8_t>& status_;
+        std::atomic<int> lastResult_{0};
+    };
+    MeterLink meterLink_{LinkStatus};
+
+    std::shared_ptr<MeterPortMemory> port_;
     int progress_ = 0;
-    QPointer<ExchangeView> view_;
+    QPointer<ExchangeObserver> view_;
+    std::function<void(const Outcome&)> unattended_;
+    bool outcomeTold_ = false;
+    // The step was repeating on a block that failed its checksum.
+    bool checksumTrouble_ = false;
 
     std::atomic<bool> countedOut_{false};
     bool repeat_ = false;
@@ -142,8 +162,3 @@ private:
     bool writeUnderway_ = false;
 };
 
-// Starts an operation: WorkerStep and OperationCode as a starting window sets
-// them, then a new worker attached to view (nullptr for none). The worker
-// runs once the event loop turns and frees itself when done; the returned
-// pointer is for a window that wants to follow it (keep it in a QPointer).
-BMTreadUSB* StartOperation(Operation operation, ExchangeView* view);

@@ -166,9 +166,11 @@ int TLibUSB::OpenMeter(struct usb_device* meter)
     // Selecting the configuration the meter already runs may be refused by
     // some kernels; only the claim decides whether transfers can go through.
     Entry<decltype(&usb_set_configuration)>(eSetConfiguration)(handle, kConfiguration);
-    if (Entry<decltype(&usb_claim_interface)>(eClaimInterface)(handle, kInterface) < 0) {
+    const int claimed = Entry<decltype(&usb_claim_interface)>(eClaimInterface)(handle, kInterface);
+    if (claimed < 0) {
         Entry<decltype(&usb_close)>(eClose)(handle);
-        return fdNoAccess;
+        // The kernel lets one program claim an interface at a time.
+        return claimed == -EBUSY ? fdBusy : fdNoAccess;
     }
     device_ = handle;
     return fdOpen;

@@ -1,7 +1,6 @@
 #include "link/Records.h"
 
 #include "link/Checksums.h"
-#include "link/ExchangeState.h"
 #include "platform/CodePage1251.h"
 #include "platform/GridData.h"
 #include "platform/Locale.h"
@@ -228,18 +227,28 @@ bool MaterialRecordIsValid(const std::uint8_t* table, int k, bool newGeneration)
     return newGeneration ? MaterialRecordNew::IsValid(record) : MaterialRecordOld::IsValid(record);
 }
 
-void TakeMaterialNames(const std::uint8_t* table, bool newGeneration)
+MaterialNameTable InitialMaterialNames()
+{
+    MaterialNameTable names;
+    for (int k = 0; k < 20; ++k) {
+        names[static_cast<std::size_t>(2 * k)] = QStringLiteral("Объект %1").arg(k + 1);
+        names[static_cast<std::size_t>(2 * k + 1)] = QStringLiteral("Object %1").arg(k + 1);
+    }
+    return names;
+}
+
+void TakeMaterialNames(const std::uint8_t* table, bool newGeneration, MaterialNameTable& names)
 {
     for (int k = 0; k < MaterialCount(newGeneration); ++k) {
         const std::uint8_t* record = table + MaterialRecordSize(newGeneration) * k;
         if (newGeneration) {
             const auto material = MaterialRecordNew::Decode(record);
-            MaterialNames[2 * k] = material.NameRu;
-            MaterialNames[2 * k + 1] = material.NameEn;
+            names[static_cast<std::size_t>(2 * k)] = material.NameRu;
+            names[static_cast<std::size_t>(2 * k + 1)] = material.NameEn;
         } else {
             const auto material = MaterialRecordOld::Decode(record);
-            MaterialNames[2 * k] = material.NameRu;
-            MaterialNames[2 * k + 1] = material.NameEn;
+            names[static_cast<std::size_t>(2 * k)] = material.NameRu;
+            names[static_cast<std::size_t>(2 * k + 1)] = material.NameEn;
         }
     }
 }

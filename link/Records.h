@@ -153,9 +153,15 @@ int MaterialTableSize(bool newGeneration);
 // Marker (old) or CRC-32 (new) of material k of a table.
 bool MaterialRecordIsValid(const std::uint8_t* table, int k, bool newGeneration);
 
+// The materials' names: entry 2k the Russian, 2k + 1 the English name of
+// material k (k = 0..19).
+using MaterialNameTable = std::array<QString, 40>;
+// As a fresh program has them: "Объект 1" ... "Объект 20", "Object 1" ... "Object 20".
+MaterialNameTable InitialMaterialNames();
+
 // After a materials read: both names of every material of the table into
-// MaterialNames (old: entries 0..39; new: 0..25, the rest keep their texts).
-void TakeMaterialNames(const std::uint8_t* table, bool newGeneration);
+// names (old: entries 0..39; new: 0..25, the rest keep their texts).
+void TakeMaterialNames(const std::uint8_t* table, bool newGeneration, MaterialNameTable& names);
 
 // ---- Expected value coding -------------------------------------------------
 

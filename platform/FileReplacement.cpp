@@ -327,7 +327,7 @@ ReplacementConsent::ReplacementConsent(const QString& target)
     static const TextPair question = {QStringLiteral("Файл \"%1\" только для чтения. Заменить его?"),
                                       QStringLiteral("The file \"%1\" is read-only. Replace it?")};
     static const TextPair caption = {QStringLiteral("Внимание"), QStringLiteral("Warning")};
-    if (AskQuestion(Tr(question).arg(QDir::toNativeSeparators(target)), Tr(caption)))
+    if (AskYesNo(Tr(question).arg(QDir::toNativeSeparators(target)), Tr(caption)))
         allowed_.emplace(target);
     else
         refused_ = true;

@@ -54,18 +54,18 @@ void MessageBox(const QString& text, const QString& caption, MessageIcon icon)
 
 namespace {
 
-QuestionHandler& QuestionHandlerSet()
+YesNoHandler& YesNoHandlerSet()
 {
-    static QuestionHandler handler;
+    static YesNoHandler handler;
     return handler;
 }
-QuestionHandler& QuestionPresenter()
+YesNoHandler& YesNoPresenter()
 {
-    static QuestionHandler presenter;
+    static YesNoHandler presenter;
     return presenter;
 }
 
-QuestionHandler CurrentQuestion(QuestionHandler& which)
+YesNoHandler CurrentYesNo(YesNoHandler& which)
 {
     std::lock_guard lock(handlerMutex);
     return which;
@@ -73,11 +73,11 @@ QuestionHandler CurrentQuestion(QuestionHandler& which)
 
 } // namespace
 
-bool AskQuestion(const QString& text, const QString& caption)
+bool AskYesNo(const QString& text, const QString& caption)
 {
-    if (const QuestionHandler handler = CurrentQuestion(QuestionHandlerSet()))
+    if (const YesNoHandler handler = CurrentYesNo(YesNoHandlerSet()))
         return handler(text, caption);
-    const QuestionHandler presenter = CurrentQuestion(QuestionPresenter());
+    const YesNoHandler presenter = CurrentYesNo(YesNoPresenter());
     QCoreApplication* app = QCoreApplication::instance();
     if (!presenter || !app)
         return false;
@@ -89,16 +89,16 @@ bool AskQuestion(const QString& text, const QString& caption)
     return answer;
 }
 
-void SetQuestionPresenter(QuestionHandler presenter)
+void SetYesNoPresenter(YesNoHandler presenter)
 {
     std::lock_guard lock(handlerMutex);
-    QuestionPresenter() = std::move(presenter);
+    YesNoPresenter() = std::move(presenter);
 }
 
-void SetQuestionHandler(QuestionHandler handler)
+void SetYesNoHandler(YesNoHandler handler)
 {
     std::lock_guard lock(handlerMutex);
-    QuestionHandlerSet() = std::move(handler);
+    YesNoHandlerSet() = std::move(handler);
 }
 
 void SetMessageBoxPresenter(MessageBoxHandler presenter)

@@ -25,9 +25,9 @@ void SetMessageBoxHandler(MessageBoxHandler handler);
 
 // A question with Yes and No (No the default), on the UI thread: true for Yes.
 // Without a presenter (no application object) nobody can answer: false.
-bool AskQuestion(const QString& text, const QString& caption);
+bool AskYesNo(const QString& text, const QString& caption);
 
-using QuestionHandler = std::function<bool(const QString& text, const QString& caption)>;
-void SetQuestionPresenter(QuestionHandler presenter);
+using YesNoHandler = std::function<bool(const QString& text, const QString& caption)>;
+void SetYesNoPresenter(YesNoHandler presenter);
 // Tests answer instead; an empty handler restores the presenter.
-void SetQuestionHandler(QuestionHandler handler);
+void SetYesNoHandler(YesNoHandler handler);

@@ -45,7 +45,7 @@ void ShowBoxWindow(const QString& text, const QString& caption, MessageIcon icon
     loop.exec();
 }
 
-bool ShowQuestionWindow(const QString& text, const QString& caption)
+bool ShowYesNoWindow(const QString& text, const QString& caption)
 {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
@@ -63,5 +63,5 @@ bool ShowQuestionWindow(const QString& text, const QString& caption)
 void UseMessageBoxWindows()
 {
     SetMessageBoxPresenter(ShowBoxWindow);
-    SetQuestionPresenter(ShowQuestionWindow);
+    SetYesNoPresenter(ShowYesNoWindow);
 }

@@ -220,6 +220,12 @@ int TThread::RunningCount()
     return static_cast<int>(std::count_if(workers.begin(), workers.end(), [](TThread* w) { return w->isRunning(); }));
 }
 
+int TThread::UnfinishedCount()
+{
+    const auto workers = RegisteredWorkers();
+    return static_cast<int>(std::count_if(workers.begin(), workers.end(), [](TThread* w) { return !w->isFinished(); }));
+}
+
 bool TThread::DetachAllAndWait(int timeoutMs)
 {
     for (TThread* worker : RegisteredWorkers())

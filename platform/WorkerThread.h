@@ -60,6 +60,8 @@ public:
 
     // Workers created and not yet finished.
     static int RunningCount();
+    // Workers created and not yet finished, whether started yet or not.
+    static int UnfinishedCount();
     // UI thread: detaches every running worker and serves events until all
     // have finished or timeoutMs has passed. Returns true when none is left.
     static bool DetachAllAndWait(int timeoutMs);

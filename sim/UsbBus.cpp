@@ -110,6 +110,9 @@ struct UsbBus::Device : LaneDevice {
     std::deque<Urb*> pending; // not completed: timeouts, until the library discards them
     std::deque<Urb*> done;    // completed, waiting to be reaped
     std::set<UMockdevIoctlClient*> hidden; // opened by a scan that must not see the device
+    // The client (one open of the node by a program under the preload) that
+    // has claimed interface 0, as the kernel keeps one claim per interface.
+    UMockdevIoctlClient* claimHolder = nullptr;
 
     // URBs submitted through the in-process lane: the caller's own structs.
     struct LaneUrb {
@@ -131,6 +134,7 @@ struct UsbBus::Device : LaneDevice {
             Release(urb);
         for (Urb* urb : done)
             Release(urb);
+        ForgetHolder();
         if (handler)
             g_object_unref(handler);
     }
@@ -141,6 +145,8 @@ struct UsbBus::Device : LaneDevice {
     {
         std::lock_guard lock(mutex);
         hidden.erase(client);
+        if (claimHolder == client)
+            ForgetHolder();
         for (auto* list : {&pending, &done})
             for (auto it = list->begin(); it != list->end();)
                 if ((*it)->owner == client) {
@@ -206,6 +212,39 @@ struct UsbBus::Device : LaneDevice {
         if (claim)
             meter->With([](MeterModel& m) { m.NoteClaimed(); });
         return 0;
+    }
+
+    // Another open of the node, still connected, holds the claim: a second
+    // program is refused as the kernel refuses it.
+    bool HeldByAnother(UMockdevIoctlClient* client, bool claim)
+    {
+        if (!claim)
+            return false;
+        std::lock_guard lock(mutex);
+        if (claimHolder && claimHolder != client && !umockdev_ioctl_client_get_connected(claimHolder))
+            ForgetHolder();
+        return claimHolder && claimHolder != client;
+    }
+
+    // The holder is kept referenced, so asking it whether it is still
+    // connected never reads a client umockdev has let go.
+    void NoteHolder(UMockdevIoctlClient* client, bool claim)
+    {
+        std::lock_guard lock(mutex);
+        if (claim && claimHolder != client) {
+            ForgetHolder();
+            claimHolder = static_cast<UMockdevIoctlClient*>(g_object_ref(client));
+        } else if (!claim && claimHolder == client) {
+            ForgetHolder();
+        }
+    }
+
+    // With the device's mutex held.
+    void ForgetHolder()
+    {
+        if (claimHolder)
+            g_object_unref(claimHolder);
+        claimHolder = nullptr;
     }
 
     static int ErrnoOf(Outcome outcome)
@@ -341,7 +380,11 @@ struct UsbBus::Device : LaneDevice {
         } else if (request == USBDEVFS_SETCONFIGURATION) {
             code = SetConfiguration(*reinterpret_cast<unsigned*>(data->data));
         } else if (request == USBDEVFS_CLAIMINTERFACE || request == USBDEVFS_RELEASEINTERFACE) {
-            code = ClaimInterface(*reinterpret_cast<unsigned*>(data->data), request == USBDEVFS_CLAIMINTERFACE);
+            const bool claim = request == USBDEVFS_CLAIMINTERFACE;
+            code = HeldByAnother(client, claim) ? EBUSY
+                                                : ClaimInterface(*reinterpret_cast<unsigned*>(data->data), claim);
+            if (code == 0)
+                NoteHolder(client, claim);
         } else if (request == USBDEVFS_SUBMITURB) {
             code = Submit(client, data);
         } else if (request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY) {

@@ -1,6 +1,5 @@
 #include "tables/ArchiveTable.h"
 
-#include "link/ExchangeState.h"
 #include "platform/GridData.h"
 #include "platform/Locale.h"
 #include "texts/MainTexts.h"
@@ -12,10 +11,10 @@
 #include <bit>
 #include <unordered_map>
 
-QString MaterialNameText(std::uint8_t material)
+QString MaterialNameText(std::uint8_t material, const MaterialNameTable& names)
 {
     if (material <= 19)
-        return MaterialNames[2 * material + (Lang == 1 ? 1 : 0)];
+        return names[static_cast<std::size_t>(2 * material + (Lang == 1 ? 1 : 0))];
     return QString::number(material + 1);
 }
 
@@ -27,7 +26,7 @@ namespace {
 // UI thread.
 class ArchiveRowTexter {
 public:
-    explicit ArchiveRowTexter(bool newGeneration) : newGeneration_(newGeneration)
+    ArchiveRowTexter(bool newGeneration, const MaterialNameTable& names) : newGeneration_(newGeneration), names_(names)
     {
         Formats().LongTimeFormat = QStringLiteral("hh:mm:ss");
     }
@@ -50,7 +49,7 @@ private:
     const QString& Material(std::uint8_t material)
     {
         if (!materialKnown_[material]) {
-            materials_[material] = MaterialNameText(material);
+            materials_[material] = MaterialNameText(material, names_);
             materialKnown_[material] = true;
         }
         return materials_[material];
@@ -77,6 +76,7 @@ private:
     }
 
     bool newGeneration_;
+    const MaterialNameTable& names_;
     std::array<QString, 256> materials_;
     std::array<bool, 256> materialKnown_{};
     std::unordered_map<std::uint64_t, QString> ranges_;
@@ -95,14 +95,15 @@ void ShapeArchiveTable(GridData& grid, int rows, int cols)
 
 } // namespace
 
-QStringList ArchiveRowTexts(const ArchiveRecord& record, bool newGeneration)
+QStringList ArchiveRowTexts(const ArchiveRecord& record, bool newGeneration, const MaterialNameTable& names)
 {
     QStringList row;
-    ArchiveRowTexter(newGeneration).Write(record, [&row](const QString& text) { row << text; });
+    ArchiveRowTexter(newGeneration, names).Write(record, [&row](const QString& text) { row << text; });
     return row;
 }
 
-void FillArchiveTable(GridData& grid, const std::uint8_t* records, std::uint32_t count, bool newGeneration)
+void FillArchiveTable(GridData& grid, const std::uint8_t* records, std::uint32_t count, bool newGeneration,
+                      const MaterialNameTable& names)
 {
     if (count == 0) {
         // Shrinking to the header alone dropped the fixed row; the table keeps
@@ -118,7 +119,7 @@ void FillArchiveTable(GridData& grid, const std::uint8_t* records, std::uint32_t
         grid.SetFixedRows(1);
     for (int col = 0; col < header.size(); ++col)
         grid.SetCell(col, 0, header[col]);
-    ArchiveRowTexter texter(newGeneration);
+    ArchiveRowTexter texter(newGeneration, names);
     for (std::uint32_t j = 0; j < count; ++j) {
         const int row = static_cast<int>(j) + 1;
         int col = 0;
@@ -128,9 +129,9 @@ void FillArchiveTable(GridData& grid, const std::uint8_t* records, std::uint32_t
 }
 
 void TakeArchiveRead(GridData& grid, const std::uint8_t* records, std::uint32_t count,
-                     const std::vector<bool>& missing, bool newGeneration)
+                     const std::vector<bool>& missing, bool newGeneration, const MaterialNameTable& names)
 {
-    FillArchiveTable(grid, records, records ? count : 0, newGeneration);
+    FillArchiveTable(grid, records, records ? count : 0, newGeneration, names);
     if (!records)
         return;
     for (std::uint32_t j = 0; j < count && j < missing.size(); ++j) {

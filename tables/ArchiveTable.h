@@ -19,8 +19,9 @@ class GridData;
 // time bytes only, so one bad field does not hide the other.
 // A material number above 19 has no name: the cell shows the number the
 // materials window gives that material (m + 1), never a name of another entry.
-QStringList ArchiveRowTexts(const ArchiveRecord& record, bool newGeneration);
-QString MaterialNameText(std::uint8_t material);
+// Names are those the read brought with the records.
+QStringList ArchiveRowTexts(const ArchiveRecord& record, bool newGeneration, const MaterialNameTable& names);
+QString MaterialNameText(std::uint8_t material, const MaterialNameTable& names);
 inline const QString kNotANumberText = QStringLiteral("NAN");
 
 // The archive table after a read of `count` records (count x 28 bytes):
@@ -28,11 +29,12 @@ inline const QString kNotANumberText = QStringLiteral("NAN");
 // generation and one row per record. With none, the header row keeps its
 // texts and one empty row follows it. Row 0 stays the fixed header row.
 // Call it on the thread that owns the grid's view.
-void FillArchiveTable(GridData& grid, const std::uint8_t* records, std::uint32_t count, bool newGeneration);
+void FillArchiveTable(GridData& grid, const std::uint8_t* records, std::uint32_t count, bool newGeneration,
+                      const MaterialNameTable& names);
 
 // The table after an archive read: FillArchiveTable with the records that
 // came, then every row of a record that did not arrive whole reads "NAN" in
 // every cell (missing[j] for record j). Without records the read left the
 // table as an empty archive.
 void TakeArchiveRead(GridData& grid, const std::uint8_t* records, std::uint32_t count,
-                     const std::vector<bool>& missing, bool newGeneration);
+                     const std::vector<bool>& missing, bool newGeneration, const MaterialNameTable& names);

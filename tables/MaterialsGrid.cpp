@@ -1,6 +1,5 @@
 #include "tables/MaterialsGrid.h"
 
-#include "link/ExchangeState.h"
 #include "link/Records.h"
 #include "platform/GridData.h"
 #include "platform/Locale.h"
@@ -29,14 +28,14 @@ void ShapeMaterialsGridForNewGeneration(GridData& grid)
     grid.SetRowCount(14);
 }
 
-void FillMaterialsGrid(GridData& grid, const std::uint8_t* table, bool newGeneration)
+void FillMaterialsGrid(GridData& grid, const std::uint8_t* table, bool newGeneration, const MaterialNameTable& names)
 {
     grid.SetRowCount(21);
     for (int k = 0; k < MaterialCount(newGeneration); ++k) {
         const std::uint8_t* record = table + MaterialRecordSize(newGeneration) * k;
         const int row = k + 1;
         grid.SetCell(0, row, QString::number(k + 1));
-        grid.SetCell(1, row, MaterialNames[2 * k + LangIndex()]);
+        grid.SetCell(1, row, names[static_cast<std::size_t>(2 * k + LangIndex())]);
         if (newGeneration) {
             const auto material = MaterialRecordNew::Decode(record);
             grid.SetCell(2, row, FormatFloat(QStringLiteral("0.00"), static_cast<double>(CodedToExpected(material.Coded))));
@@ -93,18 +92,18 @@ void BuildOldMaterial(std::uint8_t* record, const GridData& grid, int row, const
 
 } // namespace
 
-void BuildMaterialTable(std::uint8_t* table, const GridData& grid, bool newGeneration)
+void BuildMaterialTable(std::uint8_t* table, const GridData& grid, bool newGeneration, const MaterialNameTable& names)
 {
     const int here = LangIndex();
     for (int k = 0; k < MaterialCount(newGeneration); ++k) {
         std::uint8_t* record = table + MaterialRecordSize(newGeneration) * k;
         const int row = k + 1;
-        QString names[2];
-        names[here] = grid.Cell(1, row);
-        names[1 - here] = MaterialNames[2 * k + (1 - here)];
+        QString both[2];
+        both[here] = grid.Cell(1, row);
+        both[1 - here] = names[static_cast<std::size_t>(2 * k + (1 - here))];
         if (newGeneration)
-            BuildNewMaterial(record, grid, row, names);
+            BuildNewMaterial(record, grid, row, both);
         else
-            BuildOldMaterial(record, grid, row, names);
+            BuildOldMaterial(record, grid, row, both);
     }
 }

@@ -1,23 +1,187 @@
 #include "windows/ExchangeWidgets.h"
 
+#include "link/MeterPort.h"
+#include "platform/MessageBox.h"
 #include "platform/StringGrid.h"
 #include "tables/ArchiveTable.h"
 #include "tables/MaterialsGrid.h"
+#include "texts/MainTexts.h"
+#include "texts/WorkerTexts.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QWidget>
 
+namespace {
+
+// Overloaded lambdas for std::visit.
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+void ShowErrorBox(const TextPair& text, const TextPair& caption)
+{
+    MessageBox(Tr(text), Tr(caption), MessageIcon::Error);
+}
+
+// The text of a link that keeps an operation from going on; nullptr when it
+// is in order.
+const TextPair* LinkTrouble(LinkState link)
+{
+    switch (link) {
+    case lsNotFound: return &WorkerTexts::CheckConnection;
+    case lsTransferFailed: return &WorkerTexts::LinkError;
+    case lsNoData: return &WorkerTexts::NoData;
+    case lsNoAccess: return &WorkerTexts::NoAccess;
+    case lsBusy: return &WorkerTexts::MeterBusy;
+    default: return nullptr;
+    }
+}
+
+// A failure a box tells whatever window started the exchange; false for
+// those that end without one.
+bool ShowFailureBox(ExchangeFailureKind kind)
+{
+    switch (kind) {
+    case ExchangeFailureKind::NoMeter: ShowErrorBox(WorkerTexts::CheckConnection, MainTexts.Error); return true;
+    case ExchangeFailureKind::NoAccess: ShowErrorBox(WorkerTexts::NoAccess, MainTexts.Error); return true;
+    case ExchangeFailureKind::Busy: ShowErrorBox(WorkerTexts::MeterBusyBox, MainTexts.Error); return true;
+    case ExchangeFailureKind::LinkError: ShowErrorBox(WorkerTexts::LinkError, MainTexts.Error); return true;
+    case ExchangeFailureKind::NoMemory:
+        ShowErrorBox(MainTexts.MemoryError, MainTexts.Warning);
+        QCoreApplication::exit(1);
+        return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
 ExchangeWidgets::ExchangeWidgets(QObject* owner, QProgressBar* gauge, QWidget* captionWindow, QLabel* statusLabel,
                                  TStringGrid* grid)
-    : ExchangeView(owner), gauge_(gauge), captionWindow_(captionWindow), statusLabel_(statusLabel), grid_(grid)
+    : ExchangeObserver(owner), gauge_(gauge), captionWindow_(captionWindow), statusLabel_(statusLabel), grid_(grid)
 {
 }
 
-void ExchangeWidgets::ShowProgress(int percent)
+void ExchangeWidgets::OnProgress(const Progress& progress)
 {
     if (gauge_)
-        gauge_->setValue(percent);
+        gauge_->setValue(progress.percent);
+    if (progress.link == lsOk)
+        ShowStatus(QString());
+    else if (const TextPair* trouble = LinkTrouble(progress.link))
+        return ShowStatus(Tr(*trouble));
+    switch (progress.step) {
+    case stConnect:
+        ShowCaption(Tr(WorkerTexts::Connection));
+        break;
+    case stVersion:
+        ShowCaption(Tr(WorkerTexts::VersionRead));
+        break;
+    case stIndex:
+        ShowCaption(Tr(WorkerTexts::ParametersRead));
+        break;
+    case stRecords:
+        ShowCaption(Tr(WorkerTexts::DataRead));
+        ShowStatus(Tr(WorkerTexts::DataArchive));
+        break;
+    case stMaterialsRead:
+        ShowCaption(Tr(WorkerTexts::DataRead));
+        ShowStatus(Tr(WorkerTexts::MaterialsRead));
+        break;
+    case stMaterialsWrite:
+        ShowStatus(Tr(WorkerTexts::MaterialsWrite));
+        break;
+    case stScreen:
+        ShowStatus(Tr(WorkerTexts::DataRead));
+        break;
+    case stFinish:
+        ShowStatus(Tr(WorkerTexts::Ready));
+        HideProgress();
+        break;
+    default:
+        break;
+    }
+}
+
+void ExchangeWidgets::OnNotice(Notice notice)
+{
+    switch (notice) {
+    case Notice::ChecksumMismatch:
+        ShowErrorBox(WorkerTexts::CrcError, MainTexts.Warning);
+        break;
+    case Notice::NewMaterialsLayout:
+        if (grid_)
+            ShapeMaterialsGridForNewGeneration(grid_->Data());
+        break;
+    }
+}
+
+void ExchangeWidgets::OnOutcome(const Outcome& outcome)
+{
+    std::visit(Overloaded{
+                   [this](const ArchiveRead& read) {
+                       if (grid_) {
+                           TakeArchiveRead(grid_->Data(), read.RecordBytes(), read.Count, read.Missing,
+                                           read.NewGeneration, read.Names);
+                           if (OnArchiveTaken)
+                               OnArchiveTaken();
+                       }
+                       CloseWindow();
+                   },
+                   [this](const MaterialTableRead& read) {
+                       if (grid_)
+                           FillMaterialsGrid(grid_->Data(), read.Table.data(), read.NewGeneration, read.Names);
+                       if (OnMaterialsTaken)
+                           OnMaterialsTaken(read);
+                   },
+                   [this](const ScreenRead& read) {
+                       if (OnScreenTaken)
+                           OnScreenTaken(read);
+                   },
+                   [](const ClockSet&) {},
+                   [this](const MaterialsWritten&) {
+                       HideProgress();
+                       ShowStatus(Tr(WorkerTexts::Ready));
+                   },
+                   [this](const Failure& failure) { TakeFailure(failure); },
+               },
+               outcome);
+    if (OnEnded)
+        OnEnded();
+}
+
+// A write that did not go through whole must not end in "Ready"; a cancel
+// closes the window that showed the step, leaving the grid as it was.
+void ExchangeWidgets::TakeFailure(const Failure& failure)
+{
+    switch (failure.Kind) {
+    case ExchangeFailureKind::LinkError:
+        HideProgress();
+        ShowStatus(Tr(WorkerTexts::LinkError));
+        return;
+    case ExchangeFailureKind::Cancelled:
+    case ExchangeFailureKind::Checksum:
+        CloseWindow();
+        return;
+    default:
+        ShowFailureBox(failure.Kind);
+        CloseWindow();
+        return;
+    }
+}
+
+void ExchangeWidgets::GiveMaterials(MaterialTableBytes& table, bool newGeneration)
+{
+    MaterialNameTable names = InitialMaterialNames();
+    if (MaterialsLastRead)
+        MaterialsLastRead(table, names);
+    if (grid_)
+        BuildMaterialTable(table.data(), grid_->Data(), newGeneration, names);
 }
 
 void ExchangeWidgets::HideProgress()
@@ -44,31 +208,25 @@ void ExchangeWidgets::CloseWindow()
         captionWindow_->close();
 }
 
-void ExchangeWidgets::TakeArchive(const ArchiveRead& read)
+void ClockSetBoxes::OnOutcome(const Outcome& outcome)
 {
-    static const std::vector<bool> noneMissing;
-    if (!grid_)
-        return;
-    TakeArchiveRead(grid_->Data(), read.Records, read.Count, read.Missing ? *read.Missing : noneMissing,
-                    read.NewGeneration);
-    if (OnArchiveTaken)
-        OnArchiveTaken();
+    if (std::holds_alternative<ClockSet>(outcome))
+        MessageBox(Tr(WorkerTexts::TimeSet), Tr(MainTexts.Warning), MessageIcon::Information);
+    else if (const auto* failure = std::get_if<Failure>(&outcome))
+        ShowFailureBox(failure->Kind);
+    deleteLater();
 }
 
-void ExchangeWidgets::ShapeForNewMaterials()
+void ShowUnattendedOutcome(const Outcome& outcome)
 {
-    if (grid_)
-        ShapeMaterialsGridForNewGeneration(grid_->Data());
+    if (const auto* failure = std::get_if<Failure>(&outcome); failure && failure->Kind == ExchangeFailureKind::LinkError)
+        ShowErrorBox(WorkerTexts::LinkError, MainTexts.Error);
 }
 
-void ExchangeWidgets::TakeMaterials(const std::uint8_t* table, bool newGeneration)
+bool RefuseSecondExchange(const MeterPort& port)
 {
-    if (grid_)
-        FillMaterialsGrid(grid_->Data(), table, newGeneration);
-}
-
-void ExchangeWidgets::GiveMaterials(std::uint8_t* table, bool newGeneration)
-{
-    if (grid_)
-        BuildMaterialTable(table, grid_->Data(), newGeneration);
+    if (!port.ExchangeIsRunning())
+        return false;
+    ShowErrorBox(WorkerTexts::ExchangeBusy, MainTexts.Warning);
+    return true;
 }

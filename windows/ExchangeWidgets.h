@@ -1,46 +1,72 @@
 #pragma once
-// The view an exchange worker sees of a window (link/ExchangeView.h): the
-// window's gauge, status label and caption, and the grid that takes or gives
-// the results. It lives as the window's child, so the worker lets go of the
-// window when the window goes.
+// Where an exchange's typed facts (link/ExchangeObserver.h) become what the
+// user sees: the window's gauge, status label and caption, the grid that
+// takes the results, and the boxes. It lives as the window's child, so the
+// exchange lets go of the window when the window goes.
 
-#include "link/ExchangeView.h"
+#include "link/ExchangeObserver.h"
 
 #include <QPointer>
 
 #include <functional>
 
+class MeterPort;
 class QLabel;
 class QProgressBar;
 class QWidget;
 class TStringGrid;
 
-class ExchangeWidgets : public ExchangeView {
+class ExchangeWidgets : public ExchangeObserver {
     Q_OBJECT
 
 public:
-    // Any of the widgets may be nullptr; owner is the window the view belongs to.
+    // Any of the widgets may be nullptr; owner is the window the observer belongs to.
     ExchangeWidgets(QObject* owner, QProgressBar* gauge, QWidget* captionWindow, QLabel* statusLabel,
                     TStringGrid* grid = nullptr);
 
-    void ShowProgress(int percent) override;
-    void HideProgress() override;
-    void ShowStatus(const QString& text) override;
-    void ShowCaption(const QString& text) override;
-    void CloseWindow() override;
-
-    void TakeArchive(const ArchiveRead& read) override;
-    void ShapeForNewMaterials() override;
-    void TakeMaterials(const std::uint8_t* table, bool newGeneration) override;
-    void GiveMaterials(std::uint8_t* table, bool newGeneration) override;
+    void OnProgress(const Progress& progress) override;
+    void OnNotice(Notice notice) override;
+    void OnOutcome(const Outcome& outcome) override;
+    void GiveMaterials(MaterialTableBytes& table, bool newGeneration) override;
 
     // After a read has put the archive into the grid (not after a cancel,
     // which leaves the grid as it was).
     std::function<void()> OnArchiveTaken;
+    // After a materials read has filled the grid: what a write builds on.
+    std::function<void(const MaterialTableRead&)> OnMaterialsTaken;
+    // A write's starting point: the table and names as last read.
+    std::function<void(MaterialTableBytes& table, MaterialNameTable& names)> MaterialsLastRead;
+    // The display image of a screen read.
+    std::function<void(const ScreenRead&)> OnScreenTaken;
+    // After every outcome, whatever it was.
+    std::function<void()> OnEnded;
 
 private:
+    void ShowStatus(const QString& text);
+    void ShowCaption(const QString& text);
+    void HideProgress();
+    void CloseWindow();
+    void TakeFailure(const Failure& failure);
+
     QPointer<QProgressBar> gauge_;
     QPointer<QWidget> captionWindow_;
     QPointer<QLabel> statusLabel_;
     QPointer<TStringGrid> grid_;
 };
+
+// The clock set has no window: its outcome comes as a box, success or not.
+class ClockSetBoxes : public ExchangeObserver {
+    Q_OBJECT
+
+public:
+    using ExchangeObserver::ExchangeObserver;
+    void OnOutcome(const Outcome& outcome) override;
+};
+
+// For an exchange whose window has gone (a write runs to its end): what
+// must still reach the user, in a box. Runs on the worker's thread.
+void ShowUnattendedOutcome(const Outcome& outcome);
+
+// For a command that would start an exchange: when one of port's is running,
+// tells the user so and returns true (the command is refused).
+bool RefuseSecondExchange(const MeterPort& port);

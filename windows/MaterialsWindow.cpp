@@ -1,7 +1,7 @@
 #include "windows/MaterialsWindow.h"
 
-#include "link/ExchangeState.h"
 #include "link/ExchangeWorker.h"
+#include "link/MeterPort.h"
 #include "platform/MessageBox.h"
 #include "platform/Question.h"
 #include "platform/StringGrid.h"
@@ -56,35 +56,12 @@ const TextPair kWrite{QStringLiteral("Записать"), QStringLiteral("Write"
 const TextPair kDiscard{QStringLiteral("Не записывать"), QStringLiteral("Discard")};
 const TextPair kCancel{QStringLiteral("Отмена"), QStringLiteral("Cancel")};
 
-// The window's view of its exchange, told when the grid and the meter agree:
-// after a read has filled it and when a write takes it.
-class MaterialsExchangeView : public ExchangeWidgets {
-public:
-    MaterialsExchangeView(TForm3* window, std::function<void()> onAgreed)
-        : ExchangeWidgets(window, window->CGauge1, nullptr, window->Label1, window->StringGrid1),
-          onAgreed_(std::move(onAgreed))
-    {
-    }
-
-    void TakeMaterials(const std::uint8_t* table, bool newGeneration) override
-    {
-        ExchangeWidgets::TakeMaterials(table, newGeneration);
-        onAgreed_();
-    }
-    void GiveMaterials(std::uint8_t* table, bool newGeneration) override
-    {
-        ExchangeWidgets::GiveMaterials(table, newGeneration);
-        onAgreed_();
-    }
-
-private:
-    std::function<void()> onAgreed_;
-};
-
 } // namespace
 
-TForm3::TForm3(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+TForm3::TForm3(QWidget* parent, MeterPort* port)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      ownPort_(port ? nullptr : std::make_unique<MeterPort>()), port_(port ? port : ownPort_.get()),
+      names_(port_->MaterialNames())
 {
     StringGrid1 = new TStringGrid(this);
     GridData& grid = StringGrid1->Data();
@@ -161,7 +138,7 @@ void TForm3::resizeEvent(QResizeEvent* event)
 
 void TForm3::StringGrid1SetEditText(QObject*, int ACol, int ARow, const QString& Value)
 {
-    const bool newGeneration = NewGeneration != 0;
+    const bool newGeneration = NewGeneration();
     if (ACol == mcName) {
         const StorableName name = KeepStorableName(Value, newGeneration);
         if (name.Kept != Value)
@@ -193,9 +170,9 @@ void TForm3::StringGrid1KeyPress(QObject*, QChar& Key)
 
 void TForm3::Button1Click(QObject*)
 {
-    if (RefuseSecondExchange())
+    if (RefuseSecondExchange(*port_))
         return;
-    if (!NewGeneration && !RangesAreOrdered())
+    if (!NewGeneration() && !RangesAreOrdered())
         return;
     if (!NumbersAreComplete())
         return;
@@ -203,10 +180,32 @@ void TForm3::Button1Click(QObject*)
     CGauge1->setVisible(true);
 }
 
+bool TForm3::NewGeneration() const
+{
+    return port_->NewGeneration() != 0;
+}
+
 BMTreadUSB* TForm3::StartExchange(int operation)
 {
-    auto* worker = StartOperation(static_cast<Operation>(operation),
-                                  new MaterialsExchangeView(this, [this] { TableMatchesMeter(); }));
+    auto* view = new ExchangeWidgets(this, CGauge1, nullptr, Label1, StringGrid1);
+    view->OnMaterialsTaken = [this](const MaterialTableRead& read) {
+        lastTable_ = read.Table;
+        names_ = read.Names;
+        TableMatchesMeter();
+    };
+    view->MaterialsLastRead = [this](MaterialTableBytes& table, MaterialNameTable& names) {
+        table = lastTable_;
+        names = names_;
+        TableMatchesMeter();
+    };
+    auto* worker = port_->Start(static_cast<Operation>(operation), view);
+    if (!worker) {
+        delete view;
+        return nullptr;
+    }
+    // A write that has begun runs to its end when this window closes; its
+    // failure then still reaches the user.
+    worker->SetUnattendedOutcome(ShowUnattendedOutcome);
     worker_ = worker;
     Button1->setEnabled(false);
     connect(worker, &QObject::destroyed, this, [this] { Button1->setEnabled(true); });
@@ -226,7 +225,7 @@ bool TForm3::RangesAreOrdered()
 
 bool TForm3::NumbersAreComplete()
 {
-    const std::optional<MaterialCell> cell = FirstIncompleteCell(StringGrid1->Data(), NewGeneration != 0);
+    const std::optional<MaterialCell> cell = FirstIncompleteCell(StringGrid1->Data(), NewGeneration());
     if (!cell)
         return true;
     StringGrid1->SetCurrentCell(cell->Col, cell->Row);

@@ -4,13 +4,17 @@
 // device". Every keystroke is checked; the exchanges themselves are the
 // worker's.
 
+#include "link/ExchangeObserver.h"
 #include "texts/MainTexts.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
 
+#include <memory>
+
 class BMTreadUSB;
+class MeterPort;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -35,7 +39,9 @@ class TForm3 : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TForm3(QWidget* parent = nullptr);
+    // Exchanges go through port, the main window's; without one the window
+    // has a port of its own.
+    explicit TForm3(QWidget* parent = nullptr, MeterPort* port = nullptr);
     ~TForm3() override;
 
     TStringGrid* StringGrid1;
@@ -49,11 +55,14 @@ public:
     void Button1Click(QObject* Sender);
 
     // Starts a worker on this window's gauge, label and grid. "Load into the
-    // device" stays disabled until that worker is gone.
+    // device" stays disabled until that worker is gone. nullptr when another
+    // exchange of the port is running.
     BMTreadUSB* StartExchange(int operation);
 
     // The table differs from what the meter last sent or was last given.
     bool HasUnwrittenEdits() const;
+    // The generation the grid is laid out for: as the last connection set it.
+    bool NewGeneration() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -77,7 +86,12 @@ private:
     // window may close now.
     bool MayClose();
 
+    std::unique_ptr<MeterPort> ownPort_;
+    MeterPort* port_;
     QPointer<BMTreadUSB> worker_;
     QStringList meterCells_;
     bool meterCellsKnown_ = false;
+    // What a write builds on: the table and names this window last read.
+    MaterialTableBytes lastTable_{};
+    MaterialNameTable names_;
 };

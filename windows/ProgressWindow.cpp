@@ -1,7 +1,7 @@
 #include "windows/ProgressWindow.h"
 
-#include "link/ExchangeState.h"
 #include "link/ExchangeWorker.h"
+#include "texts/WorkerTexts.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -35,7 +35,13 @@ TForm2::TForm2(QWidget* parent)
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
 }
 
+void TForm2::Follow(BMTreadUSB* worker)
+{
+    worker_ = worker;
+}
+
 void TForm2::Button1Click()
 {
-    CancelRequested = 1;
+    if (worker_)
+        worker_->Cancel();
 }

@@ -1,9 +1,12 @@
 #pragma once
 // The archive read's progress window: a gauge, the worker's status label and
-// a cancel button. The worker drives its caption and closes it at the end.
+// a cancel button. The read's progress drives its caption, its outcome
+// closes it.
 
 #include <QDialog>
+#include <QPointer>
 
+class BMTreadUSB;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -19,5 +22,11 @@ public:
     QLabel* Label1;
     QPushButton* Button1;
 
+    // The read the cancel button cancels.
+    void Follow(BMTreadUSB* worker);
+
     void Button1Click();
+
+private:
+    QPointer<BMTreadUSB> worker_;
 };

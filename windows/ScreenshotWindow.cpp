@@ -1,7 +1,7 @@
 #include "windows/ScreenshotWindow.h"
 
-#include "link/ExchangeState.h"
 #include "link/ExchangeWorker.h"
+#include "link/MeterPort.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "windows/ExchangeWidgets.h"
@@ -169,9 +169,10 @@ void TColorBox::SetSelected(const QColor& color)
 
 // ---- TForm5 ---------------------------------------------------------------------
 
-TForm5::TForm5(QWidget* parent)
+TForm5::TForm5(QWidget* parent, MeterPort* port)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-              | Qt::WindowCloseButtonHint)
+              | Qt::WindowCloseButtonHint),
+      ownPort_(port ? nullptr : std::make_unique<MeterPort>()), port_(port ? port : ownPort_.get())
 {
     QFont interfaceFont = font();
     interfaceFont.setPixelSize(14);
@@ -252,12 +253,21 @@ void TForm5::FormCreate(QObject*)
 
 void TForm5::Button1Click(QObject*)
 {
-    if (RefuseSecondExchange())
+    if (RefuseSecondExchange(*port_))
         return;
     // The gauge still shows the 100 of the last read until the new worker
     // reports; that must not pass for the end of this one.
     CGauge1->setValue(0);
-    worker_ = StartOperation(opReadScreen, new ExchangeWidgets(this, CGauge1, nullptr, Label3));
+    image_.reset();
+    auto* view = new ExchangeWidgets(this, CGauge1, nullptr, Label3);
+    view->OnScreenTaken = [this](const ScreenRead& read) { image_ = read; };
+    // A read that ends without an image (another program holds the meter)
+    // gives the window back at once.
+    view->OnEnded = [this] {
+        if (!image_)
+            EndRead();
+    };
+    worker_ = port_->Start(opReadScreen, view);
     Timer1->start();
     CGauge1->setVisible(true);
     Button1->setEnabled(false);
@@ -265,13 +275,19 @@ void TForm5::Button1Click(QObject*)
 
 void TForm5::Timer1Timer(QObject*)
 {
-    if (CGauge1->value() != kGaugeDone)
+    if (CGauge1->value() != kGaugeDone || !image_)
         return;
     RenderScreen();
+    image_.reset();
     if (CheckBox1->isChecked() && !OpenPictureDialog1->FileName.isEmpty())
         SavePicture();
     if (CheckBox2->isChecked())
         CopyPicture();
+    EndRead();
+}
+
+void TForm5::EndRead()
+{
     Timer1->stop();
     CGauge1->setVisible(false);
     Button1->setEnabled(true);
@@ -285,11 +301,12 @@ void TForm5::CheckBox1Click(QObject*)
 
 void TForm5::RenderScreen()
 {
-    if (NewGeneration) {
-        Image1->SetPicture(RenderNewScreen(ScreenImageNew));
+    if (image_->NewGeneration) {
+        Image1->SetPicture(RenderNewScreen(*image_->New));
         resize(kNewWindowSize);
     } else {
-        Image1->SetPicture(RenderOldScreen(ScreenImageOld, ColorBox1->Selected(), ColorBox2->Selected()));
+        TScreenImageOld screen = *image_->Old;
+        Image1->SetPicture(RenderOldScreen(screen, ColorBox1->Selected(), ColorBox2->Selected()));
         resize(kOldWindowSize);
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
-// The screenshot window: "Update" has the worker read the meter's display
-// into the screen buffers; a timer waits for the gauge to reach 100, then the
-// buffer becomes the picture, which may go to a bitmap file and the clipboard.
+// The screenshot window: "Update" has the worker read the meter's display;
+// the read's outcome brings the image, and a timer waits for the gauge to
+// reach 100, then the image becomes the picture, which may go to a bitmap
+// file and the clipboard.
 
+#include "link/ExchangeObserver.h"
 #include "texts/MainTexts.h"
 
 #include <QComboBox>
@@ -11,7 +13,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+#include <optional>
+
 class BMTreadUSB;
+class MeterPort;
 class QCheckBox;
 class QLabel;
 class QProgressBar;
@@ -65,7 +71,9 @@ class TForm5 : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TForm5(QWidget* parent = nullptr);
+    // Exchanges go through port, the main window's; without one the window
+    // has a port of its own.
+    explicit TForm5(QWidget* parent = nullptr, MeterPort* port = nullptr);
     ~TForm5() override;
 
     TImage* Image1;
@@ -94,6 +102,11 @@ private:
     void SavePicture();
     void CopyPicture();
     void StopWorker();
+    void EndRead();
 
+    std::unique_ptr<MeterPort> ownPort_;
+    MeterPort* port_;
     QPointer<BMTreadUSB> worker_;
+    // The image of the read that has ended, until it is rendered.
+    std::optional<ScreenRead> image_;
 };

@@ -61,9 +61,10 @@ void MeasureFill(benchmark::State& state, std::vector<std::uint8_t> (*archiveOf)
     const auto count = static_cast<std::uint32_t>(state.range(0));
     const auto records = archiveOf(count);
     const bool newGeneration = state.range(1) == 1;
+    const MaterialNameTable names = InitialMaterialNames();
     for (auto _ : state) {
         GridData grid(6, 9);
-        FillArchiveTable(grid, records.data(), count, newGeneration);
+        FillArchiveTable(grid, records.data(), count, newGeneration, names);
         benchmark::DoNotOptimize(grid.Cell(0, 1));
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * count);

@@ -12,8 +12,8 @@
 // with it.
 
 #include "bench/link/PlausibleArchive.h"
-#include "link/ExchangeState.h"
 #include "link/ExchangeWorker.h"
+#include "link/MeterPort.h"
 #include "link/Frames.h"
 #include "link/LibUSB.h"
 #include "platform/StringGrid.h"
@@ -128,8 +128,9 @@ void ReadArchive(benchmark::State& state)
         clock.start();
         gapClock.start();
         ticker.start();
-        StartOperation(opReadArchive, new ExchangeWidgets(&form, form.CGauge1, &form, form.Label1, &grid));
-        while (ExchangeIsRunning() || clock.elapsed() < 10) {
+        MeterPort port;
+        port.Start(opReadArchive, new ExchangeWidgets(&form, form.CGauge1, &form, form.Label1, &grid));
+        while (TThread::UnfinishedCount() > 0 || clock.elapsed() < 10) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
@@ -207,7 +208,7 @@ void FillTable(benchmark::State& state)
     }
     for (auto _ : state) {
         GridData grid;
-        FillArchiveTable(grid, records.data(), kRecords, true);
+        FillArchiveTable(grid, records.data(), kRecords, true, InitialMaterialNames());
         benchmark::DoNotOptimize(grid.RowCount());
     }
 }
@@ -232,7 +233,7 @@ void FillShownTable(benchmark::State& state)
         state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
-        FillArchiveTable(grid->Data(), records.data(), count, newGeneration);
+        FillArchiveTable(grid->Data(), records.data(), count, newGeneration, InitialMaterialNames());
         fillMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         clock.restart();
         grid->FlushChanges();

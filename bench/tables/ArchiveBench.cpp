@@ -2,7 +2,6 @@
 // archive: 131 070 records in the six-column layout; and the sort by value of
 // tables whose keys stand against its pivot rule, beside the same keys shuffled.
 
-#include "link/ExchangeState.h"
 #include "platform/GridData.h"
 #include "platform/Locale.h"
 #include "tables/ArchiveSort.h"
@@ -65,7 +64,6 @@ struct Setup {
     {
         Formats().DecimalSeparator = QLatin1Char(',');
         Formats().CollationLocale = QStringLiteral("ru_RU");
-        NewGeneration = 0;
         archive = MakeArchive();
         path = dir.filePath("Arhive.tl");
         SaveProject(archive, path);

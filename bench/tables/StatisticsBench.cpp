@@ -30,7 +30,7 @@ GridData& FullArchive(bool newGeneration)
     auto make = [](bool generation) {
         GridData table(6, 9);
         const std::vector<std::uint8_t> records = PlausibleArchive(kRecords);
-        FillArchiveTable(table, records.data(), kRecords, generation);
+        FillArchiveTable(table, records.data(), kRecords, generation, InitialMaterialNames());
         return table;
     };
     static GridData old = make(false);

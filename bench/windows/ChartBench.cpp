@@ -23,7 +23,7 @@ void BM_ChartWindowBuilt(benchmark::State& state)
     Formats().CollationLocale = QStringLiteral("ru_RU");
     TStringGrid grid;
     const std::vector<std::uint8_t> records = PlausibleArchive(kRecords);
-    FillArchiveTable(grid.Data(), records.data(), kRecords, state.range(0) == 1);
+    FillArchiveTable(grid.Data(), records.data(), kRecords, state.range(0) == 1, InitialMaterialNames());
     grid.FlushChanges();
     qsizetype points = 0;
     for (auto _ : state) {

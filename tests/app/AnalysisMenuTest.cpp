@@ -5,7 +5,6 @@
 #include "app/JournalMenu.h"
 #include "app/MainWindow.h"
 
-#include "link/ExchangeState.h"
 #include "platform/FileDialog.h"
 #include "platform/Locale.h"
 #include "platform/MessageBox.h"
@@ -39,7 +38,6 @@ protected:
         Formats().DecimalSeparator = QLatin1Char(',');
         Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
         SortDirection = 0;
-        NewGeneration = 0;
         SetMessageBoxHandler([this](const QString& text, const QString&, MessageIcon) { boxes << text; });
         SetFileDialogHandler([this](TFileDialog& dialog) {
             dialog.FileName = chosenName;

@@ -6,7 +6,8 @@
 #include "app/AnalysisMenu.h"
 #include "app/ArchiveStatusLine.h"
 #include "app/MainWindow.h"
-#include "link/ExchangeState.h"
+#include "tests/support/TestPort.h"
+#include "texts/WorkerTexts.h"
 #include "link/ExchangeWorker.h"
 #include "link/Frames.h"
 #include "link/LibUSB.h"
@@ -17,6 +18,7 @@
 #include "output/statistics/StatisticsText.h"
 #include "tables/ArchiveStatistics.h"
 #include "windows/ChartWindow.h"
+#include "windows/ExchangeWidgets.h"
 #include "windows/MaterialsWindow.h"
 #include "windows/ProgressWindow.h"
 #include "windows/StatisticsWindow.h"
@@ -40,11 +42,7 @@ namespace {
 
 class Commands : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        CancelRequested = 0;
-        ResetMaterialNames();
-    }
+    void SetUp() override {}
     void TearDown() override
     {
         EXPECT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 10000));
@@ -167,8 +165,35 @@ TEST_F(Commands, MaterialSettingsReadsIntoTheMaterialWindow)
     poll.start(5);
     form.Button2Click(form.Button2);
     poll.stop();
-    EXPECT_EQ(firstName, MaterialNames[0]);
+    EXPECT_EQ(firstName, form.Meter().MaterialNames()[0]);
     EXPECT_FALSE(firstName.startsWith(QStringLiteral("Объект")));
+}
+
+// Another program holds the meter: every command that needs it ends at once
+// with a box that says so, the progress window closes and the table stays.
+TEST_F(Commands, AMeterHeldByAnotherProgramIsReportedInABox)
+{
+    tlmsim::SimulatedMeter sim(WithRecords(Generation::Old, 3), tlmsim::Refusal::Busy);
+    TForm1 form;
+    form.StringGrid1->Data().SetCell(0, 1, QStringLiteral("kept"));
+    for (const int language : {0, 1}) {
+        form.ApplyLanguage(language);
+        form.Button1Click(form.Button1); // returns once the progress window has closed
+        ASSERT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 10000));
+        form.SpeedButton1Click(form.SpeedButton1);
+        ASSERT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 10000));
+    }
+    form.ApplyLanguage(0);
+    const auto boxes = recorder.Boxes();
+    ASSERT_EQ(boxes.size(), 4u);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const int language = i < 2 ? 0 : 1;
+        EXPECT_EQ(boxes[i].Text, WorkerTexts::MeterBusyBox[language]);
+        EXPECT_EQ(boxes[i].Caption, MainTexts.Error[language]);
+        EXPECT_EQ(boxes[i].Icon, MessageIcon::Error);
+    }
+    EXPECT_EQ(form.StringGrid1->Data().Cell(0, 1), QStringLiteral("kept"));
+    EXPECT_TRUE(sim.Meter().Requests().empty()) << "nothing is sent to a meter another program holds";
 }
 
 TEST_F(Commands, ClosingTheMaterialWindowDuringTheReadStopsTheWorker)
@@ -232,7 +257,7 @@ TEST_F(Commands, AClockSetThatCannotReachTheMeterEndsAndFreesIt)
         versionRequests += request.Command == cmdReadVersion ? 1 : 0;
     EXPECT_LE(versionRequests, 8);
     EXPECT_TRUE(sim.Meter().Payloads().empty());
-    EXPECT_FALSE(RefuseSecondExchange()) << "other commands are taken again";
+    EXPECT_FALSE(RefuseSecondExchange(form.Meter())) << "other commands are taken again";
 }
 
 TEST_F(Commands, ExitDuringAClockSetEndsTheApplicationCleanly)

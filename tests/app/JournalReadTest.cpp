@@ -7,7 +7,7 @@
 #include "app/JournalMenu.h"
 #include "app/MainWindow.h"
 #include "journal/JournalLocation.h"
-#include "link/ExchangeState.h"
+#include "tests/support/TestPort.h"
 #include "link/ExchangeWorker.h"
 #include "link/LibUSB.h"
 #include "sim/SimulatedMeter.h"
@@ -23,8 +23,6 @@ namespace {
 
 TEST(JournalRead, AReadGoesToTheJournalOnceWithBothNames)
 {
-    CancelRequested = 0;
-    ResetMaterialNames();
     QTemporaryDir folder;
     const QString place = folder.filePath(QStringLiteral("journal.sqlite"));
     JournalSettings::SetLocation(place);
@@ -32,6 +30,7 @@ TEST(JournalRead, AReadGoesToTheJournalOnceWithBothNames)
     tlmsim::Scenario scenario = tlmsim::DefaultScenario(tlmsim::Generation::New);
     scenario.Records = tlmsim::GenerateRecords(scenario, 5, 3, {0, 0, 8, 2, 3, 17}, 1);
     tlmsim::SimulatedMeter sim(scenario);
+    MaterialNameTable names;
     {
         TForm1 form;
         form.Button1Click(form.Button1);
@@ -40,13 +39,14 @@ TEST(JournalRead, AReadGoesToTheJournalOnceWithBothNames)
         form.Button1Click(form.Button1);
         QCoreApplication::processEvents();
         EXPECT_EQ(form.JournalMenu1->JournalCount1->text(), QStringLiteral("0 новых, 5 уже в журнале"));
+        names = form.Meter().MaterialNames();
     }
     const auto entries = OpenChosenJournal(place)->List({});
     ASSERT_EQ(entries.size(), 5u);
     const Measurement& first = entries[0].Taken;
     ASSERT_GE(first.MaterialIndex, 0);
-    EXPECT_EQ(first.MaterialRu, MaterialNames[2 * first.MaterialIndex]);
-    EXPECT_EQ(first.MaterialEn, MaterialNames[2 * first.MaterialIndex + 1]);
+    EXPECT_EQ(first.MaterialRu, names[2 * first.MaterialIndex]);
+    EXPECT_EQ(first.MaterialEn, names[2 * first.MaterialIndex + 1]);
     EXPECT_FALSE(first.MaterialEn.isEmpty());
     EXPECT_TRUE(entries[0].Source.ReadAt.isValid());
     JournalSettings::SetLocation(QString());

@@ -1,6 +1,5 @@
 #include "app/MainWindow.h"
 
-#include "link/ExchangeState.h"
 #include "platform/Application.h"
 #include "platform/FileDialog.h"
 #include "platform/Locale.h"
@@ -55,7 +54,6 @@ protected:
     {
         Lang = 1; // a start must set it back
         SortDirection = 0;
-        NewGeneration = 0;
         SetMessageBoxHandler([this](const QString& text, const QString& caption, MessageIcon icon) {
             events << QStringLiteral("box");
             boxes.push_back({text, caption, icon});
@@ -81,7 +79,6 @@ protected:
         SetMessageBoxHandler({});
         SetFileDialogHandler({});
         SetShellOpenHandler({});
-        NewGeneration = 0;
     }
 
     GridData& Table() { return form->StringGrid1->Data(); }
@@ -276,7 +273,7 @@ TEST_F(MainWindowTest, ChoosingTheLanguageInForceAppliesEveryTextAgain)
 
 TEST_F(MainWindowTest, FiveColumnArchiveGetsItsOwnHeadersAndKeepsItsBody)
 {
-    NewGeneration = 1;
+    form->Meter().SetNewGeneration(1);
     GridData& table = Table();
     table.SetColCount(5);
     table.SetRowCount(3);

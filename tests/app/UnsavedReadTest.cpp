@@ -6,7 +6,7 @@
 #include "tests/support/Recorder.h"
 
 #include "app/MainWindow.h"
-#include "link/ExchangeState.h"
+#include "tests/support/TestPort.h"
 #include "link/ExchangeWorker.h"
 #include "platform/FileDialog.h"
 #include "platform/StringGrid.h"
@@ -29,8 +29,6 @@ class UnsavedRead : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CancelRequested = 0;
-        ResetMaterialNames();
         scenario = tlmsim::DefaultScenario(Generation::Old);
         scenario.Records = tlmsim::GenerateRecords(scenario, 4, 3, {0, 0, 8, 2, 3, 17}, 1);
         SetFileDialogHandler([this](TFileDialog& dialog) {

@@ -4,7 +4,6 @@
 // meter holds, and convert's round trip byte for byte.
 
 #include "cli/CliCommands.h"
-#include "link/ExchangeState.h"
 #include "link/Records.h"
 #include "output/csv/CsvText.h"
 #include "output/spreadsheet/SpreadsheetExport.h"
@@ -95,8 +94,8 @@ GridData ArchiveOfScenario(const QString& scenarioPath)
 {
     const tlmsim::MeterModel meter(tlmsim::LoadScenario(scenarioPath.toStdString()));
     const bool isNew = meter.IsNew();
-    ResetMaterialNames();
-    TakeMaterialNames(meter.MaterialTable().data(), isNew);
+    MaterialNameTable names = InitialMaterialNames();
+    TakeMaterialNames(meter.MaterialTable().data(), isNew, names);
     const std::uint32_t count = IndexBlock::RecordCount(meter.IndexBlock().data(), isNew);
     std::vector<std::uint8_t> records;
     for (std::uint32_t j = 0; j < count; ++j) {
@@ -104,8 +103,7 @@ GridData ArchiveOfScenario(const QString& scenarioPath)
         records.insert(records.end(), bytes.begin(), bytes.end());
     }
     GridData table(6, 2);
-    FillArchiveTable(table, records.data(), count, isNew);
-    ResetMaterialNames();
+    FillArchiveTable(table, records.data(), count, isNew, names);
     return table;
 }
 
@@ -317,6 +315,9 @@ TEST_P(ExitStatus, TellsTheSituationApart)
 
 const char* const kAbsent = R"({"generation": "new", "faults": {"absent_scans": 1000000}})";
 const char* const kSilent = R"({"generation": "new", "faults": {"never_answers": true}})";
+// An old meter whose index block always fails its marker: every transfer
+// goes through, yet the read never gets on.
+const char* const kBadIndex = R"({"generation": "old", "faults": {"index_wrong_marker_times": 1000000}})";
 
 INSTANTIATE_TEST_SUITE_P(
     Situations, ExitStatus,
@@ -332,6 +333,8 @@ INSTANTIATE_TEST_SUITE_P(
                  ceNoAccess, "No access to the meter"},
         ExitCase{"MeterThatNeverAnswers", kSilent, "", {"--timeout", "1", "read", "-o", "$DIR/a.xlsx"}, ceLinkError,
                  "Ошибка связи"},
+        ExitCase{"OldIndexThatAlwaysFailsItsMarker", kBadIndex, "", {"--timeout", "2", "read"}, ceLinkError,
+                 "Ошибка связи"},
         ExitCase{"ScreenOfAMeterThatNeverAnswers", kSilent, "", {"--lang", "en", "--timeout", "1", "screenshot", "$DIR/s.png"},
                  ceLinkError, "Link Error"},
         ExitCase{"DamagedProjectFile", "", "", {"convert", "$DAMAGED", "$DIR/out.xlsx"}, ceBadFile, "повреждён"},
@@ -345,6 +348,28 @@ INSTANTIATE_TEST_SUITE_P(
 // A project file with Cyrillic, an empty cell and the byte 1251 leaves
 // unassigned comes back byte for byte; into a workbook and CSV it goes as the
 // window's commands write it.
+// Two programs at one meter: the first has claimed it (a read of a meter
+// that does not answer, so it keeps the claim while it retries); the
+// second is refused by the claim, as the kernel refuses it, and says so
+// with its own exit status instead of waiting for its timeout.
+TEST(CliMeter, ASecondProgramFindsTheMeterBusy)
+{
+    QTemporaryDir folder;
+    const QString scenario = WriteScenario(folder, "silent.json", R"({"generation": "new", "faults": {"never_answers": true}})");
+    const QString cli = QStringLiteral(TLM_CLI);
+    const QString script = QStringLiteral("'%1' --timeout 6 read >/dev/null 2>&1 & sleep 2; "
+                                          "'%1' --lang en --timeout 3 set-clock; status=$?; wait; exit $status")
+                               .arg(cli);
+    QProcess process;
+    process.setProgram(QStringLiteral(TLM_SIM));
+    process.setArguments({scenario, QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"), script});
+    process.start();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), ceBusy) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("in use by another program"))) << err.toStdString();
+}
+
 TEST(CliConvert, RoundTripsAProjectFileByteForByteAndWritesWhatTheWindowWrites)
 {
     QTemporaryDir folder;
@@ -378,15 +403,15 @@ TEST(CliMeter, MaterialsComeAsTheMeterHoldsThem)
     const QJsonArray materials = root[QStringLiteral("materials")].toArray();
     ASSERT_EQ(materials.size(), 20);
     const tlmsim::MeterModel meter(tlmsim::LoadScenario(scenario.toStdString()));
-    TakeMaterialNames(meter.MaterialTable().data(), false);
+    MaterialNameTable names = InitialMaterialNames();
+    TakeMaterialNames(meter.MaterialTable().data(), false, names);
     for (int k = 0; k < 20; ++k) {
         const QJsonObject material = materials[k].toObject();
         EXPECT_EQ(material[QStringLiteral("number")].toInt(), k + 1);
-        EXPECT_EQ(material[QStringLiteral("ru")].toString(), MaterialNames[2 * k]);
-        EXPECT_EQ(material[QStringLiteral("en")].toString(), MaterialNames[2 * k + 1]);
+        EXPECT_EQ(material[QStringLiteral("ru")].toString(), names[static_cast<std::size_t>(2 * k)]);
+        EXPECT_EQ(material[QStringLiteral("en")].toString(), names[static_cast<std::size_t>(2 * k + 1)]);
         EXPECT_LE(material[QStringLiteral("min")].toDouble(), material[QStringLiteral("max")].toDouble());
     }
-    ResetMaterialNames();
 
     const CliRun text = RunCli(scenario, {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("materials")});
     ASSERT_EQ(text.exitCode, ceOk);

@@ -28,8 +28,8 @@ TEST(TableMeasurements, RussianAndEnglishDesktopsWriteTheSameMeasurements)
     Lang = 1;
     const GridData english = TableOf(ArchiveHeaders(0), {{"7", "Aerated", "0.05 - 0.50", "0.1234", "3/5/2017", "9:07:03"}});
     Lang = 0;
-    const Measurement ru = MeasurementsOfTable(russian).at(0);
-    const Measurement en = MeasurementsOfTable(english).at(0);
+    const Measurement ru = NamedMeasurementsOfTable(russian).at(0);
+    const Measurement en = NamedMeasurementsOfTable(english).at(0);
     for (const Measurement& m : {ru, en}) {
         EXPECT_EQ(m.RecordNumber, 7);
         EXPECT_EQ(m.ValueKey(), 1234);
@@ -50,7 +50,7 @@ TEST(TableMeasurements, RowsWithoutWhatIdentifiesThemAreMarked)
     const GridData table = TableOf(ArchiveHeaders(1), {{"1", "A", "NAN", "01.01.2020", "10:00:00"},
                                                        {"2", "A", "0.5", "NAN", "10:00:00"},
                                                        {"", "", "", "", ""}});
-    const Measurements taken = MeasurementsOfTable(table);
+    const Measurements taken = NamedMeasurementsOfTable(table);
     ASSERT_EQ(taken.size(), 2u) << "an empty row is no measurement";
     EXPECT_FALSE(taken[0].HasValue());
     EXPECT_FALSE(taken[1].HasMoment());
@@ -77,7 +77,7 @@ TEST(TableMeasurements, EntriesBackAsTheArchiveTable)
     table = ArchiveTableOf({entry});
     ASSERT_EQ(table.ColCount(), 6);
     EXPECT_EQ(table.Cell(2, 1), QStringLiteral("0,05 - 0,50"));
-    const Measurement back = MeasurementsOfTable(table).at(0);
+    const Measurement back = NamedMeasurementsOfTable(table).at(0);
     EXPECT_EQ(back.ValueKey(), 345);
     EXPECT_EQ(back.Date, entry.Taken.Date);
     UseSystemFormats();

@@ -6,7 +6,14 @@ may include files of its own layer and of the layers below, never above.
 Every include names its folder from the top of the tree ("link/Frames.h"), so
 the folder is read off the include line itself; a quoted include without a
 folder inside a layer is an error too, since it hides where the name comes
-from. Prints every offending line and exits with 1 if there is any."""
+from.
+
+A layer's process-wide variables are its own: a non-const `extern` variable
+declared in a header of one folder may not be named in a file of another
+folder (comments aside), so no layer reads or writes state another layer
+keeps. SHARED lists the few the design shares on purpose.
+
+Prints every offending line and exits with 1 if there is any."""
 import pathlib
 import re
 import sys
@@ -17,6 +24,13 @@ LAYERS = ["texts", "platform", "link", "tables", "journal", "output", "windows",
 BESIDE = {"sim": "link", "cli": "output"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 GENERATED = {"VersionInfo.h"}  # made by the build from resources/version
+# Process-wide variables other folders may name, and why.
+SHARED = {
+    "Lang": "the interface language, which every layer shows its texts in",
+    "SortDirection": "the main window's last sort direction, kept beside the sort it steers",
+}
+EXTERN = re.compile(r'^\s*extern\s+(?!const\b|constexpr\b|"C")[^;(=]*?\b(\w+)\s*(?:\[[^\]]*\])?\s*;')
+COMMENT = re.compile(r"//.*")
 
 
 def rank(folder):
@@ -52,19 +66,54 @@ def check_file(path, top, root):
     return problems
 
 
-def main():
-    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
-    problems = []
+def source_files(root):
     for top in LAYERS + list(BESIDE):
         folder = root / top
         if not folder.is_dir():
             continue
         for path in sorted(folder.rglob("*")):
             if path.suffix in (".h", ".cpp"):
-                problems.extend(check_file(path, top, root))
+                yield path, top
+
+
+def process_wide_variables(files):
+    """Name -> the folder whose header declares it extern and writable."""
+    owners = {}
+    for path, top in files:
+        if path.suffix != ".h":
+            continue
+        for line in path.read_text(encoding="utf-8").splitlines():
+            match = EXTERN.match(line)
+            if match and match.group(1) not in SHARED:
+                owners[match.group(1)] = top
+    return owners
+
+
+def check_globals(path, top, root, owners):
+    problems = []
+    foreign = {name: owner for name, owner in owners.items() if owner != top}
+    if not foreign:
+        return problems
+    pattern = re.compile(r"\b(" + "|".join(map(re.escape, foreign)) + r")\b")
+    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+        for name in pattern.findall(COMMENT.sub("", line)):
+            problems.append(f"{path.relative_to(root)}:{number}: {line.strip()}: "
+                            f"{top}/ names {name}, a process-wide variable of {foreign[name]}/")
+    return problems
+
+
+def main():
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
+    files = list(source_files(root))
+    problems = []
+    for path, top in files:
+        problems.extend(check_file(path, top, root))
+    owners = process_wide_variables(files)
+    for path, top in files:
+        problems.extend(check_globals(path, top, root, owners))
     for problem in problems:
         print(problem)
-    print(f"{len(problems)} include(s) against the layers" if problems else "the layers hold")
+    print(f"{len(problems)} line(s) against the layers" if problems else "the layers hold")
     return 1 if problems else 0
 
 

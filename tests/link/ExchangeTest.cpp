@@ -1,11 +1,9 @@
 // The exchange worker against the simulated meter, through the real binding
 // and the real libusb 0.1. Pauses are recorded instead of slept.
 
-#include "link/ExchangeState.h"
 #include "tests/support/Recorder.h"
 
 #include "link/Checksums.h"
-#include "link/ExchangeState.h"
 #include "link/ExchangeWorker.h"
 #include "link/Frames.h"
 #include "link/LibUSB.h"
@@ -17,6 +15,7 @@
 #include "tables/MaterialsGrid.h"
 #include "tests/support/StartWithWidgets.h"
 #include "texts/MainTexts.h"
+#include "texts/WorkerTexts.h"
 #include "windows/MaterialsWindow.h"
 #include "windows/ProgressWindow.h"
 
@@ -98,7 +97,7 @@ protected:
     void SetUp() override
     {
         Lang = 0;
-        ResetExchangeState();
+        ResetTestPort();
         SetCurrentTimeSource({});
         savedFormats_ = Formats();
         Formats().DecimalSeparator = QLatin1Char('.');
@@ -199,7 +198,7 @@ TEST_P(ArchiveRead, FillsTheTableAndClosesTheProgressWindow)
     EXPECT_TRUE(RunUntil([&] { return worker.isNull(); }, 5000)) << "a finished worker frees itself";
 
     const bool newGen = c.Gen == Generation::New;
-    EXPECT_EQ(NewGeneration, newGen ? 1 : 0);
+    EXPECT_EQ(TestPort().NewGeneration(), newGen ? 1 : 0);
     EXPECT_FALSE(form.isVisible()) << "the worker closes the progress window";
     const GridData& t = grid.Data();
     ASSERT_EQ(t.RowCount(), 4);
@@ -218,7 +217,7 @@ TEST_P(ArchiveRead, FillsTheTableAndClosesTheProgressWindow)
         EXPECT_EQ(t.Cell(col, 1), first[col]) << "column " << col;
     EXPECT_EQ(t.Cell(0, 3), QStringLiteral("9"));
     EXPECT_EQ(t.Cell(newGen ? 4 : 5, 2), QStringLiteral("23:59:59"));
-    EXPECT_EQ(MaterialNames[6], Ru(s.Materials[3].NameRu)) << "names come from the meter";
+    EXPECT_EQ(TestPort().MaterialNames()[6], Ru(s.Materials[3].NameRu)) << "names come from the meter";
 
     // Route: connect, version, materials, index, the records, finish.
     const std::vector<int> expectedPauses =
@@ -288,7 +287,9 @@ TEST_P(CancelDuringRecords, LeavesTheTableAsItWasAndClosesTheWindow)
     EXPECT_EQ(grid.Data().ColCount(), 6);
     EXPECT_EQ(grid.Data().Cell(0, 1), QStringLiteral("kept"));
     EXPECT_LT(IndexesOf(sim, cmdReadRecord).size(), 40u);
-    EXPECT_EQ(CancelRequested, 0) << "the finish clears the cancel";
+    ASSERT_NE(LastOutcome<Failure>(), nullptr);
+    EXPECT_EQ(LastOutcome<Failure>()->Kind, ExchangeFailureKind::Cancelled);
+    EXPECT_EQ(LastOutcome<::ArchiveRead>(), nullptr) << "a cancelled read hands over no archive";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGenerations, CancelDuringRecords, ::testing::Values(Generation::Old, Generation::New));
@@ -376,7 +377,7 @@ TEST_F(Exchange, AMeterUnpluggedMidReadIsFoundAgainAndTheReadGoesOn)
         }
         ASSERT_GT(s.Fault.VanishAtTransfer, 0);
         s.Fault.ReappearAfterScans = 3;
-        ResetExchangeState();
+        ResetTestPort();
 
         SimulatedMeter sim(s);
         TForm2 form;
@@ -535,8 +536,8 @@ TEST_P(MaterialsRead, BadRecordsAreReportedAndStillGiveTheirNames)
     const auto boxes = recorder.Boxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].Text, QStringLiteral("Ошибка контрольной суммы"));
-    EXPECT_EQ(MaterialNames[4], Ru(s.Materials[2].NameRu));
-    EXPECT_EQ(MaterialNames[19], Ru(s.Materials[9].NameEn));
+    EXPECT_EQ(TestPort().MaterialNames()[4], Ru(s.Materials[2].NameRu));
+    EXPECT_EQ(TestPort().MaterialNames()[19], Ru(s.Materials[9].NameEn));
     const GridData& t = form.StringGrid1->Data();
     EXPECT_EQ(t.RowCount(), 21);
     EXPECT_EQ(t.ColCount(), newGen ? 3 : 5);
@@ -562,8 +563,9 @@ TEST_F(Exchange, OldMaterialsWriteSends960BytesIn64BytePieces)
     form.StringGrid1->Data().SetCell(1, 1, QStringLiteral("Сосна"));
     form.StringGrid1->Data().SetCell(4, 1, QStringLiteral("1.5"));
     std::array<std::uint8_t, 960> expected{};
-    std::copy_n(MaterialsTable.begin(), 960, expected.begin());
-    BuildMaterialTable(expected.data(), form.StringGrid1->Data(), false);
+    ASSERT_NE(LastOutcome<MaterialTableRead>(), nullptr);
+    std::copy_n(LastOutcome<MaterialTableRead>()->Table.begin(), 960, expected.begin());
+    BuildMaterialTable(expected.data(), form.StringGrid1->Data(), false, TestPort().MaterialNames());
     const int transfersBefore = static_cast<int>(sim.Meter().Transfers().size());
     const std::size_t pausesBefore = recorder.Pauses().size();
 
@@ -695,7 +697,10 @@ TEST_F(Exchange, NewScreenReadStopsAfterABadChunkAndTheGaugeReaches100)
     EXPECT_EQ(gauge.value(), 100);
     EXPECT_EQ(recorder.Boxes().size(), 1u);
     const auto row4 = sim.Meter().With([](const tlmsim::MeterModel& m) { return m.ScreenChunk(4); });
-    EXPECT_TRUE(std::equal(row4.begin(), row4.begin() + 480, ScreenImageNew.Row(4)));
+    const ScreenRead* image = LastOutcome<ScreenRead>();
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->EndedEarly);
+    EXPECT_TRUE(std::equal(row4.begin(), row4.begin() + 480, image->New->Row(4)));
     EXPECT_EQ(recorder.Pauses(), Joined(kConnectAndVersion, Repeated(25, 6)));
 
     // The next operation starts normally.
@@ -713,7 +718,8 @@ TEST_F(Exchange, WholeNewScreenFillsTheImage)
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(IndexesOf(sim, cmdReadScreen).size(), 320u);
     const auto row319 = sim.Meter().With([](const tlmsim::MeterModel& m) { return m.ScreenChunk(319); });
-    EXPECT_TRUE(std::equal(row319.begin(), row319.begin() + 480, ScreenImageNew.Row(319)));
+    ASSERT_NE(LastOutcome<ScreenRead>(), nullptr);
+    EXPECT_TRUE(std::equal(row319.begin(), row319.begin() + 480, LastOutcome<ScreenRead>()->New->Row(319)));
     EXPECT_EQ(gauge.value(), 100);
     EXPECT_EQ(recorder.Pauses(), Joined(kConnectAndVersion, Repeated(25, 320)));
 }
@@ -721,13 +727,13 @@ TEST_F(Exchange, WholeNewScreenFillsTheImage)
 TEST_F(Exchange, OldScreenReadFillsTheOldBuffer)
 {
     SimulatedMeter sim(tlmsim::DefaultScenario(Generation::Old));
-    ScreenImageOld.Clear();
     QProgressBar gauge;
     Start(opReadScreen, &gauge, nullptr, nullptr, nullptr);
     ASSERT_TRUE(RunToEnd());
     const auto screen = sim.Meter().With([](const tlmsim::MeterModel& m) { return m.Screen(); });
     ASSERT_EQ(screen.size(), 1024u);
-    EXPECT_TRUE(std::equal(screen.begin(), screen.end(), ScreenImageOld.Bytes.begin()));
+    ASSERT_NE(LastOutcome<ScreenRead>(), nullptr);
+    EXPECT_TRUE(std::equal(screen.begin(), screen.end(), LastOutcome<ScreenRead>()->Old->Bytes.begin()));
     EXPECT_EQ(gauge.value(), 100);
     EXPECT_EQ(recorder.Pauses(), kConnectAndVersion);
 }
@@ -785,7 +791,7 @@ TEST_F(Exchange, ClosingTheProgressWindowStopsTheRead)
     ASSERT_TRUE(RunToEnd(5000));
     EXPECT_EQ(grid.Data().Cell(0, 1), QStringLiteral("kept"));
     EXPECT_LT(IndexesOf(sim, cmdReadRecord).size(), 200u);
-    EXPECT_EQ(CancelRequested, 0);
+    EXPECT_TRUE(Recorded().Outcomes.empty()) << "a read whose window has gone tells nobody";
 }
 
 // Once the first byte of a write has gone, closing (and destroying) the
@@ -799,22 +805,27 @@ TEST_F(Exchange, ClosingTheMaterialsWindowMidWriteStillDeliversEveryRecord)
         SCOPED_TRACE(isNew ? "new" : "old");
         SimulatedMeter sim(tlmsim::DefaultScenario(generation));
         std::vector<std::uint8_t> table = sim.Meter().MaterialTable();
-        NewGeneration = isNew ? 1 : 0;
-        TakeMaterialNames(table.data(), isNew);
+        MaterialTableRead read;
+        std::copy(table.begin(), table.end(), read.Table.begin());
+        read.Names = InitialMaterialNames();
+        read.NewGeneration = isNew;
+        TakeMaterialNames(table.data(), isNew, read.Names);
         QPointer<TForm3> form = new TForm3;
         if (isNew)
             ShapeMaterialsGridForNewGeneration(form->StringGrid1->Data());
-        FillMaterialsGrid(form->StringGrid1->Data(), table.data(), isNew);
+        FillMaterialsGrid(form->StringGrid1->Data(), table.data(), isNew, read.Names);
         form->StringGrid1->Data().SetCell(1, MaterialCount(isNew), QStringLiteral("Сосна"));
         {
             WindowGoesAtAPause afterTheFirstPiece(recorder, [isNew](int ms) { return ms == (isNew ? 25 : 15); });
-            Start(opWriteMaterials, form->CGauge1, nullptr, form->Label1, form->StringGrid1);
+            StartWithWidgets(opWriteMaterials, form->CGauge1, nullptr, form->Label1, form->StringGrid1, read);
             ASSERT_TRUE(afterTheFirstPiece.Close([&] { delete form; }));
             ASSERT_TRUE(RunToEnd(5000));
         }
 
         const std::vector<std::uint8_t> written = sim.Meter().MaterialTable();
-        const std::vector<std::uint8_t> built(MaterialsTable.begin(), MaterialsTable.begin() + MaterialTableSize(isNew));
+        ASSERT_TRUE(Recorded().GivenTable.has_value());
+        const MaterialTableBytes& given = *Recorded().GivenTable;
+        const std::vector<std::uint8_t> built(given.begin(), given.begin() + MaterialTableSize(isNew));
         EXPECT_EQ(written, built) << "every record reached the meter";
         EXPECT_NE(written, table);
         if (isNew) {
@@ -824,7 +835,7 @@ TEST_F(Exchange, ClosingTheMaterialsWindowMidWriteStillDeliversEveryRecord)
             EXPECT_EQ(MaterialRecordOld::Decode(written.data() + 48 * 19).NameRu, QStringLiteral("Сосна"));
         }
         EXPECT_TRUE(recorder.Boxes().empty()) << "a write that succeeded shows nothing";
-        ResetMaterialNames();
+        ResetTestPort();
     }
 }
 
@@ -835,7 +846,7 @@ TEST_F(Exchange, AWriteWithoutItsWindowReportsALinkFailureInABox)
     tlmsim::Scenario scenario = tlmsim::DefaultScenario(Generation::New);
     scenario.Fault.VanishAtTransfer = 8; // while the records go out
     SimulatedMeter sim(scenario);
-    NewGeneration = 1;
+    TestPort().SetNewGeneration(1);
     QPointer<TForm3> form = new TForm3;
     WindowGoesAtAPause afterTheFirstRecord(recorder, [](int ms) { return ms == 25; });
     Start(opWriteMaterials, form->CGauge1, nullptr, form->Label1, form->StringGrid1);
@@ -850,8 +861,12 @@ TEST_F(Exchange, MaterialsWindowClosedBeforeTheWriteSendsNothing)
 {
     SimulatedMeter sim(tlmsim::DefaultScenario(Generation::New));
     QPointer<TForm3> form = new TForm3;
-    WindowGoesAtAPause beforeTheWrite(recorder, [](int ms) { return ms == 300 && WorkerStep == stMaterialsWrite; });
-    Start(opWriteMaterials, form->CGauge1, nullptr, form->Label1, form->StringGrid1);
+    std::atomic<BMTreadUSB*> worker{nullptr};
+    WindowGoesAtAPause beforeTheWrite(recorder, [&](int ms) {
+        BMTreadUSB* running = worker.load();
+        return ms == 300 && running && running->CurrentStep() == stMaterialsWrite;
+    });
+    worker = Start(opWriteMaterials, form->CGauge1, nullptr, form->Label1, form->StringGrid1);
     ASSERT_TRUE(beforeTheWrite.Close([&] { delete form; }));
     ASSERT_TRUE(RunToEnd(5000));
     EXPECT_TRUE(IndexesOf(sim, cmdWriteMaterials).empty());
@@ -889,10 +904,11 @@ TEST_F(Exchange, SecondExchangeIsRefusedWhileOneRuns)
     Start(opSetClock, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(RunUntil([&] { return inPause.load(); }));
     EXPECT_TRUE(ExchangeIsRunning());
-    EXPECT_TRUE(RefuseSecondExchange());
+    EXPECT_TRUE(RefuseSecondExchange(TestPort()));
+    EXPECT_EQ(TestPort().Start(opReadArchive, nullptr), nullptr) << "the port starts no second exchange";
     release = true;
     ASSERT_TRUE(RunToEnd());
-    EXPECT_FALSE(RefuseSecondExchange());
+    EXPECT_FALSE(RefuseSecondExchange(TestPort()));
     const auto boxes = recorder.Boxes();
     ASSERT_GE(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, Tr(WorkerTexts::ExchangeBusy));

@@ -6,7 +6,6 @@
 // is ended the way the user would end it (cancel, closing the window, leaving
 // the program) and must end. Pauses are recorded, never slept.
 
-#include "link/ExchangeState.h"
 #include "link/ExchangeWorker.h"
 #include "link/Frames.h"
 #include "link/LibUSB.h"
@@ -17,6 +16,7 @@
 #include "platform/Wait.h"
 #include "sim/SimulatedMeter.h"
 #include "texts/MainTexts.h"
+#include "texts/WorkerTexts.h"
 #include "windows/MaterialsWindow.h"
 
 #include "tables/ArchiveTable.h"
@@ -577,10 +577,7 @@ protected:
     {
         ASSERT_TRUE(SimulatedMeter::UnderPreload()) << "run under umockdev's preload (tlm_add_sim_test)";
         Lang = 1;
-        ResetExchangeState();
-        MaterialsTable.fill(0);
-        ScreenImageOld.Clear();
-        ScreenImageNew.Bytes.fill(0);
+        ResetTestPort();
         savedFormats_ = Formats();
         Formats().DecimalSeparator = QLatin1Char('.');
         Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
@@ -624,9 +621,10 @@ FirstTransfers FirstTransfersOf(const Route& route)
     return firsts;
 }
 
-BMTreadUSB* StartWorker(Operation op, QProgressBar* gauge, QWidget* window, QLabel* label, TStringGrid* grid)
+BMTreadUSB* StartWorker(Operation op, QProgressBar* gauge, QWidget* window, QLabel* label, TStringGrid* grid,
+                        std::optional<MaterialTableRead> lastRead = std::nullopt)
 {
-    return StartWithWidgets(op, gauge, window, label, grid);
+    return StartWithWidgets(op, gauge, window, label, grid, std::move(lastRead));
 }
 
 // Failed transfers of the step's command so far (connect: bus scans).
@@ -666,7 +664,8 @@ QStringList NaNRow(int columns)
 GridData ReferenceArchive(const SimulatedMeter& sim, bool isNew)
 {
     const auto table = sim.Meter().MaterialTable();
-    TakeMaterialNames(table.data(), isNew);
+    MaterialNameTable names = InitialMaterialNames();
+    TakeMaterialNames(table.data(), isNew, names);
     std::vector<std::uint8_t> records;
     for (int j = 0; j < kArchiveRecords; ++j) {
         const auto bytes = sim.Meter().With([j](const tlmsim::MeterModel& m) { return m.RecordBytes(j); });
@@ -674,8 +673,7 @@ GridData ReferenceArchive(const SimulatedMeter& sim, bool isNew)
     }
     GridData reference(6, 2);
     reference.SetListener(nullptr);
-    FillArchiveTable(reference, records.data(), kArchiveRecords, isNew);
-    ResetMaterialNames();
+    FillArchiveTable(reference, records.data(), kArchiveRecords, isNew, names);
     return reference;
 }
 
@@ -743,10 +741,11 @@ void RunRoute(const Route& route, SimulatedMeter& sim, Watch& watch, const Expec
             return;
         GridData reference = before;
         reference.SetListener(nullptr);
-        TakeMaterialNames(sim.Meter().MaterialTable().data(), isNew);
+        MaterialNameTable names = InitialMaterialNames();
+        TakeMaterialNames(sim.Meter().MaterialTable().data(), isNew, names);
         if (isNew)
             ShapeMaterialsGridForNewGeneration(reference);
-        FillMaterialsGrid(reference, sim.Meter().MaterialTable().data(), isNew);
+        FillMaterialsGrid(reference, sim.Meter().MaterialTable().data(), isNew, names);
         const GridData& t = form->StringGrid1->Data();
         ASSERT_EQ(t.RowCount(), reference.RowCount());
         ASSERT_EQ(t.ColCount(), reference.ColCount());
@@ -756,19 +755,21 @@ void RunRoute(const Route& route, SimulatedMeter& sim, Watch& watch, const Expec
     }
     case opWriteMaterials: {
         const std::vector<std::uint8_t> meterBefore = sim.Meter().MaterialTable();
-        std::copy(meterBefore.begin(), meterBefore.end(), MaterialsTable.begin());
-        TakeMaterialNames(meterBefore.data(), isNew);
-        NewGeneration = isNew ? 1 : 0;
+        MaterialTableRead lastRead;
+        std::copy(meterBefore.begin(), meterBefore.end(), lastRead.Table.begin());
+        lastRead.Names = InitialMaterialNames();
+        TakeMaterialNames(meterBefore.data(), isNew, lastRead.Names);
+        lastRead.NewGeneration = isNew;
         auto form = std::make_unique<TForm3>();
         watch.SetLabel(form->Label1);
         GridData& g = form->StringGrid1->Data();
         if (isNew)
             ShapeMaterialsGridForNewGeneration(g);
-        FillMaterialsGrid(g, meterBefore.data(), isNew);
+        FillMaterialsGrid(g, meterBefore.data(), isNew, lastRead.Names);
         for (int row = 1; row <= MaterialCount(isNew); ++row)
             g.SetCell(1, row, QStringLiteral("Written %1").arg(row));
         std::vector<std::uint8_t> wanted(meterBefore.begin(), meterBefore.end());
-        BuildMaterialTable(wanted.data(), g, isNew);
+        BuildMaterialTable(wanted.data(), g, isNew, lastRead.Names);
         std::atomic<bool> closeNow{false};
         std::atomic<bool> closed{false};
         if (expect && expect->CloseWindowMidWrite) {
@@ -782,7 +783,7 @@ void RunRoute(const Route& route, SimulatedMeter& sim, Watch& watch, const Expec
                 }
             });
         }
-        StartWorker(opWriteMaterials, form->CGauge1, nullptr, form->Label1, form->StringGrid1);
+        StartWorker(opWriteMaterials, form->CGauge1, nullptr, form->Label1, form->StringGrid1, lastRead);
         form->show();
         if (expect && expect->CloseWindowMidWrite) {
             ASSERT_TRUE(ServeUntil([&] { return closeNow.load(); }, watch, kTimeoutMs)) << "the write never began";
@@ -854,9 +855,11 @@ void RunRoute(const Route& route, SimulatedMeter& sim, Watch& watch, const Expec
         if (window) {
             EXPECT_EQ(window->Gauge->value(), 100) << "the screenshot window waits for 100";
         }
+        // A read whose window went hands over nothing.
+        const ScreenRead* image = LastOutcome<ScreenRead>();
         if (!isNew) {
             const auto screen = sim.Meter().With([](const tlmsim::MeterModel& m) { return m.Screen(); });
-            const bool same = std::equal(screen.begin(), screen.end(), ScreenImageOld.Bytes.begin());
+            const bool same = image && std::equal(screen.begin(), screen.end(), image->Old->Bytes.begin());
             EXPECT_EQ(same, expect->Outcome == Result::Full);
             return;
         }
@@ -865,9 +868,10 @@ void RunRoute(const Route& route, SimulatedMeter& sim, Watch& watch, const Expec
                                                                             : 0;
         for (int row = 0; row < TScreenImageNew::kHeight; ++row) {
             const auto chunk = sim.Meter().With([row](const tlmsim::MeterModel& m) { return m.ScreenChunk(row); });
-            const bool copied = std::equal(chunk.begin(), chunk.begin() + TScreenImageNew::kRowBytes, ScreenImageNew.Row(row));
-            const bool blank = std::all_of(ScreenImageNew.Row(row), ScreenImageNew.Row(row) + TScreenImageNew::kRowBytes,
-                                           [](std::uint8_t b) { return b == 0; });
+            const bool copied =
+                image && std::equal(chunk.begin(), chunk.begin() + TScreenImageNew::kRowBytes, image->New->Row(row));
+            const bool blank = !image || std::all_of(image->New->Row(row), image->New->Row(row) + TScreenImageNew::kRowBytes,
+                                                     [](std::uint8_t b) { return b == 0; });
             if (row < copiedRows) {
                 EXPECT_TRUE(copied) << "screen row " << row;
             } else {
@@ -887,16 +891,14 @@ TEST_P(FaultMatrix, ShowsTheSpecifiedOutcomeAndEnds)
         GTEST_SKIP() << "nothing in this step for this fault to hit";
 
     const FirstTransfers firsts = FirstTransfersOf(cell.R);
-    // The run that found them may have left a picture behind.
-    ScreenImageOld.Clear();
-    ScreenImageNew.Bytes.fill(0);
+    // The run that found them may have left outcomes behind.
+    Recorded() = {};
     SimulatedMeter sim(FaultyScenario(cell.R, cell.Step, cell.F, firsts));
     Watch watch;
     RunRoute(cell.R, sim, watch, &expect, cell.Step);
 
     EXPECT_FALSE(ExchangeIsRunning());
     EXPECT_FALSE(LibUSB.IsDeviceOpen()) << "every ending closes the meter";
-    EXPECT_EQ(CancelRequested, 0) << "no cancel is left for the next operation";
     for (const TextPair& text : expect.Shown)
         EXPECT_TRUE(watch.Saw(Tr(text))) << "never shown: " << Tr(text).toStdString() << "; seen: "
                                          << watch.SeenTexts().toStdString();
@@ -931,7 +933,7 @@ TEST(FaultMatrixAfterwards, CancelEndsARunOfFailingOldRecords)
 {
     ASSERT_TRUE(SimulatedMeter::UnderPreload());
     Lang = 1;
-    CancelRequested = 0;
+    ResetTestPort();
     Watch watch;
     Scenario s = tlmsim::DefaultScenario(Generation::Old);
     s.Records = tlmsim::GenerateRecords(s, 60, 3, {0, 0, 9, 1, 2, 18}, 1);
@@ -952,7 +954,8 @@ TEST(FaultMatrixAfterwards, CancelEndsARunOfFailingOldRecords)
     EXPECT_LE(FailuresSoFar(sim, StepId::Records), failedAtCancel + 1) << "records went on after the cancel";
     EXPECT_EQ(grid.Data().Cell(1, 1), Sentinel());
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(CancelRequested, 0);
+    ASSERT_NE(LastOutcome<Failure>(), nullptr);
+    EXPECT_EQ(LastOutcome<Failure>()->Kind, ExchangeFailureKind::Cancelled);
     Lang = 0;
 }
 
@@ -962,7 +965,7 @@ TEST(FaultMatrixAfterwards, AReadAfterACancelledOneRunsNormally)
 {
     ASSERT_TRUE(SimulatedMeter::UnderPreload());
     Lang = 1;
-    CancelRequested = 0;
+    ResetTestPort();
     Watch watch;
     const Route route{opReadArchive, Generation::New, {}};
     {

@@ -1,7 +1,6 @@
 #include "link/Records.h"
 
 #include "link/Checksums.h"
-#include "link/ExchangeState.h"
 #include "platform/CodePage1251.h"
 #include "platform/GridData.h"
 #include "platform/Locale.h"
@@ -220,14 +219,14 @@ TEST(Records, MaterialRecordsDecodeWhatWasBuilt)
 TEST_F(RecordTexts, NamesAfterAReadOfEachGeneration)
 {
     const Bytes fresh = NewTable();
-    TakeMaterialNames(fresh.data(), true);
-    EXPECT_EQ(MaterialNames[24], QStringLiteral("Материал номер 12"));
-    EXPECT_EQ(MaterialNames[25], QStringLiteral("Material number 12"));
-    EXPECT_EQ(MaterialNames[26], QStringLiteral("Объект 14"));
-    EXPECT_EQ(MaterialNames[39], QStringLiteral("Object 20"));
+    TakeMaterialNames(fresh.data(), true, names);
+    EXPECT_EQ(names[24], QStringLiteral("Материал номер 12"));
+    EXPECT_EQ(names[25], QStringLiteral("Material number 12"));
+    EXPECT_EQ(names[26], QStringLiteral("Объект 14"));
+    EXPECT_EQ(names[39], QStringLiteral("Object 20"));
     const Bytes old = OldTable();
-    TakeMaterialNames(old.data(), false);
-    EXPECT_EQ(MaterialNames[39], QStringLiteral("Mat 19"));
+    TakeMaterialNames(old.data(), false, names);
+    EXPECT_EQ(names[39], QStringLiteral("Mat 19"));
 }
 
 } // namespace

@@ -167,10 +167,16 @@ TEST_F(UsbExchange, ForeignDevicesArePassedOver)
 
 TEST_F(UsbExchange, MeterThatRefusesToOpenIsNotReportedAsMissing)
 {
-    for (Refusal refusal : {Refusal::Permission, Refusal::Busy}) {
-        SimulatedMeter meter(DefaultScenario(Generation::New), refusal);
+    // Permissions and another program's claim are told apart: the user
+    // mends them in different ways.
+    const struct {
+        Refusal refusal;
+        int found;
+    } cases[] = {{Refusal::Permission, fdNoAccess}, {Refusal::Busy, fdBusy}};
+    for (const auto& c : cases) {
+        SimulatedMeter meter(DefaultScenario(Generation::New), c.refusal);
         ASSERT_EQ(usb.Load(), lrLoaded);
-        EXPECT_EQ(usb.FindDevice(), fdNoAccess);
+        EXPECT_EQ(usb.FindDevice(), c.found);
         EXPECT_FALSE(usb.IsDeviceOpen());
     }
     SimulatedMeter empty = SimulatedMeter::EmptyBus();

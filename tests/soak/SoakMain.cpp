@@ -9,7 +9,6 @@
 // Runs under umockdev's preload (ctest -L soak after configuring with
 // -DTLM_SOAK=ON, or by hand, see tests/soak/README.md). Exit code 0 when stable.
 
-#include "link/ExchangeState.h"
 #include "link/ExchangeWorker.h"
 #include "platform/MessageBox.h"
 #include "platform/StringGrid.h"
@@ -101,6 +100,7 @@ tlmsim::Scenario ScenarioFor(int read, int records)
 bool ReadArchive(TStringGrid& table, int records)
 {
     auto progress = std::make_unique<TForm2>();
+    Recorded() = {}; // a soak keeps no outcome beyond its round
     StartWithWidgets(opReadArchive, progress->CGauge1, progress.get(), progress->Label1, &table);
     progress->show();
     if (!ServeUntil(ExchangeEnded))
@@ -153,6 +153,7 @@ bool ReadScreenBare()
     auto window = std::make_unique<QWidget>();
     auto* gauge = new QProgressBar(window.get());
     auto* label = new QLabel(window.get());
+    Recorded() = {};
     StartWithWidgets(opReadScreen, gauge, nullptr, label, nullptr);
     window->show();
     return ServeUntil(ExchangeEnded) && gauge->value() == 100;

@@ -3,7 +3,6 @@
 // or comma, Russian or English, names as at start-up) and material tables as
 // a meter keeps them.
 
-#include "link/ExchangeState.h"
 #include "link/Records.h"
 #include "platform/Locale.h"
 #include "tests/support/FormatsScope.h"
@@ -31,17 +30,19 @@ protected:
         Formats().DecimalSeparator = QLatin1Char('.');
         Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
         Lang = 0;
-        ResetMaterialNames();
+        names = InitialMaterialNames();
     }
     void TearDown() override
     {
         Lang = 0;
-        ResetMaterialNames();
     }
     static void UseComma()
     {
         Formats().DecimalSeparator = QLatin1Char(',');
     }
+
+    // The materials' names a read brings, as at start-up until a test reads some.
+    MaterialNameTable names;
 
 private:
     FormatsScope formats_; // puts the regional formats back

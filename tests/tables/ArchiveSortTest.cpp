@@ -1,6 +1,5 @@
 #include "tables/ArchiveSort.h"
 
-#include "link/ExchangeState.h"
 #include "platform/Exceptions.h"
 #include "platform/Locale.h"
 #include "tests/support/FormatsScope.h"
@@ -23,22 +22,18 @@ class SortTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedGeneration_ = NewGeneration.load();
         savedDirection_ = SortDirection;
         Formats().DecimalSeparator = QLatin1Char('.');
         Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
         Formats().CollationLocale = QStringLiteral("ru_RU");
-        NewGeneration = 0;
     }
     void TearDown() override
     {
-        NewGeneration = savedGeneration_;
         SortDirection = savedDirection_;
     }
 
 private:
     FormatsScope formats_; // puts the regional formats back
-    std::uint8_t savedGeneration_ = 0;
     std::int32_t savedDirection_ = 0;
 };
 
@@ -134,7 +129,6 @@ TEST_P(SortFailure, LeavesTheTableUnchanged)
 {
     const FailingSort& c = GetParam();
     Formats().DecimalSeparator = QLatin1Char(c.separator);
-    NewGeneration = static_cast<std::uint8_t>(c.generation);
     std::vector<QStringList> rows{c.fiveColumns ? kFiveHeader : kSixHeader};
     for (int i = 0; i < 4; ++i) {
         QStringList row = c.fiveColumns ? QStringList{QString::number(4 - i), "Бетон", Dec("0.0345"), "17.05.2016", "10:00:00"}
@@ -185,7 +179,6 @@ TEST_F(SortTest, TheTablesColumnCountPicksTheRules)
 {
     for (const std::uint8_t generation : {0, 1}) {
         SCOPED_TRACE(static_cast<int>(generation));
-        NewGeneration = generation;
         GridData five = MakeTable({kFiveHeader,
                                    {"1", "Кирпич", "1.8128", "17.05.2016", "09:00:00"},
                                    {"2", "Бетон", "0.0345", "01.06.2017", "10:00:00"},
@@ -469,7 +462,6 @@ INSTANTIATE_TEST_SUITE_P(Collations, SortAgainstLiteral, ::testing::Values("ru_R
 
 TEST_F(SortTest, MatchesTheLiteralAlgorithmInTheFiveColumnLayout)
 {
-    NewGeneration = 1;
     std::mt19937 random(7);
     const GridData original = RandomArchive(300, random, false, true);
     for (int column = 0; column < 5; ++column) {

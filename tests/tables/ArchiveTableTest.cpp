@@ -54,7 +54,7 @@ TEST_P(ArchiveRow, FormsTheCellTexts)
     Formats().ShortDateFormat = c.dateFormat;
     Formats().LongTimeFormat = QStringLiteral("h:m");
     const Bytes bytes = Record(17, 0.12345f, 0.05f, 0.5f, kMarch5th2017, 3);
-    EXPECT_EQ(ArchiveRowTexts(ArchiveRecord::Decode(bytes.data()), c.newGeneration), c.expected);
+    EXPECT_EQ(ArchiveRowTexts(ArchiveRecord::Decode(bytes.data()), c.newGeneration, names), c.expected);
     EXPECT_EQ(Formats().LongTimeFormat, QStringLiteral("hh:mm:ss"));
 }
 
@@ -71,20 +71,20 @@ INSTANTIATE_TEST_SUITE_P(Records, ArchiveRow,
 
 TEST_F(RecordTexts, MaterialColumnFollowsTheLanguage)
 {
-    MaterialNames[6] = QStringLiteral("Кирпич");
-    MaterialNames[7] = QStringLiteral("Brick");
+    names[6] = QStringLiteral("Кирпич");
+    names[7] = QStringLiteral("Brick");
     const Bytes bytes = Record(1, 0, 0, 0, kMarch5th2017, 3);
     const auto record = ArchiveRecord::Decode(bytes.data());
-    EXPECT_EQ(ArchiveRowTexts(record, true)[1], QStringLiteral("Кирпич"));
+    EXPECT_EQ(ArchiveRowTexts(record, true, names)[1], QStringLiteral("Кирпич"));
     Lang = 1;
-    EXPECT_EQ(ArchiveRowTexts(record, true)[1], QStringLiteral("Brick"));
+    EXPECT_EQ(ArchiveRowTexts(record, true, names)[1], QStringLiteral("Brick"));
 }
 
 TEST_F(RecordTexts, MaterialNumberBeyondTheNameTableShowsItsNumber)
 {
-    EXPECT_EQ(MaterialNameText(19), QStringLiteral("Объект 20"));
-    EXPECT_EQ(MaterialNameText(20), QStringLiteral("21"));
-    EXPECT_EQ(MaterialNameText(255), QStringLiteral("256"));
+    EXPECT_EQ(MaterialNameText(19, names), QStringLiteral("Объект 20"));
+    EXPECT_EQ(MaterialNameText(20, names), QStringLiteral("21"));
+    EXPECT_EQ(MaterialNameText(255, names), QStringLiteral("256"));
 }
 
 struct BadTimeCase {
@@ -100,7 +100,7 @@ TEST_P(BadDateTime, OnlyTheCellThatCannotBeFormedReadsNan)
 {
     const auto& c = GetParam();
     const Bytes bytes = Record(5, 1, 0, 0, c.time, 0);
-    const QStringList row = ArchiveRowTexts(ArchiveRecord::Decode(bytes.data()), false);
+    const QStringList row = ArchiveRowTexts(ArchiveRecord::Decode(bytes.data()), false, names);
     EXPECT_EQ(row[4] == kNotANumberText, c.dateIsNan) << row[4].toStdString();
     EXPECT_EQ(row[5] == kNotANumberText, c.timeIsNan) << row[5].toStdString();
 }
@@ -120,7 +120,7 @@ TEST_F(RecordTexts, ArchiveTableOfTwoOldRecords)
     const Bytes second = Record(2, 1.25f, 0.1f, 2.0f, kMarch5th2017, 1);
     records.insert(records.end(), second.begin(), second.end());
     GridData grid(6, 9);
-    FillArchiveTable(grid, records.data(), 2, false);
+    FillArchiveTable(grid, records.data(), 2, false, names);
     EXPECT_EQ(grid.RowCount(), 3);
     EXPECT_EQ(grid.ColCount(), 6);
     EXPECT_EQ(grid.FixedRows(), 1);
@@ -138,7 +138,7 @@ TEST_F(RecordTexts, ArchiveTableOfTheNewGenerationHasFiveColumnsInEnglish)
     Lang = 1;
     const Bytes records = Record(9, 0.04f, 0, 0, kMarch5th2017, 2);
     GridData grid(6, 1); // a project of one row left no fixed row
-    FillArchiveTable(grid, records.data(), 1, true);
+    FillArchiveTable(grid, records.data(), 1, true, names);
     EXPECT_EQ(grid.ColCount(), 5);
     EXPECT_EQ(grid.FixedRows(), 1);
     EXPECT_EQ(grid.Cell(2, 0), QStringLiteral("Value,    W/(m*K)"));
@@ -152,7 +152,7 @@ TEST_F(RecordTexts, EmptyArchiveLeavesTheHeaderAndOneEmptyRow)
     grid.SetCell(1, 0, QStringLiteral("Материал"));
     for (int row = 1; row < 9; ++row)
         grid.SetCell(0, row, QString::number(row));
-    FillArchiveTable(grid, nullptr, 0, false);
+    FillArchiveTable(grid, nullptr, 0, false, names);
     EXPECT_EQ(grid.RowCount(), 2);
     EXPECT_EQ(grid.FixedRows(), 1);
     EXPECT_EQ(grid.Cell(1, 0), QStringLiteral("Материал"));
@@ -165,6 +165,12 @@ TEST_F(RecordTexts, EmptyArchiveLeavesTheHeaderAndOneEmptyRow)
 
 namespace literal {
 
+const MaterialNameTable& InitialNames()
+{
+    static const MaterialNameTable names = InitialMaterialNames();
+    return names;
+}
+
 // The row texts as first written: the toolkit's date and time texts, a string
 // per number. The fill must give the same bytes, cell for cell.
 QStringList RowTexts(const ArchiveRecord& record, bool newGeneration)
@@ -173,7 +179,7 @@ QStringList RowTexts(const ArchiveRecord& record, bool newGeneration)
     const QTime time = record.Time();
     QStringList row;
     row << QString::number(record.Number)
-        << (record.Material <= 19 ? MaterialNames[2 * record.Material + (Lang == 1 ? 1 : 0)]
+        << (record.Material <= 19 ? InitialNames()[2 * record.Material + (Lang == 1 ? 1 : 0)]
                                   : QString::number(record.Material + 1));
     if (!newGeneration)
         row << FormatFloat(QStringLiteral("0.00"), record.RangeLow) + QStringLiteral(" - ")
@@ -290,7 +296,7 @@ TEST_P(FillAgainstLiteral, GivesTheSameTableCellForCell)
             const Bytes records = VariedRecords(count, random);
             GridData made = TableBeforeTheRead(before);
             GridData expected = made;
-            FillArchiveTable(made, records.data(), static_cast<std::uint32_t>(count), newGeneration);
+            FillArchiveTable(made, records.data(), static_cast<std::uint32_t>(count), newGeneration, names);
             literal::Fill(expected, records.data(), static_cast<std::uint32_t>(count), newGeneration);
             SCOPED_TRACE(testing::Message() << (newGeneration ? "new" : "old") << " generation, table " << before);
             ExpectSameTables(made, expected);

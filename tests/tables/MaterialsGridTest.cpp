@@ -15,15 +15,15 @@ namespace {
 TEST_F(RecordTexts, OldMaterialsGridInBothLocales)
 {
     const Bytes old = OldTable();
-    TakeMaterialNames(old.data(), false);
+    TakeMaterialNames(old.data(), false, names);
     GridData grid(5, 21);
-    FillMaterialsGrid(grid, old.data(), false);
+    FillMaterialsGrid(grid, old.data(), false, names);
     EXPECT_EQ(grid.RowCount(), 21);
     EXPECT_EQ((QStringList{grid.Cell(0, 20), grid.Cell(1, 20), grid.Cell(2, 20), grid.Cell(3, 20), grid.Cell(4, 20)}),
         (QStringList{"20", "Мат 19", "1.00", "19.50", "1.500"}));
     UseComma();
     Lang = 1;
-    FillMaterialsGrid(grid, old.data(), false);
+    FillMaterialsGrid(grid, old.data(), false, names);
     EXPECT_EQ((QStringList{grid.Cell(1, 1), grid.Cell(2, 1), grid.Cell(3, 1), grid.Cell(4, 1)}),
         (QStringList{"Mat 0", "0,05", "0,50", "1,500"}));
 }
@@ -31,7 +31,7 @@ TEST_F(RecordTexts, OldMaterialsGridInBothLocales)
 TEST_F(RecordTexts, NewMaterialsGridShowsExpectedValues)
 {
     const Bytes fresh = NewTable();
-    TakeMaterialNames(fresh.data(), true);
+    TakeMaterialNames(fresh.data(), true, names);
     GridData grid(5, 21);
     grid.SetCell(1, 20, QStringLiteral("kept"));
     ShapeMaterialsGridForNewGeneration(grid);
@@ -39,7 +39,7 @@ TEST_F(RecordTexts, NewMaterialsGridShowsExpectedValues)
     EXPECT_EQ(grid.RowCount(), 14);
     EXPECT_EQ(grid.Cell(2, 0), QStringLiteral("Ожидаемое значение теплопроводности, Вт/(м*К)"));
     UseComma();
-    FillMaterialsGrid(grid, fresh.data(), true);
+    FillMaterialsGrid(grid, fresh.data(), true, names);
     EXPECT_EQ(grid.RowCount(), 21);
     EXPECT_EQ(grid.Cell(0, 13), QStringLiteral("13"));
     EXPECT_EQ(grid.Cell(2, 13), QStringLiteral("0,13"));
@@ -50,16 +50,16 @@ TEST_F(RecordTexts, NewMaterialsGridShowsExpectedValues)
 TEST_F(RecordTexts, WritingTakesTheShownLanguageFromTheGridAndTheOtherFromTheNames)
 {
     Bytes table = OldTable();
-    TakeMaterialNames(table.data(), false);
+    TakeMaterialNames(table.data(), false, names);
     GridData grid(5, 21);
-    FillMaterialsGrid(grid, table.data(), false);
+    FillMaterialsGrid(grid, table.data(), false, names);
     Lang = 1;
     UseComma();
     grid.SetCell(1, 2, QStringLiteral("Foam glass"));
     grid.SetCell(2, 2, QStringLiteral("0,03"));
     grid.SetCell(3, 2, QStringLiteral("abc"));
     grid.SetCell(4, 2, QStringLiteral("2,25"));
-    BuildMaterialTable(table.data(), grid, false);
+    BuildMaterialTable(table.data(), grid, false, names);
     const auto material = MaterialRecordOld::Decode(table.data() + 48);
     EXPECT_EQ(material.NameEn, QStringLiteral("Foam glass"));
     EXPECT_EQ(material.NameRu, QStringLiteral("Мат 1"));
@@ -68,18 +68,18 @@ TEST_F(RecordTexts, WritingTakesTheShownLanguageFromTheGridAndTheOtherFromTheNam
     EXPECT_EQ(material.HeatingPower, 2.25f);
     EXPECT_TRUE(MaterialRecordOld::IsValid(table.data() + 48));
     EXPECT_EQ(ReadU16(table.data() + 48 + 46), Crc16(table.data() + 48, 46));
-    EXPECT_EQ(MaterialNames[3], QStringLiteral("Mat 1")); // names are not changed by a write
+    EXPECT_EQ(names[3], QStringLiteral("Mat 1")); // names are not changed by a write
 }
 
 TEST_F(RecordTexts, WritingTheNewTableCodesTheExpectedValue)
 {
     Bytes table = NewTable();
-    TakeMaterialNames(table.data(), true);
+    TakeMaterialNames(table.data(), true, names);
     GridData grid(3, 21);
-    FillMaterialsGrid(grid, table.data(), true);
+    FillMaterialsGrid(grid, table.data(), true, names);
     grid.SetCell(1, 13, QStringLiteral("Газобетон"));
     grid.SetCell(2, 13, QStringLiteral("0.5"));
-    BuildMaterialTable(table.data(), grid, true);
+    BuildMaterialTable(table.data(), grid, true, names);
     const std::uint8_t* last = table.data() + 68 * 12;
     const auto material = MaterialRecordNew::Decode(last);
     EXPECT_EQ(material.Coded, 0.9f);
@@ -110,16 +110,16 @@ TEST_F(RecordTexts, AnUnchangedTableGoesBackByteForByte)
             MaterialRecordOld::Build(table.data() + size, material);
         }
         const Bytes read = table;
-        TakeMaterialNames(table.data(), newGeneration);
+        TakeMaterialNames(table.data(), newGeneration, names);
         GridData grid(newGeneration ? 3 : 5, 21);
-        FillMaterialsGrid(grid, table.data(), newGeneration);
+        FillMaterialsGrid(grid, table.data(), newGeneration, names);
         EXPECT_EQ(grid.Cell(2, 2), QStringLiteral("0.04"));
 
-        BuildMaterialTable(table.data(), grid, newGeneration);
+        BuildMaterialTable(table.data(), grid, newGeneration, names);
         EXPECT_EQ(table, read);
 
         grid.SetCell(2, 2, QStringLiteral("0.05"));
-        BuildMaterialTable(table.data(), grid, newGeneration);
+        BuildMaterialTable(table.data(), grid, newGeneration, names);
         if (newGeneration)
             EXPECT_EQ(MaterialRecordNew::Decode(table.data() + size).Coded, ExpectedToCoded(0.05));
         else

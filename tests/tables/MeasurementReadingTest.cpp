@@ -20,6 +20,8 @@
 
 namespace {
 
+const MaterialNameTable kNames = InitialMaterialNames();
+
 FormatSettings Desktop(char separator, const char* dateFormat)
 {
     FormatSettings settings;
@@ -203,9 +205,9 @@ TEST_P(ReadAgainstItsFile, GiveEqualMeasurementsOnAnotherDesktop)
     {
         FormatsScope writer(*c.writer);
         GridData table(6, 2);
-        TakeArchiveRead(table, records.data(), count, missing, c.newGeneration);
+        TakeArchiveRead(table, records.data(), count, missing, c.newGeneration, kNames);
         SaveProject(table, file);
-        read = MeasurementsOfRecords(records.data(), count, missing, c.newGeneration, MaterialNames, Lang);
+        read = MeasurementsOfRecords(records.data(), count, missing, c.newGeneration, kNames.data(), Lang);
     }
     FormatsScope reader(*c.reader);
     GridData opened(6, 2);
@@ -216,8 +218,8 @@ TEST_P(ReadAgainstItsFile, GiveEqualMeasurementsOnAnotherDesktop)
         ExpectSame(read[k], fromFile[k], static_cast<int>(k));
 
     EXPECT_EQ(read[0].MaterialIndex, 3);
-    EXPECT_EQ(read[0].MaterialRu, MaterialNames[6]);
-    EXPECT_EQ(read[0].MaterialEn, MaterialNames[7]);
+    EXPECT_EQ(read[0].MaterialRu, kNames[6]);
+    EXPECT_EQ(read[0].MaterialEn, kNames[7]);
     EXPECT_EQ(read[0].ValueKey(), 345);
     EXPECT_EQ(read[1].ValueKey(), 313) << "a half goes away from zero, as the text shows it";
     EXPECT_EQ(read[1].Date, QDate(2017, 9, 18));
@@ -275,8 +277,8 @@ TEST_P(ReadAgainstItsFile, RandomRecordsGiveTheMeasurementsOfTheirTable)
         if (!Formats().ShortDateFormat.contains(QLatin1String("yyyy")))
             Formats().ShortDateFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
         GridData table(6, 2);
-        TakeArchiveRead(table, records.data(), count, missing, c.newGeneration);
-        const Measurements read = MeasurementsOfRecords(records.data(), count, missing, c.newGeneration, MaterialNames, Lang);
+        TakeArchiveRead(table, records.data(), count, missing, c.newGeneration, kNames);
+        const Measurements read = MeasurementsOfRecords(records.data(), count, missing, c.newGeneration, kNames.data(), Lang);
         const Measurements shown = MeasurementsOfTable(table);
         ASSERT_EQ(read.size(), shown.size());
         for (std::size_t k = 0; k < read.size(); ++k)

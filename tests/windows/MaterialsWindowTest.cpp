@@ -15,6 +15,8 @@
 #include "tables/MaterialsGrid.h"
 #include "windows/MaterialsWindow.h"
 
+#include "texts/WorkerTexts.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,8 +67,8 @@ class MaterialWindow : public WindowTest {
 protected:
     std::unique_ptr<TForm3> ShownForm(bool newGeneration)
     {
-        NewGeneration = newGeneration ? 1 : 0;
-        auto form = std::make_unique<TForm3>();
+        TestPort().SetNewGeneration(newGeneration ? 1 : 0);
+        auto form = std::make_unique<TForm3>(nullptr, &TestPort());
         FillValidTable(form->StringGrid1->Data(), newGeneration);
         form->show();
         QApplication::setActiveWindow(form.get());
@@ -445,8 +447,8 @@ TEST_F(MaterialWindow, OldMeterReadEditWrite)
 {
     SimulatedMeter sim(tlmsim::DefaultScenario(Generation::Old));
     const std::vector<std::uint8_t> before = sim.Meter().MaterialTable();
-    NewGeneration = 1; // what the last connection left; the read finds the old meter
-    auto form = std::make_unique<TForm3>();
+    TestPort().SetNewGeneration(1); // what the last connection left; the read finds the old meter
+    auto form = std::make_unique<TForm3>(nullptr, &TestPort());
     form->show();
     QApplication::setActiveWindow(form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -454,7 +456,7 @@ TEST_F(MaterialWindow, OldMeterReadEditWrite)
     EXPECT_FALSE(form->Button1->isEnabled()) << "no write while the read runs";
     ASSERT_TRUE(RunToExchangeEnd());
     ASSERT_TRUE(RunUntil([&] { return form->Button1->isEnabled(); }));
-    EXPECT_EQ(NewGeneration, 0);
+    EXPECT_EQ(TestPort().NewGeneration(), 0);
     const GridData& grid = form->StringGrid1->Data();
     const MaterialRecordOld third = MaterialRecordOld::Decode(before.data() + 2 * 48);
     EXPECT_EQ(grid.Cell(mcName, 3), third.NameRu);
@@ -573,7 +575,7 @@ TEST_F(MaterialWindow, ClosingTheWindowStopsItsWorker)
     SimulatedMeter sim(s);
     auto form = ShownForm(false);
     form->Button1->click();
-    ASSERT_TRUE(RunUntil([] { return LinkStatus == 3; }, 10000));
+    ASSERT_TRUE(RunUntil([&] { return form->Label1->text() == Tr(WorkerTexts::LinkError); }, 10000));
     form->close();
     EXPECT_TRUE(RunToExchangeEnd(10000)) << "the worker ended while the window still exists";
     EXPECT_TRUE(sim.Meter().Payloads().empty());

@@ -3,6 +3,7 @@
 
 #include "link/ExchangeWorker.h"
 #include "texts/MainTexts.h"
+#include "texts/WorkerTexts.h"
 #include "windows/ProgressWindow.h"
 
 #include <QFontMetrics>
@@ -37,7 +38,8 @@ TEST(ProgressWindow, TheStatusLineFitsInsideTheWindow)
     EXPECT_FALSE(label.intersects(progress.Button1->geometry()));
     const QFontMetrics metrics(progress.Label1->font());
     EXPECT_LE(metrics.height(), label.height()) << "descenders stay above the bottom edge";
-    for (const TextPair* text : {&WorkerTexts::CheckConnection, &WorkerTexts::NoAccess, &WorkerTexts::LinkError})
+    for (const TextPair* text : {&WorkerTexts::CheckConnection, &WorkerTexts::NoAccess, &WorkerTexts::LinkError,
+                                  &WorkerTexts::MeterBusy})
         for (int language : {0, 1})
             EXPECT_LE(metrics.horizontalAdvance((*text)[language]), label.width()) << (*text)[language].toStdString();
 }

@@ -126,7 +126,6 @@ TEST_F(ScreenshotWindow, OldMeterDisplayInItsFrame)
     EXPECT_EQ(picture.pixelColor(0, 0), QColor(Qt::black));
     EXPECT_EQ(picture.pixelColor(1, 1), QColor(Qt::white));
     EXPECT_EQ(form.size(), QSize(215, 400));
-    EXPECT_EQ(ScreenImageOld.Bytes, TScreenImageOld().Bytes) << "the buffer is consumed";
     // However the window is sized, the display keeps its proportions.
     for (const QSize size : {QSize(215, 400), QSize(700, 420), QSize(260, 700)}) {
         form.resize(size);
@@ -302,7 +301,8 @@ TEST_F(ScreenshotWindow, ClosingTheWindowStopsItsWorker)
     auto* form = new TForm5;
     form->show();
     form->Button1->click();
-    ASSERT_TRUE(RunUntil([] { return LinkStatus == 3; }, 10000)) << "the worker keeps retrying the version";
+    ASSERT_TRUE(RunUntil([&] { return form->Label3->text() == Tr(WorkerTexts::LinkError); }, 10000))
+        << "the worker keeps retrying the version";
     form->close();
     delete form;
     EXPECT_TRUE(RunToExchangeEnd(10000));
@@ -313,9 +313,11 @@ TEST_F(ScreenshotWindow, ASecondExchangeIsRefused)
     tlmsim::Scenario s = tlmsim::DefaultScenario(Generation::Old);
     s.Fault.NeverAnswers = true;
     SimulatedMeter sim(s);
-    TForm5 busy;
+    // Both opened from the main window: one meter between them.
+    MeterPort port;
+    TForm5 busy(nullptr, &port);
     busy.Button1->click();
-    TForm5 form;
+    TForm5 form(nullptr, &port);
     form.Button1->click();
     EXPECT_TRUE(form.Button1->isEnabled());
     EXPECT_FALSE(form.Timer1->isActive());

@@ -1,18 +1,19 @@
 #pragma once
 // What the window tests share: an event loop to wait in, the exchange's pauses
-// skipped, message boxes recorded, the shared exchange values reset.
+// skipped, message boxes recorded, a fresh port for the exchanges.
 
-#include "link/ExchangeState.h"
 #include "link/ExchangeWorker.h"
 #include "link/LibUSB.h"
 #include "platform/Locale.h"
 #include "platform/MessageBox.h"
 #include "platform/Wait.h"
 #include "texts/MainTexts.h"
+#include "texts/WorkerTexts.h"
 
 // RunUntil and ShownBox, shared with the worker tests.
 #include "tests/support/FormatsScope.h"
 #include "tests/support/Recorder.h"
+#include "tests/support/TestPort.h"
 
 #include <QString>
 
@@ -32,7 +33,7 @@ protected:
     void SetUp() override
     {
         Lang = 0;
-        ResetExchangeState();
+        ResetTestPort();
         Formats().DecimalSeparator = QLatin1Char(',');
         SetWaitHandler([](int) {});
         SetMessageBoxHandler([this](const QString& text, const QString& caption, MessageIcon icon) {

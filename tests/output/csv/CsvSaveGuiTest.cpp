@@ -91,13 +91,13 @@ TEST_F(SaveAsCsv, AReadOnlyFileIsReplacedOnlyAfterAYes)
     ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     std::vector<QString> questions;
     for (const bool yes : {false, true}) {
-        SetQuestionHandler([&](const QString& text, const QString& caption) {
+        SetYesNoHandler([&](const QString& text, const QString& caption) {
             questions.push_back(caption + QStringLiteral(": ") + text);
             return yes;
         });
         AnswerDialog(path);
         SaveArchiveToCsv(SaveDialog, SmallArchive());
-        SetQuestionHandler({});
+        SetYesNoHandler({});
         QFile written(path);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_EQ(written.readAll(), yes ? CsvBytes(SmallArchive(), CsvSeparator()) : QByteArray("old"));

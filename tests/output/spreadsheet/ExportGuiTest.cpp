@@ -98,7 +98,7 @@ TEST_F(SaveToExcel, AReadOnlyWorkbookIsReplacedOnlyAfterAYes)
     ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     int questions = 0;
     for (const bool yes : {false, true}) {
-        SetQuestionHandler([&](const QString& text, const QString& caption) {
+        SetYesNoHandler([&](const QString& text, const QString& caption) {
             ++questions;
             EXPECT_EQ(caption + QStringLiteral(": ") + text,
                       QStringLiteral("Внимание: Файл \"%1\" только для чтения. Заменить его?").arg(path));
@@ -106,7 +106,7 @@ TEST_F(SaveToExcel, AReadOnlyWorkbookIsReplacedOnlyAfterAYes)
         });
         AnswerDialog(path);
         SaveArchiveToExcel(SaveDialog1, SmallArchive());
-        SetQuestionHandler({});
+        SetYesNoHandler({});
         EXPECT_EQ(recorder->ProgIdsCreated().size(), yes ? 1u : 0u);
         QFile written(path);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
