@@ -2,6 +2,7 @@
 // each measurement once, with both names the meter gave; the status line
 // says how many were new. Against the simulated meter.
 
+#include "tests/support/QuestionScript.h"
 #include "tests/support/Recorder.h"
 
 #include "app/JournalMenu.h"
@@ -36,6 +37,8 @@ TEST(JournalRead, AReadGoesToTheJournalOnceWithBothNames)
         form.Button1Click(form.Button1);
         QCoreApplication::processEvents();
         EXPECT_EQ(form.JournalMenu1->JournalCount1->text(), QStringLiteral("5 новых, 0 уже в журнале"));
+        // The first read was never saved: the second asks first.
+        QuestionScript unsaved({QStringLiteral("Не сохранять")});
         form.Button1Click(form.Button1);
         QCoreApplication::processEvents();
         EXPECT_EQ(form.JournalMenu1->JournalCount1->text(), QStringLiteral("0 новых, 5 уже в журнале"));

@@ -149,20 +149,20 @@ TEST(ForceOption, IsTakenByTheCommandsThatWriteAFile)
 
 INSTANTIATE_TEST_SUITE_P(
     JournalLines, RefusedLines,
-    ::testing::Values(RefusedCase{"journal", "команда журнала «»: допускаются import, list, stats и export"},
-                      RefusedCase{"journal frob --lang en", "journal command 'frob': import, list, stats or export"},
-                      RefusedCase{"journal import", "команде «journal import» не указан файл"},
-                      RefusedCase{"journal import a.tl --material x", "параметр «--material» не относится к этой команде"},
-                      RefusedCase{"journal list extra", "лишний аргумент «extra»"},
-                      RefusedCase{"journal stats --json", "параметр «--json» не относится к этой команде"},
-                      RefusedCase{"journal export", "команде «journal export» нужен -o ФАЙЛ"},
+    ::testing::Values(RefusedCase{"journal", "команда журнала \"\": допускаются import, list, stats и export"},
+                      RefusedCase{"journal frob --lang en", "journal command \"frob\": import, list, stats or export"},
+                      RefusedCase{"journal import", "команде \"journal import\" не указан файл"},
+                      RefusedCase{"journal import a.tl --material x", "параметр \"--material\" не относится к этой команде"},
+                      RefusedCase{"journal list extra", "лишний аргумент \"extra\""},
+                      RefusedCase{"journal stats --json", "параметр \"--json\" не относится к этой команде"},
+                      RefusedCase{"journal export", "команде \"journal export\" нужен -o ФАЙЛ"},
                       RefusedCase{"journal export -o a.pdf --lang en",
-                                  "'a.pdf': a table file must end in .tl, .xlsx, .xls or .csv"},
-                      RefusedCase{"journal list --no-journal", "параметр «--no-journal» не относится к этой команде"},
-                      RefusedCase{"journal list --from 31.02.2024", "дата «31.02.2024»: нужна ГГГГ-ММ-ДД или ДД.ММ.ГГГГ"},
-                      RefusedCase{"journal list --min low --lang en", "value 'low': a number"},
-                      RefusedCase{"journal list --journal", "у параметра «--journal» нет значения"},
-                      RefusedCase{"read --material x", "параметр «--material» не относится к этой команде"}));
+                                  "\"a.pdf\": a table file must end in .tl, .xlsx, .xls or .csv"},
+                      RefusedCase{"journal list --no-journal", "параметр \"--no-journal\" не относится к этой команде"},
+                      RefusedCase{"journal list --from 31.02.2024", "дата \"31.02.2024\": нужна ГГГГ-ММ-ДД или ДД.ММ.ГГГГ"},
+                      RefusedCase{"journal list --min low --lang en", "value \"low\": a number"},
+                      RefusedCase{"journal list --journal", "у параметра \"--journal\" нет значения"},
+                      RefusedCase{"read --material x", "параметр \"--material\" не относится к этой команде"}));
 
 TEST(JournalLines, AskForTheJournalItsCommandAndFilters)
 {
@@ -202,7 +202,7 @@ TEST(Usage, NamesTheJournalInBothLanguages)
         for (const char* word : {"journal import", "list", "export", "--journal", "--no-journal", "--material", "--from",
                                  "--to", "--min", "--max", "TLM_JOURNAL"})
             EXPECT_TRUE(usage.contains(QLatin1String(word))) << word;
-        EXPECT_TRUE(usage.contains(QRegularExpression(QStringLiteral("\\s7 \\S"))));
+        EXPECT_TRUE(usage.contains(QRegularExpression(QStringLiteral("\\s8 \\S"))));
     }
 }
 

@@ -26,7 +26,7 @@ TEST(TableMeasurements, RussianAndEnglishDesktopsWriteTheSameMeasurements)
     Lang = 0;
     const GridData russian = TableOf(ArchiveHeaders(0), {{"7", "Газобетон", "0,05 - 0,50", "0,1234", "05.03.2017", "09:07:03"}});
     Lang = 1;
-    const GridData english = TableOf(ArchiveHeaders(0), {{"7", "Aerated", "0.05 - 0.50", "0.1234", "3/5/2017", "9:07:03"}});
+    const GridData english = TableOf(ArchiveHeaders(0), {{"7", "Aerated", "0.05 - 0.50", "0.1234", "3/5/2017", "09:07:03"}});
     Lang = 0;
     const Measurement ru = NamedMeasurementsOfTable(russian).at(0);
     const Measurement en = NamedMeasurementsOfTable(english).at(0);

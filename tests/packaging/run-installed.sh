@@ -15,6 +15,9 @@ scratch=$2
 scenario=$root/usr/share/tlm-sim/scenarios/demo.json
 caption='ТЛМ'
 export QT_QPA_PLATFORM=xcb
+# The program adds what it opens and reads to its journal: one of the
+# scratch folder's, never the home folder's.
+export XDG_DATA_HOME=$scratch/data-home XDG_CONFIG_HOME=$scratch/config-home
 
 fail() {
     echo "FAIL: $*" >&2

@@ -1,5 +1,6 @@
 // "Save as CSV" with its dialog: cancel, unread archive, success, failure.
 
+#include "tests/support/QuestionScript.h"
 #include "output/csv/CsvSaveDialog.h"
 #include "output/csv/CsvText.h"
 #include "platform/FileDialog.h"
@@ -90,6 +91,9 @@ TEST_F(SaveAsCsv, AReadOnlyFileIsReplacedOnlyAfterAYes)
     }
     ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     std::vector<QString> questions;
+    // The dialog asks first whether the file may be replaced at all.
+    const QString replaceIt = Lang == 0 ? QStringLiteral("Да") : QStringLiteral("Yes");
+    QuestionScript replace({replaceIt, replaceIt});
     for (const bool yes : {false, true}) {
         SetYesNoHandler([&](const QString& text, const QString& caption) {
             questions.push_back(caption + QStringLiteral(": ") + text);

@@ -97,6 +97,8 @@ TEST_F(SaveToExcel, AReadOnlyWorkbookIsReplacedOnlyAfterAYes)
     }
     ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     int questions = 0;
+    // The dialog asks first whether the file may be replaced at all.
+    QuestionScript replace({QStringLiteral("Да"), QStringLiteral("Да")});
     for (const bool yes : {false, true}) {
         SetYesNoHandler([&](const QString& text, const QString& caption) {
             ++questions;
