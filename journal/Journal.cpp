@@ -701,11 +701,16 @@ std::vector<JournalEntry> Journal::List(const JournalFilter& filter) const
         sql += condition.sql + QStringLiteral(" ORDER BY m.moment, m.record_number");
         if (filter.Limit >= 0)
             sql += QStringLiteral(" LIMIT ?");
+        const bool paged = filter.Limit >= 0 && filter.Offset > 0;
+        if (paged)
+            sql += QStringLiteral(" OFFSET ?");
         QSqlQuery query = Open().Prepare(sql);
         for (const QVariant& value : condition.values)
             query.addBindValue(value);
         if (filter.Limit >= 0)
             query.addBindValue(filter.Limit);
+        if (paged)
+            query.addBindValue(filter.Offset);
         Open().Run(query);
         while (query.next()) {
             JournalEntry entry;

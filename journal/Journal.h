@@ -54,6 +54,7 @@ struct JournalFilter {
     std::optional<double> Max;
     std::optional<QString> Sample; // the members of the sample of this name
     int Limit = -1; // rows at most; -1 all
+    long long Offset = 0; // with a Limit: rows of the order left out first (a list's pages)
 };
 
 struct JournalEntry {

@@ -195,8 +195,12 @@ TEST_P(JournalTest, FiltersByMaterialDaysAndValues)
     all.Limit = 100;
     JournalFilter unknown;
     unknown.Material = QStringLiteral("Material");
+    JournalFilter lastPage = material;
+    lastPage.Limit = 1000;
+    lastPage.Offset = 1000;
     const Case cases[] = {{"material", material, 1440}, {"one day", day, 1440}, {"from a day on", fromDay, 2 * 1440 + 480},
-                          {"values", values, 50},       {"all, limited", all, 100}, {"no such material", unknown, 0}};
+                          {"values", values, 50},       {"all, limited", all, 100}, {"no such material", unknown, 0},
+                          {"a page after the first 1000", lastPage, 440}};
     for (const Case& c : cases) {
         const auto entries = journal_->List(c.filter);
         EXPECT_EQ(entries.size(), c.expected) << c.what;
