@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QSettings>
 
 #include <algorithm>
@@ -356,21 +357,30 @@ QString MeterVersionsOf(const std::vector<JournalEntry>& measurements)
 
 bool WriteProtocolPdf(const ProtocolContent& content, const QString& path, QString& error)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(kResolution);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                     QPageLayout::Millimeter));
-    writer.setTitle(In(ProtocolTexts::Title, content.Language).arg(content.Header.Number));
-    writer.setCreator(QStringLiteral("tlm"));
-    const int pages = ProtocolLayout(content, writer, nullptr, 0).Run();
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        error = path;
+    // Written beside and renamed over: a failed protocol leaves an existing
+    // file as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
         return false;
     }
-    ProtocolLayout(content, writer, &painter, pages).Run();
-    if (!painter.end()) {
-        error = path;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(kResolution);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                         QPageLayout::Millimeter));
+        writer.setTitle(In(ProtocolTexts::Title, content.Language).arg(content.Header.Number));
+        writer.setCreator(QStringLiteral("tlm"));
+        const int pages = ProtocolLayout(content, writer, nullptr, 0).Run();
+        QPainter painter;
+        if (!painter.begin(&writer) || (ProtocolLayout(content, writer, &painter, pages).Run(), !painter.end())) {
+            error = QStringLiteral("PDF");
+            file.cancelWriting();
+            return false;
+        }
+    }
+    if (!file.commit()) {
+        error = file.errorString();
         return false;
     }
     return true;
