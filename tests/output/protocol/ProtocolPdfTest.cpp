@@ -164,6 +164,16 @@ TEST_P(ProtocolPdf, EmptySampleAndHostileNamesSaySo)
     EXPECT_TRUE(long_[0].contains(QStringLiteral("Длинное имя xxx")));
 }
 
+TEST_P(ProtocolPdf, AFileThatCannotBeWrittenIsSaidAndNothingIsLeft)
+{
+    const ProtocolContent content{{}, {}, {}, {}, Language()};
+    QString error;
+    const QString path = folder_.filePath(QStringLiteral("missing/protocol.pdf"));
+    EXPECT_FALSE(WriteProtocolPdf(content, path, error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, ProtocolPdf, testing::Values(0, 1),
                          [](const testing::TestParamInfo<int>& info) { return info.param == 1 ? "en" : "ru"; });
 
