@@ -85,7 +85,13 @@ TJournalWindow::TJournalWindow(std::unique_ptr<Journal> journal, QWidget* parent
     Table->resizeColumnsToContents();
 }
 
-TJournalWindow::~TJournalWindow() = default;
+// The edits go after the journal (children die in QWidget's destructor); the
+// one with the focus would finish its editing and filter a closed journal.
+TJournalWindow::~TJournalWindow()
+{
+    for (QLineEdit* edit : {MaterialEdit, MinEdit, MaxEdit})
+        edit->disconnect(this);
+}
 
 void TJournalWindow::ApplyFilter()
 {

@@ -5,6 +5,8 @@
 #include "windows/JournalModel.h"
 #include "windows/JournalWindow.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTableView>
@@ -65,6 +67,19 @@ TEST(JournalWindow, FiltersAndMakesASampleOfTheSelection)
         window.Table->selectionModel()->select(window.Model().index(row, 0),
                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_EQ(window.SampleOfSelection(QStringLiteral("Выбранные")), 3);
+}
+
+TEST(JournalWindow, ClosesWithAnEditStillBeingEdited)
+{
+    QTemporaryDir folder;
+    auto window = std::make_unique<TJournalWindow>(JournalIn(folder, 10));
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    window->MaterialEdit->setFocus();
+    QCoreApplication::processEvents();
+    window->MaterialEdit->setText(QStringLiteral("Material 1"));
+    ASSERT_TRUE(window->MaterialEdit->hasFocus());
+    window.reset(); // the edit's focus-out must not reach the journal that went first
 }
 
 } // namespace
