@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "texts/MainTexts.h"
 #include "windows/JournalSettingsWindow.h"
+#include "windows/JournalWindow.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -16,6 +17,7 @@
 namespace {
 const TextPair JournalTitle = {QStringLiteral("Журнал"), QStringLiteral("Journal")};
 const TextPair SettingsTitle = {QStringLiteral("Настройки журнала…"), QStringLiteral("Journal settings…")};
+const TextPair WindowTitle = {QStringLiteral("Журнал…"), QStringLiteral("Journal…")};
 } // namespace
 
 TJournalMenu::TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, QWidget* window)
@@ -24,6 +26,9 @@ TJournalMenu::TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, Q
     Journal1 = new QMenu(bar);
     Journal1->setObjectName(QStringLiteral("Journal1"));
     bar->insertMenu(before, Journal1);
+    JournalWindow1 = Journal1->addAction(QString());
+    JournalWindow1->setObjectName(QStringLiteral("JournalWindow1"));
+    connect(JournalWindow1, &QAction::triggered, this, [this] { JournalWindow1Click(JournalWindow1); });
     JournalSettings1 = Journal1->addAction(QString());
     JournalSettings1->setObjectName(QStringLiteral("JournalSettings1"));
     connect(JournalSettings1, &QAction::triggered, this, [this] { JournalSettings1Click(JournalSettings1); });
@@ -37,6 +42,17 @@ void TJournalMenu::JournalSettings1Click(QObject*)
 {
     TJournalSettingsWindow settings(window_);
     settings.exec();
+}
+
+// A journal that cannot be opened says why in a box.
+void TJournalMenu::JournalWindow1Click(QObject*)
+{
+    try {
+        TJournalWindow journal(OpenChosenJournal({}, JournalSettings::Location()), window_);
+        journal.exec();
+    } catch (const JournalError& error) {
+        MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
+    }
 }
 
 // The measurements are taken from the table at once; the import, and a box
@@ -77,6 +93,7 @@ void TJournalMenu::Add(const Measurements& measurements, const JournalProvenance
 void TJournalMenu::ApplyLanguage()
 {
     Journal1->setTitle(Tr(JournalTitle));
+    JournalWindow1->setText(Tr(WindowTitle));
     JournalSettings1->setText(Tr(SettingsTitle));
     JournalCount1->setText(last_ ? ImportCountText(*last_) : QString());
 }

@@ -29,10 +29,12 @@ public:
     TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, QWidget* window);
 
     QMenu* Journal1;
+    QAction* JournalWindow1; // "Журнал…" / "Journal…": the journal window
     QAction* JournalSettings1;
     QLabel* JournalCount1;
 
     void JournalSettings1Click(QObject* Sender);
+    void JournalWindow1Click(QObject* Sender);
 
     // The table an archive read has just left, and a project file just opened.
     void AddRead(const GridData& archive, const MaterialNameTable& names);

@@ -27,8 +27,14 @@ const TextPair PictureExtension = {QStringLiteral("\"%1\": снимок экра
 const TextPair OptionNotHere = {QStringLiteral("параметр \"%1\" не относится к этой команде"),
                                 QStringLiteral("the option \"%1\" does not go with this command")};
 const TextPair UnknownJournalCommand = {
-    QStringLiteral("команда журнала \"%1\": допускаются import, list, stats и export"),
-    QStringLiteral("journal command \"%1\": import, list, stats or export")};
+    QStringLiteral("команда журнала \"%1\": допускаются import, list, stats, export, sample и protocol"),
+    QStringLiteral("journal command \"%1\": import, list, stats, export, sample or protocol")};
+const TextPair UnknownSampleCommand = {QStringLiteral("команда образцов \"%1\": допускаются add и list"),
+                                       QStringLiteral("sample command \"%1\": add or list")};
+const TextPair MissingSampleName = {QStringLiteral("команде \"%1\" не указано имя образца"),
+                                    QStringLiteral("the command \"%1\" needs a sample's name")};
+const TextPair PdfExtension = {QStringLiteral("\"%1\": протокол сохраняется в .pdf"),
+                               QStringLiteral("\"%1\": a protocol is saved as .pdf")};
 const TextPair BadDate = {QStringLiteral("дата \"%1\": нужна ГГГГ-ММ-ДД или ДД.ММ.ГГГГ"),
                           QStringLiteral("date \"%1\": YYYY-MM-DD or DD.MM.YYYY")};
 const TextPair BadValue = {QStringLiteral("значение \"%1\": нужно число"), QStringLiteral("value \"%1\": a number")};
@@ -50,6 +56,8 @@ struct Parser {
     bool versionAsked = false;
     bool sawJournalFilter = false;
     QString journalFilterOption;
+    QString sampleOption; // the last of the samples' and protocols' options
+    QString protocolOption;
 
     bool Fail(const TextPair& text, const QString& argument = {})
     {
@@ -114,6 +122,7 @@ struct Parser {
             } else if (word == QLatin1String("--force")) {
                 options.force = true;
             } else if (JournalOption(word, at)) {
+            } else if (SampleOption(word, at)) {
             } else {
                 Fail(Errors::UnknownOption, word);
             }
@@ -167,6 +176,83 @@ struct Parser {
         return false;
     }
 
+    // The fields of journal sample add and the header of journal protocol.
+    bool SampleOption(const QString& word, int& at)
+    {
+        const struct {
+            const char* name;
+            QString CliOptions::*field;
+            bool protocol;
+        } fields[] = {{"--sample-id", &CliOptions::sampleId, false},      {"--operator", &CliOptions::sampleOperator, false},
+                      {"--notes", &CliOptions::notes, false},            {"--received", nullptr, false},
+                      {"--number", &CliOptions::protocolNumber, true},   {"--lab-name", &CliOptions::laboratory, true},
+                      {"--lab-address", &CliOptions::laboratoryAddress, true}};
+        for (const auto& f : fields) {
+            if (!Is(word, f.name))
+                continue;
+            QString value;
+            if (!TakeValue(word, QLatin1String(f.name), at, value))
+                return true;
+            (f.protocol ? protocolOption : sampleOption) = QLatin1String(f.name);
+            if (f.field) {
+                options.*f.field = value;
+            } else {
+                options.received = QDate::fromString(value, Qt::ISODate);
+                if (!options.received.isValid())
+                    options.received = QDate::fromString(value, QStringLiteral("dd.MM.yyyy"));
+                if (!options.received.isValid())
+                    Fail(Errors::BadDate, value);
+            }
+            return true;
+        }
+        return false;
+    }
+
+    // journal sample add NAME [filters] [fields] | sample list |
+    // protocol NAME -o FILE.pdf [--number N --lab-name TEXT --lab-address TEXT]
+    void SampleCommandLine(const QString& name)
+    {
+        if (name == QLatin1String("sample")) {
+            const QString sub = positional.isEmpty() ? QString() : positional.takeFirst();
+            if (sub == QLatin1String("add"))
+                options.journalCommand = JournalCommand::SampleAdd;
+            else if (sub == QLatin1String("list"))
+                options.journalCommand = JournalCommand::SampleList;
+            else
+                Fail(Errors::UnknownSampleCommand, sub);
+        } else {
+            options.journalCommand = JournalCommand::Protocol;
+        }
+        const JournalCommand command = options.journalCommand;
+        const bool named = command != JournalCommand::SampleList;
+        const QString words = command == JournalCommand::SampleAdd   ? QStringLiteral("journal sample add")
+                              : command == JournalCommand::SampleList ? QStringLiteral("journal sample list")
+                                                                      : QStringLiteral("journal protocol");
+        if (named && positional.isEmpty())
+            Fail(Errors::MissingSampleName, words);
+        else if (positional.size() > (named ? 1 : 0))
+            Fail(Errors::ExtraArgument, positional[named ? 1 : 0]);
+        else if (sawJournalFilter && command != JournalCommand::SampleAdd)
+            Fail(Errors::OptionNotHere, journalFilterOption);
+        else if (!sampleOption.isEmpty() && command != JournalCommand::SampleAdd)
+            Fail(Errors::OptionNotHere, sampleOption);
+        else if (!protocolOption.isEmpty() && command != JournalCommand::Protocol)
+            Fail(Errors::OptionNotHere, protocolOption);
+        else if (sawJson)
+            Fail(Errors::OptionNotHere, QStringLiteral("--json"));
+        else if (sawOutputOption && command != JournalCommand::Protocol)
+            Fail(Errors::OptionNotHere, QStringLiteral("-o"));
+        else if (command == JournalCommand::Protocol && !sawOutputOption)
+            Fail(Errors::MissingOutput, words);
+        else if (command == JournalCommand::Protocol && QFileInfo(outputOption).suffix().toLower() != QLatin1String("pdf"))
+            Fail(Errors::PdfExtension, outputOption);
+        else if (options.noJournal)
+            Fail(Errors::OptionNotHere, QStringLiteral("--no-journal"));
+        if (named && !positional.isEmpty())
+            options.sampleName = positional[0];
+        options.output = outputOption;
+    }
+
     void SetJournalFilter(const QString& name, const QString& value)
     {
         if (name == QLatin1String("--material")) {
@@ -210,8 +296,16 @@ struct Parser {
                 options.journalCommand = k.command;
                 found = true;
             }
+        if (name == QLatin1String("sample") || name == QLatin1String("protocol")) {
+            SampleCommandLine(name);
+            return;
+        }
         if (!found) {
             Fail(Errors::UnknownJournalCommand, name);
+            return;
+        }
+        if (!sampleOption.isEmpty() || !protocolOption.isEmpty()) {
+            Fail(Errors::OptionNotHere, sampleOption.isEmpty() ? protocolOption : sampleOption);
             return;
         }
         const JournalCommand command = options.journalCommand;
@@ -250,6 +344,10 @@ struct Parser {
         }
         if (sawJournalFilter) {
             Fail(Errors::OptionNotHere, journalFilterOption);
+            return;
+        }
+        if (!sampleOption.isEmpty() || !protocolOption.isEmpty()) {
+            Fail(Errors::OptionNotHere, sampleOption.isEmpty() ? protocolOption : sampleOption);
             return;
         }
         struct Known {

@@ -5,7 +5,7 @@
 //
 // read [-o FILE], convert IN.tl OUT, convert --json IN.tl [OUT], materials,
 // set-clock, screenshot OUT.png|OUT.bmp, stats IN.tl, journal
-// import|list|stats|export; --journal URL, --no-journal; --help, --version.
+// import|list|stats|export|sample|protocol; --journal URL, --no-journal; --help, --version.
 // --json goes with read, convert, stats and materials, --iso with read,
 // convert and stats. The options may stand anywhere on the line; "--" ends
 // them.
@@ -22,8 +22,9 @@
 
 enum class CliCommand { Help, Version, Read, Convert, Materials, SetClock, Screenshot, Stats, Journal };
 
-// journal import FILE... | list | stats | export -o FILE
-enum class JournalCommand { Import, List, Stats, Export };
+// journal import FILE... | list | stats | export -o FILE | sample add NAME |
+// sample list | protocol NAME -o FILE.pdf
+enum class JournalCommand { Import, List, Stats, Export, SampleAdd, SampleList, Protocol };
 
 // What a file name's extension makes of a table written there.
 enum class TableFormat { Project, Workbook, Csv };
@@ -52,6 +53,18 @@ struct CliOptions {
     QDate to;
     std::optional<double> minValue;
     std::optional<double> maxValue;
+    // journal sample add: the sample's name and fields (--sample-id,
+    // --operator, --received, --notes; its material is --material's name);
+    // journal protocol: its number and laboratory (--number, --lab-name,
+    // --lab-address; empty: the settings').
+    QString sampleName;
+    QString sampleId;
+    QString sampleOperator;
+    QDate received;
+    QString notes;
+    QString protocolNumber;
+    QString laboratory;
+    QString laboratoryAddress;
 };
 
 // A command line that cannot run: the text (with %1 for the argument at

@@ -2,6 +2,7 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliExitCodes.h"
+#include "cli/CliSamples.h"
 #include "journal/Journal.h"
 #include "journal/JournalTexts.h"
 #include "journal/TableMeasurements.h"
@@ -265,6 +266,9 @@ int RunJournalCommand(const CliOptions& options)
         case JournalCommand::List: return List(*journal, options);
         case JournalCommand::Stats: Print(stdout, StatisticsText(journal->Statistics(FilterOf(options)))); return ceOk;
         case JournalCommand::Export: return WriteTableFile(ArchiveTableOf(journal->List(FilterOf(options))), options.output);
+        case JournalCommand::SampleAdd:
+        case JournalCommand::SampleList:
+        case JournalCommand::Protocol: return RunSampleCommand(options, *journal);
         }
     } catch (const JournalError& error) {
         Message(error.Message());

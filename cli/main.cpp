@@ -3,17 +3,25 @@
 
 #include "cli/CliCommands.h"
 #include "platform/FileReplacement.h"
+#include "cli/CliSamples.h"
 #include "platform/Locale.h"
 #include "platform/WorkerThread.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
+    // A protocol's fonts need Qt Gui; a terminal tool needs no display.
+    const bool painting = CliNeedsPainting(QStringList(argv + 1, argv + argc));
+    if (painting && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application =
+        painting ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     // As the program's own application object does: libraries that print
     // numbers with the C library (the workbook writer) write a point.
     KeepCNumericConversions();

@@ -52,10 +52,13 @@ struct JournalFilter {
     QDate To;   // up to this day, included
     std::optional<double> Min;
     std::optional<double> Max;
+    std::optional<QString> Sample; // the members of the sample of this name
     int Limit = -1; // rows at most; -1 all
+    long long Offset = 0; // with a Limit: rows of the order left out first (a list's pages)
 };
 
 struct JournalEntry {
+    qint64 Id = -1;    // the journal's own number of the measurement
     Measurement Taken; // Material: the name in the current language, else the other
     JournalProvenance Source;
     QDateTime EnteredAt;
@@ -80,7 +83,23 @@ struct JournalStatistics {
     JournalFigures Overall;
 };
 
-inline constexpr int kJournalSchemaVersion = 1;
+// A named group of measurements of one specimen; a measurement may belong to
+// several. The name is the sample's key, compared byte for byte.
+struct JournalSample {
+    QString Name;
+    QString Material;
+    QString SampleId; // the laboratory's own code of the specimen
+    QString Operator;
+    QDate Received;
+    QString Notes;
+};
+
+struct JournalSampleFigures {
+    JournalSample Sample;
+    JournalFigures Figures; // the same figures as Statistics' Overall
+};
+
+inline constexpr int kJournalSchemaVersion = 2;
 
 class Journal {
 public:
@@ -104,6 +123,18 @@ public:
     std::vector<JournalEntry> List(const JournalFilter& filter) const;
     JournalStatistics Statistics(const JournalFilter& filter) const;
     long long Count() const;
+
+    // A new sample of the measurements the filter finds (its Limit too) or
+    // of the given ids (ids the journal does not know are left out); the
+    // number of its members. A name already taken throws JournalError.
+    int AddSample(const JournalSample& sample, const JournalFilter& members);
+    int AddSample(const JournalSample& sample, const std::vector<qint64>& ids);
+    // Every sample by name, with its figures; one, if the name is known.
+    std::vector<JournalSampleFigures> Samples() const;
+    std::optional<JournalSampleFigures> SampleNamed(const QString& name) const;
+    // Measurements leave the journal and every sample they were in, at
+    // once; the number removed.
+    int Remove(const std::vector<qint64>& ids);
 
     // For tests: called inside an import's transaction after each batch
     // with the number of measurements written so far.

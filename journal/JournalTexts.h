@@ -56,4 +56,10 @@ inline const TextPair Added = {QStringLiteral("%1 новых, %2 уже в жу�
 inline const TextPair LeftOut = {
     QStringLiteral("%1 строк без номера, значения или даты и времени в журнал не добавлены"),
     QStringLiteral("%1 rows without a record number, a value or a date and time were not added to the journal")};
+// %1 the journal, %2 the sample's name.
+inline const TextPair SampleExists = {QStringLiteral("В журнале %1 уже есть образец «%2»."),
+                                      QStringLiteral("The journal %1 already has a sample '%2'.")};
+inline const TextPair WriteFailed = {
+    QStringLiteral("Не удалось изменить журнал %1: %2. Журнал оставлен как был."),
+    QStringLiteral("Could not change the journal %1: %2. The journal is left as it was.")};
 } // namespace JournalTexts

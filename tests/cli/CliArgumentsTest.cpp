@@ -149,8 +149,8 @@ TEST(ForceOption, IsTakenByTheCommandsThatWriteAFile)
 
 INSTANTIATE_TEST_SUITE_P(
     JournalLines, RefusedLines,
-    ::testing::Values(RefusedCase{"journal", "команда журнала \"\": допускаются import, list, stats и export"},
-                      RefusedCase{"journal frob --lang en", "journal command \"frob\": import, list, stats or export"},
+    ::testing::Values(RefusedCase{"journal", "команда журнала \"\": допускаются import, list, stats, export, sample и protocol"},
+                      RefusedCase{"journal frob --lang en", "journal command \"frob\": import, list, stats, export, sample or protocol"},
                       RefusedCase{"journal import", "команде \"journal import\" не указан файл"},
                       RefusedCase{"journal import a.tl --material x", "параметр \"--material\" не относится к этой команде"},
                       RefusedCase{"journal list extra", "лишний аргумент \"extra\""},
@@ -162,7 +162,49 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"journal list --from 31.02.2024", "дата \"31.02.2024\": нужна ГГГГ-ММ-ДД или ДД.ММ.ГГГГ"},
                       RefusedCase{"journal list --min low --lang en", "value \"low\": a number"},
                       RefusedCase{"journal list --journal", "у параметра \"--journal\" нет значения"},
-                      RefusedCase{"read --material x", "параметр \"--material\" не относится к этой команде"}));
+                      RefusedCase{"read --material x", "параметр \"--material\" не относится к этой команде"},
+                      RefusedCase{"journal sample", "команда образцов \"\": допускаются add и list"},
+                      RefusedCase{"journal sample drop x --lang en", "sample command \"drop\": add or list"},
+                      RefusedCase{"journal sample add", "команде \"journal sample add\" не указано имя образца"},
+                      RefusedCase{"journal sample add a b", "лишний аргумент \"b\""},
+                      RefusedCase{"journal sample add a --received 30.02.2024", "дата \"30.02.2024\": нужна ГГГГ-ММ-ДД или ДД.ММ.ГГГГ"},
+                      RefusedCase{"journal sample add a -o p.pdf", "параметр \"-o\" не относится к этой команде"},
+                      RefusedCase{"journal sample add a --number 5", "параметр \"--number\" не относится к этой команде"},
+                      RefusedCase{"journal sample list --material x", "параметр \"--material\" не относится к этой команде"},
+                      RefusedCase{"journal protocol a", "команде \"journal protocol\" нужен -o ФАЙЛ"},
+                      RefusedCase{"journal protocol -o p.pdf --lang en", "the command \"journal protocol\" needs a sample's name"},
+                      RefusedCase{"journal protocol a -o p.xlsx", "\"p.xlsx\": протокол сохраняется в .pdf"},
+                      RefusedCase{"journal protocol a -o p.pdf --operator x", "параметр \"--operator\" не относится к этой команде"},
+                      RefusedCase{"journal list --sample-id x", "параметр \"--sample-id\" не относится к этой команде"},
+                      RefusedCase{"read --lab-name x", "параметр \"--lab-name\" не относится к этой команде"}));
+
+TEST(JournalLines, SampleAndProtocolTakeTheirNameFieldsAndHeader)
+{
+    const ParsedCommandLine add = ParseCommandLine(
+        {QStringLiteral("journal"), QStringLiteral("sample"), QStringLiteral("add"), QStringLiteral("Стена 1"),
+         QStringLiteral("--material"), QStringLiteral("Кирпич"), QStringLiteral("--sample-id=К-17"), QStringLiteral("--operator"),
+         QStringLiteral("Иванов"), QStringLiteral("--received"), QStringLiteral("28.02.2024"), QStringLiteral("--notes"),
+         QStringLiteral("")});
+    ASSERT_TRUE(add.options.has_value()) << add.error.Message().toStdString();
+    EXPECT_EQ(add.options->journalCommand, JournalCommand::SampleAdd);
+    EXPECT_EQ(add.options->sampleName, QStringLiteral("Стена 1"));
+    EXPECT_EQ(add.options->material, QStringLiteral("Кирпич"));
+    EXPECT_EQ(add.options->sampleId, QStringLiteral("К-17"));
+    EXPECT_EQ(add.options->sampleOperator, QStringLiteral("Иванов"));
+    EXPECT_EQ(add.options->received, QDate(2024, 2, 28));
+
+    const ParsedCommandLine protocol = ParseCommandLine(
+        Words("--lang en journal protocol Стена -o p.PDF --number 5/24 --lab-name=ИЛ --lab-address Москва"));
+    ASSERT_TRUE(protocol.options.has_value()) << protocol.error.Message().toStdString();
+    EXPECT_EQ(protocol.options->journalCommand, JournalCommand::Protocol);
+    EXPECT_EQ(protocol.options->sampleName, QStringLiteral("Стена"));
+    EXPECT_EQ(protocol.options->output, QStringLiteral("p.PDF"));
+    EXPECT_EQ(protocol.options->protocolNumber, QStringLiteral("5/24"));
+    EXPECT_EQ(protocol.options->laboratory, QStringLiteral("ИЛ"));
+    EXPECT_EQ(protocol.options->laboratoryAddress, QStringLiteral("Москва"));
+    EXPECT_EQ(protocol.options->language, 1);
+    EXPECT_EQ(ParseCommandLine(Words("journal sample list")).options->journalCommand, JournalCommand::SampleList);
+}
 
 TEST(JournalLines, AskForTheJournalItsCommandAndFilters)
 {

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 const QString kScenarios = QStringLiteral(TLM_SIM_SCENARIOS);
@@ -273,6 +275,80 @@ TEST_P(CliUnderSim, ReadsAreAddedToTheJournalOnce)
     for (const char* key : {"number", "material", "range", "value", "moment", "source"})
         EXPECT_TRUE(one.contains(QLatin1String(key))) << key;
     EXPECT_TRUE(QDateTime::fromString(one.value(QStringLiteral("moment")).toString(), Qt::ISODate).isValid());
+}
+
+// A sample made from a filter and its protocol, in both languages, read back
+// with pdftotext: every measurement of the sample and the figures the test
+// computes itself from the journal's list.
+TEST_P(CliUnderSim, SampleOfAFilterAndItsProtocol)
+{
+    const QString scenario = ScenarioPath(folder, GetParam());
+    const QStringList at{QStringLiteral("--journal"), folder.filePath(QStringLiteral("samples.sqlite"))};
+    ASSERT_EQ(RunCli(scenario, at + QStringList{QStringLiteral("read")}).exitCode, ceOk);
+    const CliRun all = RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("list"), QStringLiteral("--json")});
+    const QString material = QJsonDocument::fromJson(all.out).array().at(0).toObject().value(QStringLiteral("material")).toString();
+    const QStringList filter{QStringLiteral("--material"), material};
+    const CliRun members = RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("list"), QStringLiteral("--json")} + filter);
+    const QJsonArray entries = QJsonDocument::fromJson(members.out).array();
+    ASSERT_GT(entries.size(), 1);
+
+    const CliRun added = RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("sample"), QStringLiteral("add"),
+                                                    QStringLiteral("Образец \"1\""), QStringLiteral("--operator"),
+                                                    QStringLiteral("Петров")} + filter);
+    ASSERT_EQ(added.exitCode, ceOk) << added.err.toStdString();
+    EXPECT_EQ(added.err, QStringLiteral("Образец «Образец \"1\"»: измерений %1\n").arg(entries.size()));
+    const CliRun again = RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("sample"), QStringLiteral("add"),
+                                                    QStringLiteral("Образец \"1\"")});
+    EXPECT_EQ(again.exitCode, ceJournal) << "a taken name";
+
+    long long keys = 0;
+    std::vector<double> values;
+    for (const QJsonValue& entry : entries) {
+        values.push_back(entry.toObject().value(QStringLiteral("value")).toDouble());
+        keys += std::llround(values.back() * 10000);
+    }
+    const long long n = static_cast<long long>(values.size());
+    const double mean = static_cast<double>((2 * keys + n) / (2 * n)) / 10000.0;
+    for (const char* language : {"ru", "en"}) {
+        const QString pdf = folder.filePath(QStringLiteral("protocol-%1.pdf").arg(QLatin1String(language)));
+        const CliRun written = RunCli({}, at + QStringList{QStringLiteral("--lang"), QLatin1String(language), QStringLiteral("journal"),
+                                                          QStringLiteral("protocol"), QStringLiteral("Образец \"1\""),
+                                                          QStringLiteral("-o"), pdf, QStringLiteral("--lab-name"), QStringLiteral("ИЛ")});
+        ASSERT_EQ(written.exitCode, ceOk) << written.err.toStdString();
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        ASSERT_TRUE(pdftotext.waitForFinished(60000));
+        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        const bool english = language[0] == 'e';
+        auto written4 = [&](double value) {
+            QString t = QString::asprintf("%.4f", value);
+            return english ? t : t.replace(QLatin1Char('.'), QLatin1Char(','));
+        };
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const QJsonObject entry = entries.at(i).toObject();
+            const QDateTime moment = QDateTime::fromString(entry.value(QStringLiteral("moment")).toString(), Qt::ISODate);
+            const QString row = QStringLiteral("^\\s*%1\\s+%2\\s+%3\\s+%4\\s+%5\\s*$")
+                                    .arg(i + 1)
+                                    .arg(entry.value(QStringLiteral("number")).toInteger())
+                                    .arg(moment.date().toString(english ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("dd\\.MM\\.yyyy")),
+                                         moment.time().toString(QStringLiteral("HH:mm:ss")), written4(values[static_cast<size_t>(i)]));
+            EXPECT_TRUE(text.contains(QRegularExpression(row, QRegularExpression::MultilineOption))) << row.toStdString();
+        }
+        const QString meanLine = (english ? QStringLiteral("^\\s*Mean, W/\\(m·K\\)\\s+%1\\s*$")
+                                          : QStringLiteral("^\\s*Среднее, Вт/\\(м·К\\)\\s+%1\\s*$"))
+                                     .arg(written4(mean));
+        EXPECT_TRUE(text.contains(QRegularExpression(meanLine, QRegularExpression::MultilineOption))) << meanLine.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Петров")));
+    }
+    const CliRun missing = RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("protocol"), QStringLiteral("нет"),
+                                                      QStringLiteral("-o"), folder.filePath(QStringLiteral("x.pdf"))});
+    EXPECT_EQ(missing.exitCode, ceJournal);
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("x.pdf"))));
+    const CliRun listed = RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("sample"), QStringLiteral("list")});
+    ASSERT_EQ(listed.exitCode, ceOk);
+    const QStringList lines = QString::fromUtf8(listed.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Образец \"1\"\t%1\t\tПетров\t\t%2\t").arg(material).arg(n))) << lines[1].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Meters, CliUnderSim, ::testing::Values("demo.json", kOldMeter),

@@ -8,7 +8,9 @@
 #include "tests/support/PostgresServer.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -18,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <tuple>
 #include <memory>
 
 namespace {
@@ -190,8 +195,12 @@ TEST_P(JournalTest, FiltersByMaterialDaysAndValues)
     all.Limit = 100;
     JournalFilter unknown;
     unknown.Material = QStringLiteral("Material");
+    JournalFilter lastPage = material;
+    lastPage.Limit = 1000;
+    lastPage.Offset = 1000;
     const Case cases[] = {{"material", material, 1440}, {"one day", day, 1440}, {"from a day on", fromDay, 2 * 1440 + 480},
-                          {"values", values, 50},       {"all, limited", all, 100}, {"no such material", unknown, 0}};
+                          {"values", values, 50},       {"all, limited", all, 100}, {"no such material", unknown, 0},
+                          {"a page after the first 1000", lastPage, 440}};
     for (const Case& c : cases) {
         const auto entries = journal_->List(c.filter);
         EXPECT_EQ(entries.size(), c.expected) << c.what;
@@ -375,6 +384,233 @@ TEST_P(JournalTest, KilledImportLeavesAllOrNothing)
         EXPECT_EQ(journal_->Count(), expected);
     }
     EXPECT_GT(killedMidway, 0) << "no kill came before the end of an import";
+}
+
+// Statements run beside the journal, on a connection of their own; the
+// first column of the last one's first row.
+QVariant RawSql(const JournalLocation& location, const QStringList& statements)
+{
+    QVariant result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            location.Kind == JournalKind::Postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        if (location.Kind == JournalKind::Postgres) {
+            db.setDatabaseName(location.Database);
+            db.setUserName(location.User);
+            db.setConnectOptions(location.Options);
+        } else {
+            db.setDatabaseName(location.Path);
+        }
+        EXPECT_TRUE(db.open());
+        for (const QString& statement : statements) {
+            QSqlQuery query(db);
+            EXPECT_TRUE(query.exec(statement)) << statement.toStdString();
+            if (query.next())
+                result = query.value(0);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    return result;
+}
+
+// The figures of the statistics, computed here from the values themselves.
+struct Expected {
+    long long n = 0;
+    double mean = 0, sd = 0, min = 0, max = 0;
+};
+
+Expected ExpectedOf(const std::vector<double>& values)
+{
+    Expected e;
+    e.n = static_cast<long long>(values.size());
+    e.min = *std::min_element(values.begin(), values.end());
+    e.max = *std::max_element(values.begin(), values.end());
+    for (double v : values)
+        e.mean += v;
+    e.mean /= static_cast<double>(e.n);
+    double squares = 0;
+    for (double v : values)
+        squares += (v - e.mean) * (v - e.mean);
+    e.sd = std::sqrt(squares / static_cast<double>(e.n - 1));
+    return e;
+}
+
+void ExpectFigures(const JournalFigures& figures, const std::vector<double>& values, const char* what)
+{
+    const Expected e = ExpectedOf(values);
+    EXPECT_EQ(figures.Count, e.n) << what;
+    EXPECT_NEAR(figures.Mean, e.mean, 1e-9) << what;
+    EXPECT_NEAR(figures.StandardDeviation, e.sd, 1e-9) << what;
+    EXPECT_NEAR(figures.VariationPercent, e.sd / e.mean * 100.0, 1e-7) << what;
+    EXPECT_DOUBLE_EQ(figures.Minimum, e.min) << what;
+    EXPECT_DOUBLE_EQ(figures.Maximum, e.max) << what;
+}
+
+std::vector<double> ValuesOf(const std::vector<JournalEntry>& entries)
+{
+    std::vector<double> values;
+    for (const JournalEntry& entry : entries)
+        values.push_back(entry.Taken.Value);
+    return values;
+}
+
+JournalSample Named(const QString& name)
+{
+    JournalSample sample;
+    sample.Name = name;
+    return sample;
+}
+
+JournalFilter Limited(int rows)
+{
+    JournalFilter filter;
+    filter.Limit = rows;
+    return filter;
+}
+
+JournalFilter SampleFilter(const QString& name)
+{
+    JournalFilter filter;
+    filter.Sample = name;
+    return filter;
+}
+
+TEST_P(JournalTest, SamplesFromAFilterOrIdsWithTheFiguresOfTheirMembers)
+{
+    journal_->Import(SampleArchive(0, 100, 4), {});
+    JournalFilter material;
+    material.Material = QStringLiteral("Материал 1");
+    const JournalSample byFilter{QStringLiteral("Образец 1"), QStringLiteral("Газобетон"), QStringLiteral("ГБ-7"),
+                                 QStringLiteral("Иванов"), QDate(2024, 2, 28), QStringLiteral("из партии 3")};
+    EXPECT_EQ(journal_->AddSample(byFilter, material), 25);
+    // The first ten measurements, some of them in the first sample too, one id twice, one unknown.
+    std::vector<qint64> ids;
+    for (const JournalEntry& entry : journal_->List(Limited(10)))
+        ids.push_back(entry.Id);
+    ids.push_back(ids.front());
+    ids.push_back(999999);
+    EXPECT_EQ(journal_->AddSample(Named(QStringLiteral("B")), ids), 10);
+
+    const auto samples = journal_->Samples();
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_EQ(samples[0].Sample.Name, QStringLiteral("B"));
+    const JournalSample& kept = samples[1].Sample;
+    EXPECT_EQ(std::tie(kept.Name, kept.Material, kept.SampleId, kept.Operator, kept.Received, kept.Notes),
+              std::tie(byFilter.Name, byFilter.Material, byFilter.SampleId, byFilter.Operator, byFilter.Received, byFilter.Notes));
+    const auto members = journal_->List(material);
+    ExpectFigures(samples[1].Figures, ValuesOf(members), "by filter");
+    EXPECT_EQ(samples[1].Figures.First, QDateTime(members.front().Taken.Date, members.front().Taken.Time));
+    EXPECT_EQ(samples[1].Figures.Last, QDateTime(members.back().Taken.Date, members.back().Taken.Time));
+    ExpectFigures(samples[0].Figures, ValuesOf(journal_->List(Limited(10))), "by ids");
+    EXPECT_EQ(journal_->List(SampleFilter(QStringLiteral("B"))).size(), 10u);
+
+    // Samples take part in the other filters.
+    JournalFilter both = SampleFilter(QStringLiteral("B"));
+    both.Material = QStringLiteral("Material 1");
+    EXPECT_EQ(journal_->List(both).size(), 3u); // numbers 1, 5, 9
+    try {
+        journal_->AddSample(Named(QStringLiteral("B")), JournalFilter{});
+        FAIL() << "a second sample of one name";
+    } catch (const JournalError& error) {
+        EXPECT_TRUE(error.Message().contains(QStringLiteral("B"))) << error.what();
+    }
+    EXPECT_EQ(journal_->List(SampleFilter(QStringLiteral("B"))).size(), 10u) << "the refused sample changed nothing";
+}
+
+TEST_P(JournalTest, RemovedMeasurementLeavesEverySampleItWasIn)
+{
+    journal_->Import(SampleArchive(0, 20, 2), {});
+    EXPECT_EQ(journal_->AddSample(Named(QStringLiteral("all")), JournalFilter{}), 20);
+    JournalFilter material;
+    material.Material = QStringLiteral("Material 0");
+    EXPECT_EQ(journal_->AddSample(Named(QStringLiteral("even")), material), 10);
+    const auto even = journal_->List(material);
+    // The smallest value of both samples and the last one in the journal.
+    EXPECT_EQ(journal_->Remove({even.front().Id, even.back().Id, 999999}), 2);
+    EXPECT_EQ(journal_->Count(), 18);
+    const auto samples = journal_->Samples();
+    ASSERT_EQ(samples.size(), 2u);
+    ExpectFigures(samples[0].Figures, ValuesOf(journal_->List({})), "all");
+    ExpectFigures(samples[1].Figures, ValuesOf(journal_->List(material)), "even");
+    EXPECT_EQ(samples[1].Figures.Count, 8);
+    EXPECT_EQ(RawSql(location_, {QStringLiteral("SELECT count(*) FROM sample_members WHERE measurement_id NOT IN "
+                                                "(SELECT id FROM measurements)")})
+                  .toLongLong(),
+              0)
+        << "nothing dangles";
+    // The removed measurement read again is a new one, in no sample.
+    journal_->Import(SampleArchive(18, 2, 2), {});
+    EXPECT_EQ(journal_->List(SampleFilter(QStringLiteral("all"))).size(), 18u);
+    for (const JournalEntry& entry : journal_->List({}))
+        EXPECT_NE(entry.Id, even.back().Id) << "a removed measurement's number is not given again";
+}
+
+TEST_P(JournalTest, HostileSampleTextsAndAnEmptySample)
+{
+    journal_->Import(SampleArchive(0, 6, 2), {});
+    const QString longName = QString(64 * 1024, QChar(0x416)); // 64 Ki letters, 128 KiB of UTF-8
+    const QString quotes = QStringLiteral("O'Brien \"x\"; DROP TABLE samples; --");
+    const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    JournalFilter nothing;
+    nothing.Min = 5.0;
+    for (const QString& name : {longName, quotes, nul}) {
+        const JournalSample sample{name, name, name, name, QDate(), name};
+        EXPECT_EQ(journal_->AddSample(sample, name == quotes ? nothing : JournalFilter{}), name == quotes ? 0 : 6);
+    }
+    EXPECT_EQ(journal_->AddSample(Named(nul + QStringLiteral("c")), JournalFilter{}), 6) << "a NUL does not end the name";
+    for (const QString& name : {longName, quotes, nul}) {
+        const auto found = journal_->SampleNamed(name);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->Sample.Name, name);
+        EXPECT_EQ(found->Sample.Notes, name);
+        EXPECT_EQ(found->Sample.Operator, name);
+        EXPECT_FALSE(found->Sample.Received.isValid());
+    }
+    const auto empty = journal_->SampleNamed(quotes);
+    EXPECT_EQ(empty->Figures.Count, 0);
+    EXPECT_TRUE(std::isnan(empty->Figures.Mean));
+    EXPECT_TRUE(journal_->List(SampleFilter(quotes)).empty());
+    EXPECT_FALSE(journal_->SampleNamed(QStringLiteral("a")));
+    EXPECT_TRUE(journal_->List(SampleFilter(QStringLiteral("a"))).empty()) << "no such sample: nothing";
+    EXPECT_EQ(journal_->Count(), 6);
+}
+
+TEST_P(JournalTest, FirstVersionJournalIsBroughtForward)
+{
+    journal_.reset();
+    location_ = LocationOf(NewJournalText(GetParam())); // nothing there yet
+    const bool postgres = location_.Kind == JournalKind::Postgres;
+    const QString id = postgres ? QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY") : QStringLiteral("INTEGER PRIMARY KEY");
+    const QString bytes = postgres ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
+    if (!postgres)
+        QDir().mkpath(QFileInfo(location_.Path).absolutePath());
+    // A journal as the first version left it, with two measurements.
+    RawSql(location_, {QStringLiteral("CREATE TABLE journal_schema (version INTEGER NOT NULL)"),
+                       QStringLiteral("INSERT INTO journal_schema (version) VALUES (1)"),
+                       QStringLiteral("CREATE TABLE materials (id %1, name_ru %2, name_en %2, digest_ru %2, digest_en %2)").arg(id, bytes),
+                       QStringLiteral("INSERT INTO materials (name_ru) VALUES ('Кирпич')"),
+                       QStringLiteral("CREATE TABLE imports (id %1, read_at BIGINT, meter_version %2, file %2, entered_at BIGINT NOT NULL)")
+                           .arg(id, bytes),
+                       QStringLiteral("INSERT INTO imports (entered_at) VALUES (1700000000)"),
+                       QStringLiteral("CREATE TABLE measurements (moment BIGINT NOT NULL, record_number BIGINT NOT NULL, "
+                                      "value_key BIGINT NOT NULL, range_low BIGINT NOT NULL, range_high BIGINT NOT NULL, "
+                                      "generation SMALLINT NOT NULL, material_number SMALLINT, "
+                                      "material_id BIGINT NOT NULL, import_id BIGINT NOT NULL)"),
+                       QStringLiteral("CREATE UNIQUE INDEX measurements_identity ON measurements "
+                                      "(moment, record_number, value_key, range_low, range_high)"),
+                       QStringLiteral("INSERT INTO measurements VALUES (1709280000, 1, 1000, -1, -1, 1, 0, 1, 1), "
+                                      "(1709280060, 2, 3000, -1, -1, 1, 0, 1, 1)")});
+    journal_ = Reopen();
+    EXPECT_EQ(RawSql(location_, {QStringLiteral("SELECT max(version) FROM journal_schema")}).toInt(), kJournalSchemaVersion);
+    const auto entries = journal_->List({});
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_NE(entries[0].Id, entries[1].Id);
+    EXPECT_EQ(journal_->AddSample(Named(QStringLiteral("old")), std::vector<qint64>{entries[0].Id, entries[1].Id}), 2);
+    EXPECT_DOUBLE_EQ(journal_->SampleNamed(QStringLiteral("old"))->Figures.Mean, 0.2);
+    // The identity still holds after the rebuild: the same measurement is known.
+    EXPECT_EQ(journal_->Import({entries[0].Taken}, {}).Added, 0);
+    EXPECT_EQ(journal_->Import(SampleArchive(100, 3), {}).Added, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, JournalTest, testing::Values("sqlite", "postgresql"),

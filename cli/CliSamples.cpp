@@ -1,0 +1,131 @@
+#include "cli/CliSamples.h"
+
+#include "cli/CliExitCodes.h"
+#include "cli/CliTexts.h"
+#include "journal/Journal.h"
+#include "output/protocol/TestProtocol.h"
+#include "output/statistics/StatisticsText.h"
+
+#include <cstdio>
+
+namespace {
+
+namespace Texts {
+const TextPair Added = {QStringLiteral("Образец «%1»: измерений %2"), QStringLiteral("Sample '%1': %2 measurements")};
+const TextPair NoSample = {QStringLiteral("В журнале %1 нет образца «%2»."),
+                           QStringLiteral("The journal %1 has no sample '%2'.")};
+const TextPair Headers = {QStringLiteral("Образец\tМатериал образца\tШифр\tОператор\tПоступил"),
+                          QStringLiteral("Sample\tSample's material\tSample ID\tOperator\tReceived")};
+} // namespace Texts
+
+void Print(FILE* stream, const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+void Message(const QString& text)
+{
+    Print(stderr, (text + QLatin1Char('\n')).toUtf8());
+}
+
+// Tabs and line ends inside a field would break the line into cells.
+QString Cell(QString text)
+{
+    for (QChar& c : text)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+    return text;
+}
+
+int Add(const CliOptions& options, Journal& journal)
+{
+    JournalFilter filter;
+    if (options.materialGiven)
+        filter.Material = options.material;
+    filter.From = options.from;
+    filter.To = options.to;
+    filter.Min = options.minValue;
+    filter.Max = options.maxValue;
+    JournalSample sample;
+    sample.Name = options.sampleName;
+    sample.Material = options.materialGiven ? options.material : QString();
+    sample.SampleId = options.sampleId;
+    sample.Operator = options.sampleOperator;
+    sample.Received = options.received;
+    sample.Notes = options.notes;
+    const int members = journal.AddSample(sample, filter);
+    Message(Tr(Texts::Added).arg(sample.Name).arg(members));
+    return ceOk;
+}
+
+// The figures' cells as `journal stats` writes them, after the material's.
+QStringList FigureCells(const JournalFigures& figures)
+{
+    MaterialStatistics statistics;
+    statistics.Values.Count = static_cast<int>(figures.Count);
+    statistics.Values.Mean = figures.Mean;
+    statistics.Values.Minimum = figures.Minimum;
+    statistics.Values.Maximum = figures.Maximum;
+    statistics.StandardDeviation = figures.StandardDeviation;
+    statistics.VariationPercent = figures.VariationPercent;
+    statistics.First = figures.First;
+    statistics.Last = figures.Last;
+    QStringList cells = MaterialStatisticsCells(statistics).mid(1);
+    cells.removeLast(); // NAN rows: the journal keeps none
+    return cells;
+}
+
+int List(Journal& journal)
+{
+    QStringList headers = MaterialStatisticsHeaders().mid(1);
+    headers.removeLast();
+    QStringList lines{Tr(Texts::Headers) + QLatin1Char('\t') + headers.join(QLatin1Char('\t'))};
+    for (const JournalSampleFigures& item : journal.Samples()) {
+        const JournalSample& s = item.Sample;
+        QStringList cells{Cell(s.Name), Cell(s.Material), Cell(s.SampleId), Cell(s.Operator), s.Received.toString(Qt::ISODate)};
+        lines << (cells + FigureCells(item.Figures)).join(QLatin1Char('\t'));
+    }
+    Print(stdout, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    return ceOk;
+}
+
+int Protocol(const CliOptions& options, Journal& journal)
+{
+    const auto sample = journal.SampleNamed(options.sampleName);
+    if (!sample) {
+        Message(Tr(Texts::NoSample).arg(journal.Location().Describe(), options.sampleName));
+        return ceJournal;
+    }
+    ProtocolHeader header;
+    header.Laboratory = options.laboratory.isEmpty() ? ProtocolSettings::Laboratory() : options.laboratory;
+    header.Address = options.laboratoryAddress.isEmpty() ? ProtocolSettings::Address() : options.laboratoryAddress;
+    header.Date = QDate::currentDate();
+    // Without --number: the sample's own code, else the day.
+    header.Number = !options.protocolNumber.isEmpty() ? options.protocolNumber
+                    : !sample->Sample.SampleId.isEmpty() ? sample->Sample.SampleId
+                                                         : header.Date.toString(QStringLiteral("yyyyMMdd"));
+    QString error;
+    if (!WriteProtocolPdf(ProtocolOf(journal, *sample, header, options.language), options.output, error)) {
+        Message(Tr(CliTexts::CannotWrite).arg(options.output, error));
+        return ceBadFile;
+    }
+    return ceOk;
+}
+
+} // namespace
+
+int RunSampleCommand(const CliOptions& options, Journal& journal)
+{
+    switch (options.journalCommand) {
+    case JournalCommand::SampleAdd: return Add(options, journal);
+    case JournalCommand::SampleList: return List(journal);
+    case JournalCommand::Protocol: return Protocol(options, journal);
+    default: return ceFailure;
+    }
+}
+
+bool CliNeedsPainting(const QStringList& arguments)
+{
+    return arguments.contains(QLatin1String("journal")) && arguments.contains(QLatin1String("protocol"));
+}
