@@ -11,9 +11,9 @@
 namespace {
 
 namespace Texts {
-const TextPair Added = {QStringLiteral("Образец «%1»: измерений %2"), QStringLiteral("Sample '%1': %2 measurements")};
-const TextPair NoSample = {QStringLiteral("В журнале %1 нет образца «%2»."),
-                           QStringLiteral("The journal %1 has no sample '%2'.")};
+const TextPair Added = {QStringLiteral("Образец \"%1\": измерений %2"), QStringLiteral("Sample \"%1\": %2 measurements")};
+const TextPair NoSample = {QStringLiteral("В журнале %1 нет образца \"%2\"."),
+                           QStringLiteral("The journal %1 has no sample \"%2\".")};
 const TextPair Headers = {QStringLiteral("Образец\tМатериал образца\tШифр\tОператор\tПоступил"),
                           QStringLiteral("Sample\tSample's material\tSample ID\tOperator\tReceived")};
 } // namespace Texts

@@ -296,7 +296,7 @@ TEST_P(CliUnderSim, SampleOfAFilterAndItsProtocol)
                                                     QStringLiteral("Образец \"1\""), QStringLiteral("--operator"),
                                                     QStringLiteral("Петров")} + filter);
     ASSERT_EQ(added.exitCode, ceOk) << added.err.toStdString();
-    EXPECT_EQ(added.err, QStringLiteral("Образец «Образец \"1\"»: измерений %1\n").arg(entries.size()));
+    EXPECT_EQ(added.err, QStringLiteral("Образец \"Образец \"1\"\": измерений %1\n").arg(entries.size()));
     const CliRun again = RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("sample"), QStringLiteral("add"),
                                                     QStringLiteral("Образец \"1\"")});
     EXPECT_EQ(again.exitCode, ceJournal) << "a taken name";
