@@ -54,18 +54,6 @@ std::unique_ptr<Journal> OpenJournal(const CliOptions& options)
     return OpenChosenJournal(options.journal, JournalSettings::Location());
 }
 
-JournalFilter FilterOf(const CliOptions& options)
-{
-    JournalFilter filter;
-    if (options.materialGiven)
-        filter.Material = options.material;
-    filter.From = options.from;
-    filter.To = options.to;
-    filter.Min = options.minValue;
-    filter.Max = options.maxValue;
-    return filter;
-}
-
 // The CSV "Save as CSV" writes (RFC 4180, UTF-8 with a byte-order mark, ";"
 // or "," between the cells): the separator is the character after the
 // header's first cell "№", whichever desktop wrote it.
@@ -226,7 +214,7 @@ QByteArray StatisticsText(const JournalStatistics& journal)
 
 int List(Journal& journal, const CliOptions& options)
 {
-    const std::vector<JournalEntry> entries = journal.List(FilterOf(options));
+    const std::vector<JournalEntry> entries = journal.List(JournalFilterOf(options));
     if (options.json) {
         Print(stdout, JsonOf(entries));
         return ceOk;
@@ -240,6 +228,19 @@ int List(Journal& journal, const CliOptions& options)
 }
 
 } // namespace
+
+JournalFilter JournalFilterOf(const CliOptions& options)
+{
+    JournalFilter filter;
+    if (options.materialGiven)
+        filter.Material = options.material;
+    filter.From = options.from;
+    filter.To = options.to;
+    filter.Min = options.minValue;
+    filter.Max = options.maxValue;
+    return filter;
+}
+
 
 int AddReadToJournal(const CliOptions& options, const Measurements& measurements)
 {
@@ -264,8 +265,8 @@ int RunJournalCommand(const CliOptions& options)
         switch (options.journalCommand) {
         case JournalCommand::Import: return Import(*journal, options.inputs);
         case JournalCommand::List: return List(*journal, options);
-        case JournalCommand::Stats: Print(stdout, StatisticsText(journal->Statistics(FilterOf(options)))); return ceOk;
-        case JournalCommand::Export: return WriteTableFile(ArchiveTableOf(journal->List(FilterOf(options))), options.output);
+        case JournalCommand::Stats: Print(stdout, StatisticsText(journal->Statistics(JournalFilterOf(options)))); return ceOk;
+        case JournalCommand::Export: return WriteTableFile(ArchiveTableOf(journal->List(JournalFilterOf(options))), options.output);
         case JournalCommand::SampleAdd:
         case JournalCommand::SampleList:
         case JournalCommand::Protocol: return RunSampleCommand(options, *journal);

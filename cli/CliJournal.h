@@ -4,6 +4,7 @@
 // output.
 
 #include "cli/CliArguments.h"
+#include "journal/Journal.h"
 #include "platform/GridData.h"
 #include "tables/Measurement.h"
 
@@ -12,6 +13,9 @@
 // журнале" on standard error. Nothing with --no-journal. ceOk, or ceJournal
 // with the journal's message.
 int AddReadToJournal(const CliOptions& options, const Measurements& measurements);
+
+// The filters of the command line (--material, --from, --to, --min, --max).
+JournalFilter JournalFilterOf(const CliOptions& options);
 
 // journal import|list|stats|export.
 int RunJournalCommand(const CliOptions& options);

@@ -1,6 +1,7 @@
 #include "cli/CliSamples.h"
 
 #include "cli/CliExitCodes.h"
+#include "cli/CliJournal.h"
 #include "cli/CliTexts.h"
 #include "journal/Journal.h"
 #include "output/protocol/TestProtocol.h"
@@ -40,13 +41,7 @@ QString Cell(QString text)
 
 int Add(const CliOptions& options, Journal& journal)
 {
-    JournalFilter filter;
-    if (options.materialGiven)
-        filter.Material = options.material;
-    filter.From = options.from;
-    filter.To = options.to;
-    filter.Min = options.minValue;
-    filter.Max = options.maxValue;
+    const JournalFilter filter = JournalFilterOf(options);
     JournalSample sample;
     sample.Name = options.sampleName;
     sample.Material = options.materialGiven ? options.material : QString();
