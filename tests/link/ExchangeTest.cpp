@@ -1,6 +1,7 @@
 // The exchange worker against the simulated meter, through the real binding
 // and the real libusb 0.1. Pauses are recorded instead of slept.
 
+#include "tests/support/FormatsScope.h"
 #include "tests/support/Recorder.h"
 
 #include "link/Checksums.h"
@@ -24,6 +25,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -99,16 +102,14 @@ protected:
         Lang = 0;
         ResetTestPort();
         SetCurrentTimeSource({});
-        savedFormats_ = Formats();
-        Formats().DecimalSeparator = QLatin1Char('.');
-        Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
+        formats_.emplace('.', "dd.MM.yyyy");
     }
     void TearDown() override
     {
         EXPECT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 10000));
         EXPECT_FALSE(LibUSB.IsDeviceOpen()) << "every operation closes the meter";
         SetCurrentTimeSource({});
-        Formats() = savedFormats_;
+        formats_.reset();
         Lang = 0;
     }
 
@@ -164,7 +165,7 @@ protected:
     Recorder recorder;
 
 private:
-    FormatSettings savedFormats_;
+    std::optional<FormatsScope> formats_; // puts the regional formats back
     std::mutex labelsMutex_;
     std::vector<QString> labels_;
 };

@@ -21,6 +21,7 @@
 
 #include "tables/ArchiveTable.h"
 #include "tables/MaterialsGrid.h"
+#include "tests/support/FormatsScope.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/StartWithWidgets.h"
 #include "windows/ProgressWindow.h"
@@ -578,21 +579,19 @@ protected:
         ASSERT_TRUE(SimulatedMeter::UnderPreload()) << "run under umockdev's preload (tlm_add_sim_test)";
         Lang = 1;
         ResetTestPort();
-        savedFormats_ = Formats();
-        Formats().DecimalSeparator = QLatin1Char('.');
-        Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
+        formats_.emplace('.', "dd.MM.yyyy");
         SetCurrentTimeSource([] { return kPcTime; });
     }
     void TearDown() override
     {
         SetCurrentTimeSource({});
-        Formats() = savedFormats_;
+        formats_.reset();
         Lang = 0;
     }
 
 
 private:
-    FormatSettings savedFormats_;
+    std::optional<FormatsScope> formats_; // puts the regional formats back
 };
 
 // Runs one operation as its window starts it. When the cell's worker keeps
