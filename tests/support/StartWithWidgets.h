@@ -13,6 +13,7 @@
 #include "windows/ExchangeWidgets.h"
 #include "windows/ProgressWindow.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -72,7 +73,7 @@ inline BMTreadUSB* StartWithWidgets(Operation operation, QProgressBar* gauge, QW
         };
     ExchangeObserver* observer = view;
     if (!view && operation == opSetClock)
-        observer = new RecordingClockBoxes;
+        observer = new RecordingClockBoxes(QCoreApplication::instance()); // goes with the application
     BMTreadUSB* worker = TestPort().Start(operation, observer);
     if (worker)
         worker->SetUnattendedOutcome(ShowUnattendedOutcome);
