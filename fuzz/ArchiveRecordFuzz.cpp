@@ -33,9 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Four-digit years: the bytes allow years past 2099.
     Formats().ShortDateFormat = input.Flag() ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("M/d/yyyy");
-    FillArchiveTable(table, records.data(), count, newGeneration);
+    const MaterialNameTable names = InitialMaterialNames();
+    FillArchiveTable(table, records.data(), count, newGeneration, names);
     const Measurements read =
-        MeasurementsOfRecords(records.data(), count, std::vector<bool>(count, false), newGeneration, MaterialNames, Lang);
+        MeasurementsOfRecords(records.data(), count, std::vector<bool>(count, false), newGeneration, names.data(), Lang);
     const Measurements shown = MeasurementsOfTable(table);
     FUZZ_CHECK(read.size() == shown.size());
     for (std::size_t k = 0; k < read.size(); ++k) {
