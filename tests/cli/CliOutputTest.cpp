@@ -6,6 +6,7 @@
 #include "output/spreadsheet/WorkbookCheck.h"
 #include "tables/ProjectFile.h"
 #include "tests/support/ArchiveTableSamples.h"
+#include "tests/support/CliProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,12 +27,6 @@ namespace {
 
 const QString kScenarios = QStringLiteral(TLM_SIM_SCENARIOS);
 
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
 // tlm-cli with arguments, under tlm-sim serving scenario when one is given;
 // standard output into outputFile when one is given.
 CliRun RunCli(const QString& scenario, const QStringList& arguments, const QString& outputFile = {})
@@ -46,18 +41,7 @@ CliRun RunCli(const QString& scenario, const QStringList& arguments, const QStri
     }
     if (!outputFile.isEmpty())
         process.setStandardOutputFile(outputFile);
-    process.start();
-    CliRun run;
-    if (!process.waitForFinished(300000)) {
-        ADD_FAILURE() << "tlm-cli did not end";
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return FinishCliRun(process);
 }
 
 QString SampleProject(const QTemporaryDir& folder, int records = 30)
@@ -65,12 +49,6 @@ QString SampleProject(const QTemporaryDir& folder, int records = 30)
     const QString path = folder.filePath(QStringLiteral("archive.tl"));
     SaveProject(ArchiveTable(0, SixColumnRecords(records)), path);
     return path;
-}
-
-QByteArray Contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A shell line, for what QProcess cannot pass as it is: bytes that are no
@@ -197,10 +175,10 @@ TEST(CliTargets, OnlyARegularFileIsReplacedAndAReadOnlyOneOnlyWithForce)
     EXPECT_EQ(refused.exitCode, ceBadFile);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("read-only"))) << refused.err.toStdString();
     EXPECT_TRUE(refused.err.contains(QStringLiteral("--force"))) << refused.err.toStdString();
-    EXPECT_EQ(Contents(readOnly), QByteArray("old"));
+    EXPECT_EQ(FileBytes(readOnly), QByteArray("old"));
     const CliRun forced = RunCli({}, {QStringLiteral("convert"), QStringLiteral("--force"), project, readOnly});
     EXPECT_EQ(forced.exitCode, ceOk) << forced.err.toStdString();
-    EXPECT_EQ(Contents(readOnly), Contents(project));
+    EXPECT_EQ(FileBytes(readOnly), FileBytes(project));
     ASSERT_EQ(::stat(QFile::encodeName(readOnly).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0444u);
 
@@ -247,8 +225,8 @@ TEST(CliWorkbook, WrittenWholeWhileTmpIsFull)
     if (run.exitCode == 77 || (run.exitCode != 0 && run.err.contains(QStringLiteral("unshare"))))
         GTEST_SKIP() << "no private mount namespace here: " << run.err.toStdString();
     EXPECT_EQ(run.exitCode, ceOk) << run.err.toStdString();
-    EXPECT_EQ(WorkbookDamage(Contents(workbook)), QString());
-    EXPECT_GT(Contents(workbook).size(), 50000);
+    EXPECT_EQ(WorkbookDamage(FileBytes(workbook)), QString());
+    EXPECT_GT(FileBytes(workbook).size(), 50000);
 }
 
 // The disk takes only a few kilobytes (a file size limit): the old workbook
@@ -260,7 +238,7 @@ TEST(CliWorkbook, ADiskThatStopsTakingDataLeavesTheOldWorkbook)
     const QString project = SampleProject(folder, 3000);
     const QString workbook = folder.filePath(QStringLiteral("old.xlsx"));
     ASSERT_EQ(RunCli({}, {QStringLiteral("convert"), project, workbook}).exitCode, ceOk);
-    const QByteArray old = Contents(workbook);
+    const QByteArray old = FileBytes(workbook);
     ASSERT_EQ(RunCli({}, {QStringLiteral("convert"), project, folder.filePath(QStringLiteral("bigger.tl"))}).exitCode, ceOk);
     const CliRun run = RunShell(folder.path(), QStringLiteral("trap '' XFSZ; ulimit -f 16; "
                                                               "exec \"$CLI\" --lang en convert archive.tl old.xlsx"));
@@ -269,7 +247,7 @@ TEST(CliWorkbook, ADiskThatStopsTakingDataLeavesTheOldWorkbook)
     EXPECT_TRUE(run.err.contains(QStringLiteral("Cannot write the file"))) << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("[ERROR]"))) << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("[WARNING]"))) << run.err.toStdString();
-    EXPECT_EQ(Contents(workbook), old);
+    EXPECT_EQ(FileBytes(workbook), old);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "tables/MeasurementReading.h"
 #include "tables/ProjectFile.h"
 #include "texts/MainTexts.h"
+#include "tests/support/CliProcess.h"
 
 #include <QFile>
 #include <QImage>
@@ -30,12 +31,6 @@
 namespace {
 
 const QString kScenarios = QStringLiteral(TLM_SIM_SCENARIOS);
-
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
 
 // tlm-cli with arguments, under tlm-sim serving scenario (with a refusal
 // when given), or alone when scenario is empty.
@@ -60,18 +55,7 @@ CliRun RunCli(const QString& scenario, const QStringList& arguments, const QStri
         line << scenario << QStringLiteral("--") << QStringLiteral(TLM_CLI) << arguments;
     }
     process.setArguments(line);
-    process.start();
-    CliRun run;
-    if (!process.waitForFinished(300000)) {
-        ADD_FAILURE() << "tlm-cli did not end";
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return FinishCliRun(process);
 }
 
 QString WriteScenario(const QTemporaryDir& folder, const char* name, const char* json)
@@ -81,12 +65,6 @@ QString WriteScenario(const QTemporaryDir& folder, const char* name, const char*
     file.open(QIODevice::WriteOnly);
     file.write(json);
     return path;
-}
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The archive table a read of the scenario's meter leaves, as the meter keeps
