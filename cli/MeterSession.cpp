@@ -38,7 +38,11 @@ public:
 
     void OnProgress(const Progress& progress) override
     {
-        lastLink = progress.link;
+        // The search step says "in order" before it has looked for the meter;
+        // a clock set started again after "not found" must not lose that
+        // finding to it when the timeout falls in that moment.
+        if (progress.step != stConnect || progress.link != lsOk)
+            lastLink = progress.link;
         const bool further = progress.step != lastStep_ || progress.percent > lastPercent_;
         if (progress.step != stConnect && further && (progress.link == lsOk || progress.link == lsNoData)) {
             lastStep_ = progress.step;
