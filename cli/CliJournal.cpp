@@ -6,6 +6,7 @@
 #include "journal/Journal.h"
 #include "journal/JournalTexts.h"
 #include "journal/TableMeasurements.h"
+#include "output/spreadsheet/WorkbookReading.h"
 #include "output/statistics/StatisticsText.h"
 #include "tables/ProjectFile.h"
 
@@ -41,10 +42,16 @@ void NoteLeftOut(const ImportCount& count)
 }
 
 namespace Texts {
-const TextPair OnlyProjects = {QStringLiteral("%1: в журнал добавляются файлы проекта (.tl) и CSV (.csv) этой программы"),
-                               QStringLiteral("%1: the journal takes this program's project files (.tl) and CSV (.csv)")};
+const TextPair OnlyProjects = {
+    QStringLiteral("%1: в журнал добавляются файлы проекта (.tl), книги Excel (.xlsx) и CSV (.csv) этой программы"),
+    QStringLiteral("%1: the journal takes this program's project files (.tl), workbooks (.xlsx) and CSV (.csv)")};
 const TextPair NotOurCsv = {QStringLiteral("%1: не CSV архива этой программы"),
                             QStringLiteral("%1: no archive CSV of this program")};
+const TextPair NotOurWorkbook = {QStringLiteral("%1: не книга архива этой программы (первая ячейка не «№»)"),
+                                 QStringLiteral("%1: no archive workbook of this program (its first cell is not '№')")};
+// %2 what is wrong, in English as the check gives it.
+const TextPair DamagedWorkbook = {QStringLiteral("%1: книга Excel повреждена (%2)"),
+                                  QStringLiteral("%1: the workbook is damaged (%2)")};
 const TextPair CannotRead = {QStringLiteral("%1: файл не читается (%2)"), QStringLiteral("%1: cannot read the file (%2)")};
 const TextPair FileAdded = {QStringLiteral("%1: %2"), QStringLiteral("%1: %2")};
 } // namespace Texts
@@ -105,7 +112,19 @@ bool TableOfCsv(const QByteArray& bytes, GridData& table)
     return true;
 }
 
-// A project file or the program's CSV as the archive table; false with the
+// A workbook "Сохранить в Excel" or tlm-cli wrote; false with the message said.
+bool TableOfWorkbook(const QString& file, const QByteArray& bytes, GridData& table)
+{
+    QString cause;
+    switch (ReadArchiveWorkbook(bytes, table, cause)) {
+    case WorkbookReading::Read: return true;
+    case WorkbookReading::Damaged: Message(Tr(Texts::DamagedWorkbook).arg(QDir::toNativeSeparators(file), cause)); break;
+    case WorkbookReading::NotArchive: Message(Tr(Texts::NotOurWorkbook).arg(QDir::toNativeSeparators(file))); break;
+    }
+    return false;
+}
+
+// A project file, a workbook or the program's CSV as the archive table; false with the
 // message said.
 bool LoadTable(const QString& file, GridData& table)
 {
@@ -119,16 +138,18 @@ bool LoadTable(const QString& file, GridData& table)
             return false;
         }
     }
-    if (format != TableFormat::Csv) {
+    if (format != TableFormat::Csv && format != TableFormat::Workbook) {
         Message(Tr(Texts::OnlyProjects).arg(QDir::toNativeSeparators(file)));
         return false;
     }
-    QFile csv(file);
-    if (!csv.open(QIODevice::ReadOnly) || csv.size() > kMaxProjectFileBytes) {
-        Message(Tr(Texts::CannotRead).arg(QDir::toNativeSeparators(file), csv.errorString()));
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly) || input.size() > kMaxProjectFileBytes) {
+        Message(Tr(Texts::CannotRead).arg(QDir::toNativeSeparators(file), input.errorString()));
         return false;
     }
-    if (!TableOfCsv(csv.readAll(), table)) {
+    if (format == TableFormat::Workbook)
+        return TableOfWorkbook(file, input.readAll(), table);
+    if (!TableOfCsv(input.readAll(), table)) {
         Message(Tr(Texts::NotOurCsv).arg(QDir::toNativeSeparators(file)));
         return false;
     }

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 #include <cstdint>
 
@@ -82,7 +83,8 @@ QString XmlDamage(const QByteArray& xml)
 
 // The stored bytes inflated piece by piece: their size and checksum, and the
 // XML read through when the part is XML.
-QString ContentsDamage(const QByteArray& stored, std::uint32_t method, qsizetype size, std::uint32_t crc, bool xml)
+QString ContentsDamage(const QByteArray& stored, std::uint32_t method, qsizetype size, std::uint32_t crc, bool xml,
+                       QByteArray* kept)
 {
     QByteArray contents;
     if (method == 0) {
@@ -107,7 +109,11 @@ QString ContentsDamage(const QByteArray& stored, std::uint32_t method, qsizetype
     if (contents.size() != size ||
         crc32(0, reinterpret_cast<const Bytef*>(contents.constData()), static_cast<uInt>(contents.size())) != crc)
         return QStringLiteral("checksum");
-    return xml ? XmlDamage(contents) : QString();
+    if (const QString damage = xml ? XmlDamage(contents) : QString(); !damage.isEmpty())
+        return damage;
+    if (kept)
+        *kept = std::move(contents);
+    return {};
 }
 
 struct Entry {
@@ -119,7 +125,7 @@ struct Entry {
     qsizetype localHeader = 0;
 };
 
-QString EntryDamage(const Bytes& zip, const Entry& entry)
+QString EntryDamage(const Bytes& zip, const Entry& entry, QByteArray* kept)
 {
     const qsizetype at = entry.localHeader;
     if (!zip.Has(at, kLocalHeaderSize) || zip.U32(at) != kLocalHeader)
@@ -128,12 +134,17 @@ QString EntryDamage(const Bytes& zip, const Entry& entry)
     if (!zip.Has(data, entry.compressedSize))
         return QStringLiteral("cut short");
     const bool xml = entry.name.endsWith(QLatin1String(".xml")) || entry.name.endsWith(QLatin1String(".rels"));
-    return ContentsDamage(zip.Mid(data, entry.compressedSize), entry.method, entry.size, entry.crc, xml);
+    return ContentsDamage(zip.Mid(data, entry.compressedSize), entry.method, entry.size, entry.crc, xml, kept);
 }
 
 } // namespace
 
-QString WorkbookDamage(const QByteArray& bytes)
+namespace {
+
+// Every part checked; their contents kept in parts when given. A workbook
+// from elsewhere may claim any size for its parts: more than maxBytes
+// inflated in all is refused before it is inflated.
+QString CheckParts(const QByteArray& bytes, std::map<QString, QByteArray>* parts, qint64 maxBytes)
 {
     const Bytes zip(bytes);
     const qsizetype end = EndRecord(zip);
@@ -142,6 +153,7 @@ QString WorkbookDamage(const QByteArray& bytes)
     const qsizetype count = zip.U16(end + 10);
     qsizetype at = zip.U32(end + 16);
     QStringList names;
+    qint64 inflated = 0;
     for (qsizetype i = 0; i < count; ++i) {
         if (!zip.Has(at, kEntrySize) || zip.U32(at) != kDirectoryEntry)
             return QStringLiteral("ZIP directory entry %1 damaged").arg(i);
@@ -153,13 +165,35 @@ QString WorkbookDamage(const QByteArray& bytes)
         const qsizetype nameLength = zip.U16(at + 28);
         entry.localHeader = zip.U32(at + 42);
         entry.name = QString::fromUtf8(zip.Mid(at + kEntrySize, nameLength));
-        if (const QString damage = EntryDamage(zip, entry); !damage.isEmpty())
+        inflated += entry.size;
+        if (inflated > maxBytes)
+            return QStringLiteral("more than %1 bytes unpacked").arg(maxBytes);
+        QByteArray contents;
+        if (const QString damage = EntryDamage(zip, entry, parts ? &contents : nullptr); !damage.isEmpty())
             return entry.name + QStringLiteral(": ") + damage;
         names << entry.name;
+        if (parts)
+            (*parts)[entry.name] = std::move(contents);
         at += kEntrySize + nameLength + zip.U16(at + 30) + zip.U16(at + 32);
     }
     for (const char* part : {"[Content_Types].xml", "xl/workbook.xml", "xl/worksheets/sheet1.xml"})
         if (!names.contains(QLatin1String(part)))
             return QStringLiteral("no part %1").arg(QLatin1String(part));
     return {};
+}
+
+} // namespace
+
+QString WorkbookDamage(const QByteArray& bytes)
+{
+    return CheckParts(bytes, nullptr, std::numeric_limits<qint64>::max());
+}
+
+QString WorkbookParts(const QByteArray& bytes, std::map<QString, QByteArray>& parts, qint64 maxBytes)
+{
+    parts.clear();
+    const QString damage = CheckParts(bytes, &parts, maxBytes);
+    if (!damage.isEmpty())
+        parts.clear();
+    return damage;
 }

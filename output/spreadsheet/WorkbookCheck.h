@@ -8,6 +8,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <map>
+
 // Empty when the bytes are such a workbook, else what is wrong (in English,
 // for the log of a failed check).
 QString WorkbookDamage(const QByteArray& bytes);
+
+// The same check of a workbook to be read: empty and every part's contents in
+// parts by name, else what is wrong and no parts. Parts of more than maxBytes
+// in all are refused unread.
+QString WorkbookParts(const QByteArray& bytes, std::map<QString, QByteArray>& parts, qint64 maxBytes);
