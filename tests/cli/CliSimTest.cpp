@@ -255,6 +255,77 @@ TEST_P(CliUnderSim, ReadsAreAddedToTheJournalOnce)
     EXPECT_TRUE(QDateTime::fromString(one.value(QStringLiteral("moment")).toString(), Qt::ISODate).isValid());
 }
 
+// The journal's own fields of a list, without where they came from: what two
+// imports of one archive must agree on.
+QList<QJsonObject> MeasurementsListed(const QString& journal)
+{
+    const CliRun listed = RunCli({}, {QStringLiteral("--journal"), journal, QStringLiteral("journal"), QStringLiteral("list"),
+                                      QStringLiteral("--json")});
+    EXPECT_EQ(listed.exitCode, ceOk) << listed.err.toStdString();
+    QList<QJsonObject> entries;
+    for (const QJsonValue& entry : QJsonDocument::fromJson(listed.out).array()) {
+        QJsonObject object = entry.toObject();
+        for (const char* key : {"source", "material_en"})
+            object.remove(QLatin1String(key));
+        entries << object;
+    }
+    return entries;
+}
+
+// A read's workbook, written on this desktop, imported on a Russian and on a C
+// desktop: the measurements of the read itself, once; a damaged workbook and
+// one of another table are refused with status 6, nothing imported.
+TEST_P(CliUnderSim, AWorkbookOfAReadBringsItsMeasurementsOnEveryDesktop)
+{
+    const QString scenario = ScenarioPath(folder, GetParam());
+    const QString book = folder.filePath(QStringLiteral("read.xlsx"));
+    const QString readJournal = folder.filePath(QStringLiteral("read.sqlite"));
+    const CliRun read = RunCli(scenario, {QStringLiteral("--journal"), readJournal, QStringLiteral("read"), QStringLiteral("-o"), book});
+    ASSERT_EQ(read.exitCode, ceOk) << read.err.toStdString();
+    const QList<QJsonObject> expected = MeasurementsListed(readJournal);
+    ASSERT_FALSE(expected.isEmpty());
+
+    for (const QString& desktop : {QStringLiteral("ru_RU.UTF-8"), QStringLiteral("C.UTF-8")}) {
+        SCOPED_TRACE(desktop.toStdString());
+        const QString journal = folder.filePath(QStringLiteral("book-%1.sqlite").arg(desktop));
+        const QStringList import{QStringLiteral("--journal"), journal, QStringLiteral("journal"), QStringLiteral("import"), book};
+        const CliRun first = RunCli({}, import, {}, desktop);
+        ASSERT_EQ(first.exitCode, ceOk) << first.err.toStdString();
+        EXPECT_TRUE(first.err.contains(QStringLiteral(": %1 новых, ").arg(expected.size()))) << first.err.toStdString();
+        const CliRun again = RunCli({}, import, {}, desktop);
+        ASSERT_EQ(again.exitCode, ceOk) << again.err.toStdString();
+        EXPECT_TRUE(again.err.contains(QStringLiteral(": 0 новых, "))) << again.err.toStdString();
+        EXPECT_EQ(MeasurementsListed(journal), expected);
+    }
+
+    const QString journal = folder.filePath(QStringLiteral("refusals.sqlite"));
+    const QByteArray whole = FileBytes(book);
+    const QString damaged = folder.filePath(QStringLiteral("damaged.xlsx"));
+    QFile cut(damaged);
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.first(whole.size() / 2) + whole.sliced(whole.size() / 2 + 64));
+    cut.close();
+    GridData other(2, 2);
+    other.SetCell(0, 0, QStringLiteral("Материал"));
+    other.SetCell(1, 0, QStringLiteral("Плотность"));
+    other.SetCell(0, 1, QStringLiteral("Газобетон"));
+    other.SetCell(1, 1, QStringLiteral("500"));
+    LanguageOfRun russian(0);
+    const QString foreign = ExportLikeTheWindow(other, folder.filePath(QStringLiteral("other.xlsx")));
+    const struct {
+        QString file;
+        QString message;
+    } refusals[] = {{damaged, QStringLiteral("damaged.xlsx: книга Excel повреждена (")},
+                    {foreign, QStringLiteral("other.xlsx: не книга архива этой программы")}};
+    for (const auto& refusal : refusals) {
+        const CliRun run = RunCli({}, {QStringLiteral("--journal"), journal, QStringLiteral("journal"), QStringLiteral("import"),
+                                       refusal.file});
+        EXPECT_EQ(run.exitCode, ceBadFile) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(refusal.message)) << run.err.toStdString();
+    }
+    EXPECT_TRUE(MeasurementsListed(journal).isEmpty());
+}
+
 // A sample made from a filter and its protocol, in both languages, read back
 // with pdftotext: every measurement of the sample and the figures the test
 // computes itself from the journal's list.
