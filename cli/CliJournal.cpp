@@ -53,12 +53,30 @@ const TextPair NotOurWorkbook = {QStringLiteral("%1: не книга архив�
 const TextPair DamagedWorkbook = {QStringLiteral("%1: книга Excel повреждена (%2)"),
                                   QStringLiteral("%1: the workbook is damaged (%2)")};
 const TextPair CannotRead = {QStringLiteral("%1: файл не читается (%2)"), QStringLiteral("%1: cannot read the file (%2)")};
+// %1 a free file beside the journal.
+const TextPair AnotherJournal = {
+    QStringLiteral("Чтобы вести журнал в другом файле: tlm-cli --journal %1 … (или TLM_JOURNAL=%1)"),
+    QStringLiteral("To keep the journal in another file: tlm-cli --journal %1 … (or TLM_JOURNAL=%1)")};
 const TextPair FileAdded = {QStringLiteral("%1: %2"), QStringLiteral("%1: %2")};
 } // namespace Texts
 
 std::unique_ptr<Journal> OpenJournal(const CliOptions& options)
 {
     return OpenChosenJournal(options.journal, JournalSettings::Location());
+}
+
+// The journal's message; for a file that cannot be a journal, how to go on
+// with another one beside it.
+void SayJournalError(const JournalError& error, const CliOptions& options)
+{
+    Message(error.Message());
+    if (!dynamic_cast<const JournalFileUnusable*>(&error))
+        return;
+    JournalLocation location;
+    QString unused;
+    if (ParseJournalLocation(ChosenJournalText(options.journal, JournalSettings::Location()), location, unused) &&
+        location.Kind == JournalKind::Sqlite)
+        Message(Tr(Texts::AnotherJournal).arg(QDir::toNativeSeparators(FreeJournalPathBeside(location.Path))));
 }
 
 // The CSV "Save as CSV" writes (RFC 4180, UTF-8 with a byte-order mark, ";"
@@ -273,7 +291,7 @@ int AddReadToJournal(const CliOptions& options, const Measurements& measurements
         Message(ImportCountText(count));
         NoteLeftOut(count);
     } catch (const JournalError& error) {
-        Message(error.Message());
+        SayJournalError(error, options);
         return ceJournal;
     }
     return ceOk;
@@ -293,7 +311,7 @@ int RunJournalCommand(const CliOptions& options)
         case JournalCommand::Protocol: return RunSampleCommand(options, *journal);
         }
     } catch (const JournalError& error) {
-        Message(error.Message());
+        SayJournalError(error, options);
         return ceJournal;
     }
     return ceFailure;

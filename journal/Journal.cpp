@@ -349,6 +349,15 @@ struct Journal::Connection {
 
 namespace {
 
+// A database's refusal: of the file itself for SQLite, of the server's
+// database for PostgreSQL (where another file is no way out).
+[[noreturn]] void ThrowFileError(bool postgres, const QString& message)
+{
+    if (postgres)
+        throw JournalError(message);
+    throw JournalFileUnusable(message);
+}
+
 void CheckSqliteFile(const QString& path, bool& readOnly)
 {
     const QFileInfo info(path);
@@ -358,7 +367,7 @@ void CheckSqliteFile(const QString& path, bool& readOnly)
         return;
     }
     if (!info.isFile())
-        throw JournalError(Tr(JournalTexts::NotAFile).arg(QDir::toNativeSeparators(path)));
+        throw JournalFileUnusable(Tr(JournalTexts::NotAFile).arg(QDir::toNativeSeparators(path)));
     // The file is not opened here to look at its header: closing any other
     // descriptor of it drops the locks SQLite holds on it for this process's
     // connections (POSIX locks), and another process could then damage the
@@ -409,15 +418,15 @@ Journal::Journal(const JournalLocation& location) : location_(location), connect
         }
         int version = c.SchemaVersion();
         if (version > kJournalSchemaVersion)
-            throw JournalError(Tr(JournalTexts::NewerSchema)
+            ThrowFileError(c.postgres, Tr(JournalTexts::NewerSchema)
                                    .arg(location.Describe())
                                    .arg(version)
                                    .arg(kJournalSchemaVersion));
         if (version == 0 && c.ForeignTables())
-            throw JournalError(Tr(JournalTexts::NotSqlite).arg(location.Describe()));
+            ThrowFileError(c.postgres, Tr(JournalTexts::NotSqlite).arg(location.Describe()));
         if (c.readOnly) {
             if (version < kJournalSchemaVersion)
-                throw JournalError(Tr(JournalTexts::ReadOnly).arg(location.Describe()));
+                throw JournalFileUnusable(Tr(JournalTexts::ReadOnly).arg(location.Describe()));
             return;
         }
         if (!c.postgres) {
@@ -430,7 +439,7 @@ Journal::Journal(const JournalLocation& location) : location_(location), connect
         try {
             version = c.SchemaVersion(); // another program may have been first
             if (version > kJournalSchemaVersion)
-                throw JournalError(Tr(JournalTexts::NewerSchema)
+                ThrowFileError(c.postgres, Tr(JournalTexts::NewerSchema)
                                        .arg(location.Describe())
                                        .arg(version)
                                        .arg(kJournalSchemaVersion));
@@ -443,9 +452,9 @@ Journal::Journal(const JournalLocation& location) : location_(location), connect
         }
     } catch (const DatabaseFailure& failure) {
         if (!c.postgres && failure.code == kSqliteNotADatabase)
-            throw JournalError(Tr(JournalTexts::NotSqlite).arg(location.Describe()));
+            throw JournalFileUnusable(Tr(JournalTexts::NotSqlite).arg(location.Describe()));
         if (!c.postgres && failure.code == kSqliteCorrupt)
-            throw JournalError(Tr(JournalTexts::Damaged).arg(location.Describe(), failure.cause));
+            throw JournalFileUnusable(Tr(JournalTexts::Damaged).arg(location.Describe(), failure.cause));
         throw JournalError(Tr(c.postgres ? JournalTexts::CannotConnect : JournalTexts::CannotOpenFile)
                                .arg(location.Describe(), failure.cause));
     }
@@ -485,7 +494,7 @@ static qint64 ResolveMaterial(const Journal::Connection&, const QString&, const 
 ImportCount Journal::Import(const Measurements& measurements, const JournalProvenance& source)
 {
     if (connection_->readOnly)
-        throw JournalError(Tr(JournalTexts::ReadOnly).arg(location_.Describe()));
+        throw JournalFileUnusable(Tr(JournalTexts::ReadOnly).arg(location_.Describe()));
     Prepared prepared = PrepareImport(measurements);
     const Connection& c = Open();
     try {

@@ -31,6 +31,15 @@ public:
     using Exception::Exception;
 };
 
+// The journal's own file cannot be used as a journal (no SQLite database, a
+// damaged one, one of a newer schema or another program's, not a regular
+// file, or read-only when something is to be added): a journal in another
+// file would do. The file is left as it was.
+class JournalFileUnusable : public JournalError {
+public:
+    using JournalError::JournalError;
+};
+
 // Where an import's measurements came from.
 struct JournalProvenance {
     QDateTime ReadAt;     // when the meter was read; invalid for a file

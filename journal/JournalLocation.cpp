@@ -3,6 +3,8 @@
 #include "journal/JournalTexts.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
@@ -142,6 +144,20 @@ QString JournalLocation::Describe() const
 QString DefaultJournalPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/tlm/journal.sqlite");
+}
+
+QString FreeJournalPathBeside(const QString& path)
+{
+    const QFileInfo info(path);
+    QString base = info.completeBaseName();
+    static const QRegularExpression numbered(QStringLiteral("-\\d+$"));
+    base.remove(numbered);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 2;; ++n) {
+        const QString candidate = info.dir().filePath(QStringLiteral("%1-%2%3").arg(base).arg(n).arg(suffix));
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+            return candidate;
+    }
 }
 
 QString ChosenJournalText(const QString& commandLine, const QString& settings)

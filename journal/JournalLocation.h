@@ -32,6 +32,11 @@ bool ParseJournalLocation(const QString& text, JournalLocation& location, QStrin
 // $XDG_DATA_HOME/tlm/journal.sqlite (~/.local/share/tlm/journal.sqlite).
 QString DefaultJournalPath();
 
+// A file for a new journal beside the one at path that cannot be used:
+// journal.sqlite gives journal-2.sqlite, journal-3.sqlite, … the first that
+// does not exist; the unusable file itself is never touched.
+QString FreeJournalPathBeside(const QString& path);
+
 // The journal asked for: the command line's --journal, else TLM_JOURNAL,
 // else what the window's settings keep, else the default file. Empty texts
 // count as not given.
