@@ -7,22 +7,30 @@
 #include "windows/JournalSettingsWindow.h"
 #include "windows/JournalWindow.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QTimer>
 
 namespace {
 const TextPair JournalTitle = {QStringLiteral("Журнал"), QStringLiteral("Journal")};
 const TextPair SettingsTitle = {QStringLiteral("Настройки журнала…"), QStringLiteral("Journal settings…")};
 const TextPair WindowTitle = {QStringLiteral("Журнал…"), QStringLiteral("Journal…")};
+const TextPair Adding = {QStringLiteral("Добавление в журнал…"), QStringLiteral("Adding to the journal…")};
+// %1 the journal's message, %2 the new journal's file.
+const TextPair OfferNew = {
+    QStringLiteral("%1\n\nНачать новый журнал рядом, в файле %2? Дальше журнал будет вестись в нём (его можно "
+                   "сменить в настройках журнала)."),
+    QStringLiteral("%1\n\nStart a new journal beside it, in the file %2? The journal is kept there from then on "
+                   "(the journal settings can change it).")};
 } // namespace
 
 TJournalMenu::TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, QWidget* window)
-    : QObject(window), window_(window)
+    : QObject(window), window_(window), imports_(new JournalImports(this))
 {
+    connect(imports_, &JournalImports::Done, this, &TJournalMenu::Added);
     Journal1 = new QMenu(bar);
     Journal1->setObjectName(QStringLiteral("Journal1"));
     bar->insertMenu(before, Journal1);
@@ -55,39 +63,72 @@ void TJournalMenu::JournalWindow1Click(QObject*)
     }
 }
 
-// The measurements are taken from the table at once; the import, and a box
-// if it fails, come after the call that filled the table has returned (a
-// read's fill is the exchange worker's synchronous call, which must not wait
-// for a box).
+// The measurements are taken from the table at once, on the calling thread;
+// the addition runs in the worker thread, and its box, if it fails, comes on
+// the UI thread afterwards (a read's fill is the exchange worker's
+// synchronous call, which must not wait for a box).
 void TJournalMenu::AddRead(const GridData& archive, const MaterialNameTable& names)
 {
     if (!JournalSettings::Adding())
         return;
-    QTimer::singleShot(0, this, [this, taken = MeasurementsOfRead(archive, names), at = QDateTime::currentDateTime()] {
-        Add(taken, {at, {}, {}});
-    });
+    Add(MeasurementsOfRead(archive, names), {QDateTime::currentDateTime(), {}, {}});
 }
 
 void TJournalMenu::AddProject(const GridData& table, const QString& fileName)
 {
     if (!JournalSettings::Adding())
         return;
-    QTimer::singleShot(0, this, [this, taken = NamedMeasurementsOfTable(table), file = QFileInfo(fileName).absoluteFilePath()] {
-        Add(taken, {{}, {}, file});
-    });
+    Add(NamedMeasurementsOfTable(table), {{}, {}, QFileInfo(fileName).absoluteFilePath()});
 }
 
-void TJournalMenu::Add(const Measurements& measurements, const JournalProvenance& source)
+void TJournalMenu::Add(Measurements measurements, JournalProvenance source)
 {
-    try {
-        last_ = OpenChosenJournal({}, JournalSettings::Location())->Import(measurements, source);
-    } catch (const JournalError& error) {
-        last_.reset();
-        JournalCount1->clear();
-        MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
+    imports_->Add(std::move(measurements), std::move(source), JournalSettings::Location());
+    ApplyLanguage();
+}
+
+void TJournalMenu::FinishAdding()
+{
+    imports_->Finish();
+}
+
+void TJournalMenu::Added(const JournalImportOutcome& outcome)
+{
+    if (outcome.Count) {
+        last_ = outcome.Count;
+        ApplyLanguage();
         return;
     }
+    // A journal chosen anew since this addition was asked for takes it.
+    if (outcome.FileUnusable && outcome.Place != JournalSettings::Location()) {
+        Add(outcome.Taken, outcome.Source);
+        return;
+    }
+    last_.reset();
     ApplyLanguage();
+    if (outcome.FileUnusable && OfferNewJournal(outcome))
+        return;
+    if (!outcome.FileUnusable)
+        MessageBox(outcome.Error, Tr(MainTexts.Error), MessageIcon::Error);
+}
+
+bool TJournalMenu::OfferNewJournal(const JournalImportOutcome& outcome)
+{
+    JournalLocation location;
+    QString unused;
+    // A journal named by TLM_JOURNAL is the environment's to change, not the settings'.
+    const bool fromSettings = qEnvironmentVariableIsEmpty("TLM_JOURNAL");
+    if (!fromSettings || !ParseJournalLocation(ChosenJournalText({}, outcome.Place), location, unused) ||
+        location.Kind != JournalKind::Sqlite) {
+        MessageBox(outcome.Error, Tr(MainTexts.Error), MessageIcon::Error);
+        return false;
+    }
+    const QString beside = FreeJournalPathBeside(location.Path);
+    if (!AskYesNo(Tr(OfferNew).arg(outcome.Error, QDir::toNativeSeparators(beside)), Tr(JournalTitle)))
+        return false;
+    JournalSettings::SetLocation(beside);
+    Add(outcome.Taken, outcome.Source);
+    return true;
 }
 
 void TJournalMenu::ApplyLanguage()
@@ -95,5 +136,5 @@ void TJournalMenu::ApplyLanguage()
     Journal1->setTitle(Tr(JournalTitle));
     JournalWindow1->setText(Tr(WindowTitle));
     JournalSettings1->setText(Tr(SettingsTitle));
-    JournalCount1->setText(last_ ? ImportCountText(*last_) : QString());
+    JournalCount1->setText(imports_->Pending() > 0 ? Tr(Adding) : last_ ? ImportCountText(*last_) : QString());
 }

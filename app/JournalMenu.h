@@ -1,11 +1,14 @@
 #pragma once
 // The main window's Journal menu, after Analysis, and the journal's part of
 // the status line: every archive read and every opened project file goes to
-// the journal without asking (unless the settings turn it off), and the
-// status line says "N новых, M уже в журнале" / "N new, M already in the
-// journal". A journal that cannot take them says why in a box; the table
-// stays as it is.
+// the journal without asking (unless the settings turn it off), in a worker
+// thread in the order they came, and the status line says "N новых, M уже в
+// журнале" / "N new, M already in the journal" when it is done. A journal
+// that cannot take them says why in a box; one whose file cannot be a journal
+// (damaged, no SQLite database, newer, read-only) offers a new journal beside
+// it, chosen in the settings from then on. The table stays as it is.
 
+#include "app/JournalImports.h"
 #include "journal/Journal.h"
 #include "link/Records.h"
 
@@ -43,9 +46,19 @@ public:
     // Titles in the current language; the main window's language switch calls it.
     void ApplyLanguage();
 
+    // Waits for the additions under way (the window is closing).
+    void FinishAdding();
+    // Additions asked for and not yet done.
+    int AddsPending() const { return imports_->Pending(); }
+
 private:
-    void Add(const Measurements& measurements, const JournalProvenance& source);
+    void Add(Measurements measurements, JournalProvenance source);
+    void Added(const JournalImportOutcome& outcome);
+    // The question for a journal file that cannot be one; true when a new
+    // journal beside it was chosen and the addition queued there.
+    bool OfferNewJournal(const JournalImportOutcome& outcome);
 
     QWidget* window_;
+    JournalImports* imports_;
     std::optional<ImportCount> last_;
 };

@@ -693,6 +693,8 @@ void TForm1::closeEvent(QCloseEvent* event)
     }
     // Once let go, a later close (the session's end) does not ask again.
     archiveUnsaved_ = false;
+    // An addition to the journal under way ends whole before the program does.
+    JournalMenu1->FinishAdding();
     QMainWindow::closeEvent(event);
 }
 

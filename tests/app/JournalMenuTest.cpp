@@ -9,15 +9,22 @@
 #include "platform/StringGrid.h"
 #include "journal/JournalLocation.h"
 #include "platform/MessageBox.h"
+#include "journal/TableMeasurements.h"
+#include "tables/MeasurementReading.h"
 #include "tables/ProjectFile.h"
+#include "tests/support/Recorder.h"
 #include "tests/support/TableHelpers.h"
 #include "windows/JournalSettingsWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,6 +43,18 @@ GridData SmallArchive()
         for (int col = 0; col < 5; ++col)
             table.SetCell(col, row, rows[row][col]);
     return table;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The additions asked for are done (they run in a worker thread).
+void WaitForTheJournal(TForm1& form)
+{
+    EXPECT_TRUE(RunUntil([&] { return form.JournalMenu1->AddsPending() == 0; }, 60000));
 }
 
 TEST(JournalMenu, StandsAfterAnalysisInTheCurrentLanguage)
@@ -68,10 +87,10 @@ TEST(JournalMenu, OpenedProjectsGoToTheJournalOnceUnlessTurnedOff)
     });
     TForm1 form;
     form.N2->trigger();
-    QCoreApplication::processEvents();
+    WaitForTheJournal(form);
     EXPECT_EQ(form.JournalMenu1->JournalCount1->text(), QStringLiteral("2 новых, 0 уже в журнале"));
     form.N2->trigger();
-    QCoreApplication::processEvents();
+    WaitForTheJournal(form);
     EXPECT_EQ(form.JournalMenu1->JournalCount1->text(), QStringLiteral("0 новых, 2 уже в журнале"));
     form.ApplyLanguage(1);
     EXPECT_EQ(form.JournalMenu1->JournalCount1->text(), QStringLiteral("0 new, 2 already in the journal"));
@@ -80,18 +99,145 @@ TEST(JournalMenu, OpenedProjectsGoToTheJournalOnceUnlessTurnedOff)
     JournalSettings::SetAdding(false);
     JournalSettings::SetLocation(QStringLiteral("/proc/version")); // would fail, is not asked
     form.N2->trigger();
-    QCoreApplication::processEvents();
+    WaitForTheJournal(form);
     EXPECT_TRUE(boxes.empty());
 
-    // A journal that cannot take them says so; the table stays.
+    // A journal that cannot take them says so (a file that is no journal in
+    // the question offering another); the table stays.
     JournalSettings::SetAdding(true);
+    std::vector<QString> questions;
+    SetYesNoHandler([&](const QString& text, const QString&) {
+        questions.push_back(text);
+        return false;
+    });
     form.N2->trigger();
-    QCoreApplication::processEvents();
+    WaitForTheJournal(form);
     SetMessageBoxHandler({});
     SetFileDialogHandler({});
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].contains(QStringLiteral("/proc/version"))) << boxes[0].toStdString();
+    SetYesNoHandler({});
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("/proc/version"))) << questions[0].toStdString();
     EXPECT_EQ(form.StringGrid1->Data().Cell(1, 1), QStringLiteral("Кирпич"));
+    EXPECT_EQ(JournalSettings::Location(), QStringLiteral("/proc/version"));
+    JournalSettings::SetLocation(QString());
+}
+
+// A file at the journal's place that cannot be a journal: the question offers
+// a new journal beside it. "No" leaves the file, the settings and the table as
+// they were; "Yes" starts journal-2.sqlite there, chosen from then on, and the
+// project's measurements go into it. The file is never touched.
+TEST(JournalMenu, AFileThatCannotBeAJournalOffersANewOneBesideIt)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+    } cases[] = {
+        {"no SQLite database",
+         [](const QString& place) {
+             QFile file(place);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("Это не журнал.\n");
+         }},
+        {"read-only journal",
+         [](const QString& place) {
+             OpenChosenJournal(place)->Import(MeasurementsOfTable(SmallArchive()), {});
+             ASSERT_TRUE(QFile::setPermissions(place, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+         }},
+    };
+    for (const auto& situation : cases) {
+        SCOPED_TRACE(situation.name);
+        QTemporaryDir folder;
+        const QString project = folder.filePath(QStringLiteral("archive.tl"));
+        SaveProject(SmallArchive(), project);
+        const QString place = folder.filePath(QStringLiteral("journal.sqlite"));
+        const QString beside = folder.filePath(QStringLiteral("journal-2.sqlite"));
+        situation.make(place);
+        const QByteArray before = FileBytes(place);
+        JournalSettings::SetLocation(place);
+        JournalSettings::SetAdding(true);
+        std::vector<QString> boxes, questions;
+        bool answer = false;
+        SetMessageBoxHandler([&](const QString& text, const QString&, MessageIcon) { boxes.push_back(text); });
+        SetYesNoHandler([&](const QString& text, const QString&) {
+            questions.push_back(text);
+            return answer;
+        });
+        SetFileDialogHandler([&](TFileDialog& dialog) {
+            dialog.FileName = project;
+            return true;
+        });
+        TForm1 form;
+        form.N2->trigger();
+        WaitForTheJournal(form);
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_TRUE(questions[0].contains(place)) << questions[0].toStdString();
+        EXPECT_TRUE(questions[0].contains(beside)) << questions[0].toStdString();
+        EXPECT_EQ(JournalSettings::Location(), place);
+        EXPECT_FALSE(QFileInfo::exists(beside));
+        EXPECT_EQ(form.StringGrid1->Data().Cell(1, 1), QStringLiteral("Кирпич"));
+        EXPECT_TRUE(form.JournalMenu1->JournalCount1->text().isEmpty());
+
+        answer = true;
+        form.N2->trigger();
+        WaitForTheJournal(form);
+        EXPECT_EQ(questions.size(), 2u);
+        EXPECT_EQ(JournalSettings::Location(), beside);
+        EXPECT_EQ(form.JournalMenu1->JournalCount1->text(), QStringLiteral("2 новых, 0 уже в журнале"));
+        EXPECT_EQ(OpenChosenJournal(beside)->Count(), 2);
+        EXPECT_EQ(FileBytes(place), before) << "the file that is no journal is left as it was";
+        EXPECT_TRUE(boxes.empty());
+        SetMessageBoxHandler({});
+        SetYesNoHandler({});
+        SetFileDialogHandler({});
+        JournalSettings::SetLocation(QString());
+    }
+}
+
+// The additions run beside the window: the status line says one is under way
+// as soon as the project is open, two in a row are taken in turn, and a window
+// closed while they run ends only once they are whole in the journal.
+TEST(JournalMenu, AdditionsRunBesideTheWindowAndClosingWaitsForThem)
+{
+    QTemporaryDir folder;
+    const QString project = folder.filePath(QStringLiteral("big.tl"));
+    GridData big(5, 20001);
+    const QStringList header{"№", "Материал", "Величина, Вт/(м*К)", "Дата", "Время"};
+    for (int col = 0; col < 5; ++col)
+        big.SetCell(col, 0, header[col]);
+    for (int row = 1; row < big.RowCount(); ++row) {
+        big.SetCell(0, row, QString::number(row));
+        big.SetCell(1, row, QStringLiteral("Кирпич"));
+        big.SetCell(2, row, QStringLiteral("0.%1").arg(row, 4, 10, QLatin1Char('0')));
+        big.SetCell(3, row, QStringLiteral("01.03.2024"));
+        big.SetCell(4, row, QStringLiteral("%1:%2:%3").arg(row / 3600 % 24, 2, 10, QLatin1Char('0')).arg(row / 60 % 60, 2, 10, QLatin1Char('0')).arg(row % 60, 2, 10, QLatin1Char('0')));
+    }
+    SaveProject(big, project);
+    const QString place = folder.filePath(QStringLiteral("journal.sqlite"));
+    JournalSettings::SetLocation(place);
+    JournalSettings::SetAdding(true);
+    SetFileDialogHandler([&](TFileDialog& dialog) {
+        dialog.FileName = project;
+        return true;
+    });
+    {
+        TForm1 form;
+        form.N2->trigger();
+        EXPECT_EQ(form.JournalMenu1->JournalCount1->text(), QStringLiteral("Добавление в журнал…"));
+        form.N2->trigger();
+        WaitForTheJournal(form);
+        EXPECT_EQ(form.JournalMenu1->JournalCount1->text(), QStringLiteral("0 новых, 20000 уже в журнале"));
+    }
+    const QString other = folder.filePath(QStringLiteral("closed.sqlite"));
+    JournalSettings::SetLocation(other);
+    {
+        TForm1 form;
+        form.N2->trigger();
+        ASSERT_GT(form.JournalMenu1->AddsPending(), 0);
+        EXPECT_TRUE(form.close());
+        EXPECT_EQ(OpenChosenJournal(other)->Count(), 20000) << "the addition ended whole before the window closed";
+    }
+    SetFileDialogHandler({});
     JournalSettings::SetLocation(QString());
 }
 

@@ -35,12 +35,12 @@ TEST(JournalRead, AReadGoesToTheJournalOnceWithBothNames)
     {
         TForm1 form;
         form.Button1Click(form.Button1);
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(RunUntil([&] { return form.JournalMenu1->AddsPending() == 0; }, 60000));
         EXPECT_EQ(form.JournalMenu1->JournalCount1->text(), QStringLiteral("5 новых, 0 уже в журнале"));
         // The first read was never saved: the second asks first.
         QuestionScript unsaved({QStringLiteral("Не сохранять")});
         form.Button1Click(form.Button1);
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(RunUntil([&] { return form.JournalMenu1->AddsPending() == 0; }, 60000));
         EXPECT_EQ(form.JournalMenu1->JournalCount1->text(), QStringLiteral("0 новых, 5 уже в журнале"));
         names = form.Meter().MaterialNames();
     }

@@ -326,6 +326,8 @@ TEST_P(JournalTest, NewerSchemaIsRefusedAndLeftAsItIs)
     } catch (const JournalError& error) {
         EXPECT_TRUE(error.Message().contains(QStringLiteral("99"))) << error.what();
         EXPECT_TRUE(error.Message().contains(location_.Describe())) << error.what();
+        EXPECT_EQ(dynamic_cast<const JournalFileUnusable*>(&error) != nullptr, location_.Kind == JournalKind::Sqlite)
+            << "a journal in another file is a way out only for a file";
     }
     if (location_.Kind == JournalKind::Sqlite) {
         QFile file(location_.Path);
@@ -644,7 +646,7 @@ TEST(SqliteJournal, FileThatIsNoJournalIsRefusedAndLeftAsItIs)
             Journal journal(LocationOf(path));
             journal.Import(SampleArchive(1, 1), {});
             ADD_FAILURE() << c.what << " was taken for a journal";
-        } catch (const JournalError& error) {
+        } catch (const JournalFileUnusable& error) {
             EXPECT_TRUE(error.Message().contains(path)) << error.what();
         }
         EXPECT_EQ(ContentsOf(path), c.bytes) << c.what;
@@ -665,7 +667,7 @@ TEST(SqliteJournal, AnotherProgramsDatabaseIsNotTakenOver)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("other"));
     const QByteArray before = ContentsOf(path);
-    EXPECT_THROW(Journal{LocationOf(path)}, JournalError);
+    EXPECT_THROW(Journal{LocationOf(path)}, JournalFileUnusable);
     EXPECT_EQ(ContentsOf(path), before);
 }
 
@@ -685,7 +687,7 @@ TEST(SqliteJournal, ReadOnlyJournalIsListedButNotAddedTo)
     try {
         journal.Import(SampleArchive(1, 5), {});
         ADD_FAILURE() << "a read-only journal was added to";
-    } catch (const JournalError& error) {
+    } catch (const JournalFileUnusable& error) {
         EXPECT_TRUE(error.Message().contains(path)) << error.what();
     }
     EXPECT_EQ(ContentsOf(path), before);

@@ -1,0 +1,71 @@
+#include "app/JournalImports.h"
+
+#include <QMetaObject>
+
+namespace {
+
+JournalImportOutcome Import(Measurements measurements, JournalProvenance source, QString place)
+{
+    JournalImportOutcome outcome;
+    outcome.Place = std::move(place);
+    try {
+        outcome.Count = OpenChosenJournal({}, outcome.Place)->Import(measurements, source);
+    } catch (const JournalFileUnusable& error) {
+        outcome.Error = error.Message();
+        outcome.FileUnusable = true;
+    } catch (const JournalError& error) {
+        outcome.Error = error.Message();
+    } catch (const std::exception& error) {
+        outcome.Error = QString::fromLocal8Bit(error.what());
+    }
+    outcome.Taken = std::move(measurements);
+    outcome.Source = std::move(source);
+    return outcome;
+}
+
+} // namespace
+
+JournalImports::JournalImports(QObject* parent) : QObject(parent), worker_(new QObject)
+{
+    thread_.setObjectName(QStringLiteral("journal imports"));
+    worker_->moveToThread(&thread_);
+    thread_.start();
+}
+
+JournalImports::~JournalImports()
+{
+    Finish();
+    delete worker_;
+}
+
+void JournalImports::Add(Measurements measurements, JournalProvenance source, QString place)
+{
+    if (finished_)
+        return;
+    ++pending_;
+    QMetaObject::invokeMethod(
+        worker_,
+        [this, measurements = std::move(measurements), source = std::move(source), place = std::move(place)]() mutable {
+            JournalImportOutcome outcome = Import(std::move(measurements), std::move(source), std::move(place));
+            // This object outlives the thread (Finish waits for it), so the
+            // outcome always finds it.
+            QMetaObject::invokeMethod(
+                this,
+                [this, outcome = std::move(outcome)] {
+                    --pending_;
+                    emit Done(outcome);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void JournalImports::Finish()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    // Behind the additions already asked for, so each of them runs whole.
+    QMetaObject::invokeMethod(worker_, [this] { thread_.quit(); }, Qt::QueuedConnection);
+    thread_.wait();
+}

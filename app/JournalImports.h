@@ -1,0 +1,53 @@
+#pragma once
+// The window's additions to the journal, off the UI thread: a full archive
+// takes about half a second on SQLite and seconds on a slow laboratory
+// server, and the window must answer meanwhile. One worker thread takes the
+// additions in the order they were asked for, so two reads in a row queue
+// rather than race; each opens the journal in that thread (a Qt SQL
+// connection belongs to the thread that made it) and closes it again. The
+// outcome comes back on the thread of this object.
+
+#include "journal/Journal.h"
+
+#include <QObject>
+#include <QThread>
+
+#include <optional>
+
+struct JournalImportOutcome {
+    std::optional<ImportCount> Count; // none when the journal did not take them
+    QString Error;                    // the journal's message, when it did not
+    bool FileUnusable = false;        // the journal's file cannot be one (JournalFileUnusable)
+    QString Place;                    // the journal's text the addition went to
+    Measurements Taken;
+    JournalProvenance Source;
+};
+
+class JournalImports : public QObject {
+    Q_OBJECT
+public:
+    explicit JournalImports(QObject* parent = nullptr);
+    // Waits for every addition asked for (Finish).
+    ~JournalImports() override;
+    JournalImports(const JournalImports&) = delete;
+    JournalImports& operator=(const JournalImports&) = delete;
+
+    // Behind every addition asked for before, into the journal of place (a
+    // path, sqlite:PATH or a PostgreSQL URI); Done follows.
+    void Add(Measurements measurements, JournalProvenance source, QString place);
+    // Additions asked for whose Done has not come yet.
+    int Pending() const { return pending_; }
+    // Waits until every addition asked for is in the journal or refused (each
+    // is one transaction: nothing is half-written), then ends the thread.
+    // Later additions are refused.
+    void Finish();
+
+signals:
+    void Done(const JournalImportOutcome& outcome);
+
+private:
+    QThread thread_;
+    QObject* worker_;
+    int pending_ = 0;
+    bool finished_ = false;
+};
