@@ -1,5 +1,6 @@
 #include "journal/Journal.h"
 
+#include "journal/JournalDisk.h"
 #include "journal/JournalTexts.h"
 #include "journal/MeasurementRows.h"
 
@@ -406,7 +407,7 @@ Journal::Journal(const JournalLocation& location) : location_(location), connect
         if (!db.open()) {
             const QString cause = CauseOf(db.lastError());
             throw JournalError(Tr(c.postgres ? JournalTexts::CannotConnect : JournalTexts::CannotOpenFile)
-                                   .arg(location.Describe(), cause));
+                                   .arg(location.Describe(), CauseOnDisk(location, cause)));
         }
     }
     try {
@@ -456,7 +457,7 @@ Journal::Journal(const JournalLocation& location) : location_(location), connect
         if (!c.postgres && failure.code == kSqliteCorrupt)
             throw JournalFileUnusable(Tr(JournalTexts::Damaged).arg(location.Describe(), failure.cause));
         throw JournalError(Tr(c.postgres ? JournalTexts::CannotConnect : JournalTexts::CannotOpenFile)
-                               .arg(location.Describe(), failure.cause));
+                               .arg(location.Describe(), CauseOnDisk(location, failure.cause)));
     }
 }
 
@@ -542,7 +543,7 @@ ImportCount Journal::Import(const Measurements& measurements, const JournalProve
         // A server that went away is connected again at the next import.
         if (c.postgres)
             connection_->Close();
-        throw JournalError(Tr(JournalTexts::ImportFailed).arg(location_.Describe(), failure.cause));
+        throw JournalError(Tr(JournalTexts::ImportFailed).arg(location_.Describe(), CauseOnDisk(location_, failure.cause)));
     }
     return prepared.count;
 }
