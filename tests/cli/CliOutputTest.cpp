@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -248,6 +249,50 @@ TEST(CliWorkbook, ADiskThatStopsTakingDataLeavesTheOldWorkbook)
     EXPECT_FALSE(run.err.contains(QStringLiteral("[ERROR]"))) << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("[WARNING]"))) << run.err.toStdString();
     EXPECT_EQ(FileBytes(workbook), old);
+}
+
+// A file at the journal's place that cannot be a journal: status 8, the
+// message names the file and the cause and a free file beside it to use with
+// --journal; the file is left as it was and nothing is made beside it.
+TEST(CliJournal, AFileThatCannotBeAJournalIsNamedWithAWayOut)
+{
+    QTemporaryDir folder;
+    const QString project = SampleProject(folder, 5);
+    const QString place = folder.filePath(QStringLiteral("journal.sqlite"));
+    const QString beside = folder.filePath(QStringLiteral("journal-2.sqlite"));
+    const struct {
+        const char* what;
+        QString cause;
+        std::function<void()> make;
+    } cases[] = {
+        {"no SQLite database", QStringLiteral("not an SQLite database"),
+         [&] {
+             QFile file(place);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("measurements; 1; 2\n");
+         }},
+        {"read-only journal", QStringLiteral("is read-only"),
+         [&] {
+             ASSERT_EQ(RunCli({}, {QStringLiteral("--journal"), place, QStringLiteral("journal"), QStringLiteral("import"), project})
+                           .exitCode,
+                       ceOk);
+             ASSERT_TRUE(QFile::setPermissions(place, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(place);
+        c.make();
+        const QByteArray before = FileBytes(place);
+        const CliRun run = RunCli({}, {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--journal"), place,
+                                       QStringLiteral("journal"), QStringLiteral("import"), project});
+        EXPECT_EQ(run.exitCode, ceJournal) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(place + QStringLiteral(" ")) && run.err.contains(c.cause)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("To keep the journal in another file: tlm-cli --journal ") + beside))
+            << run.err.toStdString();
+        EXPECT_EQ(FileBytes(place), before);
+        EXPECT_FALSE(QFile::exists(beside));
+    }
 }
 
 } // namespace
