@@ -52,15 +52,23 @@ void TJournalMenu::JournalSettings1Click(QObject*)
     settings.exec();
 }
 
-// A journal that cannot be opened says why in a box.
-void TJournalMenu::JournalWindow1Click(QObject*)
+// A journal that cannot be opened says why in a box; a file that cannot be a
+// journal is named in the question offering a new journal beside it.
+void TJournalMenu::JournalWindow1Click(QObject* Sender)
 {
+    std::unique_ptr<Journal> opened;
     try {
-        TJournalWindow journal(OpenChosenJournal({}, JournalSettings::Location()), window_);
-        journal.exec();
+        opened = OpenChosenJournal({}, JournalSettings::Location());
+    } catch (const JournalFileUnusable& error) {
+        if (NewJournalBeside(error.Message(), JournalSettings::Location()))
+            JournalWindow1Click(Sender);
+        return;
     } catch (const JournalError& error) {
         MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
+        return;
     }
+    TJournalWindow journal(std::move(opened), window_);
+    journal.exec();
 }
 
 // The measurements are taken from the table at once, on the calling thread;
@@ -106,28 +114,27 @@ void TJournalMenu::Added(const JournalImportOutcome& outcome)
     }
     last_.reset();
     ApplyLanguage();
-    if (outcome.FileUnusable && OfferNewJournal(outcome))
-        return;
     if (!outcome.FileUnusable)
         MessageBox(outcome.Error, Tr(MainTexts.Error), MessageIcon::Error);
+    else if (NewJournalBeside(outcome.Error, outcome.Place))
+        Add(outcome.Taken, outcome.Source);
 }
 
-bool TJournalMenu::OfferNewJournal(const JournalImportOutcome& outcome)
+bool TJournalMenu::NewJournalBeside(const QString& error, const QString& place)
 {
     JournalLocation location;
     QString unused;
     // A journal named by TLM_JOURNAL is the environment's to change, not the settings'.
     const bool fromSettings = qEnvironmentVariableIsEmpty("TLM_JOURNAL");
-    if (!fromSettings || !ParseJournalLocation(ChosenJournalText({}, outcome.Place), location, unused) ||
+    if (!fromSettings || !ParseJournalLocation(ChosenJournalText({}, place), location, unused) ||
         location.Kind != JournalKind::Sqlite) {
-        MessageBox(outcome.Error, Tr(MainTexts.Error), MessageIcon::Error);
+        MessageBox(error, Tr(MainTexts.Error), MessageIcon::Error);
         return false;
     }
     const QString beside = FreeJournalPathBeside(location.Path);
-    if (!AskYesNo(Tr(OfferNew).arg(outcome.Error, QDir::toNativeSeparators(beside)), Tr(JournalTitle)))
+    if (!AskYesNo(Tr(OfferNew).arg(error, QDir::toNativeSeparators(beside)), Tr(JournalTitle)))
         return false;
     JournalSettings::SetLocation(beside);
-    Add(outcome.Taken, outcome.Source);
     return true;
 }
 

@@ -54,9 +54,11 @@ public:
 private:
     void Add(Measurements measurements, JournalProvenance source);
     void Added(const JournalImportOutcome& outcome);
-    // The question for a journal file that cannot be one; true when a new
-    // journal beside it was chosen and the addition queued there.
-    bool OfferNewJournal(const JournalImportOutcome& outcome);
+    // The question for a journal file that cannot be one (error) at place
+    // (the settings' text): true when a new journal beside it was taken,
+    // kept in the settings from then on. Where none can be offered (another
+    // journal named by TLM_JOURNAL, a server) the error is said in a box.
+    bool NewJournalBeside(const QString& error, const QString& place);
 
     QWidget* window_;
     JournalImports* imports_;

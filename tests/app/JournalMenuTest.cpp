@@ -15,12 +15,14 @@
 #include "tests/support/Recorder.h"
 #include "tests/support/TableHelpers.h"
 #include "windows/JournalSettingsWindow.h"
+#include "windows/JournalWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -30,6 +32,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -192,6 +195,58 @@ TEST(JournalMenu, AFileThatCannotBeAJournalOffersANewOneBesideIt)
         SetFileDialogHandler({});
         JournalSettings::SetLocation(QString());
     }
+}
+
+// The journal window on a file that is no journal: the same question; "No"
+// opens nothing, "Yes" opens the window on a new journal beside the file.
+TEST(JournalMenu, TheJournalWindowOnAFileThatIsNoJournalOffersANewOne)
+{
+    QTemporaryDir folder;
+    const QString place = folder.filePath(QStringLiteral("journal.sqlite"));
+    const QString beside = folder.filePath(QStringLiteral("journal-2.sqlite"));
+    {
+        QFile file(place);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Это не журнал.\n");
+    }
+    JournalSettings::SetLocation(place);
+    std::vector<QString> boxes, questions;
+    bool answer = false;
+    SetMessageBoxHandler([&](const QString& text, const QString&, MessageIcon) { boxes.push_back(text); });
+    SetYesNoHandler([&](const QString& text, const QString&) {
+        questions.push_back(text);
+        return answer;
+    });
+    TForm1 form;
+    int windows = 0;
+    const auto closeTheWindow = [&] {
+        QTimer::singleShot(0, [&] {
+            if (auto* window = qobject_cast<TJournalWindow*>(QApplication::activeModalWidget())) {
+                ++windows;
+                window->reject();
+            }
+        });
+    };
+    closeTheWindow();
+    form.JournalMenu1->JournalWindow1->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(windows, 0);
+    EXPECT_EQ(JournalSettings::Location(), place);
+
+    answer = true;
+    closeTheWindow();
+    form.JournalMenu1->JournalWindow1->trigger();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_TRUE(questions[1].contains(beside)) << questions[1].toStdString();
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(JournalSettings::Location(), beside);
+    EXPECT_TRUE(QFileInfo::exists(beside));
+    EXPECT_EQ(FileBytes(place), QByteArray("Это не журнал.\n"));
+    EXPECT_TRUE(boxes.empty());
+    SetMessageBoxHandler({});
+    SetYesNoHandler({});
+    JournalSettings::SetLocation(QString());
 }
 
 // The additions run beside the window: the status line says one is under way
