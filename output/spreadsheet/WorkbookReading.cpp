@@ -268,7 +268,8 @@ private:
             text = strings_[static_cast<std::size_t>(index)];
         } else if (type == QLatin1String("inlineStr")) {
             text = inlineText;
-        } else if (type == QLatin1String("str")) {
+        } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+            // A formula's text, or an error the spreadsheet shows ("#N/A").
             text = Unescaped(value);
         } else if (!value.isEmpty()) {
             bool ok = false;
