@@ -355,6 +355,34 @@ TEST_P(JournalTest, TwoImportersAtOnceBothFinishNothingTwice)
 // Killed at random points of its import (SIGKILL, 50 times): the journal holds
 // all of that import or none of it, opens cleanly, and the next import of the
 // same measurements completes.
+// A PostgreSQL client killed after it sent its COMMIT does not stop the
+// server from committing: until the killed client's server process has ended,
+// its import may still land. Waits for every other connection to the
+// journal's database to end.
+void WaitForOtherConnectionsToEnd(const JournalLocation& location)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("others"));
+        db.setDatabaseName(location.Database);
+        db.setUserName(location.User);
+        db.setConnectOptions(location.Options);
+        ASSERT_TRUE(db.open());
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            QSqlQuery query(db);
+            ASSERT_TRUE(query.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                                  "AND pid <> pg_backend_pid()")));
+            if (query.next() && query.value(0).toInt() == 0)
+                break;
+            ASSERT_LT(clock.elapsed(), 30000) << "a killed client's connection never ended";
+            QThread::msleep(5);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("others"));
+}
+
 TEST_P(JournalTest, KilledImportLeavesAllOrNothing)
 {
     constexpr int kRuns = 50;
@@ -375,6 +403,9 @@ TEST_P(JournalTest, KilledImportLeavesAllOrNothing)
         ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
         child->waitForFinished(10000);
         const bool finished = child->exitStatus() == QProcess::NormalExit;
+        journal_.reset();
+        if (location_.Kind == JournalKind::Postgres)
+            WaitForOtherConnectionsToEnd(location_);
         journal_ = Reopen();
         const long long count = journal_->Count();
         EXPECT_TRUE(count == expected || count == expected + kPerImport) << "run " << run << ": " << count;
