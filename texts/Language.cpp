@@ -1,6 +1,6 @@
 #include "texts/Language.h"
 
-std::int8_t Lang = 0;
+std::atomic<std::int8_t> Lang = 0;
 
 const QString& Tr(const TextPair& pair)
 {

@@ -151,7 +151,7 @@ protected:
 
 TEST_F(MainWindowTest, StartsInRussianWithAnEmptySixColumnArchive)
 {
-    EXPECT_EQ(Lang, 0);
+    EXPECT_EQ(Lang.load(), 0);
     EXPECT_TRUE(form->Lang0->isChecked());
     EXPECT_FALSE(form->Lang1->isChecked());
     const GridData& table = Table();
@@ -208,7 +208,7 @@ TEST_F(MainWindowTest, EveryTextFollowsTheLanguage)
     for (int language : {1, 0, 1}) {
         SCOPED_TRACE(language);
         (language == 0 ? form->Lang0 : form->Lang1)->trigger();
-        EXPECT_EQ(Lang, language);
+        EXPECT_EQ(Lang.load(), language);
         EXPECT_EQ(form->Lang0->isChecked(), language == 0);
         EXPECT_EQ(form->Lang1->isChecked(), language == 1);
         for (const Shown& s : shown)
