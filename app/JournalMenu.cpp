@@ -59,13 +59,12 @@ void TJournalMenu::JournalWindow1Click(QObject*)
 // if it fails, come after the call that filled the table has returned (a
 // read's fill is the exchange worker's synchronous call, which must not wait
 // for a box).
-void TJournalMenu::AddRead(const GridData& archive, const MaterialNameTable& names)
+void TJournalMenu::AddRead(const GridData& archive, const MaterialNameTable& names, const QString& meterVersion)
 {
     if (!JournalSettings::Adding())
         return;
-    QTimer::singleShot(0, this, [this, taken = MeasurementsOfRead(archive, names), at = QDateTime::currentDateTime()] {
-        Add(taken, {at, {}, {}});
-    });
+    QTimer::singleShot(0, this, [this, taken = MeasurementsOfRead(archive, names), at = QDateTime::currentDateTime(),
+                                 meterVersion] { Add(taken, {at, meterVersion, {}}); });
 }
 
 void TJournalMenu::AddProject(const GridData& table, const QString& fileName)

@@ -517,11 +517,11 @@ void TForm1::Button1Click(QObject*)
     TForm2 progress(this);
     auto* view = new ExchangeWidgets(&progress, progress.CGauge1, &progress, progress.Label1, StringGrid1);
     // The table read from the meter is no project file's any more.
-    view->OnArchiveTaken = [this] {
+    view->OnArchiveTaken = [this](const ArchiveRead& read) {
         ShowProjectName(QString());
         StartNewTable();
         archiveUnsaved_ = true;
-        JournalMenu1->AddRead(StringGrid1->Data(), meterPort_.MaterialNames());
+        JournalMenu1->AddRead(StringGrid1->Data(), read.Names, read.MeterVersion);
     };
     progress.Follow(meterPort_.Start(opReadArchive, view));
     progress.exec();
