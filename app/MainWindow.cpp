@@ -195,9 +195,13 @@ QString DroppedProject(const QMimeData* data)
     if (!data || !data->hasUrls() || data->urls().size() != 1)
         return QString();
     const QUrl url = data->urls().constFirst();
-    if (!url.isLocalFile() || QFileInfo(url.toLocalFile()).suffix().compare(QLatin1String("tl"), Qt::CaseInsensitive))
+    if (!url.isLocalFile())
         return QString();
-    return url.toLocalFile();
+    // The name's own bytes, also where they are no UTF-8.
+    const QString file = LocalFileNameOf(url);
+    if (QFileInfo(file).suffix().compare(QLatin1String("tl"), Qt::CaseInsensitive))
+        return QString();
+    return file;
 }
 
 // A project file dropped on the window opens as "Open Project" opens the

@@ -474,3 +474,10 @@ std::optional<QString> ExistingFileNameOf(const QString& qtName)
     }
     return FileNameText(path);
 }
+
+QString LocalFileNameOf(const QUrl& url)
+{
+    if (!url.isLocalFile() || !url.host().isEmpty())
+        return url.toLocalFile();
+    return FileNameText(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}

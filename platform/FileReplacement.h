@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -88,3 +89,8 @@ QString FileNameText(const QByteArray& bytes);
 // without U+FFFD comes back as it is. Nothing when such a part matches no
 // entry, or more than one (names that differ only in such bytes).
 std::optional<QString> ExistingFileNameOf(const QString& qtName);
+
+// The local file a "file:" URL names (a dropped file), its name's bytes
+// taken from the URL's own percent-encoding (in the form of FileNameText),
+// where QUrl::toLocalFile would make U+FFFD of bytes that are no UTF-8.
+QString LocalFileNameOf(const QUrl& url);
