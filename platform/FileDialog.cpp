@@ -20,11 +20,13 @@ const TextPair kNameNotKept{
                    "Rename the file or give it on the command line.")};
 const TextPair kWarning{QStringLiteral("Внимание"), QStringLiteral("Warning")};
 
-// Qt's dialog shows a name that is no UTF-8 with U+FFFD for its odd bytes
-// and looks for (or writes) a file under that text, which is another name:
-// its own check then finds no such file. The name chosen is taken back to
-// the entry's own bytes; one that cannot be (it matches no entry, or several)
-// is refused here, with the dialog still open.
+// Qt decodes a name that is no UTF-8 with U+FFFD for its odd bytes and then
+// looks for a file under that text, which is another name: its list leaves
+// such a file out, and a name given to the dialog in that form (the last one
+// chosen, a project opened from the command line or dropped) would open
+// nothing or be written as another file. The name chosen is taken back to
+// the entry's own bytes; one that cannot be (it matches no entry, or
+// several) is refused here, with the dialog still open.
 class ByteExactFileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;

@@ -40,8 +40,9 @@ protected:
     }
     void TearDown() override { SetMessageBoxHandler({}); }
 
-    // Once the dialog is up: its folder, the entry as the dialog's list
-    // names it, and Enter; then, if the dialog is still there, Escape.
+    // Once the dialog is up: its folder, the name in its name field in the
+    // form Qt gives it (U+FFFD for each odd byte; its list leaves such a
+    // file out), and Enter; then, if the dialog is still there, Escape.
     // Returns what Execute returned.
     bool ChooseWithTheDialog(TFileDialog& dialog, const QByteArray& nameBytes)
     {
