@@ -75,11 +75,11 @@ void TJournalMenu::JournalWindow1Click(QObject* Sender)
 // the addition runs in the worker thread, and its box, if it fails, comes on
 // the UI thread afterwards (a read's fill is the exchange worker's
 // synchronous call, which must not wait for a box).
-void TJournalMenu::AddRead(const GridData& archive, const MaterialNameTable& names)
+void TJournalMenu::AddRead(const GridData& archive, const MaterialNameTable& names, const QString& meterVersion)
 {
     if (!JournalSettings::Adding())
         return;
-    Add(MeasurementsOfRead(archive, names), {QDateTime::currentDateTime(), {}, {}});
+    Add(MeasurementsOfRead(archive, names), {QDateTime::currentDateTime(), meterVersion, {}});
 }
 
 void TJournalMenu::AddProject(const GridData& table, const QString& fileName)

@@ -39,8 +39,9 @@ public:
     void JournalSettings1Click(QObject* Sender);
     void JournalWindow1Click(QObject* Sender);
 
-    // The table an archive read has just left, and a project file just opened.
-    void AddRead(const GridData& archive, const MaterialNameTable& names);
+    // The table an archive read has just left (with the meter's version
+    // text), and a project file just opened.
+    void AddRead(const GridData& archive, const MaterialNameTable& names, const QString& meterVersion);
     void AddProject(const GridData& table, const QString& fileName);
 
     // Titles in the current language; the main window's language switch calls it.

@@ -195,9 +195,13 @@ QString DroppedProject(const QMimeData* data)
     if (!data || !data->hasUrls() || data->urls().size() != 1)
         return QString();
     const QUrl url = data->urls().constFirst();
-    if (!url.isLocalFile() || QFileInfo(url.toLocalFile()).suffix().compare(QLatin1String("tl"), Qt::CaseInsensitive))
+    if (!url.isLocalFile())
         return QString();
-    return url.toLocalFile();
+    // The name's own bytes, also where they are no UTF-8.
+    const QString file = LocalFileNameOf(url);
+    if (QFileInfo(file).suffix().compare(QLatin1String("tl"), Qt::CaseInsensitive))
+        return QString();
+    return file;
 }
 
 // A project file dropped on the window opens as "Open Project" opens the
@@ -517,11 +521,11 @@ void TForm1::Button1Click(QObject*)
     TForm2 progress(this);
     auto* view = new ExchangeWidgets(&progress, progress.CGauge1, &progress, progress.Label1, StringGrid1);
     // The table read from the meter is no project file's any more.
-    view->OnArchiveTaken = [this] {
+    view->OnArchiveTaken = [this](const ArchiveRead& read) {
         ShowProjectName(QString());
         StartNewTable();
         archiveUnsaved_ = true;
-        JournalMenu1->AddRead(StringGrid1->Data(), meterPort_.MaterialNames());
+        JournalMenu1->AddRead(StringGrid1->Data(), read.Names, read.MeterVersion);
     };
     progress.Follow(meterPort_.Start(opReadArchive, view));
     progress.exec();

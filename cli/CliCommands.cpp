@@ -177,7 +177,8 @@ int ReadArchive(const CliOptions& options)
     SessionResults results;
     if (const int code = RunWithProgress(opReadArchive, CliTexts::ReadingArchive, options, results); code != ceOk)
         return code;
-    if (ArchiveIsEmpty(results.archive))
+    // A read that lost every record is no empty archive: it says what it lost below.
+    if (ArchiveIsEmpty(results.archive) && results.unreadRecords == 0)
         Message(Tr(CliTexts::EmptyArchive));
     int code = ceOk;
     if (options.json)
@@ -187,7 +188,15 @@ int ReadArchive(const CliOptions& options)
     else
         code = WriteTableFile(results.archive, options.output, FormOf(options));
     // The table is out first: a journal that fails loses no read.
-    const int journal = AddReadToJournal(options, results.measurements);
+    const int journal = AddReadToJournal(options, results.measurements, results.meterVersion);
+    // What was read has been written and kept; records the link lost make
+    // the read a failure all the same, so a script never takes it for the
+    // whole archive.
+    if (results.unreadRecords > 0) {
+        Message(Tr(WorkerTexts::RecordsUnread).arg(results.unreadRecords).arg(results.announcedRecords));
+        if (code == ceOk)
+            code = ceLinkError;
+    }
     return code != ceOk ? code : journal;
 }
 

@@ -15,7 +15,8 @@ enum CliExit : int {
     // The meter is on the bus but this user may not open it (udev rule).
     ceNoAccess = 4,
     // The meter was found but the exchange did not go through within the
-    // timeout, or the meter reported a failure.
+    // timeout, or the meter reported a failure; or a read lost records
+    // through the link (what was read has been written all the same).
     ceLinkError = 5,
     // A file could not be read (missing, damaged, not a project file) or
     // written, standard output included.

@@ -281,13 +281,13 @@ JournalFilter JournalFilterOf(const CliOptions& options)
 }
 
 
-int AddReadToJournal(const CliOptions& options, const Measurements& measurements)
+int AddReadToJournal(const CliOptions& options, const Measurements& measurements, const QString& meterVersion)
 {
     if (options.noJournal)
         return ceOk;
     try {
         auto journal = OpenJournal(options);
-        const ImportCount count = journal->Import(measurements, {QDateTime::currentDateTime(), {}, {}});
+        const ImportCount count = journal->Import(measurements, {QDateTime::currentDateTime(), meterVersion, {}});
         Message(ImportCountText(count));
         NoteLeftOut(count);
     } catch (const JournalError& error) {

@@ -8,11 +8,12 @@
 #include "platform/GridData.h"
 #include "tables/Measurement.h"
 
-// The measurements of a read (straight from its records), added to the journal named by --journal,
+// The measurements of a read (straight from its records, with the meter's
+// version text as their provenance), added to the journal named by --journal,
 // TLM_JOURNAL, the window's settings or the default; "N новых, M уже в
 // журнале" on standard error. Nothing with --no-journal. ceOk, or ceJournal
 // with the journal's message.
-int AddReadToJournal(const CliOptions& options, const Measurements& measurements);
+int AddReadToJournal(const CliOptions& options, const Measurements& measurements, const QString& meterVersion);
 
 // The filters of the command line (--material, --from, --to, --min, --max).
 JournalFilter JournalFilterOf(const CliOptions& options);

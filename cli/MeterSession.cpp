@@ -68,6 +68,9 @@ public:
                                                           read->NewGeneration, read->Names.data(), Lang);
             results_.newGeneration = read->NewGeneration;
             results_.names = read->Names;
+            results_.unreadRecords = read->Unread;
+            results_.announcedRecords = read->Announced();
+            results_.meterVersion = read->MeterVersion;
             results_.archiveTaken = true;
         } else if (const auto* materials = std::get_if<MaterialTableRead>(&outcome)) {
             results_.materials = materials->Table;

@@ -33,6 +33,11 @@ struct SessionResults {
     // The same read as data, straight from the records.
     Measurements measurements;
     bool archiveTaken = false;
+    // Records the index announced that the link lost: not in the archive.
+    std::uint32_t unreadRecords = 0;
+    std::uint32_t announcedRecords = 0;
+    // The meter's answer to the version request, as text.
+    QString meterVersion;
     MaterialTableBytes materials{};
     // The names the meter gave with its materials.
     MaterialNameTable names = InitialMaterialNames();

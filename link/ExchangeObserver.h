@@ -11,6 +11,7 @@
 #include "link/Records.h"
 
 #include <QObject>
+#include <QString>
 
 #include <array>
 #include <cstdint>
@@ -78,14 +79,23 @@ enum class Notice {
 // ---- Outcomes --------------------------------------------------------------
 
 // An archive read: Count records of 28 bytes each (Records holds fewer bytes
-// when they could not be held), the names read with them, and for each
-// record whether it did not arrive whole.
+// when they could not be held), in the meter's order, the names read with
+// them, and for each record whether the meter's answer did not hold it whole.
+// Records the link lost (a request or answer that failed, a record loop that
+// stopped) are not among them: Unread counts them, so a read that lost some
+// says so instead of passing for the whole archive.
 struct ArchiveRead {
     std::vector<std::uint8_t> Records;
     std::uint32_t Count = 0;
     std::vector<bool> Missing;
+    std::uint32_t Unread = 0;
     MaterialNameTable Names;
     bool NewGeneration = false;
+    // The meter's answer to the version request, as text.
+    QString MeterVersion;
+
+    // The records the index block announced.
+    std::uint32_t Announced() const { return Count + Unread; }
 
     // The records, or nullptr when they could not be held.
     const std::uint8_t* RecordBytes() const

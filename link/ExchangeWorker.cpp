@@ -327,7 +327,8 @@ void BMTreadUSB::StepVersion()
     const int size = ReadLengthPrefixed(meterLink_, answer, kVersionMax);
     if (Failed(size))
         return RepeatOrSearch(kTransferRetryPauseMs);
-    NewGeneration = GenerationOfAnswer(answer, size);
+    versionText_ = DecodeVersionText(answer, size);
+    NewGeneration = GenerationOf(versionText_);
     port_->SetNewGeneration(NewGeneration);
     if (CancelRequested) {
         WorkerStep = stFinish;
@@ -372,16 +373,30 @@ void BMTreadUSB::StepFinish()
     EndWorker();
 }
 
-// The records go to the outcome whole: nothing is copied.
+// The records go to the outcome without a copy: the ones that came close up
+// in place, in the meter's order, and the ones the link lost are counted.
 void BMTreadUSB::HandOverArchive()
 {
     ArchiveRead read;
-    read.Count = RecordCount;
     read.Records = std::move(records_);
-    read.Missing = std::move(missing_);
-    read.Missing.resize(read.Count, false);
+    const std::uint32_t announced = RecordCount;
+    unread_.resize(announced, true);
+    missing_.resize(announced, false);
+    std::uint32_t kept = 0;
+    for (std::uint32_t j = 0; j < announced; ++j) {
+        if (unread_[j])
+            continue;
+        if (kept != j)
+            std::memmove(read.Records.data() + std::size_t{kept} * ArchiveRecord::kSize,
+                         read.Records.data() + std::size_t{j} * ArchiveRecord::kSize, ArchiveRecord::kSize);
+        read.Missing.push_back(missing_[j]);
+        ++kept;
+    }
+    read.Count = kept;
+    read.Unread = announced - kept;
     read.Names = MaterialNames;
     read.NewGeneration = NewGeneration != 0;
+    read.MeterVersion = versionText_;
     TellOutcome(std::move(read));
 }
 
@@ -581,10 +596,12 @@ ChunkRetry BMTreadUSB::ChunkRetries()
 bool BMTreadUSB::PrepareRecords(std::uint32_t count)
 {
     try {
-        // Zeroed, and every record counts as missing until it has arrived:
-        // a failed transfer never shows what the memory held before.
+        // Zeroed, and every record counts as unread until an answer has
+        // brought it: a failed transfer never shows what the memory held
+        // before, nor passes for a record.
         records_.assign(std::max<std::size_t>(1, std::size_t{count} * ArchiveRecord::kSize), 0);
-        missing_.assign(count, true);
+        missing_.assign(count, false);
+        unread_.assign(count, true);
     } catch (const std::bad_alloc&) {
         TellOutcome(Failure{ExchangeFailureKind::NoMemory, CurrentLink()});
         EndWorker();
@@ -626,6 +643,7 @@ bool BMTreadUSB::ReadRecord(std::uint32_t j, bool newGeneration)
         const int size = ReadLengthPrefixed(meterLink_, record, ArchiveRecord::kSize);
         if (Failed(size))
             return !meterLink_.MeterGone();
+        unread_[j] = false;
         missing_[j] = size < ArchiveRecord::kSize;
         progress_ = static_cast<int>((95 * std::uint64_t{j} + 95) / count + 5);
     } else {
@@ -635,7 +653,7 @@ bool BMTreadUSB::ReadRecord(std::uint32_t j, bool newGeneration)
         }
         if (Failed(ReadChunked(meterLink_, record, ArchiveRecord::kSize, ChunkRetries())))
             return false;
-        missing_[j] = false;
+        unread_[j] = false;
         progress_ = static_cast<int>((80 * std::uint64_t{j} + 80) / count + 20);
     }
     ShowProgress();

@@ -151,8 +151,13 @@ private:
     bool repeat_ = false;
     int repeatPauseMs_ = 0;
     std::vector<std::uint8_t> records_;
-    // Records that did not arrive whole: their rows read "NAN" in every cell.
+    // Records whose answer came short: their rows read "NAN" in every cell.
     std::vector<bool> missing_;
+    // Records no answer has brought yet (a failed request or read, or not
+    // asked for): left out of the outcome and counted.
+    std::vector<bool> unread_;
+    // The version answer as text, for the archive's outcome.
+    QString versionText_;
     // The record to read next, kept while the meter is looked for again.
     std::uint32_t nextRecord_ = 0;
     bool meterLost_ = false;

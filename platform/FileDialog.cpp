@@ -1,12 +1,55 @@
 #include "platform/FileDialog.h"
 
+#include "platform/FileReplacement.h"
+#include "platform/MessageBox.h"
 #include "platform/Question.h"
+#include "texts/Language.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
 
+#include <optional>
+
 namespace {
+const TextPair kNameNotKept{
+    QStringLiteral("Имя файла \"%1\" содержит байты не в кодировке UTF-8, и диалог не может передать его точно. "
+                   "Переименуйте файл или укажите его в командной строке."),
+    QStringLiteral("The file name \"%1\" holds bytes that are not UTF-8, which the dialog cannot pass on exactly. "
+                   "Rename the file or give it on the command line.")};
+const TextPair kWarning{QStringLiteral("Внимание"), QStringLiteral("Warning")};
+
+// Qt decodes a name that is no UTF-8 with U+FFFD for its odd bytes and then
+// looks for a file under that text, which is another name: its list leaves
+// such a file out, and a name given to the dialog in that form (the last one
+// chosen, a project opened from the command line or dropped) would open
+// nothing or be written as another file. The name chosen is taken back to
+// the entry's own bytes; one that cannot be (it matches no entry, or
+// several) is refused here, with the dialog still open.
+class ByteExactFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    // The chosen name, when it had to be taken back to its bytes.
+    std::optional<QString> Chosen;
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (files.size() != 1 || !files.constFirst().contains(QChar::ReplacementCharacter))
+            return QFileDialog::accept();
+        Chosen = ExistingFileNameOf(files.constFirst());
+        if (!Chosen) {
+            MessageBox(Tr(kNameNotKept).arg(QFileInfo(files.constFirst()).fileName()), Tr(kWarning),
+                       MessageIcon::Error);
+            return;
+        }
+        QDialog::accept();
+    }
+};
+
+
 FileDialogHandler& Handler()
 {
     static FileDialogHandler handler;
@@ -76,7 +119,7 @@ bool TFileDialog::Choose(QWidget* owner)
 bool TFileDialog::ShowDialog(QWidget* owner)
 {
 
-    QFileDialog dialog(owner, Title);
+    ByteExactFileDialog dialog(owner, Title);
     dialog.setAcceptMode(kind_ == Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(kind_ == Kind::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // Qt's own dialog reports every change of file type, which the type-change
@@ -89,10 +132,12 @@ bool TFileDialog::ShowDialog(QWidget* owner)
     const QStringList filters = dialog.nameFilters();
     if (FilterIndex >= 1 && FilterIndex <= filters.size())
         dialog.selectNameFilter(filters.at(FilterIndex - 1));
+    // In the form Qt shows names in: the bytes that are no UTF-8 as U+FFFD,
+    // which the choice takes back to the file's own.
     if (const QString folder = StartFolder(); !folder.isEmpty())
-        dialog.setDirectory(folder);
+        dialog.setDirectory(QFile::decodeName(FileNameBytes(folder)));
     if (!FileName.isEmpty())
-        dialog.selectFile(QFileInfo(FileName).fileName());
+        dialog.selectFile(QFile::decodeName(FileNameBytes(QFileInfo(FileName).fileName())));
     connect(&dialog, &QFileDialog::filterSelected, this, [this, filters](const QString& filter) {
         FilterIndex = static_cast<int>(filters.indexOf(filter)) + 1;
         if (OnTypeChange)
@@ -108,7 +153,7 @@ bool TFileDialog::ShowDialog(QWidget* owner)
         FileName = before;
         return false;
     }
-    FileName = dialog.selectedFiles().constFirst();
+    FileName = dialog.Chosen ? *dialog.Chosen : dialog.selectedFiles().constFirst();
     // Desktop dialogs do not all honour the default suffix.
     if (kind_ == Kind::Save && !DefaultExt.isEmpty() && QFileInfo(FileName).suffix().isEmpty())
         FileName += QLatin1Char('.') + DefaultExt;

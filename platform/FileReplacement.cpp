@@ -4,11 +4,14 @@
 #include "texts/Language.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <locale.h>
@@ -425,4 +428,56 @@ QString FileNameText(const QByteArray& bytes)
     }
     text += QString::fromUtf8(bytes.constData() + start, bytes.size() - start);
     return text;
+}
+
+namespace {
+
+// The entry of folder whose name Qt shows as shown; nothing when none or
+// more than one is.
+std::optional<QByteArray> EntryShownAs(const QByteArray& folder, const QString& shown)
+{
+    DIR* listing = ::opendir(folder.isEmpty() ? "/" : folder.constData());
+    if (!listing)
+        return std::nullopt;
+    std::optional<QByteArray> found;
+    int matches = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (QFile::decodeName(name) == shown) {
+            found = name;
+            ++matches;
+        }
+    }
+    ::closedir(listing);
+    if (matches != 1)
+        return std::nullopt;
+    return found;
+}
+
+} // namespace
+
+std::optional<QString> ExistingFileNameOf(const QString& qtName)
+{
+    if (!qtName.contains(QChar::ReplacementCharacter))
+        return qtName;
+    const QString absolute = QDir::cleanPath(QFileInfo(qtName).absoluteFilePath());
+    QByteArray path;
+    for (const QString& part : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (!part.contains(QChar::ReplacementCharacter)) {
+            path += '/' + FileNameBytes(part);
+            continue;
+        }
+        const std::optional<QByteArray> entry = EntryShownAs(path, part);
+        if (!entry)
+            return std::nullopt;
+        path += '/' + *entry;
+    }
+    return FileNameText(path);
+}
+
+QString LocalFileNameOf(const QUrl& url)
+{
+    if (!url.isLocalFile() || !url.host().isEmpty())
+        return url.toLocalFile();
+    return FileNameText(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }

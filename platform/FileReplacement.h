@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -79,3 +80,17 @@ QString SystemErrorText(int error, bool russian);
 // same bytes; Qt's own conversion would turn them into U+FFFD.
 QByteArray FileNameBytes(const QString& name);
 QString FileNameText(const QByteArray& bytes);
+
+// A name Qt's own parts gave (its file dialog, a dropped file's URL read by
+// Qt) for a file that is there. Qt decodes every byte of a name that is no
+// UTF-8 as U+FFFD, so another file would be opened or written under that
+// text; each part that holds one is looked up among its folder's entries
+// and taken as that entry's own bytes (in the form of FileNameText). A name
+// without U+FFFD comes back as it is. Nothing when such a part matches no
+// entry, or more than one (names that differ only in such bytes).
+std::optional<QString> ExistingFileNameOf(const QString& qtName);
+
+// The local file a "file:" URL names (a dropped file), its name's bytes
+// taken from the URL's own percent-encoding (in the form of FileNameText),
+// where QUrl::toLocalFile would make U+FFFD of bytes that are no UTF-8.
+QString LocalFileNameOf(const QUrl& url);

@@ -24,4 +24,6 @@ extern const TextPair NoAccess;
 extern const TextPair MeterBusy;
 extern const TextPair MeterBusyBox;
 extern const TextPair ExchangeBusy;
+// An archive read that lost records through the link: %1 of %2.
+extern const TextPair RecordsUnread;
 } // namespace WorkerTexts

@@ -2,12 +2,14 @@
 
 #include "output/statistics/StatisticsText.h"
 #include "platform/FileDialog.h"
+#include "platform/FileReplacement.h"
 #include "platform/Locale.h"
 #include "platform/MessageBox.h"
 #include "platform/StringGrid.h"
 #include "texts/MainTexts.h"
 #include "texts/StatisticsTexts.h"
 
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QDateTime>
@@ -651,16 +653,34 @@ bool TChartWindow::HandleMouse(QEvent* event)
     return true;
 }
 
+namespace {
+
+// Saved as every file is, under the name's own bytes: Qt's own file access
+// would write a name that is no UTF-8 as another.
+bool SaveMade(const QString& fileName, const QByteArray& contents)
+{
+    return !contents.isEmpty()
+           && ReplaceFile(fileName, [&contents](const QString& temporary) { return WriteWholeFile(temporary, contents); })
+                  == 0;
+}
+
+} // namespace
+
 bool TChartWindow::SavePng(const QString& fileName)
 {
-    return ChartView->grab().save(fileName, "PNG");
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    return ChartView->grab().save(&buffer, "PNG") && SaveMade(fileName, png);
 }
 
 bool TChartWindow::SaveSvg(const QString& fileName)
 {
-    QFile::remove(fileName);
+    QByteArray contents;
+    QBuffer buffer(&contents);
+    buffer.open(QIODevice::WriteOnly);
     QSvgGenerator svg;
-    svg.setFileName(fileName);
+    svg.setOutputDevice(&buffer);
     // Viewers take 96 pixels to the inch, as CSS does; at the generator's own
     // 72 the picture would open a third larger than the window shows it.
     svg.setResolution(96);
@@ -673,7 +693,7 @@ bool TChartWindow::SaveSvg(const QString& fileName)
             return false;
         PaintChart(painter);
     }
-    return QFileInfo(fileName).size() > 0;
+    return SaveMade(fileName, contents);
 }
 
 // The series' markers are pictures; a vector file and paper get every point

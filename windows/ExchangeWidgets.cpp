@@ -124,15 +124,7 @@ void ExchangeWidgets::OnNotice(Notice notice)
 void ExchangeWidgets::OnOutcome(const Outcome& outcome)
 {
     std::visit(Overloaded{
-                   [this](const ArchiveRead& read) {
-                       if (grid_) {
-                           TakeArchiveRead(grid_->Data(), read.RecordBytes(), read.Count, read.Missing,
-                                           read.NewGeneration, read.Names);
-                           if (OnArchiveTaken)
-                               OnArchiveTaken();
-                       }
-                       CloseWindow();
-                   },
+                   [this](const ArchiveRead& read) { TakeArchive(read); },
                    [this](const MaterialTableRead& read) {
                        if (grid_)
                            FillMaterialsGrid(grid_->Data(), read.Table.data(), read.NewGeneration, read.Names);
@@ -153,6 +145,22 @@ void ExchangeWidgets::OnOutcome(const Outcome& outcome)
                outcome);
     if (OnEnded)
         OnEnded();
+}
+
+// The table shows what was read; records the link lost are said once the
+// progress window has closed on its "Ready", so a read that lost some never
+// passes for the whole archive.
+void ExchangeWidgets::TakeArchive(const ArchiveRead& read)
+{
+    if (grid_) {
+        TakeArchiveRead(grid_->Data(), read.RecordBytes(), read.Count, read.Missing, read.NewGeneration, read.Names);
+        if (OnArchiveTaken)
+            OnArchiveTaken(read);
+    }
+    CloseWindow();
+    if (read.Unread > 0)
+        MessageBox(Tr(WorkerTexts::RecordsUnread).arg(read.Unread).arg(read.Announced()), Tr(MainTexts.Warning),
+                   MessageIcon::Error);
 }
 
 // A write that did not go through whole must not end in "Ready"; a cancel

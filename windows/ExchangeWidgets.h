@@ -30,8 +30,9 @@ public:
     void GiveMaterials(MaterialTableBytes& table, bool newGeneration) override;
 
     // After a read has put the archive into the grid (not after a cancel,
-    // which leaves the grid as it was).
-    std::function<void()> OnArchiveTaken;
+    // which leaves the grid as it was); before a box says that records were
+    // lost through the link.
+    std::function<void(const ArchiveRead&)> OnArchiveTaken;
     // After a materials read has filled the grid: what a write builds on.
     std::function<void(const MaterialTableRead&)> OnMaterialsTaken;
     // A write's starting point: the table and names as last read.
@@ -47,6 +48,7 @@ private:
     void HideProgress();
     void CloseWindow();
     void TakeFailure(const Failure& failure);
+    void TakeArchive(const ArchiveRead& read);
 
     QPointer<QProgressBar> gauge_;
     QPointer<QWidget> captionWindow_;

@@ -1,11 +1,12 @@
 #include "windows/JournalSettingsWindow.h"
 
 #include "journal/JournalLocation.h"
+#include "platform/FileDialog.h"
+#include "platform/FileReplacement.h"
 #include "texts/Language.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -27,6 +28,18 @@ const TextPair HintText = {
                    "?sslmode=require. The program keeps no password: libpq takes it from ~/.pgpass or the service file.")};
 const TextPair FileFilter = {QStringLiteral("Журнал SQLite (*.sqlite);;Все файлы (*)"),
                              QStringLiteral("SQLite journal (*.sqlite);;All Files (*)")};
+const TextPair NotUtf8Text = {
+    QStringLiteral("Имя файла журнала содержит байты не в кодировке UTF-8: база данных не может открыть его под "
+                   "этим именем. Выберите или переименуйте файл."),
+    QStringLiteral("The journal's file name holds bytes that are not UTF-8: the database cannot open it under that "
+                   "name. Choose or rename the file.")};
+
+// The database and the settings take a name as text, which keeps no byte
+// that is no UTF-8: such a name would open or make another file.
+bool KeptAsText(const QString& name)
+{
+    return !name.contains(QChar::ReplacementCharacter) && FileNameBytes(name) == name.toUtf8();
+}
 } // namespace
 
 TJournalSettingsWindow::TJournalSettingsWindow(QWidget* parent) : QDialog(parent)
@@ -72,10 +85,24 @@ TJournalSettingsWindow::TJournalSettingsWindow(QWidget* parent) : QDialog(parent
 void TJournalSettingsWindow::Browse1Click()
 {
     const QString start = Place1->text().startsWith(QLatin1String("postgres")) ? DefaultJournalPath() : Place1->text();
-    const QString chosen = QFileDialog::getSaveFileName(this, Tr(Title), start, Tr(FileFilter), nullptr,
-                                                        QFileDialog::DontConfirmOverwrite);
-    if (!chosen.isEmpty())
-        Place1->setText(chosen);
+    TFileDialog dialog(TFileDialog::Kind::Save);
+    dialog.Title = Tr(Title);
+    dialog.Filter = Tr(FileFilter);
+    dialog.FileName = start;
+    if (!dialog.Execute(this))
+        return;
+    if (!KeptAsText(dialog.FileName)) {
+        ShowProblem(Tr(NotUtf8Text));
+        return;
+    }
+    Place1->setText(dialog.FileName);
+    Problem1->hide();
+}
+
+void TJournalSettingsWindow::ShowProblem(const QString& problem)
+{
+    Problem1->setText(problem);
+    Problem1->show();
 }
 
 void TJournalSettingsWindow::accept()
@@ -83,8 +110,11 @@ void TJournalSettingsWindow::accept()
     JournalLocation location;
     QString problem;
     if (!ParseJournalLocation(Place1->text().trimmed(), location, problem)) {
-        Problem1->setText(problem);
-        Problem1->show();
+        ShowProblem(problem);
+        return;
+    }
+    if (!KeptAsText(Place1->text())) {
+        ShowProblem(Tr(NotUtf8Text));
         return;
     }
     JournalSettings::SetLocation(Place1->text().trimmed());

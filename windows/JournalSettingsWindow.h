@@ -28,4 +28,5 @@ public:
 
 private:
     void Browse1Click();
+    void ShowProblem(const QString& problem);
 };

@@ -3,11 +3,13 @@
 #include "link/ExchangeWorker.h"
 #include "link/MeterPort.h"
 #include "platform/FileDialog.h"
+#include "platform/FileReplacement.h"
 #include "platform/MessageBox.h"
 #include "windows/ExchangeWidgets.h"
 #include "output/screen/ScreenRender.h"
 
 #include <QAbstractItemView>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -314,8 +316,14 @@ void TForm5::RenderScreen()
 void TForm5::SavePicture()
 {
     // A bitmap file whatever the name's extension; an existing file is replaced.
+    // Made in memory and saved as every file is, under the name's own bytes
+    // (Qt's own file access would write a name that is no UTF-8 as another).
     const QString fileName = BitmapFileName(OpenPictureDialog1->FileName);
-    if (!Image1->Picture().save(fileName, "BMP"))
+    QByteArray bitmap;
+    QBuffer buffer(&bitmap);
+    buffer.open(QIODevice::WriteOnly);
+    const bool made = Image1->Picture().save(&buffer, "BMP");
+    if (!made || ReplaceFile(fileName, [&bitmap](const QString& temporary) { return WriteWholeFile(temporary, bitmap); }) != 0)
         MessageBox(Tr(ScreenshotTexts.CannotWrite) + QLatin1Char('\n') + fileName, Tr(MainTexts.Error),
             MessageIcon::Error);
 }

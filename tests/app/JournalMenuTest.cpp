@@ -6,6 +6,7 @@
 #include "app/AnalysisMenu.h"
 #include "app/MainWindow.h"
 #include "platform/FileDialog.h"
+#include "platform/FileReplacement.h"
 #include "platform/StringGrid.h"
 #include "journal/JournalLocation.h"
 #include "platform/MessageBox.h"
@@ -28,7 +29,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -314,6 +317,33 @@ TEST(JournalSettingsWindow, KeepsAPlaceTheJournalCanBeAtAndTheSwitch)
     EXPECT_FALSE(JournalSettings::Adding());
     JournalSettings::SetLocation(QString());
     JournalSettings::SetAdding(true);
+}
+
+// The database takes the journal's file name as text: a name that is no
+// UTF-8 would open another file, so it is refused and said, both from the
+// file dialog and typed (as the dialog shows it, with U+FFFD).
+TEST(JournalSettingsWindow, RefusesANameThatIsNoUtf8)
+{
+    JournalSettings::SetLocation(QString());
+    QTemporaryDir dir;
+    const QString chosen = FileNameText(QFile::encodeName(dir.path()) + "/\xea\xf3\xf0\xed\xe0\xeb.sqlite");
+    SetFileDialogHandler([&](TFileDialog& dialog) {
+        dialog.FileName = chosen;
+        return true;
+    });
+    TJournalSettingsWindow window;
+    const QString before = window.Place1->text();
+    window.Browse1->click();
+    SetFileDialogHandler({});
+    EXPECT_EQ(window.Place1->text(), before) << "the name is not taken";
+    EXPECT_TRUE(window.Problem1->isVisibleTo(&window));
+    EXPECT_TRUE(window.Problem1->text().contains(QStringLiteral("UTF-8")));
+
+    window.Problem1->hide();
+    window.Place1->setText(dir.filePath(QStringLiteral("\uFFFD.sqlite")));
+    window.accept();
+    EXPECT_TRUE(window.Problem1->isVisibleTo(&window));
+    EXPECT_TRUE(JournalSettings::Location().isEmpty());
 }
 
 } // namespace

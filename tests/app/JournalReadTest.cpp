@@ -1,6 +1,8 @@
 // Every archive read of the main window goes to the journal without asking,
 // each measurement once, with both names the meter gave; the status line
-// says how many were new. Against the simulated meter.
+// says how many were new, and where they came from carries the meter's
+// version text. A read that lost records through the link says so in a box
+// and keeps only what was read. Against the simulated meter.
 
 #include "tests/support/QuestionScript.h"
 #include "tests/support/Recorder.h"
@@ -10,8 +12,12 @@
 #include "journal/JournalLocation.h"
 #include "tests/support/TestPort.h"
 #include "link/ExchangeWorker.h"
+#include "link/Frames.h"
 #include "link/LibUSB.h"
+#include "platform/StringGrid.h"
 #include "sim/SimulatedMeter.h"
+#include "texts/MainTexts.h"
+#include "texts/WorkerTexts.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -19,6 +25,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+using SimGeneration = tlmsim::Generation;
 
 namespace {
 
@@ -56,5 +66,109 @@ TEST(JournalRead, AReadGoesToTheJournalOnceWithBothNames)
     EXPECT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 10000));
     EXPECT_FALSE(LibUSB.IsDeviceOpen());
 }
+
+// The firmware's name, its zero byte as a blank, and its date.
+QString VersionTextOf(SimGeneration generation)
+{
+    return generation == SimGeneration::New ? QStringLiteral("TLM-1.1 fw 2.03 20.02.2017")
+                                         : QStringLiteral("TLM-1.1 fw 1.07 15.03.2014");
+}
+
+tlmsim::Scenario FiveRecords(SimGeneration generation)
+{
+    tlmsim::Scenario scenario = tlmsim::DefaultScenario(generation);
+    scenario.Records = tlmsim::GenerateRecords(scenario, 5, 3, {0, 0, 8, 2, 3, 17}, 1);
+    return scenario;
+}
+
+std::vector<std::int64_t> NumbersIn(const std::vector<JournalEntry>& entries)
+{
+    std::vector<std::int64_t> numbers;
+    for (const JournalEntry& entry : entries)
+        numbers.push_back(entry.Taken.RecordNumber);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+class JournalReadOf : public ::testing::TestWithParam<SimGeneration> {
+protected:
+    void SetUp() override
+    {
+        place_ = folder_.filePath(QStringLiteral("journal.sqlite"));
+        JournalSettings::SetLocation(place_);
+        JournalSettings::SetAdding(true);
+    }
+    void TearDown() override
+    {
+        JournalSettings::SetLocation(QString());
+        EXPECT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 10000));
+        EXPECT_FALSE(LibUSB.IsDeviceOpen());
+    }
+
+    std::vector<JournalEntry> Entries() const { return OpenChosenJournal(place_)->List({}); }
+
+    QTemporaryDir folder_;
+    QString place_;
+};
+
+TEST_P(JournalReadOf, EveryMeasurementCarriesTheMetersVersionText)
+{
+    tlmsim::SimulatedMeter sim(FiveRecords(GetParam()));
+    {
+        TForm1 form;
+        form.Button1Click(form.Button1);
+        QCoreApplication::processEvents();
+    }
+    const auto entries = Entries();
+    ASSERT_EQ(entries.size(), 5u);
+    for (const JournalEntry& entry : entries)
+        EXPECT_EQ(entry.Source.MeterVersion, VersionTextOf(GetParam()));
+}
+
+// The request of the third of five records fails once: the old meter's read
+// goes on with the fourth, the new one's record loop stops there. The table
+// and the journal hold what was read and nothing for what was not; a box
+// after the read says how many the link lost, in the window's language.
+TEST_P(JournalReadOf, ARecordLostThroughTheLinkIsSaidAndLeftOut)
+{
+    const bool isNew = GetParam() == SimGeneration::New;
+    const std::vector<std::int64_t> read = isNew ? std::vector<std::int64_t>{1, 2} : std::vector<std::int64_t>{1, 2, 4, 5};
+    const int unread = 5 - int(read.size());
+    Recorder recorder;
+    for (const int language : {0, 1}) {
+        tlmsim::Scenario scenario = FiveRecords(GetParam());
+        tlmsim::TransferFault fault;
+        fault.Dir = tlmsim::Direction::Write;
+        fault.Command = cmdReadRecord;
+        fault.Number = 3; // the request of record 2
+        scenario.Fault.Transfers.push_back(fault);
+        tlmsim::SimulatedMeter sim(scenario);
+        TForm1 form;
+        form.ApplyLanguage(language);
+        form.Button1Click(form.Button1); // returns once the read has ended
+        QCoreApplication::processEvents();
+
+        const GridData& table = form.StringGrid1->Data();
+        ASSERT_EQ(table.RowCount(), int(read.size()) + 1);
+        for (std::size_t k = 0; k < read.size(); ++k)
+            EXPECT_EQ(table.Cell(0, int(k) + 1), QString::number(read[k])) << "row " << k + 1;
+        const auto boxes = recorder.Boxes();
+        ASSERT_EQ(boxes.size(), std::size_t(language) + 1) << "one box per read";
+        const ShownBox& box = boxes.back();
+        EXPECT_EQ(box.Text, language == 0 ? QStringLiteral("Не удалось прочитать %1 из 5 записей").arg(unread)
+                                          : QStringLiteral("%1 of 5 records could not be read").arg(unread));
+        EXPECT_EQ(box.Caption, MainTexts.Warning[language]);
+        EXPECT_EQ(box.Icon, MessageIcon::Error);
+    }
+    const auto entries = Entries();
+    EXPECT_EQ(NumbersIn(entries), read) << "the journal holds only what was read";
+    for (const JournalEntry& entry : entries)
+        EXPECT_EQ(entry.Source.MeterVersion, VersionTextOf(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothGenerations, JournalReadOf, ::testing::Values(SimGeneration::Old, SimGeneration::New),
+                         [](const ::testing::TestParamInfo<SimGeneration>& info) {
+                             return std::string(info.param == SimGeneration::New ? "New" : "Old");
+                         });
 
 } // namespace

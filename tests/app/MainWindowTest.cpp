@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/FileDialog.h"
+#include "platform/FileReplacement.h"
 #include "platform/Locale.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
@@ -476,6 +477,22 @@ TEST_F(DroppedFiles, AProjectFileOpensAsOpenProjectWouldOpenIt)
     EXPECT_EQ(Table().Cell(3, 1), QStringLiteral("0.0345"));
     EXPECT_EQ(form->OpenDialog1->FileName, project);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("ТЛМ — Архив замеров.TL"));
+}
+
+// A file manager sends the name's bytes percent-encoded; bytes that are no
+// UTF-8 must open that very file, not one named with U+FFFD.
+TEST_F(DroppedFiles, ANameThatIsNoUtf8OpensThatFile)
+{
+    const QByteArray name = QByteArray::fromHex("c0f0f5e8e22e746c"); // "Архив.tl" in code page 1251
+    const QString project = SavedProject(FileNameText(name));
+    const QByteArray bytes = FileNameBytes(project);
+    ASSERT_TRUE(bytes.endsWith(name));
+    form->show();
+    EXPECT_TRUE(DragAndDrop({QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"))}));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Table().RowCount(), 3);
+    EXPECT_EQ(Table().Cell(3, 1), QStringLiteral("0.0345"));
+    EXPECT_EQ(FileNameBytes(form->OpenDialog1->FileName), bytes);
 }
 
 TEST_F(DroppedFiles, OtherFilesAreRefused)

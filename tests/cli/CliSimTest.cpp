@@ -26,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -402,6 +404,87 @@ TEST_P(CliUnderSim, SampleOfAFilterAndItsProtocol)
 
 INSTANTIATE_TEST_SUITE_P(Meters, CliUnderSim, ::testing::Values("demo.json", kOldMeter),
                          [](const auto& info) { return std::string(info.param[0] == 'd' ? "NewMeter" : "OldMeter"); });
+
+// A record request that fails in the middle of the archive (the third of
+// six): the old meter's read goes on with the fourth, the new one's record
+// loop stops there. The table is written as far as it was read, the journal
+// gets what was read, with the meter's version text, and the exit status is
+// 5 with the message in the language asked for.
+struct PartialRead {
+    const char* name;
+    const char* scenario;
+    std::vector<int> readRecords; // 0-based, of the meter's archive
+    const char* version;
+};
+
+class CliPartialRead : public ::testing::TestWithParam<PartialRead> {
+protected:
+    QTemporaryDir folder;
+};
+
+TEST_P(CliPartialRead, WritesWhatWasReadAndExitsFive)
+{
+    const PartialRead& c = GetParam();
+    const QString scenario = ScenarioPath(folder, c.scenario);
+    const int unread = 6 - int(c.readRecords.size());
+    for (std::int8_t language : {0, 1}) {
+        LanguageOfRun languageScope(language);
+        const QString lang = language ? QStringLiteral("en") : QStringLiteral("ru");
+        const QString project = folder.filePath(QStringLiteral("partial-%1.tl").arg(lang));
+        const QString journal = folder.filePath(QStringLiteral("partial-%1.sqlite").arg(lang));
+        const CliRun run = RunCli(scenario, {QStringLiteral("--lang"), lang, QStringLiteral("--journal"), journal,
+                                             QStringLiteral("read"), QStringLiteral("-o"), project});
+        EXPECT_EQ(run.exitCode, ceLinkError) << run.err.toStdString();
+        const QString said = language ? QStringLiteral("%1 of 6 records could not be read").arg(unread)
+                                       : QStringLiteral("Не удалось прочитать %1 из 6 записей").arg(unread);
+        EXPECT_TRUE(run.err.contains(said)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(language ? QStringLiteral("%1 new, 0 already").arg(c.readRecords.size())
+                                              : QStringLiteral("%1 новых, 0 уже").arg(c.readRecords.size())))
+            << run.err.toStdString();
+
+        GridData written(6, 2);
+        LoadProject(written, project);
+        const GridData archive = ArchiveOfScenario(scenario);
+        ASSERT_EQ(written.RowCount(), int(c.readRecords.size()) + 1);
+        ASSERT_EQ(written.ColCount(), archive.ColCount());
+        for (int col = 0; col < archive.ColCount(); ++col)
+            EXPECT_EQ(written.Cell(col, 0), archive.Cell(col, 0));
+        for (std::size_t k = 0; k < c.readRecords.size(); ++k)
+            for (int col = 0; col < archive.ColCount(); ++col)
+                EXPECT_EQ(written.Cell(col, int(k) + 1), archive.Cell(col, c.readRecords[k] + 1))
+                    << "row " << k + 1 << " column " << col;
+
+        const CliRun listed = RunCli({}, {QStringLiteral("--journal"), journal, QStringLiteral("journal"),
+                                          QStringLiteral("list"), QStringLiteral("--json")});
+        ASSERT_EQ(listed.exitCode, ceOk) << listed.err.toStdString();
+        const QJsonArray entries = QJsonDocument::fromJson(listed.out).array();
+        std::vector<int> numbers;
+        for (const QJsonValue& entry : entries) {
+            numbers.push_back(entry.toObject().value(QStringLiteral("number")).toInt());
+            EXPECT_TRUE(entry.toObject().value(QStringLiteral("source")).toString().endsWith(QLatin1String(c.version)))
+                << entry.toObject().value(QStringLiteral("source")).toString().toStdString();
+        }
+        std::sort(numbers.begin(), numbers.end());
+        std::vector<int> wanted;
+        for (int j : c.readRecords)
+            wanted.push_back(archive.Cell(0, j + 1).toInt());
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(numbers, wanted) << "the journal holds only what was read";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meters, CliPartialRead,
+    ::testing::Values(
+        PartialRead{"OldMeter",
+                    R"({"generation": "old", "generated_records": {"count": 6, "seed": 5},
+                        "faults": {"fail_transfers": [{"number": 3, "direction": "write", "command": 3}]}})",
+                    {0, 1, 3, 4, 5}, "TLM-1.1 fw 1.07 15.03.2014"},
+        PartialRead{"NewMeter",
+                    R"({"generation": "new", "generated_records": {"count": 6, "seed": 5},
+                        "faults": {"fail_transfers": [{"number": 3, "direction": "write", "command": 3}]}})",
+                    {0, 1}, "TLM-1.1 fw 2.03 20.02.2017"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ExitCase {
     const char* name;

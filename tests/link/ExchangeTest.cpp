@@ -463,7 +463,9 @@ TEST_F(Exchange, OldArchiveOf300RecordsAsksIndexesModulo256)
     EXPECT_EQ(grid.Data().Cell(0, 257), grid.Data().Cell(0, 1)) << "index 256 is record 0 again";
 }
 
-TEST_F(Exchange, FailedOldRecordTransferShowsARowOfNanNotOldMemory)
+// A record the link lost is left out and counted: no row stands for it, and
+// nothing the memory held before shows.
+TEST_F(Exchange, FailedOldRecordTransferIsLeftOutAndCounted)
 {
     Scenario s = ArchiveOf(Generation::Old, 4);
     tlmsim::TransferFault fault;
@@ -476,14 +478,19 @@ TEST_F(Exchange, FailedOldRecordTransferShowsARowOfNanNotOldMemory)
     ASSERT_TRUE(ReadArchiveWithoutWindow(grid));
 
     const GridData& t = grid.Data();
-    ASSERT_EQ(t.RowCount(), 5);
-    for (int col = 0; col < t.ColCount(); ++col)
-        EXPECT_EQ(t.Cell(col, 2), kNotANumberText) << "column " << col;
+    ASSERT_EQ(t.RowCount(), 4);
     EXPECT_EQ(t.Cell(0, 1), QString::number(s.Records[0].Number));
-    EXPECT_EQ(t.Cell(0, 3), QString::number(s.Records[2].Number)) << "the read goes on with the next record";
+    EXPECT_EQ(t.Cell(0, 2), QString::number(s.Records[2].Number)) << "the read goes on with the next record";
+    EXPECT_EQ(t.Cell(0, 3), QString::number(s.Records[3].Number));
     EXPECT_EQ(IndexesOf(sim, cmdReadRecord), (std::vector<int>{0, 1, 2, 3}));
+    const ::ArchiveRead* read = LastOutcome<::ArchiveRead>();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Count, 3u);
+    EXPECT_EQ(read->Unread, 1u);
 }
 
+// The meter's own short answer is a record it marks missing: its row reads
+// NAN, and the link lost nothing.
 TEST_F(Exchange, OldRecordThatArrivesShortCountsAsMissing)
 {
     Scenario s = ArchiveOf(Generation::Old, 2);
@@ -494,9 +501,39 @@ TEST_F(Exchange, OldRecordThatArrivesShortCountsAsMissing)
     ASSERT_EQ(grid.Data().RowCount(), 3);
     EXPECT_EQ(grid.Data().Cell(0, 1), kNotANumberText);
     EXPECT_EQ(grid.Data().Cell(3, 2), kNotANumberText);
+    const ::ArchiveRead* read = LastOutcome<::ArchiveRead>();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Unread, 0u);
 }
 
-TEST_F(Exchange, FailedNewRecordRequestStopsTheLoopAndTheRestReadsNan)
+// Both at once: the meter's short answers stay NAN rows, the record whose
+// request failed is left out.
+TEST_F(Exchange, ShortAnswersStayNanRowsALostRecordIsLeftOut)
+{
+    Scenario s = ArchiveOf(Generation::Old, 3);
+    s.Fault.AnnouncedLength["record"] = 20;
+    tlmsim::TransferFault fault;
+    fault.Dir = tlmsim::Direction::Write;
+    fault.Command = cmdReadRecord;
+    fault.Number = 2; // the request of record 1
+    s.Fault.Transfers.push_back(fault);
+    SimulatedMeter sim(s);
+    TStringGrid grid;
+    ASSERT_TRUE(ReadArchiveWithoutWindow(grid));
+    ASSERT_EQ(grid.Data().RowCount(), 3);
+    for (int row = 1; row <= 2; ++row)
+        for (int col = 0; col < grid.Data().ColCount(); ++col)
+            EXPECT_EQ(grid.Data().Cell(col, row), kNotANumberText) << "row " << row << " column " << col;
+    const ::ArchiveRead* read = LastOutcome<::ArchiveRead>();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Count, 2u);
+    EXPECT_EQ(read->Unread, 1u);
+    EXPECT_EQ(read->Missing, (std::vector<bool>{true, true}));
+}
+
+// The new meter's record loop stops at a failed request: what came before
+// it is the table, the rest is counted as lost.
+TEST_F(Exchange, FailedNewRecordRequestStopsTheLoopAndTheRestIsCounted)
 {
     Scenario s = ArchiveOf(Generation::New, 5);
     tlmsim::TransferFault fault;
@@ -509,11 +546,15 @@ TEST_F(Exchange, FailedNewRecordRequestStopsTheLoopAndTheRestReadsNan)
     ASSERT_TRUE(ReadArchiveWithoutWindow(grid));
 
     const GridData& t = grid.Data();
-    ASSERT_EQ(t.RowCount(), 6);
+    ASSERT_EQ(t.RowCount(), 3);
+    EXPECT_EQ(t.Cell(0, 1), QString::number(s.Records[0].Number));
     EXPECT_EQ(t.Cell(0, 2), QString::number(s.Records[1].Number));
-    for (int row = 3; row <= 5; ++row)
-        EXPECT_EQ(t.Cell(0, row), kNotANumberText);
     EXPECT_EQ(IndexesOf(sim, cmdReadRecord), (std::vector<int>{0, 1}));
+    const ::ArchiveRead* read = LastOutcome<::ArchiveRead>();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Count, 2u);
+    EXPECT_EQ(read->Unread, 3u);
+    EXPECT_EQ(read->Announced(), 5u);
 }
 
 // ---- Materials -------------------------------------------------------------------

@@ -167,8 +167,8 @@ enum class Ending {
 
 enum class Result {
     Full,           // everything arrived: the table, grid, meter or image as without the fault
-    FirstRowNaN,    // archive: record 0 skipped, its row reads NAN, the others are whole
-    AllRowsNaN,     // archive: the record loop stopped at once; every row reads NAN
+    FirstUnread,    // archive: record 0 lost through the link and left out, the others whole; a box says 1 of 3
+    AllUnread,      // archive: the record loop stopped at once; header and one empty row, a box says 3 of 3
     Unchanged,      // nothing was taken over: table, grid, meter table, clock or image as before
     TwelveRecords,  // new materials write: record 0 not written, records 1..12 written
     ScreenCutShort, // new screen: rows before the faulty chunk copied, none after; gauge at 100
@@ -292,11 +292,11 @@ Expectation Expect(const Route& route, StepId step, Fault fault)
 
     case StepId::Records:
         if (fault == Fault::FailedWrite)
-            return Completes(isNew ? Result::AllRowsNaN : Result::FirstRowNaN);
+            return Completes(isNew ? Result::AllUnread : Result::FirstUnread);
         if (fault == Fault::FailedRead)
-            return Completes(isNew ? Result::Full : Result::FirstRowNaN);
+            return Completes(isNew ? Result::Full : Result::FirstUnread);
         if (fault == Fault::Silence)
-            return Completes(Result::AllRowsNaN);
+            return Completes(Result::AllUnread);
         if (fault == Fault::OversizedChunk && isNew)
             return Completes(Result::Full);
         return kNotApplicable;
@@ -654,9 +654,19 @@ QStringList RowOf(const GridData& t, int row)
     return cells;
 }
 
-QStringList NaNRow(int columns)
+// Records lost through the link, as the read's box counts them.
+int UnreadOf(Result outcome)
 {
-    return QStringList(columns, kNotANumberText);
+    switch (outcome) {
+    case Result::FirstUnread: return 1;
+    case Result::AllUnread: return kArchiveRecords;
+    default: return 0;
+    }
+}
+
+QString UnreadBoxText(int unread)
+{
+    return Tr(WorkerTexts::RecordsUnread).arg(unread).arg(kArchiveRecords);
 }
 
 // The archive table the meter's records give.
@@ -708,17 +718,32 @@ void RunRoute(const Route& route, SimulatedMeter& sim, Watch& watch, const Expec
             EXPECT_EQ(t.Cell(1, 1), Sentinel()) << "a read that does not finish leaves the table";
             return;
         }
+        // Only what was read, in the meter's order; no row stands for a
+        // record the link lost.
+        const int unread = UnreadOf(expect->Outcome);
         const GridData reference = ReferenceArchive(sim, isNew);
-        ASSERT_EQ(t.RowCount(), kArchiveRecords + 1);
-        ASSERT_EQ(t.ColCount(), isNew ? 5 : 6);
-        EXPECT_TRUE(ArchiveRowIs(t, 0, RowOf(reference, 0)));
-        for (int row = 1; row <= kArchiveRecords; ++row) {
-            const bool nan = expect->Outcome == Result::AllRowsNaN || (expect->Outcome == Result::FirstRowNaN && row == 1);
-            const QStringList wanted = nan ? NaNRow(t.ColCount()) : RowOf(reference, row);
-            EXPECT_TRUE(ArchiveRowIs(t, row, wanted))
-                << "row " << row << ": " << RowOf(t, row).join('|').toStdString() << " wanted "
-                << wanted.join('|').toStdString();
+        if (unread == kArchiveRecords) {
+            // Nothing read: the table as an empty archive leaves it.
+            ASSERT_EQ(t.RowCount(), 2);
+            EXPECT_TRUE(ArchiveRowIs(t, 1, QStringList(t.ColCount(), QString())));
+        } else {
+            ASSERT_EQ(t.ColCount(), isNew ? 5 : 6);
+            EXPECT_TRUE(ArchiveRowIs(t, 0, RowOf(reference, 0)));
+            ASSERT_EQ(t.RowCount(), kArchiveRecords - unread + 1);
+            for (int row = 1; row < t.RowCount(); ++row) {
+                const QStringList wanted = RowOf(reference, row + unread);
+                EXPECT_TRUE(ArchiveRowIs(t, row, wanted))
+                    << "row " << row << ": " << RowOf(t, row).join('|').toStdString() << " wanted "
+                    << wanted.join('|').toStdString();
+            }
         }
+        const ArchiveRead* read = LastOutcome<ArchiveRead>();
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->Unread, std::uint32_t(unread));
+        EXPECT_EQ(read->Announced(), std::uint32_t(kArchiveRecords));
+        EXPECT_EQ(std::count(read->Missing.begin(), read->Missing.end(), true), 0)
+            << "the meter marked no record missing";
+        EXPECT_EQ(watch.BoxesWith(UnreadBoxText(unread)), unread > 0 ? 1 : 0);
         return;
     }
     case opReadMaterials: {
@@ -904,7 +929,8 @@ TEST_P(FaultMatrix, ShowsTheSpecifiedOutcomeAndEnds)
     EXPECT_EQ(watch.BoxesWith(Tr(WorkerTexts::CrcError)), expect.CrcBoxes);
     for (const Box& box : watch.Boxes())
         EXPECT_TRUE(box.Text == Tr(WorkerTexts::CrcError) || box.Text == Tr(WorkerTexts::TimeSet)
-                    || box.Text == Tr(WorkerTexts::CheckConnection) || box.Text == Tr(WorkerTexts::LinkError))
+                    || box.Text == Tr(WorkerTexts::CheckConnection) || box.Text == Tr(WorkerTexts::LinkError)
+                    || box.Text == UnreadBoxText(UnreadOf(expect.Outcome)))
             << "unexpected box: " << box.Text.toStdString();
 }
 

@@ -1,5 +1,6 @@
 #include "windows/ChartWindow.h"
 
+#include "platform/FileReplacement.h"
 #include "platform/Locale.h"
 #include "platform/StringGrid.h"
 #include "tables/ArchiveSort.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unistd.h>
 #include <memory>
 #include <set>
 
@@ -380,6 +382,13 @@ TEST_P(ChartWindowTest, SavedAsPngAndSvgAndPrinted)
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), window->ChartView->size());
     expectPointsIn(picture);
+
+    // A name that is no UTF-8 is written under its own bytes.
+    for (const char* name : {"/\xe3\xf0\xe0\xf4.png", "/\xe3\xf0\xe0\xf4.svg"}) {
+        const QByteArray odd = QFile::encodeName(folder.path()) + name;
+        ASSERT_TRUE(odd.endsWith(".png") ? window->SavePng(FileNameText(odd)) : window->SaveSvg(FileNameText(odd)));
+        EXPECT_EQ(::access(odd.constData(), F_OK), 0) << name;
+    }
 
     const QString svg = folder.filePath(QStringLiteral("chart.svg"));
     ASSERT_TRUE(window->SaveSvg(svg));

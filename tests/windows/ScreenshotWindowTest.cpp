@@ -4,6 +4,7 @@
 #include "tests/windows/WindowTestSupport.h"
 
 #include "platform/FileDialog.h"
+#include "platform/FileReplacement.h"
 #include "sim/Display.h"
 #include "sim/SimulatedMeter.h"
 #include "output/screen/ScreenRender.h"
@@ -19,6 +20,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 using tlmsim::Generation;
 using tlmsim::SimulatedMeter;
@@ -234,6 +239,35 @@ TEST_F(ScreenshotWindow, ANameWithoutExtensionGetsBmp)
     file.close();
     EXPECT_EQ(Rgb(QImage(file.fileName(), "BMP")), Rgb(form.Image1->Picture()));
     EXPECT_TRUE(Boxes().empty());
+}
+
+// A name whose bytes are no UTF-8 (one made on another system) is written
+// under those very bytes, not under the text Qt would make of them.
+TEST_F(ScreenshotWindow, ANameThatIsNoUtf8IsSavedUnderItsBytes)
+{
+    SimulatedMeter sim(tlmsim::DefaultScenario(Generation::Old));
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.path()) + "/\xfd\xea\xf0\xe0\xed.bmp"; // "экран" in code page 1251
+    ChooseFile(FileNameText(path));
+    TForm5 form;
+    form.CheckBox1->setChecked(true);
+    ASSERT_TRUE(ReadScreen(form));
+    EXPECT_TRUE(Boxes().empty());
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << "not written under its bytes";
+    char head[2] = {};
+    EXPECT_EQ(::read(fd, head, 2), 2);
+    ::close(fd);
+    EXPECT_EQ(QByteArray(head, 2), QByteArray("BM"));
+    // Counted by the system's own listing: Qt's would take the name for
+    // one with U+FFFD, which is not there.
+    int entries = 0;
+    DIR* listing = ::opendir(QFile::encodeName(dir.path()).constData());
+    ASSERT_NE(listing, nullptr);
+    while (const dirent* entry = ::readdir(listing))
+        entries += entry->d_name[0] != '.' ? 1 : 0;
+    ::closedir(listing);
+    EXPECT_EQ(entries, 1) << "no other file";
 }
 
 TEST_F(ScreenshotWindow, AnExistingFileIsReplacedOnEveryRead)
