@@ -33,6 +33,9 @@ constexpr qint64 kImportLock = 0x746c6d4a; // "tlmJ"
 
 constexpr int kAnalyzeAfterRows = 10000;
 
+// Two SQLite importers take turns: the second waits up to a minute.
+constexpr int kBusyWaitMs = 60000;
+
 // SQLite's result codes for a file that is no database or a damaged one.
 constexpr int kSqliteNotADatabase = 26;
 constexpr int kSqliteCorrupt = 11;
@@ -271,6 +274,18 @@ struct Journal::Connection {
         }
     }
 
+    // The write-ahead log holds all of the last import until the journal
+    // closes (the commit's own checkpoint only copies it into the file):
+    // emptied at once where no other connection is reading, never waited for.
+    // The import is in by then, so nothing here fails it.
+    void TruncateLog() const
+    {
+        QSqlQuery query(Database());
+        query.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+        query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyWaitMs));
+    }
+
     void Rollback() const
     {
         QSqlQuery query(Database());
@@ -307,6 +322,8 @@ struct Journal::Connection {
         }
         if (from < 2)
             AddSamples();
+        if (from < 3)
+            AddNotesAndOrders();
         QSqlQuery version = Prepare(QStringLiteral("UPDATE journal_schema SET version = ?"));
         version.addBindValue(kJournalSchemaVersion);
         Run(version);
@@ -343,6 +360,26 @@ struct Journal::Connection {
               << QStringLiteral("CREATE TABLE sample_members (sample_id BIGINT NOT NULL, measurement_id BIGINT NOT NULL, "
                                 "PRIMARY KEY (sample_id, measurement_id))")
               << QStringLiteral("CREATE INDEX sample_members_measurement ON sample_members (measurement_id)");
+        for (const QString& step : steps)
+            Exec(step);
+    }
+
+    // Version 3: notes of a measurement, in a table of their own (few
+    // measurements have any, so a search or an order by them reads only
+    // those), and the indexes that keep the window's orders fast deep down a
+    // million measurements (each ends in the measurement's number, the
+    // order's tie breaker). The range, which the window does not show, is
+    // ordered without one: an index costs SQLite 13 bytes a measurement.
+    void AddNotesAndOrders() const
+    {
+        // SQLite's indexes end in the rowid, which the number is.
+        const QString id = postgres ? QStringLiteral(", id") : QString();
+        const QStringList steps = {
+            QStringLiteral("CREATE TABLE measurement_notes (measurement_id BIGINT NOT NULL PRIMARY KEY, notes %1 NOT NULL)")
+                .arg(Bytes()),
+            QStringLiteral("CREATE INDEX measurements_number ON measurements (record_number%1)").arg(id),
+            QStringLiteral("CREATE INDEX measurements_value ON measurements (value_key%1)").arg(id),
+        };
         for (const QString& step : steps)
             Exec(step);
     }
@@ -401,7 +438,7 @@ Journal::Journal(const JournalLocation& location) : location_(location), connect
             db.setConnectOptions(options + QStringLiteral(" application_name='tlm'"));
         } else {
             db.setDatabaseName(location.Path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000") +
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyWaitMs) +
                                  (c.readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
         }
         if (!db.open()) {
@@ -535,6 +572,8 @@ ImportCount Journal::Import(const Measurements& measurements, const JournalProve
                 c.Exec(QStringLiteral("ANALYZE measurements"));
             c.Exec(QStringLiteral("COMMIT"));
             prepared.count.Known += total - prepared.count.Added;
+            if (!c.postgres && prepared.count.Added > 0)
+                c.TruncateLog();
         } catch (...) {
             c.Rollback();
             throw;
@@ -623,7 +662,100 @@ struct Condition {
     bool none = false;
 };
 
-Condition ConditionOf(const Journal::Connection& c, const JournalFilter& filter)
+// The column is one of the ids, given as one parameter whatever their
+// number: SQLite's JSON array, PostgreSQL's array.
+QString IdsIn(const Journal::Connection& c, const QString& column)
+{
+    return c.postgres ? QStringLiteral("%1 = ANY (CAST(? AS BIGINT[]))").arg(column)
+                      : QStringLiteral("%1 IN (SELECT value FROM json_each(?))").arg(column);
+}
+
+QVariant IdsValue(const Journal::Connection& c, const std::vector<qint64>& ids)
+{
+    QStringList numbers;
+    numbers.reserve(static_cast<qsizetype>(ids.size()));
+    for (const qint64 id : ids)
+        numbers << QString::number(id);
+    const QString list = numbers.join(QLatin1Char(','));
+    return c.postgres ? QStringLiteral("{%1}").arg(list) : QStringLiteral("[%1]").arg(list);
+}
+
+// A part of a text kept as bytes, found byte for byte: no pattern, so `%`
+// and `_` are themselves and NUL is found too.
+QString Contains(const Journal::Connection& c, const QString& column)
+{
+    return c.postgres ? QStringLiteral("position(? IN %1) > 0").arg(column) : QStringLiteral("instr(%1, ?) > 0").arg(column);
+}
+
+// Which measurements a text filter takes: those whose material's names or
+// notes hold it, or (a count's two halves, each through its own index) only
+// by the names, or only by the notes and not by the names.
+enum class TextPart { Either, Names, NotesOnly };
+
+// Measurements of the named materials beyond which a list is read in its
+// order and checked row by row rather than gathered through the material's
+// index and sorted.
+constexpr int kDenseText = 20000;
+
+bool ManyOf(const Journal::Connection& c, const QString& materials, const QVariantList& ids)
+{
+    QSqlQuery count = c.Prepare(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM measurements WHERE material_id IN (%1) LIMIT ?) x")
+                                    .arg(materials));
+    for (const QVariant& id : ids)
+        count.addBindValue(id);
+    count.addBindValue(kDenseText);
+    c.Run(count);
+    return count.next() && count.value(0).toLongLong() >= kDenseText;
+}
+
+// The materials whose names hold the text are looked up first (a few rows);
+// the measurements are then found through the material's index and among
+// the few that have notes, or, where the names take many, in the list's own
+// order (a unary + keeps SQLite from the indexes there).
+void AddTextCondition(const Journal::Connection& c, const QByteArray& text, TextPart part, QStringList& parts,
+                      QVariantList& values)
+{
+    QSqlQuery find = c.Prepare(QStringLiteral("SELECT id FROM materials WHERE %1 OR %2")
+                                   .arg(Contains(c, QStringLiteral("name_ru")), Contains(c, QStringLiteral("name_en"))));
+    find.addBindValue(text);
+    find.addBindValue(text);
+    c.Run(find);
+    QStringList marks;
+    QVariantList materials;
+    while (find.next()) {
+        marks << QStringLiteral("?");
+        materials << find.value(0).toLongLong();
+    }
+    find.finish();
+    const QString inNotes = QStringLiteral("m.id IN (SELECT measurement_id FROM measurement_notes WHERE %1)")
+                                .arg(Contains(c, QStringLiteral("notes")));
+    const QString named = marks.join(QLatin1Char(','));
+    if (part == TextPart::Names) {
+        parts << (marks.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("m.material_id IN (%1)").arg(named));
+        values << materials;
+        return;
+    }
+    if (part == TextPart::NotesOnly) {
+        if (!marks.isEmpty()) {
+            parts << QStringLiteral("m.material_id NOT IN (%1)").arg(named);
+            values << materials;
+        }
+        parts << inNotes;
+        values << text;
+        return;
+    }
+    if (marks.isEmpty()) {
+        parts << inNotes;
+    } else {
+        const bool dense = !c.postgres && ManyOf(c, named, materials);
+        const QString plus = dense ? QStringLiteral("+") : QString();
+        parts << QStringLiteral("(%1m.material_id IN (%2) OR %1%3)").arg(plus, named, inNotes);
+        values << materials;
+    }
+    values << text;
+}
+
+Condition ConditionOf(const Journal::Connection& c, const JournalFilter& filter, TextPart textPart = TextPart::Either)
 {
     Condition condition;
     QStringList parts;
@@ -651,6 +783,12 @@ Condition ConditionOf(const Journal::Connection& c, const JournalFilter& filter)
         else
             condition.none = true;
         parts << QStringLiteral("m.id IN (SELECT measurement_id FROM sample_members WHERE sample_id = ?)");
+    }
+    if (filter.Text && !filter.Text->isEmpty())
+        AddTextCondition(c, filter.Text->toUtf8(), textPart, parts, condition.values);
+    if (!filter.Ids.empty()) {
+        parts << IdsIn(c, QStringLiteral("m.id"));
+        condition.values << IdsValue(c, filter.Ids);
     }
     if (filter.From.isValid()) {
         parts << QStringLiteral("m.moment >= ?");
@@ -697,56 +835,246 @@ void FinishFigures(JournalFigures& figures, double sum, double squares)
 
 } // namespace
 
+namespace {
+
+// One stretch of an order: the rows it holds and the keys that order them,
+// the last always the measurement's number. Most orders are one stretch; by
+// material, one per material in the order of their names (so each is read
+// through its index); by notes, the measurements without any, then those
+// with (few, read through their own table).
+struct Segment {
+    QString where; // empty: every row of the filter
+    QVariantList values;
+    QStringList keys;
+    QVariantList afterKeys; // the keys of the filter's After, where it is in this stretch
+    int side = 1;           // where the stretch is against After: -1 before, 0 holds it, 1 after
+};
+
+QVariantList KeysOf(const JournalEntry& e, JournalColumn column)
+{
+    const Measurement& m = e.Taken;
+    switch (column) {
+    case JournalColumn::Number: return {qint64(m.RecordNumber), e.Id};
+    case JournalColumn::Value: return {qint64(m.ValueKey()), e.Id};
+    case JournalColumn::Range:
+        return {m.HasRange() ? qint64(m.RangeLowKey()) : qint64(-1), m.HasRange() ? qint64(m.RangeHighKey()) : qint64(-1), e.Id};
+    case JournalColumn::Notes:
+        if (e.Notes.isEmpty())
+            return {e.Id};
+        return {e.Notes.toUtf8(), e.Id};
+    default: return {MomentOf(m), qint64(m.RecordNumber), e.Id};
+    }
+}
+
+QStringList MomentKeys()
+{
+    return {QStringLiteral("m.moment"), QStringLiteral("m.record_number"), QStringLiteral("m.id")};
+}
+
+std::vector<Segment> MaterialSegments(const Journal::Connection& c, const JournalEntry* after)
+{
+    struct Entry {
+        qint64 id;
+        QString name;
+    };
+    std::vector<Entry> materials;
+    QSqlQuery query = c.Exec(QStringLiteral("SELECT id, name_ru, name_en FROM materials"));
+    while (query.next())
+        materials.push_back({query.value(0).toLongLong(), ShownName(TextOf(query.value(1)), TextOf(query.value(2)))});
+    auto before = [](const QString& name, qint64 id, const QString& otherName, qint64 otherId) {
+        const int by = QString::localeAwareCompare(name, otherName);
+        return by != 0 ? by < 0 : id < otherId;
+    };
+    std::sort(materials.begin(), materials.end(),
+              [&](const Entry& a, const Entry& b) { return before(a.name, a.id, b.name, b.id); });
+    std::vector<Segment> segments;
+    for (const Entry& material : materials) {
+        Segment segment{QStringLiteral("m.material_id = ?"), {material.id}, MomentKeys(), {}, 1};
+        if (after) {
+            const QString afterName = ShownName(after->Taken.MaterialRu, after->Taken.MaterialEn);
+            if (material.id == after->MaterialId)
+                segment.side = 0;
+            else if (before(material.name, material.id, afterName, after->MaterialId))
+                segment.side = -1;
+        }
+        segments.push_back(std::move(segment));
+    }
+    return segments;
+}
+
+// Ascending; a descending order reads them the other way round.
+std::vector<Segment> SegmentsOf(const Journal::Connection& c, const JournalFilter& filter)
+{
+    const JournalEntry* after = filter.After.get();
+    const JournalColumn column = filter.Order.Column;
+    std::vector<Segment> segments;
+    switch (column) {
+    case JournalColumn::Material: segments = MaterialSegments(c, after); break;
+    case JournalColumn::Notes: {
+        const int afterSide = after && !after->Notes.isEmpty() ? 1 : 0;
+        segments.push_back({QStringLiteral("n.measurement_id IS NULL"), {}, {QStringLiteral("m.id")}, {}, after ? -afterSide : 1});
+        segments.push_back({QStringLiteral("n.measurement_id IS NOT NULL"), {}, {QStringLiteral("n.notes"), QStringLiteral("m.id")},
+                            {}, after ? 1 - afterSide : 1});
+        break;
+    }
+    case JournalColumn::Number: segments.push_back({{}, {}, {QStringLiteral("m.record_number"), QStringLiteral("m.id")}, {}, 1}); break;
+    case JournalColumn::Value: segments.push_back({{}, {}, {QStringLiteral("m.value_key"), QStringLiteral("m.id")}, {}, 1}); break;
+    case JournalColumn::Range:
+        segments.push_back({{}, {}, {QStringLiteral("m.range_low"), QStringLiteral("m.range_high"), QStringLiteral("m.id")}, {}, 1});
+        break;
+    default: segments.push_back({{}, {}, MomentKeys(), {}, 1}); break;
+    }
+    if (column != JournalColumn::Material && column != JournalColumn::Notes && after)
+        segments.front().side = 0;
+    for (Segment& segment : segments)
+        if (segment.side == 0)
+            segment.afterKeys = KeysOf(*after, column);
+    if (filter.Order.Descending) {
+        std::reverse(segments.begin(), segments.end());
+        if (after)
+            for (Segment& segment : segments)
+                segment.side = -segment.side;
+    }
+    return segments;
+}
+
+// After the keys' values in the order: k1 > v1, or k1 = v1 and the rest after
+// theirs; written so the first key bounds an index's range.
+QString AfterCondition(const QStringList& keys, bool descending, QVariantList& values, const QVariantList& after)
+{
+    const QString op = descending ? QStringLiteral("<") : QStringLiteral(">");
+    if (keys.size() == 1) {
+        values << after[0];
+        return QStringLiteral("%1 %2 ?").arg(keys[0], op);
+    }
+    const QStringList rest = keys.mid(1);
+    QStringList marks;
+    for (qsizetype i = 1; i < keys.size(); ++i)
+        marks << QStringLiteral("?");
+    values << after[0] << after[0];
+    values << after.mid(1);
+    const QString restSql = rest.size() == 1 ? QStringLiteral("%1 %2 ?").arg(rest[0], op)
+                                             : QStringLiteral("(%1) %2 (%3)").arg(rest.join(QLatin1Char(',')), op, marks.join(QLatin1Char(',')));
+    return QStringLiteral("%1 %2= ? AND (%1 %2 ? OR %3)").arg(keys[0], op, restSql);
+}
+
+const char* const kEntrySelect =
+    "SELECT m.moment, m.record_number, m.value_key, m.range_low, m.range_high, m.generation, "
+    "m.material_number, t.name_ru, t.name_en, i.read_at, i.meter_version, i.file, i.entered_at, m.id, n.notes, m.material_id "
+    "FROM measurements m JOIN materials t ON t.id = m.material_id JOIN imports i ON i.id = m.import_id "
+    "LEFT JOIN measurement_notes n ON n.measurement_id = m.id";
+
+JournalEntry EntryOf(const QSqlQuery& query)
+{
+    JournalEntry entry;
+    Measurement& m = entry.Taken;
+    const QDateTime moment = MeterClock(query.value(0).toLongLong());
+    m.Date = moment.date();
+    m.Time = moment.time();
+    m.RecordNumber = query.value(1).toLongLong();
+    m.Value = query.value(2).toLongLong() / 10000.0;
+    const qint64 low = query.value(3).toLongLong();
+    const qint64 high = query.value(4).toLongLong();
+    if (low != -1 || high != -1) {
+        m.RangeLow = low / 100.0;
+        m.RangeHigh = high / 100.0;
+    }
+    m.Source = static_cast<Generation>(query.value(5).toInt());
+    m.MaterialIndex = query.value(6).isNull() ? -1 : query.value(6).toInt();
+    m.MaterialRu = TextOf(query.value(7));
+    m.MaterialEn = TextOf(query.value(8));
+    m.Material = ShownName(m.MaterialRu, m.MaterialEn);
+    entry.Source.ReadAt = LocalOf(query.value(9));
+    entry.Source.MeterVersion = TextOf(query.value(10));
+    entry.Source.File = TextOf(query.value(11));
+    entry.EnteredAt = LocalOf(query.value(12));
+    entry.Id = query.value(13).toLongLong();
+    entry.Notes = TextOf(query.value(14));
+    entry.MaterialId = query.value(15).toLongLong();
+    return entry;
+}
+
+// The WHERE of the filter, the stretch and what comes after `After`.
+QString WhereOf(const Condition& condition, const Segment& segment, bool descending, QVariantList& values)
+{
+    QString sql = condition.sql;
+    values = condition.values;
+    auto add = [&sql](const QString& part) {
+        sql += (sql.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + part;
+    };
+    if (!segment.where.isEmpty()) {
+        add(segment.where);
+        values << segment.values;
+    }
+    if (segment.side == 0)
+        add(AfterCondition(segment.keys, descending, values, segment.afterKeys));
+    return sql;
+}
+
+long long CountIn(const Journal::Connection& c, const Condition& condition, const Segment& segment)
+{
+    QVariantList values;
+    const QString where = WhereOf(condition, segment, false, values);
+    QSqlQuery query = c.Prepare(QStringLiteral("SELECT count(*) FROM measurements m LEFT JOIN measurement_notes n "
+                                               "ON n.measurement_id = m.id") + where);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    c.Run(query);
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+void FetchInto(const Journal::Connection& c, const Condition& condition, const Segment& segment, bool descending, int limit,
+               long long offset, std::vector<JournalEntry>& entries)
+{
+    QVariantList values;
+    QString sql = QLatin1String(kEntrySelect) + WhereOf(condition, segment, descending, values);
+    QStringList order;
+    for (const QString& key : segment.keys)
+        order << key + (descending ? QStringLiteral(" DESC") : QString());
+    sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    if (limit >= 0) {
+        sql += QStringLiteral(" LIMIT ?");
+        values << limit;
+        if (offset > 0) {
+            sql += QStringLiteral(" OFFSET ?");
+            values << offset;
+        }
+    }
+    QSqlQuery query = c.Prepare(sql);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    c.Run(query);
+    while (query.next())
+        entries.push_back(EntryOf(query));
+}
+
+} // namespace
+
 std::vector<JournalEntry> Journal::List(const JournalFilter& filter) const
 {
     std::vector<JournalEntry> entries;
     try {
-        const Condition condition = ConditionOf(Open(), filter);
+        const Connection& c = Open();
+        const Condition condition = ConditionOf(c, filter);
         if (condition.none)
             return entries;
-        QString sql = QStringLiteral(
-            "SELECT m.moment, m.record_number, m.value_key, m.range_low, m.range_high, m.generation, "
-            "m.material_number, t.name_ru, t.name_en, i.read_at, i.meter_version, i.file, i.entered_at, m.id "
-            "FROM measurements m JOIN materials t ON t.id = m.material_id JOIN imports i ON i.id = m.import_id");
-        sql += condition.sql + QStringLiteral(" ORDER BY m.moment, m.record_number");
-        if (filter.Limit >= 0)
-            sql += QStringLiteral(" LIMIT ?");
-        const bool paged = filter.Limit >= 0 && filter.Offset > 0;
-        if (paged)
-            sql += QStringLiteral(" OFFSET ?");
-        QSqlQuery query = Open().Prepare(sql);
-        for (const QVariant& value : condition.values)
-            query.addBindValue(value);
-        if (filter.Limit >= 0)
-            query.addBindValue(filter.Limit);
-        if (paged)
-            query.addBindValue(filter.Offset);
-        Open().Run(query);
-        while (query.next()) {
-            JournalEntry entry;
-            Measurement& m = entry.Taken;
-            const QDateTime moment = MeterClock(query.value(0).toLongLong());
-            m.Date = moment.date();
-            m.Time = moment.time();
-            m.RecordNumber = query.value(1).toLongLong();
-            m.Value = query.value(2).toLongLong() / 10000.0;
-            const qint64 low = query.value(3).toLongLong();
-            const qint64 high = query.value(4).toLongLong();
-            if (low != -1 || high != -1) {
-                m.RangeLow = low / 100.0;
-                m.RangeHigh = high / 100.0;
+        const std::vector<Segment> segments = SegmentsOf(c, filter);
+        long long skip = filter.After || filter.Limit < 0 ? 0 : filter.Offset;
+        for (const Segment& segment : segments) {
+            if (segment.side < 0)
+                continue;
+            const int wanted = filter.Limit < 0 ? -1 : filter.Limit - static_cast<int>(entries.size());
+            if (wanted == 0)
+                break;
+            if (skip > 0 && segments.size() > 1) {
+                const long long held = CountIn(c, condition, segment);
+                if (held <= skip) {
+                    skip -= held;
+                    continue;
+                }
             }
-            m.Source = static_cast<Generation>(query.value(5).toInt());
-            m.MaterialIndex = query.value(6).isNull() ? -1 : query.value(6).toInt();
-            m.MaterialRu = TextOf(query.value(7));
-            m.MaterialEn = TextOf(query.value(8));
-            m.Material = ShownName(m.MaterialRu, m.MaterialEn);
-            entry.Source.ReadAt = LocalOf(query.value(9));
-            entry.Source.MeterVersion = TextOf(query.value(10));
-            entry.Source.File = TextOf(query.value(11));
-            entry.EnteredAt = LocalOf(query.value(12));
-            entry.Id = query.value(13).toLongLong();
-            entries.push_back(std::move(entry));
+            FetchInto(c, condition, segment, filter.Order.Descending, wanted, skip, entries);
+            skip = 0;
         }
     } catch (const DatabaseFailure& failure) {
         throw JournalError(Tr(JournalTexts::QueryFailed).arg(location_.Describe(), failure.cause));
@@ -808,6 +1136,30 @@ long long Journal::Count() const
     try {
         QSqlQuery query = Open().Exec(QStringLiteral("SELECT count(*) FROM measurements"));
         return query.next() ? query.value(0).toLongLong() : 0;
+    } catch (const DatabaseFailure& failure) {
+        throw JournalError(Tr(JournalTexts::QueryFailed).arg(location_.Describe(), failure.cause));
+    }
+}
+
+long long Journal::Count(const JournalFilter& filter) const
+{
+    try {
+        // A text's measurements in two halves, each counted through an index.
+        const bool text = filter.Text && !filter.Text->isEmpty();
+        long long count = 0;
+        for (const TextPart part : {text ? TextPart::Names : TextPart::Either, TextPart::NotesOnly}) {
+            const Condition condition = ConditionOf(Open(), filter, part);
+            if (condition.none)
+                return 0;
+            QSqlQuery query = Open().Prepare(QStringLiteral("SELECT count(*) FROM measurements m") + condition.sql);
+            for (const QVariant& value : condition.values)
+                query.addBindValue(value);
+            Open().Run(query);
+            count += query.next() ? query.value(0).toLongLong() : 0;
+            if (!text)
+                break;
+        }
+        return count;
     } catch (const DatabaseFailure& failure) {
         throw JournalError(Tr(JournalTexts::QueryFailed).arg(location_.Describe(), failure.cause));
     }
@@ -912,21 +1264,261 @@ int Journal::AddSample(const JournalSample& sample, const std::vector<qint64>& i
     });
 }
 
+namespace {
+
+// Inside a change: the measurements leave every sample, their notes and the
+// journal; the number removed.
+int RemoveRows(const Journal::Connection& c, const std::vector<qint64>& ids)
+{
+    if (ids.empty())
+        return 0;
+    const struct {
+        const char* table;
+        const char* column;
+    } parts[] = {{"sample_members", "measurement_id"}, {"measurement_notes", "measurement_id"}, {"measurements", "id"}};
+    int removed = 0;
+    for (const auto& part : parts) {
+        QSqlQuery query = c.Prepare(QStringLiteral("DELETE FROM %1 WHERE %2")
+                                        .arg(QLatin1String(part.table), IdsIn(c, QLatin1String(part.column))));
+        query.addBindValue(IdsValue(c, ids));
+        c.Run(query);
+        removed = std::max(query.numRowsAffected(), 0); // the measurements' own, last
+    }
+    return removed;
+}
+
+// The rows of the measurements of these ids, with their samples.
+std::vector<JournalRemoval::Row> RowsOf(const Journal::Connection& c, const std::vector<qint64>& ids)
+{
+    std::vector<JournalRemoval::Row> rows;
+    if (ids.empty())
+        return rows;
+    QSqlQuery query = c.Prepare(QStringLiteral(
+        "SELECT m.id, m.moment, m.record_number, m.value_key, m.range_low, m.range_high, m.generation, m.material_number, "
+        "m.material_id, t.name_ru, t.name_en, m.import_id, n.notes FROM measurements m "
+        "JOIN materials t ON t.id = m.material_id LEFT JOIN measurement_notes n ON n.measurement_id = m.id WHERE %1 "
+        "ORDER BY m.id").arg(IdsIn(c, QStringLiteral("m.id"))));
+    query.addBindValue(IdsValue(c, ids));
+    c.Run(query);
+    QHash<qint64, size_t> at;
+    while (query.next()) {
+        at.insert(query.value(0).toLongLong(), rows.size());
+        rows.push_back({query.value(0).toLongLong(),
+                        query.value(1).toLongLong(),
+                        query.value(2).toLongLong(),
+                        query.value(3).toLongLong(),
+                        query.value(4).toLongLong(),
+                        query.value(5).toLongLong(),
+                        query.value(6).toInt(),
+                        query.value(7).isNull() ? NullInteger() : QVariant(query.value(7).toLongLong()),
+                        query.value(8).toLongLong(),
+                        TextOf(query.value(9)),
+                        TextOf(query.value(10)),
+                        query.value(11).toLongLong(),
+                        TextOf(query.value(12)),
+                        {}});
+    }
+    query.finish();
+    QSqlQuery samples = c.Prepare(QStringLiteral("SELECT measurement_id, sample_id FROM sample_members WHERE %1 "
+                                                 "ORDER BY measurement_id, sample_id")
+                                      .arg(IdsIn(c, QStringLiteral("measurement_id"))));
+    samples.addBindValue(IdsValue(c, ids));
+    c.Run(samples);
+    while (samples.next())
+        rows[at.value(samples.value(0).toLongLong())].Samples.push_back(samples.value(1).toLongLong());
+    return rows;
+}
+
+// The material entry of the row, or the one its names have now: an import
+// may have joined its entry with another meanwhile.
+qint64 MaterialNow(const Journal::Connection& c, const JournalRemoval::Row& row)
+{
+    QSqlQuery find = c.Prepare(QStringLiteral("SELECT count(*) FROM materials WHERE id = ?"));
+    find.addBindValue(row.MaterialId);
+    c.Run(find);
+    if (find.next() && find.value(0).toLongLong() > 0)
+        return row.MaterialId;
+    find.finish();
+    return ResolveMaterial(c, row.MaterialRu, row.MaterialEn);
+}
+
+// Rows per statement of a put back: many for PostgreSQL, where each
+// statement is a round trip to the server; one for SQLite, whose statement
+// is stepped again in the process (Qt binds hundreds of parameters to one
+// SQLite statement slower than it steps one statement hundreds of times).
+int PutBackRows(const Journal::Connection& c)
+{
+    return c.postgres ? 500 : 1;
+}
+
+// One statement for each batch of rows: prepared once for the full batches,
+// once more for the last, shorter one.
+class Batches {
+public:
+    Batches(const Journal::Connection& c, QString sql, int size, QString mark = QStringLiteral("?"))
+        : c_(c), sql_(std::move(sql)), size_(size), mark_(std::move(mark))
+    {
+    }
+
+    // Its values are bound by position: (row - first) * size + column.
+    QSqlQuery& For(int count)
+    {
+        if (count != PutBackRows(c_)) {
+            last_ = c_.Prepare(sql_.arg(Marks(count, size_, mark_)));
+            return *last_;
+        }
+        if (!full_)
+            full_ = c_.Prepare(sql_.arg(Marks(count, size_, mark_)));
+        return *full_;
+    }
+
+private:
+    static QString Marks(int count, int size, const QString& mark);
+
+    const Journal::Connection& c_;
+    QString sql_;
+    int size_;
+    QString mark_;
+    std::optional<QSqlQuery> full_;
+    std::optional<QSqlQuery> last_;
+};
+
+// "(?, ?), (?, ?)": count groups of size marks.
+QString Batches::Marks(int count, int size, const QString& mark)
+{
+    QStringList one;
+    for (int i = 0; i < size; ++i)
+        one << mark;
+    const QString group = QLatin1Char('(') + one.join(QStringLiteral(", ")) + QLatin1Char(')');
+    QStringList groups;
+    for (int i = 0; i < count; ++i)
+        groups << group;
+    return groups.join(QStringLiteral(", "));
+}
+
+// The rows back under their own numbers; where an import brought the same
+// measurement again meanwhile, the number it has now. Old number to new.
+QHash<qint64, qint64> InsertRows(const Journal::Connection& c, const std::vector<JournalRemoval::Row>& rows)
+{
+    QHash<qint64, qint64> materials;
+    QHash<qint64, qint64> numbers;
+    Batches batches(c, QStringLiteral(
+        "INSERT INTO measurements (id, moment, record_number, value_key, range_low, range_high, generation, material_number, "
+        "material_id, import_id) VALUES %1 ON CONFLICT DO NOTHING RETURNING id"), 10);
+    const size_t batch = static_cast<size_t>(PutBackRows(c));
+    for (size_t first = 0; first < rows.size(); first += batch) {
+        const int count = static_cast<int>(std::min(batch, rows.size() - first));
+        QSqlQuery& insert = batches.For(count);
+        for (size_t i = first; i < first + static_cast<size_t>(count); ++i) {
+            const JournalRemoval::Row& row = rows[i];
+            if (!materials.contains(row.MaterialId))
+                materials.insert(row.MaterialId, MaterialNow(c, row));
+            int column = static_cast<int>(i - first) * 10;
+            for (const QVariant& value : {QVariant(row.Id), QVariant(row.Moment), QVariant(row.Number), QVariant(row.Value),
+                                          QVariant(row.Low), QVariant(row.High), QVariant(row.Generation), row.MaterialNumber,
+                                          QVariant(materials.value(row.MaterialId)), QVariant(row.ImportId)})
+                insert.bindValue(column++, value);
+        }
+        c.Run(insert);
+        while (insert.next())
+            numbers.insert(insert.value(0).toLongLong(), insert.value(0).toLongLong());
+    }
+
+    for (const JournalRemoval::Row& row : rows) {
+        if (numbers.contains(row.Id))
+            continue;
+        QSqlQuery find = c.Prepare(QStringLiteral("SELECT id FROM measurements WHERE moment = ? AND record_number = ? AND "
+                                                  "value_key = ? AND range_low = ? AND range_high = ?"));
+        for (const qint64 value : {row.Moment, row.Number, row.Value, row.Low, row.High})
+            find.addBindValue(value);
+        c.Run(find);
+        if (!find.next())
+            throw DatabaseFailure{QStringLiteral("measurement %1 could not be put back").arg(row.Id)};
+        numbers.insert(row.Id, find.value(0).toLongLong());
+    }
+    return numbers;
+}
+
+// Rows of two values, many per statement: "INSERT … VALUES %1 …" or a
+// statement that takes them as %1.
+void InsertPairs(const Journal::Connection& c, const QString& sql, const QString& mark,
+                 const std::vector<std::pair<QVariant, QVariant>>& pairs)
+{
+    Batches batches(c, sql, 2, mark);
+    const size_t batch = static_cast<size_t>(PutBackRows(c));
+    for (size_t first = 0; first < pairs.size(); first += batch) {
+        const int count = static_cast<int>(std::min(batch, pairs.size() - first));
+        QSqlQuery& insert = batches.For(count);
+        for (size_t i = first; i < first + static_cast<size_t>(count); ++i) {
+            insert.bindValue(static_cast<int>(i - first) * 2, pairs[i].first);
+            insert.bindValue(static_cast<int>(i - first) * 2 + 1, pairs[i].second);
+        }
+        c.Run(insert);
+    }
+}
+
+} // namespace
+
 int Journal::Remove(const std::vector<qint64>& ids)
 {
     const Connection& c = Open();
+    return ChangeJournal(c, c.readOnly, location_.Describe(), [&] { return RemoveRows(c, ids); });
+}
+
+JournalRemoval Journal::TakeOut(const std::vector<qint64>& ids)
+{
+    const Connection& c = Open();
     return ChangeJournal(c, c.readOnly, location_.Describe(), [&] {
-        QSqlQuery leave = c.Prepare(QStringLiteral("DELETE FROM sample_members WHERE measurement_id = ?"));
-        QSqlQuery remove = c.Prepare(QStringLiteral("DELETE FROM measurements WHERE id = ?"));
-        int removed = 0;
-        for (const qint64 id : ids) {
-            leave.bindValue(0, id);
-            c.Run(leave);
-            remove.bindValue(0, id);
-            c.Run(remove);
-            removed += std::max(remove.numRowsAffected(), 0);
+        JournalRemoval removal;
+        removal.Rows = RowsOf(c, ids);
+        std::vector<qint64> found;
+        for (const JournalRemoval::Row& row : removal.Rows)
+            found.push_back(row.Id);
+        RemoveRows(c, found);
+        return removal;
+    });
+}
+
+void Journal::PutBack(const JournalRemoval& removal)
+{
+    const Connection& c = Open();
+    ChangeJournal(c, c.readOnly, location_.Describe(), [&] {
+        const QHash<qint64, qint64> numbers = InsertRows(c, removal.Rows);
+        std::vector<std::pair<QVariant, QVariant>> members;
+        std::vector<std::pair<QVariant, QVariant>> notes;
+        for (const JournalRemoval::Row& row : removal.Rows) {
+            const qint64 id = numbers.value(row.Id);
+            for (const qint64 sample : row.Samples)
+                members.emplace_back(sample, id);
+            if (!row.Notes.isEmpty())
+                notes.emplace_back(id, row.Notes.toUtf8());
         }
-        return removed;
+        // Samples removed meanwhile are left out.
+        InsertPairs(c,
+                    QStringLiteral("WITH v (s, m) AS (VALUES %1) INSERT INTO sample_members (sample_id, measurement_id) "
+                                   "SELECT s, m FROM v WHERE s IN (SELECT id FROM samples) ON CONFLICT DO NOTHING"),
+                    QStringLiteral("CAST(? AS BIGINT)"), members);
+        InsertPairs(c, QStringLiteral("INSERT INTO measurement_notes (measurement_id, notes) VALUES %1 ON CONFLICT DO NOTHING"),
+                    QStringLiteral("?"), notes);
+        return 0;
+    });
+}
+
+void Journal::SetNotes(qint64 id, const QString& notes)
+{
+    const Connection& c = Open();
+    ChangeJournal(c, c.readOnly, location_.Describe(), [&] {
+        QSqlQuery drop = c.Prepare(QStringLiteral("DELETE FROM measurement_notes WHERE measurement_id = ?"));
+        drop.addBindValue(id);
+        c.Run(drop);
+        if (notes.isEmpty())
+            return 0;
+        QSqlQuery insert = c.Prepare(QStringLiteral(
+            "INSERT INTO measurement_notes (measurement_id, notes) SELECT id, ? FROM measurements WHERE id = ?"));
+        insert.addBindValue(notes.toUtf8());
+        insert.addBindValue(id);
+        c.Run(insert);
+        return 0;
     });
 }
 
