@@ -44,15 +44,24 @@ void TJournalMenu::JournalSettings1Click(QObject*)
     settings.exec();
 }
 
-// A journal that cannot be opened says why in a box.
+// A journal that cannot be opened says why in a box. The window is not
+// modal: the archive table it fills stays in view and usable beside it.
 void TJournalMenu::JournalWindow1Click(QObject*)
 {
+    if (journalWindow_) {
+        journalWindow_->raise();
+        journalWindow_->activateWindow();
+        return;
+    }
     try {
-        TJournalWindow journal(OpenChosenJournal({}, JournalSettings::Location()), window_);
-        journal.exec();
+        journalWindow_ = new TJournalWindow(OpenChosenJournal({}, JournalSettings::Location()), window_);
     } catch (const JournalError& error) {
         MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
+        return;
     }
+    journalWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(journalWindow_, &TJournalWindow::ArchiveTableChosen, this, &TJournalMenu::ArchiveTableChosen);
+    journalWindow_->show();
 }
 
 // The measurements are taken from the table at once; the import, and a box
@@ -96,4 +105,9 @@ void TJournalMenu::ApplyLanguage()
     JournalWindow1->setText(Tr(WindowTitle));
     JournalSettings1->setText(Tr(SettingsTitle));
     JournalCount1->setText(last_ ? ImportCountText(*last_) : QString());
+}
+
+TJournalWindow* TJournalMenu::OpenWindow() const
+{
+    return journalWindow_;
 }

@@ -8,18 +8,20 @@
 
 #include "journal/Journal.h"
 #include "link/Records.h"
+#include "platform/GridData.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <optional>
 
-class GridData;
 class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
 class QWidget;
+class TJournalWindow;
 
 class TJournalMenu : public QObject {
     Q_OBJECT
@@ -34,7 +36,10 @@ public:
     QLabel* JournalCount1;
 
     void JournalSettings1Click(QObject* Sender);
+    // The journal window beside the main one, one at a time: a second click
+    // brings the open one forward.
     void JournalWindow1Click(QObject* Sender);
+    TJournalWindow* OpenWindow() const;
 
     // The table an archive read has just left, and a project file just opened.
     void AddRead(const GridData& archive, const MaterialNameTable& names);
@@ -43,9 +48,14 @@ public:
     // Titles in the current language; the main window's language switch calls it.
     void ApplyLanguage();
 
+signals:
+    // Measurements of the journal window for the main window's archive table.
+    void ArchiveTableChosen(const GridData& table);
+
 private:
     void Add(const Measurements& measurements, const JournalProvenance& source);
 
     QWidget* window_;
     std::optional<ImportCount> last_;
+    QPointer<TJournalWindow> journalWindow_;
 };
