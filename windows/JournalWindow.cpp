@@ -221,6 +221,7 @@ void TJournalWindow::CreateDialogs()
     CsvDialog = new TFileDialog(TFileDialog::Kind::Save, this);
     ProjectDialog = new TFileDialog(TFileDialog::Kind::Save, this);
     ProtocolDialog = new TFileDialog(TFileDialog::Kind::Save, this);
+    XlsxDialog->OnTypeChange = [this] { ExportDialogTypeChanged(*XlsxDialog); };
 }
 
 void TJournalWindow::LayOut()
@@ -240,15 +241,19 @@ void TJournalWindow::LayOut()
     filters->addWidget(MaxEdit, 2, 3);
     filters->setColumnStretch(1, 1);
     filters->setColumnStretch(3, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(CountLabel);
-    bottom->addWidget(SelectionLabel, 1);
-    bottom->addWidget(SampleButton);
+    auto* counts = new QHBoxLayout;
+    counts->addWidget(CountLabel);
+    counts->addSpacing(fontMetrics().averageCharWidth() * 3);
+    counts->addWidget(SelectionLabel, 1);
+    auto* changes = new QHBoxLayout;
+    changes->addStretch(1);
+    changes->addWidget(SampleButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addWidget(Actions);
     layout->addWidget(Table, 1);
-    layout->addLayout(bottom);
+    layout->addLayout(counts);
+    layout->addLayout(changes);
     resize(720, 520);
 }
 

@@ -199,6 +199,19 @@ TEST_F(JournalActions, TypingFiltersAfterAPauseAndASampleIsChosenByName)
     ASSERT_EQ(window->SampleBox->count(), 2);
     window->SampleBox->setCurrentIndex(1); // applied at once
     EXPECT_EQ(ShownNumbers(), (std::vector<qint64>{3, 7, 19}));
+
+    // A name of 64 KiB is the sample's whole name, shown short: the window keeps its size.
+    const QString huge(32 * 1024, QChar(0x0416));
+    window->Table->clearSelection();
+    Select({0});
+    EXPECT_EQ(window->SampleOfSelection(huge), 1);
+    const int item = window->SampleBox->findData(huge);
+    ASSERT_GT(item, 0);
+    EXPECT_LT(window->SampleBox->itemText(item).size(), 100);
+    EXPECT_LT(window->SampleBox->sizeHint().width(), 400);
+    EXPECT_LE(window->minimumSizeHint().width(), 720);
+    window->SampleBox->setCurrentIndex(item);
+    EXPECT_EQ(ShownNumbers(), (std::vector<qint64>{3}));
 }
 
 TEST_F(JournalActions, TheStatisticsOfTheSelectionOrOfEveryRowFound)
