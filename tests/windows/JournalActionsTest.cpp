@@ -11,6 +11,7 @@
 #include "tests/journal/JournalSamples.h"
 #include "windows/JournalModel.h"
 #include "windows/JournalWindow.h"
+#include "windows/ChartWindow.h"
 #include "windows/StatisticsWindow.h"
 
 #include <QAction>
@@ -247,6 +248,21 @@ TEST_F(JournalActions, TheStatisticsOfTheSelectionOrOfEveryRowFound)
     statistics = window->findChild<TStatisticsWindow*>();
     ASSERT_NE(statistics, nullptr);
     EXPECT_EQ(statistics->Statistics().Overall.Values.Count, kMeasurements / 4) << "every row found, not one page";
+}
+
+TEST_F(JournalActions, TheChartOfTheSelectionAndAClickOnItHarmsNothing)
+{
+    Select({0, 4, 5});
+    window->ChartClick();
+    auto* chart = window->findChild<TChartWindow*>();
+    ASSERT_NE(chart, nullptr);
+    std::vector<std::pair<QString, size_t>> series;
+    for (const MaterialPoints& material : chart->Points().Materials)
+        series.emplace_back(material.Material, material.Points.size());
+    EXPECT_EQ(series, (std::vector<std::pair<QString, size_t>>{{QStringLiteral("Материал 0"), 2},
+                                                               {QStringLiteral("Материал 1"), 1}}));
+    chart->SelectPointRow({0, 1}); // in the chart's own table, hidden
+    delete chart;
 }
 
 TEST_F(JournalActions, NothingFoundIsSaidAndNothingOpens)
