@@ -485,3 +485,14 @@ bool TJournalWindow::eventFilter(QObject* watched, QEvent* event)
     }
     return QDialog::eventFilter(watched, event);
 }
+
+// A working window, not a question: a stray Escape would close it and take
+// the removals it can still undo with it.
+void TJournalWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
