@@ -306,6 +306,8 @@ struct Journal::Connection {
         }
         if (from < 2)
             AddSamples();
+        if (from < 3)
+            AddNotesAndOrders();
         QSqlQuery version = Prepare(QStringLiteral("UPDATE journal_schema SET version = ?"));
         version.addBindValue(kJournalSchemaVersion);
         Run(version);
@@ -342,6 +344,26 @@ struct Journal::Connection {
               << QStringLiteral("CREATE TABLE sample_members (sample_id BIGINT NOT NULL, measurement_id BIGINT NOT NULL, "
                                 "PRIMARY KEY (sample_id, measurement_id))")
               << QStringLiteral("CREATE INDEX sample_members_measurement ON sample_members (measurement_id)");
+        for (const QString& step : steps)
+            Exec(step);
+    }
+
+    // Version 3: notes of a measurement, in a table of their own (few
+    // measurements have any, so a search or an order by them reads only
+    // those), and the indexes that keep every column's order fast deep down
+    // a million measurements (each index also ends in the measurement's
+    // number, the order's tie breaker).
+    void AddNotesAndOrders() const
+    {
+        // SQLite's indexes end in the rowid, which the number is.
+        const QString id = postgres ? QStringLiteral(", id") : QString();
+        const QStringList steps = {
+            QStringLiteral("CREATE TABLE measurement_notes (measurement_id BIGINT NOT NULL PRIMARY KEY, notes %1 NOT NULL)")
+                .arg(Bytes()),
+            QStringLiteral("CREATE INDEX measurements_number ON measurements (record_number%1)").arg(id),
+            QStringLiteral("CREATE INDEX measurements_value ON measurements (value_key%1)").arg(id),
+            QStringLiteral("CREATE INDEX measurements_range ON measurements (range_low, range_high%1)").arg(id),
+        };
         for (const QString& step : steps)
             Exec(step);
     }
@@ -613,6 +635,40 @@ struct Condition {
     bool none = false;
 };
 
+// A part of a text kept as bytes, found byte for byte: no pattern, so `%`
+// and `_` are themselves and NUL is found too.
+QString Contains(const Journal::Connection& c, const QString& column)
+{
+    return c.postgres ? QStringLiteral("position(? IN %1) > 0").arg(column) : QStringLiteral("instr(%1, ?) > 0").arg(column);
+}
+
+// The materials whose names hold the text are looked up first (a few rows),
+// so the measurements are found by their material's index or among the few
+// that have notes, never by reading every one.
+void AddTextCondition(const Journal::Connection& c, const QByteArray& text, QStringList& parts, QVariantList& values)
+{
+    QSqlQuery find = c.Prepare(QStringLiteral("SELECT id FROM materials WHERE %1 OR %2")
+                                   .arg(Contains(c, QStringLiteral("name_ru")), Contains(c, QStringLiteral("name_en"))));
+    find.addBindValue(text);
+    find.addBindValue(text);
+    c.Run(find);
+    QStringList marks;
+    QVariantList materials;
+    while (find.next()) {
+        marks << QStringLiteral("?");
+        materials << find.value(0).toLongLong();
+    }
+    const QString inNotes = QStringLiteral("m.id IN (SELECT measurement_id FROM measurement_notes WHERE %1)")
+                                .arg(Contains(c, QStringLiteral("notes")));
+    if (marks.isEmpty()) {
+        parts << inNotes;
+    } else {
+        parts << QStringLiteral("(m.material_id IN (%1) OR %2)").arg(marks.join(QLatin1Char(',')), inNotes);
+        values << materials;
+    }
+    values << text;
+}
+
 Condition ConditionOf(const Journal::Connection& c, const JournalFilter& filter)
 {
     Condition condition;
@@ -641,6 +697,21 @@ Condition ConditionOf(const Journal::Connection& c, const JournalFilter& filter)
         else
             condition.none = true;
         parts << QStringLiteral("m.id IN (SELECT measurement_id FROM sample_members WHERE sample_id = ?)");
+    }
+    if (filter.Text && !filter.Text->isEmpty())
+        AddTextCondition(c, filter.Text->toUtf8(), parts, condition.values);
+    if (!filter.Ids.empty()) {
+        QStringList ids;
+        for (const qint64 id : filter.Ids)
+            ids << QString::number(id);
+        // One parameter whatever the number of ids.
+        if (c.postgres) {
+            parts << QStringLiteral("m.id = ANY (CAST(? AS BIGINT[]))");
+            condition.values << QStringLiteral("{%1}").arg(ids.join(QLatin1Char(',')));
+        } else {
+            parts << QStringLiteral("m.id IN (SELECT value FROM json_each(?))");
+            condition.values << QStringLiteral("[%1]").arg(ids.join(QLatin1Char(',')));
+        }
     }
     if (filter.From.isValid()) {
         parts << QStringLiteral("m.moment >= ?");
@@ -687,56 +758,246 @@ void FinishFigures(JournalFigures& figures, double sum, double squares)
 
 } // namespace
 
+namespace {
+
+// One stretch of an order: the rows it holds and the keys that order them,
+// the last always the measurement's number. Most orders are one stretch; by
+// material, one per material in the order of their names (so each is read
+// through its index); by notes, the measurements without any, then those
+// with (few, read through their own table).
+struct Segment {
+    QString where; // empty: every row of the filter
+    QVariantList values;
+    QStringList keys;
+    QVariantList afterKeys; // the keys of the filter's After, where it is in this stretch
+    int side = 1;           // where the stretch is against After: -1 before, 0 holds it, 1 after
+};
+
+QVariantList KeysOf(const JournalEntry& e, JournalColumn column)
+{
+    const Measurement& m = e.Taken;
+    switch (column) {
+    case JournalColumn::Number: return {qint64(m.RecordNumber), e.Id};
+    case JournalColumn::Value: return {qint64(m.ValueKey()), e.Id};
+    case JournalColumn::Range:
+        return {m.HasRange() ? qint64(m.RangeLowKey()) : qint64(-1), m.HasRange() ? qint64(m.RangeHighKey()) : qint64(-1), e.Id};
+    case JournalColumn::Notes:
+        if (e.Notes.isEmpty())
+            return {e.Id};
+        return {e.Notes.toUtf8(), e.Id};
+    default: return {MomentOf(m), qint64(m.RecordNumber), e.Id};
+    }
+}
+
+QStringList MomentKeys()
+{
+    return {QStringLiteral("m.moment"), QStringLiteral("m.record_number"), QStringLiteral("m.id")};
+}
+
+std::vector<Segment> MaterialSegments(const Journal::Connection& c, const JournalEntry* after)
+{
+    struct Entry {
+        qint64 id;
+        QString name;
+    };
+    std::vector<Entry> materials;
+    QSqlQuery query = c.Exec(QStringLiteral("SELECT id, name_ru, name_en FROM materials"));
+    while (query.next())
+        materials.push_back({query.value(0).toLongLong(), ShownName(TextOf(query.value(1)), TextOf(query.value(2)))});
+    auto before = [](const QString& name, qint64 id, const QString& otherName, qint64 otherId) {
+        const int by = QString::localeAwareCompare(name, otherName);
+        return by != 0 ? by < 0 : id < otherId;
+    };
+    std::sort(materials.begin(), materials.end(),
+              [&](const Entry& a, const Entry& b) { return before(a.name, a.id, b.name, b.id); });
+    std::vector<Segment> segments;
+    for (const Entry& material : materials) {
+        Segment segment{QStringLiteral("m.material_id = ?"), {material.id}, MomentKeys(), {}, 1};
+        if (after) {
+            const QString afterName = ShownName(after->Taken.MaterialRu, after->Taken.MaterialEn);
+            if (material.id == after->MaterialId)
+                segment.side = 0;
+            else if (before(material.name, material.id, afterName, after->MaterialId))
+                segment.side = -1;
+        }
+        segments.push_back(std::move(segment));
+    }
+    return segments;
+}
+
+// Ascending; a descending order reads them the other way round.
+std::vector<Segment> SegmentsOf(const Journal::Connection& c, const JournalFilter& filter)
+{
+    const JournalEntry* after = filter.After.get();
+    const JournalColumn column = filter.Order.Column;
+    std::vector<Segment> segments;
+    switch (column) {
+    case JournalColumn::Material: segments = MaterialSegments(c, after); break;
+    case JournalColumn::Notes: {
+        const int afterSide = after && !after->Notes.isEmpty() ? 1 : 0;
+        segments.push_back({QStringLiteral("n.measurement_id IS NULL"), {}, {QStringLiteral("m.id")}, {}, after ? -afterSide : 1});
+        segments.push_back({QStringLiteral("n.measurement_id IS NOT NULL"), {}, {QStringLiteral("n.notes"), QStringLiteral("m.id")},
+                            {}, after ? 1 - afterSide : 1});
+        break;
+    }
+    case JournalColumn::Number: segments.push_back({{}, {}, {QStringLiteral("m.record_number"), QStringLiteral("m.id")}, {}, 1}); break;
+    case JournalColumn::Value: segments.push_back({{}, {}, {QStringLiteral("m.value_key"), QStringLiteral("m.id")}, {}, 1}); break;
+    case JournalColumn::Range:
+        segments.push_back({{}, {}, {QStringLiteral("m.range_low"), QStringLiteral("m.range_high"), QStringLiteral("m.id")}, {}, 1});
+        break;
+    default: segments.push_back({{}, {}, MomentKeys(), {}, 1}); break;
+    }
+    if (column != JournalColumn::Material && column != JournalColumn::Notes && after)
+        segments.front().side = 0;
+    for (Segment& segment : segments)
+        if (segment.side == 0)
+            segment.afterKeys = KeysOf(*after, column);
+    if (filter.Order.Descending) {
+        std::reverse(segments.begin(), segments.end());
+        if (after)
+            for (Segment& segment : segments)
+                segment.side = -segment.side;
+    }
+    return segments;
+}
+
+// After the keys' values in the order: k1 > v1, or k1 = v1 and the rest after
+// theirs; written so the first key bounds an index's range.
+QString AfterCondition(const QStringList& keys, bool descending, QVariantList& values, const QVariantList& after)
+{
+    const QString op = descending ? QStringLiteral("<") : QStringLiteral(">");
+    if (keys.size() == 1) {
+        values << after[0];
+        return QStringLiteral("%1 %2 ?").arg(keys[0], op);
+    }
+    const QStringList rest = keys.mid(1);
+    QStringList marks;
+    for (qsizetype i = 1; i < keys.size(); ++i)
+        marks << QStringLiteral("?");
+    values << after[0] << after[0];
+    values << after.mid(1);
+    const QString restSql = rest.size() == 1 ? QStringLiteral("%1 %2 ?").arg(rest[0], op)
+                                             : QStringLiteral("(%1) %2 (%3)").arg(rest.join(QLatin1Char(',')), op, marks.join(QLatin1Char(',')));
+    return QStringLiteral("%1 %2= ? AND (%1 %2 ? OR %3)").arg(keys[0], op, restSql);
+}
+
+const char* const kEntrySelect =
+    "SELECT m.moment, m.record_number, m.value_key, m.range_low, m.range_high, m.generation, "
+    "m.material_number, t.name_ru, t.name_en, i.read_at, i.meter_version, i.file, i.entered_at, m.id, n.notes, m.material_id "
+    "FROM measurements m JOIN materials t ON t.id = m.material_id JOIN imports i ON i.id = m.import_id "
+    "LEFT JOIN measurement_notes n ON n.measurement_id = m.id";
+
+JournalEntry EntryOf(const QSqlQuery& query)
+{
+    JournalEntry entry;
+    Measurement& m = entry.Taken;
+    const QDateTime moment = MeterClock(query.value(0).toLongLong());
+    m.Date = moment.date();
+    m.Time = moment.time();
+    m.RecordNumber = query.value(1).toLongLong();
+    m.Value = query.value(2).toLongLong() / 10000.0;
+    const qint64 low = query.value(3).toLongLong();
+    const qint64 high = query.value(4).toLongLong();
+    if (low != -1 || high != -1) {
+        m.RangeLow = low / 100.0;
+        m.RangeHigh = high / 100.0;
+    }
+    m.Source = static_cast<Generation>(query.value(5).toInt());
+    m.MaterialIndex = query.value(6).isNull() ? -1 : query.value(6).toInt();
+    m.MaterialRu = TextOf(query.value(7));
+    m.MaterialEn = TextOf(query.value(8));
+    m.Material = ShownName(m.MaterialRu, m.MaterialEn);
+    entry.Source.ReadAt = LocalOf(query.value(9));
+    entry.Source.MeterVersion = TextOf(query.value(10));
+    entry.Source.File = TextOf(query.value(11));
+    entry.EnteredAt = LocalOf(query.value(12));
+    entry.Id = query.value(13).toLongLong();
+    entry.Notes = TextOf(query.value(14));
+    entry.MaterialId = query.value(15).toLongLong();
+    return entry;
+}
+
+// The WHERE of the filter, the stretch and what comes after `After`.
+QString WhereOf(const Condition& condition, const Segment& segment, bool descending, QVariantList& values)
+{
+    QString sql = condition.sql;
+    values = condition.values;
+    auto add = [&sql](const QString& part) {
+        sql += (sql.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + part;
+    };
+    if (!segment.where.isEmpty()) {
+        add(segment.where);
+        values << segment.values;
+    }
+    if (segment.side == 0)
+        add(AfterCondition(segment.keys, descending, values, segment.afterKeys));
+    return sql;
+}
+
+long long CountIn(const Journal::Connection& c, const Condition& condition, const Segment& segment)
+{
+    QVariantList values;
+    const QString where = WhereOf(condition, segment, false, values);
+    QSqlQuery query = c.Prepare(QStringLiteral("SELECT count(*) FROM measurements m LEFT JOIN measurement_notes n "
+                                               "ON n.measurement_id = m.id") + where);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    c.Run(query);
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+void FetchInto(const Journal::Connection& c, const Condition& condition, const Segment& segment, bool descending, int limit,
+               long long offset, std::vector<JournalEntry>& entries)
+{
+    QVariantList values;
+    QString sql = QLatin1String(kEntrySelect) + WhereOf(condition, segment, descending, values);
+    QStringList order;
+    for (const QString& key : segment.keys)
+        order << key + (descending ? QStringLiteral(" DESC") : QString());
+    sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    if (limit >= 0) {
+        sql += QStringLiteral(" LIMIT ?");
+        values << limit;
+        if (offset > 0) {
+            sql += QStringLiteral(" OFFSET ?");
+            values << offset;
+        }
+    }
+    QSqlQuery query = c.Prepare(sql);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    c.Run(query);
+    while (query.next())
+        entries.push_back(EntryOf(query));
+}
+
+} // namespace
+
 std::vector<JournalEntry> Journal::List(const JournalFilter& filter) const
 {
     std::vector<JournalEntry> entries;
     try {
-        const Condition condition = ConditionOf(Open(), filter);
+        const Connection& c = Open();
+        const Condition condition = ConditionOf(c, filter);
         if (condition.none)
             return entries;
-        QString sql = QStringLiteral(
-            "SELECT m.moment, m.record_number, m.value_key, m.range_low, m.range_high, m.generation, "
-            "m.material_number, t.name_ru, t.name_en, i.read_at, i.meter_version, i.file, i.entered_at, m.id "
-            "FROM measurements m JOIN materials t ON t.id = m.material_id JOIN imports i ON i.id = m.import_id");
-        sql += condition.sql + QStringLiteral(" ORDER BY m.moment, m.record_number");
-        if (filter.Limit >= 0)
-            sql += QStringLiteral(" LIMIT ?");
-        const bool paged = filter.Limit >= 0 && filter.Offset > 0;
-        if (paged)
-            sql += QStringLiteral(" OFFSET ?");
-        QSqlQuery query = Open().Prepare(sql);
-        for (const QVariant& value : condition.values)
-            query.addBindValue(value);
-        if (filter.Limit >= 0)
-            query.addBindValue(filter.Limit);
-        if (paged)
-            query.addBindValue(filter.Offset);
-        Open().Run(query);
-        while (query.next()) {
-            JournalEntry entry;
-            Measurement& m = entry.Taken;
-            const QDateTime moment = MeterClock(query.value(0).toLongLong());
-            m.Date = moment.date();
-            m.Time = moment.time();
-            m.RecordNumber = query.value(1).toLongLong();
-            m.Value = query.value(2).toLongLong() / 10000.0;
-            const qint64 low = query.value(3).toLongLong();
-            const qint64 high = query.value(4).toLongLong();
-            if (low != -1 || high != -1) {
-                m.RangeLow = low / 100.0;
-                m.RangeHigh = high / 100.0;
+        const std::vector<Segment> segments = SegmentsOf(c, filter);
+        long long skip = filter.After || filter.Limit < 0 ? 0 : filter.Offset;
+        for (const Segment& segment : segments) {
+            if (segment.side < 0)
+                continue;
+            const int wanted = filter.Limit < 0 ? -1 : filter.Limit - static_cast<int>(entries.size());
+            if (wanted == 0)
+                break;
+            if (skip > 0 && segments.size() > 1) {
+                const long long held = CountIn(c, condition, segment);
+                if (held <= skip) {
+                    skip -= held;
+                    continue;
+                }
             }
-            m.Source = static_cast<Generation>(query.value(5).toInt());
-            m.MaterialIndex = query.value(6).isNull() ? -1 : query.value(6).toInt();
-            m.MaterialRu = TextOf(query.value(7));
-            m.MaterialEn = TextOf(query.value(8));
-            m.Material = ShownName(m.MaterialRu, m.MaterialEn);
-            entry.Source.ReadAt = LocalOf(query.value(9));
-            entry.Source.MeterVersion = TextOf(query.value(10));
-            entry.Source.File = TextOf(query.value(11));
-            entry.EnteredAt = LocalOf(query.value(12));
-            entry.Id = query.value(13).toLongLong();
-            entries.push_back(std::move(entry));
+            FetchInto(c, condition, segment, filter.Order.Descending, wanted, skip, entries);
+            skip = 0;
         }
     } catch (const DatabaseFailure& failure) {
         throw JournalError(Tr(JournalTexts::QueryFailed).arg(location_.Describe(), failure.cause));
@@ -797,6 +1058,23 @@ long long Journal::Count() const
 {
     try {
         QSqlQuery query = Open().Exec(QStringLiteral("SELECT count(*) FROM measurements"));
+        return query.next() ? query.value(0).toLongLong() : 0;
+    } catch (const DatabaseFailure& failure) {
+        throw JournalError(Tr(JournalTexts::QueryFailed).arg(location_.Describe(), failure.cause));
+    }
+}
+
+long long Journal::Count(const JournalFilter& filter) const
+{
+    try {
+        const Condition condition = ConditionOf(Open(), filter);
+        if (condition.none)
+            return 0;
+        // Without the notes' join: the filter's text reads them on its own.
+        QSqlQuery query = Open().Prepare(QStringLiteral("SELECT count(*) FROM measurements m") + condition.sql);
+        for (const QVariant& value : condition.values)
+            query.addBindValue(value);
+        Open().Run(query);
         return query.next() ? query.value(0).toLongLong() : 0;
     } catch (const DatabaseFailure& failure) {
         throw JournalError(Tr(JournalTexts::QueryFailed).arg(location_.Describe(), failure.cause));
@@ -902,21 +1180,160 @@ int Journal::AddSample(const JournalSample& sample, const std::vector<qint64>& i
     });
 }
 
+namespace {
+
+// Inside a change: the measurements leave every sample, their notes and the
+// journal; the number removed.
+int RemoveRows(const Journal::Connection& c, const std::vector<qint64>& ids)
+{
+    QSqlQuery leave = c.Prepare(QStringLiteral("DELETE FROM sample_members WHERE measurement_id = ?"));
+    QSqlQuery notes = c.Prepare(QStringLiteral("DELETE FROM measurement_notes WHERE measurement_id = ?"));
+    QSqlQuery remove = c.Prepare(QStringLiteral("DELETE FROM measurements WHERE id = ?"));
+    int removed = 0;
+    for (const qint64 id : ids) {
+        for (QSqlQuery* query : {&leave, &notes, &remove}) {
+            query->bindValue(0, id);
+            c.Run(*query);
+        }
+        removed += std::max(remove.numRowsAffected(), 0);
+    }
+    return removed;
+}
+
+std::optional<JournalRemoval::Row> RowOf(const Journal::Connection& c, qint64 id)
+{
+    QSqlQuery query = c.Prepare(QStringLiteral(
+        "SELECT m.moment, m.record_number, m.value_key, m.range_low, m.range_high, m.generation, m.material_number, "
+        "m.material_id, t.name_ru, t.name_en, m.import_id, n.notes FROM measurements m "
+        "JOIN materials t ON t.id = m.material_id LEFT JOIN measurement_notes n ON n.measurement_id = m.id WHERE m.id = ?"));
+    query.addBindValue(id);
+    c.Run(query);
+    if (!query.next())
+        return std::nullopt;
+    JournalRemoval::Row row{id,
+                            query.value(0).toLongLong(),
+                            query.value(1).toLongLong(),
+                            query.value(2).toLongLong(),
+                            query.value(3).toLongLong(),
+                            query.value(4).toLongLong(),
+                            query.value(5).toInt(),
+                            query.value(6).isNull() ? NullInteger() : QVariant(query.value(6).toLongLong()),
+                            query.value(7).toLongLong(),
+                            TextOf(query.value(8)),
+                            TextOf(query.value(9)),
+                            query.value(10).toLongLong(),
+                            TextOf(query.value(11)),
+                            {}};
+    query.finish();
+    QSqlQuery samples = c.Prepare(QStringLiteral("SELECT sample_id FROM sample_members WHERE measurement_id = ? ORDER BY sample_id"));
+    samples.addBindValue(id);
+    c.Run(samples);
+    while (samples.next())
+        row.Samples.push_back(samples.value(0).toLongLong());
+    return row;
+}
+
+// The material entry of the row, or the one its names have now: an import
+// may have joined its entry with another meanwhile.
+qint64 MaterialNow(const Journal::Connection& c, const JournalRemoval::Row& row)
+{
+    QSqlQuery find = c.Prepare(QStringLiteral("SELECT count(*) FROM materials WHERE id = ?"));
+    find.addBindValue(row.MaterialId);
+    c.Run(find);
+    if (find.next() && find.value(0).toLongLong() > 0)
+        return row.MaterialId;
+    find.finish();
+    return ResolveMaterial(c, row.MaterialRu, row.MaterialEn);
+}
+
+// The row back under its own number; where an import brought the same
+// measurement again meanwhile, the number it has now.
+qint64 InsertRow(const Journal::Connection& c, const JournalRemoval::Row& row)
+{
+    QSqlQuery insert = c.Prepare(QStringLiteral(
+        "INSERT INTO measurements (id, moment, record_number, value_key, range_low, range_high, generation, material_number, "
+        "material_id, import_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING"));
+    for (const QVariant& value : {QVariant(row.Id), QVariant(row.Moment), QVariant(row.Number), QVariant(row.Value),
+                                  QVariant(row.Low), QVariant(row.High), QVariant(row.Generation), row.MaterialNumber,
+                                  QVariant(MaterialNow(c, row)), QVariant(row.ImportId)})
+        insert.addBindValue(value);
+    c.Run(insert);
+    if (insert.numRowsAffected() > 0)
+        return row.Id;
+    QSqlQuery find = c.Prepare(QStringLiteral("SELECT id FROM measurements WHERE moment = ? AND record_number = ? AND "
+                                              "value_key = ? AND range_low = ? AND range_high = ?"));
+    for (const qint64 value : {row.Moment, row.Number, row.Value, row.Low, row.High})
+        find.addBindValue(value);
+    c.Run(find);
+    if (!find.next())
+        throw DatabaseFailure{QStringLiteral("measurement %1 could not be put back").arg(row.Id)};
+    return find.value(0).toLongLong();
+}
+
+} // namespace
+
 int Journal::Remove(const std::vector<qint64>& ids)
 {
     const Connection& c = Open();
+    return ChangeJournal(c, c.readOnly, location_.Describe(), [&] { return RemoveRows(c, ids); });
+}
+
+JournalRemoval Journal::TakeOut(const std::vector<qint64>& ids)
+{
+    const Connection& c = Open();
     return ChangeJournal(c, c.readOnly, location_.Describe(), [&] {
-        QSqlQuery leave = c.Prepare(QStringLiteral("DELETE FROM sample_members WHERE measurement_id = ?"));
-        QSqlQuery remove = c.Prepare(QStringLiteral("DELETE FROM measurements WHERE id = ?"));
-        int removed = 0;
-        for (const qint64 id : ids) {
-            leave.bindValue(0, id);
-            c.Run(leave);
-            remove.bindValue(0, id);
-            c.Run(remove);
-            removed += std::max(remove.numRowsAffected(), 0);
+        JournalRemoval removal;
+        for (const qint64 id : ids)
+            if (std::optional<JournalRemoval::Row> row = RowOf(c, id))
+                removal.Rows.push_back(std::move(*row));
+        std::vector<qint64> found;
+        for (const JournalRemoval::Row& row : removal.Rows)
+            found.push_back(row.Id);
+        RemoveRows(c, found);
+        return removal;
+    });
+}
+
+void Journal::PutBack(const JournalRemoval& removal)
+{
+    const Connection& c = Open();
+    ChangeJournal(c, c.readOnly, location_.Describe(), [&] {
+        QSqlQuery member = c.Prepare(QStringLiteral("INSERT INTO sample_members (sample_id, measurement_id) SELECT id, ? "
+                                                    "FROM samples WHERE id = ? ON CONFLICT DO NOTHING"));
+        QSqlQuery notes = c.Prepare(QStringLiteral("INSERT INTO measurement_notes (measurement_id, notes) VALUES (?, ?) "
+                                                   "ON CONFLICT DO NOTHING"));
+        for (const JournalRemoval::Row& row : removal.Rows) {
+            const qint64 id = InsertRow(c, row);
+            for (const qint64 sample : row.Samples) {
+                member.bindValue(0, id);
+                member.bindValue(1, sample);
+                c.Run(member);
+            }
+            if (!row.Notes.isEmpty()) {
+                notes.bindValue(0, id);
+                notes.bindValue(1, row.Notes.toUtf8());
+                c.Run(notes);
+            }
         }
-        return removed;
+        return 0;
+    });
+}
+
+void Journal::SetNotes(qint64 id, const QString& notes)
+{
+    const Connection& c = Open();
+    ChangeJournal(c, c.readOnly, location_.Describe(), [&] {
+        QSqlQuery drop = c.Prepare(QStringLiteral("DELETE FROM measurement_notes WHERE measurement_id = ?"));
+        drop.addBindValue(id);
+        c.Run(drop);
+        if (notes.isEmpty())
+            return 0;
+        QSqlQuery insert = c.Prepare(QStringLiteral(
+            "INSERT INTO measurement_notes (measurement_id, notes) SELECT id, ? FROM measurements WHERE id = ?"));
+        insert.addBindValue(notes.toUtf8());
+        insert.addBindValue(id);
+        c.Run(insert);
+        return 0;
     });
 }
 

@@ -17,6 +17,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <limits>
@@ -44,8 +45,20 @@ struct ImportCount {
     int LeftOut = 0; // no record number, value or moment to know them by
 };
 
+struct JournalEntry;
+
+// The columns a list can be ordered by. Ties are broken by the journal's own
+// number, so every order is total and a page follows the last one exactly.
+enum class JournalColumn { Moment, Number, Material, Value, Range, Notes };
+
+struct JournalOrder {
+    JournalColumn Column = JournalColumn::Moment; // Moment: then record number
+    bool Descending = false;
+};
+
 // Every condition is optional; the material matches either language's name
-// exactly, byte for byte.
+// exactly, byte for byte; the text is a part of either name or the notes,
+// byte for byte (`%` and `_` are themselves).
 struct JournalFilter {
     std::optional<QString> Material;
     QDate From; // from this day on (by the meter's clock)
@@ -53,8 +66,14 @@ struct JournalFilter {
     std::optional<double> Min;
     std::optional<double> Max;
     std::optional<QString> Sample; // the members of the sample of this name
+    std::optional<QString> Text;   // empty: no condition
+    std::vector<qint64> Ids;       // when not empty, only these measurements
+    JournalOrder Order;
     int Limit = -1; // rows at most; -1 all
-    long long Offset = 0; // with a Limit: rows of the order left out first (a list's pages)
+    long long Offset = 0; // with a Limit: rows of the order left out first
+    // The rows of the order after this one (a list's next page, as fast deep
+    // down as at the top); Offset is not used with it.
+    std::shared_ptr<const JournalEntry> After;
 };
 
 struct JournalEntry {
@@ -62,6 +81,25 @@ struct JournalEntry {
     Measurement Taken; // Material: the name in the current language, else the other
     JournalProvenance Source;
     QDateTime EnteredAt;
+    QString Notes;
+    qint64 MaterialId = -1; // the journal's entry of the material's names
+};
+
+// Measurements taken out of the journal with all that puts them back as they
+// were: the same numbers, provenance, time of entry, notes and samples.
+struct JournalRemoval {
+    struct Row {
+        qint64 Id;
+        qint64 Moment, Number, Value, Low, High;
+        int Generation;
+        QVariant MaterialNumber;
+        qint64 MaterialId;
+        QString MaterialRu, MaterialEn; // where its material entry went meanwhile
+        qint64 ImportId;
+        QString Notes;
+        std::vector<qint64> Samples;
+    };
+    std::vector<Row> Rows;
 };
 
 struct JournalFigures {
@@ -99,7 +137,7 @@ struct JournalSampleFigures {
     JournalFigures Figures; // the same figures as Statistics' Overall
 };
 
-inline constexpr int kJournalSchemaVersion = 2;
+inline constexpr int kJournalSchemaVersion = 3;
 
 class Journal {
 public:
@@ -119,10 +157,11 @@ public:
     // was. A connection lost before is opened again first.
     ImportCount Import(const Measurements& measurements, const JournalProvenance& source);
 
-    // By moment, then record number.
+    // In the filter's order.
     std::vector<JournalEntry> List(const JournalFilter& filter) const;
     JournalStatistics Statistics(const JournalFilter& filter) const;
     long long Count() const;
+    long long Count(const JournalFilter& filter) const; // its Limit not counted
 
     // A new sample of the measurements the filter finds (its Limit too) or
     // of the given ids (ids the journal does not know are left out); the
@@ -135,6 +174,13 @@ public:
     // Measurements leave the journal and every sample they were in, at
     // once; the number removed.
     int Remove(const std::vector<qint64>& ids);
+    // The same, kept to be put back: PutBack restores them in one
+    // transaction (a measurement an import brought again meanwhile keeps
+    // its new number and gets the notes and samples of the old one).
+    JournalRemoval TakeOut(const std::vector<qint64>& ids);
+    void PutBack(const JournalRemoval& removal);
+    // Empty notes are none.
+    void SetNotes(qint64 id, const QString& notes);
 
     // For tests: called inside an import's transaction after each batch
     // with the number of measurements written so far.

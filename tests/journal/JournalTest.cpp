@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -576,41 +577,288 @@ TEST_P(JournalTest, HostileSampleTextsAndAnEmptySample)
     EXPECT_EQ(journal_->Count(), 6);
 }
 
-TEST_P(JournalTest, FirstVersionJournalIsBroughtForward)
+std::vector<qint64> IdsOf(const std::vector<JournalEntry>& entries)
+{
+    std::vector<qint64> ids;
+    for (const JournalEntry& entry : entries)
+        ids.push_back(entry.Id);
+    return ids;
+}
+
+TEST_P(JournalTest, NotesAreKeptAndFoundVerbatimWithTheNames)
+{
+    journal_->Import(SampleArchive(0, 40, 4), {});
+    const auto entries = journal_->List({});
+    const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    const QString notes[] = {
+        QStringLiteral("O'Brien \"x\"; DROP TABLE measurement_notes; --"),
+        QStringLiteral("50% wet_ish"),
+        nul,
+        QString(64 * 1024, QChar(0x416)) + QStringLiteral("end"),
+        QStringLiteral("трещина в углу"),
+    };
+    for (size_t i = 0; i < std::size(notes); ++i)
+        journal_->SetNotes(entries[i].Id, notes[i]);
+    journal_->SetNotes(999999, QStringLiteral("nobody's")); // no such measurement: nothing
+    for (size_t i = 0; i < std::size(notes); ++i) {
+        JournalFilter one;
+        one.Ids = {entries[i].Id};
+        const auto found = journal_->List(one);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].Notes, notes[i]) << i;
+    }
+    struct Case {
+        const char* what;
+        QString text;
+        size_t expected; // measurements found
+    };
+    const Case cases[] = {
+        {"quotes and a semicolon", QStringLiteral("'Brien \"x\"; DROP"), 1},
+        {"a percent sign is itself", QStringLiteral("%"), 1},
+        {"an underscore is itself", QStringLiteral("t_i"), 1},
+        {"NUL inside", QStringLiteral("a") + QChar(0), 1},
+        {"the end of 64 KiB", QStringLiteral("ЖЖend"), 1},
+        {"Russian notes", QStringLiteral("в углу"), 1},
+        {"part of a material's name, either language", QStringLiteral("ериал 1"), 10},
+        {"a letter of every English name", QStringLiteral("a"), 40},
+        {"nothing", QStringLiteral("no such text"), 0},
+        {"case counts, byte for byte", QStringLiteral("трещина В"), 0},
+    };
+    for (const Case& c : cases) {
+        JournalFilter filter;
+        filter.Text = c.text;
+        EXPECT_EQ(journal_->List(filter).size(), c.expected) << c.what;
+        EXPECT_EQ(journal_->Count(filter), static_cast<long long>(c.expected)) << c.what;
+        EXPECT_EQ(journal_->Statistics(filter).Overall.Count, static_cast<long long>(c.expected)) << c.what;
+    }
+    // The text and the other conditions together: notes of a measurement of material 1 and one of material 0.
+    JournalFilter both;
+    both.Text = QStringLiteral("1");
+    both.Material = QStringLiteral("Material 1");
+    EXPECT_EQ(journal_->List(both).size(), 10u);
+    journal_->SetNotes(entries[1].Id, {});
+    JournalFilter percent;
+    percent.Text = QStringLiteral("%");
+    EXPECT_TRUE(journal_->List(percent).empty()) << "empty notes are none";
+    EXPECT_EQ(RawSql(location_, {QStringLiteral("SELECT count(*) FROM measurement_notes")}).toInt(), 4);
+}
+
+TEST_P(JournalTest, OnlyTheGivenIds)
+{
+    journal_->Import(SampleArchive(0, 30, 3), {});
+    const auto all = journal_->List({});
+    JournalFilter some;
+    some.Ids = {all[3].Id, all[7].Id, all[20].Id, 999999, all[3].Id};
+    EXPECT_EQ(IdsOf(journal_->List(some)), (std::vector<qint64>{all[3].Id, all[7].Id, all[20].Id}));
+    EXPECT_EQ(journal_->Count(some), 3);
+    ExpectFigures(journal_->Statistics(some).Overall, {all[3].Taken.Value, all[7].Taken.Value, all[20].Taken.Value}, "ids");
+    some.Material = QStringLiteral("Material 2"); // numbers 20 of the three
+    EXPECT_EQ(IdsOf(journal_->List(some)), (std::vector<qint64>{all[20].Id}));
+}
+
+// Every column, both ways: the whole list is in the order (ties by the
+// journal's number), and pages read one after another by the last row of
+// the one before, or by counting rows, give exactly the whole list.
+TEST_P(JournalTest, EveryOrderIsTotalAndPagesFollowOneAnother)
+{
+    // Repeated numbers, values, materials and moments; some notes, one
+    // measurement of the old meter with a range.
+    Measurements taken = SampleArchive(0, 60, 3);
+    for (Measurement m : SampleArchive(0, 30, 2)) {
+        m.Time = m.Time.addSecs(7);
+        taken.push_back(m);
+    }
+    taken.push_back(SampleMeasurement(5, QDateTime(QDate(2023, 1, 1), QTime(1, 1, 1)), 0.0600, QStringLiteral("Кирпич"),
+                                      QStringLiteral("Brick"), Generation::Old));
+    journal_->Import(taken, {});
+    const auto unnoted = journal_->List({});
+    for (size_t i = 0; i < unnoted.size(); i += 9)
+        journal_->SetNotes(unnoted[i].Id, i % 2 ? QStringLiteral("b") : QStringLiteral("a%1").arg(i));
+    const auto entries = journal_->List({});
+    using Key = std::tuple<QString, qint64, qint64, qint64, qint64>;
+    auto keyOf = [](const JournalEntry& e, JournalColumn column) -> Key {
+        const Measurement& m = e.Taken;
+        const qint64 moment = QDateTime(m.Date, m.Time, QTimeZone::utc()).toSecsSinceEpoch();
+        switch (column) {
+        case JournalColumn::Number: return {{}, m.RecordNumber, 0, 0, 0};
+        case JournalColumn::Material: return {m.Material, moment, m.RecordNumber, 0, 0};
+        case JournalColumn::Value: return {{}, m.ValueKey(), 0, 0, 0};
+        case JournalColumn::Range:
+            return {{}, m.HasRange() ? m.RangeLowKey() : -1, m.HasRange() ? m.RangeHighKey() : -1, 0, 0};
+        case JournalColumn::Notes: return {e.Notes, 0, 0, 0, 0};
+        default: return {{}, moment, m.RecordNumber, 0, 0};
+        }
+    };
+    const JournalColumn columns[] = {JournalColumn::Moment, JournalColumn::Number, JournalColumn::Material,
+                                     JournalColumn::Value,  JournalColumn::Range,  JournalColumn::Notes};
+    for (const JournalColumn column : columns) {
+        for (const bool descending : {false, true}) {
+            const std::string what = "column " + std::to_string(static_cast<int>(column)) + (descending ? " descending" : "");
+            JournalFilter filter;
+            filter.Order = {column, descending};
+            const auto whole = journal_->List(filter);
+            ASSERT_EQ(whole.size(), entries.size()) << what;
+            std::vector<JournalEntry> expected = entries;
+            std::sort(expected.begin(), expected.end(), [&](const JournalEntry& a, const JournalEntry& b) {
+                Key ka = keyOf(a, column);
+                Key kb = keyOf(b, column);
+                if (column == JournalColumn::Material && std::get<0>(ka) != std::get<0>(kb)) {
+                    const bool less = QString::localeAwareCompare(std::get<0>(ka), std::get<0>(kb)) < 0;
+                    return descending ? !less : less;
+                }
+                if (column == JournalColumn::Notes) {
+                    const QByteArray na = std::get<0>(ka).toUtf8();
+                    const QByteArray nb = std::get<0>(kb).toUtf8();
+                    if (na != nb)
+                        return descending ? nb < na : na < nb; // none first, then byte for byte
+                }
+                const auto ta = std::make_tuple(std::get<1>(ka), std::get<2>(ka), a.Id);
+                const auto tb = std::make_tuple(std::get<1>(kb), std::get<2>(kb), b.Id);
+                return descending ? tb < ta : ta < tb;
+            });
+            EXPECT_EQ(IdsOf(whole), IdsOf(expected)) << what;
+            std::vector<JournalEntry> byAfter;
+            std::vector<JournalEntry> byOffset;
+            for (int page = 0; page < 20 && byAfter.size() < whole.size(); ++page) {
+                JournalFilter next = filter;
+                next.Limit = 7;
+                if (!byAfter.empty())
+                    next.After = std::make_shared<const JournalEntry>(byAfter.back());
+                for (JournalEntry& entry : journal_->List(next))
+                    byAfter.push_back(std::move(entry));
+                JournalFilter counted = filter;
+                counted.Limit = 7;
+                counted.Offset = 7 * page;
+                for (JournalEntry& entry : journal_->List(counted))
+                    byOffset.push_back(std::move(entry));
+            }
+            EXPECT_EQ(IdsOf(byAfter), IdsOf(whole)) << what << ": pages after the last row";
+            EXPECT_EQ(IdsOf(byOffset), IdsOf(whole)) << what << ": pages by rows counted";
+        }
+    }
+}
+
+TEST_P(JournalTest, TakenOutAndPutBackAsTheyWere)
+{
+    journal_->Import(SampleArchive(0, 20, 2), {QDateTime(QDate(2024, 4, 4), QTime(4, 4, 4)), QStringLiteral("TLM-1.1 v2"), {}});
+    journal_->Import(SampleArchive(20, 5, 2), {{}, {}, QStringLiteral("/tmp/old.tl")});
+    JournalFilter material;
+    material.Material = QStringLiteral("Material 0");
+    EXPECT_EQ(journal_->AddSample(Named(QStringLiteral("even")), material), 13);
+    EXPECT_EQ(journal_->AddSample(Named(QStringLiteral("all")), JournalFilter{}), 25);
+    const auto before = journal_->List({});
+    const auto samplesBefore = journal_->Samples();
+    // The smallest and largest number of sample "even", one from each import; one unknown.
+    const std::vector<qint64> ids = {before[0].Id, before[24].Id, 999999};
+    journal_->SetNotes(before[0].Id, QStringLiteral("cracked; 'x' --"));
+    const JournalRemoval removal = journal_->TakeOut(ids);
+    ASSERT_EQ(removal.Rows.size(), 2u);
+    EXPECT_EQ(journal_->Count(), 23);
+    EXPECT_EQ(journal_->SampleNamed(QStringLiteral("even"))->Figures.Count, 11);
+    EXPECT_EQ(RawSql(location_, {QStringLiteral("SELECT count(*) FROM measurement_notes")}).toInt(), 0);
+
+    journal_->PutBack(removal);
+    const auto after = journal_->List({});
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        const JournalEntry& a = before[i];
+        const JournalEntry& b = after[i];
+        EXPECT_EQ(std::tie(a.Id, a.Source.ReadAt, a.Source.MeterVersion, a.Source.File, a.EnteredAt),
+                  std::tie(b.Id, b.Source.ReadAt, b.Source.MeterVersion, b.Source.File, b.EnteredAt))
+            << i;
+        EXPECT_EQ(std::tie(a.Taken.RecordNumber, a.Taken.Value, a.Taken.Date, a.Taken.Time, a.Taken.MaterialRu, a.Taken.MaterialEn),
+                  std::tie(b.Taken.RecordNumber, b.Taken.Value, b.Taken.Date, b.Taken.Time, b.Taken.MaterialRu, b.Taken.MaterialEn))
+            << i;
+    }
+    EXPECT_EQ(after[0].Notes, QStringLiteral("cracked; 'x' --"));
+    const auto samplesAfter = journal_->Samples();
+    ASSERT_EQ(samplesAfter.size(), samplesBefore.size());
+    for (size_t i = 0; i < samplesAfter.size(); ++i) {
+        const JournalFigures& a = samplesBefore[i].Figures;
+        const JournalFigures& b = samplesAfter[i].Figures;
+        EXPECT_EQ(std::tie(a.Count, a.Mean, a.StandardDeviation, a.Minimum, a.Maximum, a.First, a.Last),
+                  std::tie(b.Count, b.Mean, b.StandardDeviation, b.Minimum, b.Maximum, b.First, b.Last))
+            << samplesAfter[i].Sample.Name.toStdString();
+    }
+}
+
+TEST_P(JournalTest, PutBackAfterAnImportBroughtTheSameMeasurementAgain)
+{
+    journal_->Import(SampleArchive(0, 4, 2), {});
+    const auto before = journal_->List({});
+    journal_->AddSample(Named(QStringLiteral("s")), std::vector<qint64>{before[1].Id});
+    journal_->SetNotes(before[1].Id, QStringLiteral("kept"));
+    const JournalRemoval removal = journal_->TakeOut({before[1].Id});
+    EXPECT_EQ(journal_->Import(SampleArchive(0, 4, 2), {}).Added, 1); // the next read brings it back
+    journal_->PutBack(removal);
+    const auto after = journal_->List({});
+    ASSERT_EQ(after.size(), 4u) << "once, not twice";
+    EXPECT_NE(after[1].Id, before[1].Id) << "the number the import gave it";
+    EXPECT_EQ(after[1].Notes, QStringLiteral("kept"));
+    EXPECT_EQ(IdsOf(journal_->List(SampleFilter(QStringLiteral("s")))), std::vector<qint64>{after[1].Id});
+}
+
+TEST_P(JournalTest, OlderJournalsAreBroughtForward)
 {
     journal_.reset();
-    location_ = LocationOf(NewJournalText(GetParam())); // nothing there yet
     const bool postgres = location_.Kind == JournalKind::Postgres;
     const QString id = postgres ? QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY") : QStringLiteral("INTEGER PRIMARY KEY");
     const QString bytes = postgres ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
-    if (!postgres)
-        QDir().mkpath(QFileInfo(location_.Path).absolutePath());
-    // A journal as the first version left it, with two measurements.
-    RawSql(location_, {QStringLiteral("CREATE TABLE journal_schema (version INTEGER NOT NULL)"),
-                       QStringLiteral("INSERT INTO journal_schema (version) VALUES (1)"),
-                       QStringLiteral("CREATE TABLE materials (id %1, name_ru %2, name_en %2, digest_ru %2, digest_en %2)").arg(id, bytes),
-                       QStringLiteral("INSERT INTO materials (name_ru) VALUES ('Кирпич')"),
-                       QStringLiteral("CREATE TABLE imports (id %1, read_at BIGINT, meter_version %2, file %2, entered_at BIGINT NOT NULL)")
-                           .arg(id, bytes),
-                       QStringLiteral("INSERT INTO imports (entered_at) VALUES (1700000000)"),
-                       QStringLiteral("CREATE TABLE measurements (moment BIGINT NOT NULL, record_number BIGINT NOT NULL, "
-                                      "value_key BIGINT NOT NULL, range_low BIGINT NOT NULL, range_high BIGINT NOT NULL, "
-                                      "generation SMALLINT NOT NULL, material_number SMALLINT, "
-                                      "material_id BIGINT NOT NULL, import_id BIGINT NOT NULL)"),
-                       QStringLiteral("CREATE UNIQUE INDEX measurements_identity ON measurements "
-                                      "(moment, record_number, value_key, range_low, range_high)"),
-                       QStringLiteral("INSERT INTO measurements VALUES (1709280000, 1, 1000, -1, -1, 1, 0, 1, 1), "
-                                      "(1709280060, 2, 3000, -1, -1, 1, 0, 1, 1)")});
-    journal_ = Reopen();
-    EXPECT_EQ(RawSql(location_, {QStringLiteral("SELECT max(version) FROM journal_schema")}).toInt(), kJournalSchemaVersion);
-    const auto entries = journal_->List({});
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_NE(entries[0].Id, entries[1].Id);
-    EXPECT_EQ(journal_->AddSample(Named(QStringLiteral("old")), std::vector<qint64>{entries[0].Id, entries[1].Id}), 2);
-    EXPECT_DOUBLE_EQ(journal_->SampleNamed(QStringLiteral("old"))->Figures.Mean, 0.2);
-    // The identity still holds after the rebuild: the same measurement is known.
-    EXPECT_EQ(journal_->Import({entries[0].Taken}, {}).Added, 0);
-    EXPECT_EQ(journal_->Import(SampleArchive(100, 3), {}).Added, 3);
+    const QString measurementColumns = QStringLiteral(
+        "moment BIGINT NOT NULL, record_number BIGINT NOT NULL, value_key BIGINT NOT NULL, range_low BIGINT NOT NULL, "
+        "range_high BIGINT NOT NULL, generation SMALLINT NOT NULL, material_number SMALLINT, material_id BIGINT NOT NULL, "
+        "import_id BIGINT NOT NULL");
+    const QStringList common = {
+        QStringLiteral("CREATE TABLE journal_schema (version INTEGER NOT NULL)"),
+        QStringLiteral("CREATE TABLE materials (id %1, name_ru %2, name_en %2, digest_ru %2, digest_en %2)").arg(id, bytes),
+        QStringLiteral("INSERT INTO materials (name_ru) VALUES ('Кирпич')"),
+        QStringLiteral("CREATE TABLE imports (id %1, read_at BIGINT, meter_version %2, file %2, entered_at BIGINT NOT NULL)").arg(id, bytes),
+        QStringLiteral("INSERT INTO imports (entered_at) VALUES (1700000000)"),
+    };
+    const QString identity = QStringLiteral("CREATE UNIQUE INDEX measurements_identity ON measurements "
+                                            "(moment, record_number, value_key, range_low, range_high)");
+    const QString rows = QStringLiteral("INSERT INTO measurements (moment, record_number, value_key, range_low, range_high, "
+                                        "generation, material_number, material_id, import_id) VALUES "
+                                        "(1709280000, 1, 1000, -1, -1, 1, 0, 1, 1), (1709280060, 2, 3000, -1, -1, 1, 0, 1, 1)");
+    // The journals as the first and the second version left them, with two measurements.
+    const QStringList first = common + QStringList{QStringLiteral("INSERT INTO journal_schema (version) VALUES (1)"),
+                                                   QStringLiteral("CREATE TABLE measurements (%1)").arg(measurementColumns), identity, rows};
+    const QString numbered = postgres ? QStringLiteral("id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")
+                                      : QStringLiteral("id INTEGER PRIMARY KEY AUTOINCREMENT");
+    const QStringList second =
+        common + QStringList{QStringLiteral("INSERT INTO journal_schema (version) VALUES (2)"),
+                             QStringLiteral("CREATE TABLE measurements (%1, %2)").arg(numbered, measurementColumns), identity, rows,
+                             QStringLiteral("CREATE TABLE samples (id %1, name %2 NOT NULL, digest %2 NOT NULL, material %2, "
+                                            "sample_code %2, operator %2, received BIGINT, notes %2, created_at BIGINT NOT NULL)")
+                                 .arg(id, bytes),
+                             QStringLiteral("CREATE UNIQUE INDEX samples_digest ON samples (digest)"),
+                             QStringLiteral("CREATE TABLE sample_members (sample_id BIGINT NOT NULL, measurement_id BIGINT NOT NULL, "
+                                            "PRIMARY KEY (sample_id, measurement_id))")};
+    for (const QStringList& older : {first, second}) {
+        const int version = &older == &first ? 1 : 2;
+        location_ = LocationOf(NewJournalText(GetParam())); // nothing there yet
+        if (!postgres)
+            QDir().mkpath(QFileInfo(location_.Path).absolutePath());
+        RawSql(location_, older);
+        journal_ = Reopen();
+        EXPECT_EQ(RawSql(location_, {QStringLiteral("SELECT max(version) FROM journal_schema")}).toInt(), kJournalSchemaVersion);
+        const auto entries = journal_->List({});
+        ASSERT_EQ(entries.size(), 2u) << version;
+        EXPECT_NE(entries[0].Id, entries[1].Id);
+        EXPECT_EQ(journal_->AddSample(Named(QStringLiteral("old")), std::vector<qint64>{entries[0].Id, entries[1].Id}), 2);
+        EXPECT_DOUBLE_EQ(journal_->SampleNamed(QStringLiteral("old"))->Figures.Mean, 0.2);
+        // The identity still holds after the rebuild: the same measurement is known.
+        EXPECT_EQ(journal_->Import({entries[0].Taken}, {}).Added, 0) << version;
+        EXPECT_EQ(journal_->Import(SampleArchive(100, 3), {}).Added, 3) << version;
+        // Notes and every order, from the third version on.
+        journal_->SetNotes(entries[1].Id, QStringLiteral("old one"));
+        JournalFilter byNotes;
+        byNotes.Text = QStringLiteral("old");
+        EXPECT_EQ(IdsOf(journal_->List(byNotes)), std::vector<qint64>{entries[1].Id}) << version;
+        byNotes.Text.reset();
+        byNotes.Order = {JournalColumn::Value, true};
+        EXPECT_EQ(journal_->List(byNotes).front().Id, entries[1].Id) << version;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, JournalTest, testing::Values("sqlite", "postgresql"),

@@ -2,6 +2,7 @@
 // a time as it scrolls, the filters start it over, and a sample is made of
 // the selected rows.
 #include "tests/journal/JournalSamples.h"
+#include "texts/Language.h"
 #include "windows/JournalModel.h"
 #include "windows/JournalWindow.h"
 
@@ -48,6 +49,113 @@ TEST(JournalModel, FetchesAPageAtATimeUntilTheEnd)
     model.SetFilter(material);
     EXPECT_EQ(model.rowCount(), 130); // 2, 6, …, 518
     EXPECT_FALSE(model.canFetchMore({}));
+}
+
+std::vector<qint64> ModelIds(const JournalModel& model)
+{
+    std::vector<qint64> ids;
+    for (int row = 0; row < model.rowCount(); ++row)
+        ids.push_back(model.Entry(row).Id);
+    return ids;
+}
+
+void FetchAll(JournalModel& model)
+{
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+}
+
+TEST(JournalModel, SortsByEveryColumnAndFetchesOnInThatOrder)
+{
+    QTemporaryDir folder;
+    const int total = 2 * JournalModel::kPageRows + 10;
+    const auto journal = JournalIn(folder, total);
+    JournalModel model(*journal);
+    struct Case {
+        int column;
+        Qt::SortOrder order;
+        JournalColumn expected;
+    };
+    const Case cases[] = {{JournalModel::ValueColumn, Qt::DescendingOrder, JournalColumn::Value},
+                          {JournalModel::NumberColumn, Qt::DescendingOrder, JournalColumn::Number},
+                          {JournalModel::MaterialColumn, Qt::AscendingOrder, JournalColumn::Material},
+                          {JournalModel::TimeColumn, Qt::AscendingOrder, JournalColumn::Moment},
+                          {JournalModel::NotesColumn, Qt::DescendingOrder, JournalColumn::Notes}};
+    for (const Case& c : cases) {
+        model.sort(c.column, c.order);
+        EXPECT_EQ(model.rowCount(), JournalModel::kPageRows) << c.column;
+        FetchAll(model);
+        JournalFilter whole;
+        whole.Order = {c.expected, c.order == Qt::DescendingOrder};
+        EXPECT_EQ(ModelIds(model), [&] {
+            std::vector<qint64> ids;
+            for (const JournalEntry& entry : journal->List(whole))
+                ids.push_back(entry.Id);
+            return ids;
+        }()) << "every row once, in the order: column " << c.column;
+    }
+    model.sort(JournalModel::ValueColumn, Qt::DescendingOrder);
+    JournalFilter material;
+    material.Material = QStringLiteral("Material 2");
+    model.SetFilter(material);
+    EXPECT_EQ(model.Filter().Order.Column, JournalColumn::Value) << "the order outlives a filter";
+    EXPECT_TRUE(model.Filter().Order.Descending);
+    for (int row = 1; row < model.rowCount(); ++row)
+        EXPECT_GE(model.Entry(row - 1).Taken.Value, model.Entry(row).Taken.Value);
+}
+
+TEST(JournalModel, NotesAreTheLastColumnEditedIntoTheJournal)
+{
+    QTemporaryDir folder;
+    const auto journal = JournalIn(folder, 10);
+    JournalModel model(*journal);
+    ASSERT_EQ(model.columnCount(), 6);
+    EXPECT_EQ(model.headerData(JournalModel::NotesColumn, Qt::Horizontal).toString(),
+              Lang == 0 ? QStringLiteral("Примечание") : QStringLiteral("Notes"));
+    EXPECT_FALSE(model.flags(model.index(0, JournalModel::ValueColumn)) & Qt::ItemIsEditable);
+    const QModelIndex notes = model.index(3, JournalModel::NotesColumn);
+    ASSERT_TRUE(model.flags(notes) & Qt::ItemIsEditable);
+    const QString text = QStringLiteral("скол; 'угол' -- 5%\nвторая строка");
+    EXPECT_TRUE(model.setData(notes, text));
+    EXPECT_EQ(model.data(notes, Qt::EditRole).toString(), text);
+    EXPECT_EQ(model.data(notes).toString(), QStringLiteral("скол; 'угол' -- 5% вторая строка")) << "one line in the cell";
+    JournalFilter found;
+    found.Text = QStringLiteral("'угол' -- 5%");
+    const auto entries = journal->List(found);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].Id, model.Entry(3).Id);
+    EXPECT_EQ(entries[0].Notes, text);
+}
+
+TEST(JournalModel, RemovedRowsLeaveAndComeBackInTheirPlaces)
+{
+    QTemporaryDir folder;
+    const int total = JournalModel::kPageRows + 40;
+    const auto journal = JournalIn(folder, total);
+    JournalModel model(*journal);
+    EXPECT_EQ(model.FilteredCount(), total) << "all the filter finds, not the rows fetched";
+    const std::vector<qint64> before = ModelIds(model);
+    EXPECT_FALSE(model.CanUndo());
+    ASSERT_TRUE(model.RemoveEntries({before[1], before[2], before[7]}));
+    ASSERT_TRUE(model.RemoveEntries({before[0]}));
+    EXPECT_FALSE(model.RemoveEntries({before[0]})) << "gone already";
+    EXPECT_EQ(model.rowCount(), JournalModel::kPageRows - 4);
+    EXPECT_EQ(model.FilteredCount(), total - 4);
+    EXPECT_EQ(journal->Count(), total - 4);
+    EXPECT_EQ(model.Entry(0).Id, before[3]);
+    FetchAll(model);
+    EXPECT_EQ(model.rowCount(), total - 4) << "the next pages follow on without a gap or a repeat";
+    ASSERT_TRUE(model.CanUndo());
+    model.UndoRemoval();
+    EXPECT_EQ(model.Entry(0).Id, before[0]);
+    EXPECT_EQ(model.FilteredCount(), total - 3);
+    model.UndoRemoval();
+    EXPECT_FALSE(model.CanUndo());
+    FetchAll(model);
+    std::vector<qint64> all = ModelIds(model);
+    all.resize(before.size());
+    EXPECT_EQ(all, before);
+    EXPECT_EQ(journal->Count(), total);
 }
 
 TEST(JournalWindow, FiltersAndMakesASampleOfTheSelection)
