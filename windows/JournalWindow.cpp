@@ -8,6 +8,7 @@
 #include "platform/FileDialog.h"
 #include "platform/Locale.h"
 #include "platform/MessageBox.h"
+#include "platform/Question.h"
 #include "texts/Language.h"
 #include "texts/MainTexts.h"
 #include "windows/JournalActions.h"
@@ -45,6 +46,18 @@ const TextPair To = {QStringLiteral("до:"), QStringLiteral("to:")};
 const TextPair DaysFrom = {QStringLiteral("Дата с:"), QStringLiteral("Date from:")};
 const TextPair DaysTo = {QStringLiteral("по:"), QStringLiteral("to:")};
 const TextPair AnyDay = {QStringLiteral("любая"), QStringLiteral("any")};
+const TextPair TextLabel = {QStringLiteral("Текст:"), QStringLiteral("Text:")};
+const TextPair TextHint = {QStringLiteral("часть названия материала или примечания"),
+                           QStringLiteral("a part of a material's name or of the notes")};
+const TextPair RemoveText = {QStringLiteral("Удалить"), QStringLiteral("Remove")};
+const TextPair UndoText = {QStringLiteral("Отменить удаление"), QStringLiteral("Undo removal")};
+// %1 the number of measurements.
+const TextPair RemoveQuestion = {
+    QStringLiteral("Удалить из журнала выбранные измерения (%1)? Они уйдут и из своих образцов. "
+                   "Пока окно журнала открыто, удаление можно отменить."),
+    QStringLiteral("Remove the selected measurements (%1) from the journal? They leave their samples too. "
+                   "While the journal window is open, the removal can be undone.")};
+const TextPair CancelText = {QStringLiteral("Отмена"), QStringLiteral("Cancel")};
 const TextPair SampleLabel = {QStringLiteral("Образец:"), QStringLiteral("Sample:")};
 const TextPair AllSamples = {QStringLiteral("все"), QStringLiteral("all")};
 const TextPair Count = {QStringLiteral("Найдено: %1 из %2"), QStringLiteral("Found: %1 of %2")};
@@ -112,6 +125,9 @@ TJournalWindow::TJournalWindow(std::unique_ptr<Journal> journal, QWidget* parent
     Table->horizontalHeader()->setStretchLastSection(true);
     Table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     Table->installEventFilter(this);
+    // The journal's own order (by moment) until a header is clicked.
+    Table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    Table->setSortingEnabled(true);
     CountLabel = new QLabel(this);
     SelectionLabel = new QLabel(this);
     SampleButton = new QPushButton(Tr(Sample), this);
@@ -132,7 +148,7 @@ TJournalWindow::TJournalWindow(std::unique_ptr<Journal> journal, QWidget* parent
 TJournalWindow::~TJournalWindow()
 {
     filterPause_->stop();
-    for (QWidget* edit : std::initializer_list<QWidget*>{MaterialEdit, MinEdit, MaxEdit, FromEdit, ToEdit, SampleBox})
+    for (QWidget* edit : std::initializer_list<QWidget*>{MaterialEdit, MinEdit, MaxEdit, TextEdit, FromEdit, ToEdit, SampleBox})
         edit->disconnect(this);
     Table->selectionModel()->disconnect(this);
     model_->disconnect(this);
@@ -156,6 +172,9 @@ void TJournalWindow::CreateFilters()
     MaterialEdit = new QLineEdit(this);
     MinEdit = new QLineEdit(this);
     MaxEdit = new QLineEdit(this);
+    TextEdit = new QLineEdit(this);
+    TextEdit->setPlaceholderText(Tr(TextHint));
+    TextEdit->setClearButtonEnabled(true);
     FromEdit = NewDateEdit();
     ToEdit = NewDateEdit();
     SampleBox = new QComboBox(this);
@@ -208,10 +227,26 @@ void TJournalWindow::CreateActions()
         exportButton->setPopupMode(QToolButton::InstantPopup);
     Actions->addActions({PrintAction, OpenAsArchiveAction, ProtocolAction});
 
+    RemoveAction = AddAction(Tr(RemoveText), &TJournalWindow::RemoveClick);
+    RemoveAction->setShortcut(QKeySequence::Delete);
+    RemoveAction->setShortcutContext(Qt::WidgetShortcut);
+    UndoAction = AddAction(Tr(UndoText), &TJournalWindow::UndoClick);
+    UndoAction->setShortcut(QKeySequence::Undo);
+    UndoAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    RemoveButton = new QPushButton(Tr(RemoveText), this);
+    UndoButton = new QPushButton(Tr(UndoText), this);
+    connect(RemoveButton, &QPushButton::clicked, RemoveAction, &QAction::trigger);
+    connect(UndoButton, &QPushButton::clicked, UndoAction, &QAction::trigger);
+    addAction(UndoAction);
+    ShowUndo();
+
     auto* separator = new QAction(this);
     separator->setSeparator(true);
     Table->addActions({StatisticsAction, ChartAction, CopyAction, separator, ExportXlsxAction, ExportCsvAction,
                        ExportProjectAction, PrintAction, OpenAsArchiveAction});
+    auto* changes = new QAction(this);
+    changes->setSeparator(true);
+    Table->addActions({changes, RemoveAction, UndoAction});
     addAction(CopyAction);
 }
 
@@ -239,6 +274,8 @@ void TJournalWindow::LayOut()
     filters->addWidget(MinEdit, 2, 1);
     filters->addWidget(new QLabel(Tr(To), this), 2, 2);
     filters->addWidget(MaxEdit, 2, 3);
+    filters->addWidget(new QLabel(Tr(TextLabel), this), 3, 0);
+    filters->addWidget(TextEdit, 3, 1, 1, 3);
     filters->setColumnStretch(1, 1);
     filters->setColumnStretch(3, 1);
     auto* counts = new QHBoxLayout;
@@ -248,6 +285,8 @@ void TJournalWindow::LayOut()
     auto* changes = new QHBoxLayout;
     changes->addStretch(1);
     changes->addWidget(SampleButton);
+    changes->addWidget(RemoveButton);
+    changes->addWidget(UndoButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addWidget(Actions);
@@ -263,8 +302,8 @@ void TJournalWindow::ConnectFilters()
     filterPause_->setInterval(kFilterPauseMs);
     connect(filterPause_, &QTimer::timeout, this, &TJournalWindow::ApplyFilter);
     const auto pause = [this] { filterPause_->start(); };
-    for (QLineEdit* edit : {MaterialEdit, MinEdit, MaxEdit}) {
-        connect(edit, &QLineEdit::textEdited, this, pause);
+    for (QLineEdit* edit : {MaterialEdit, MinEdit, MaxEdit, TextEdit}) {
+        connect(edit, &QLineEdit::textChanged, this, pause);
         connect(edit, &QLineEdit::editingFinished, this, &TJournalWindow::ApplyFilter);
     }
     for (QDateEdit* edit : {FromEdit, ToEdit})
@@ -283,6 +322,8 @@ JournalFilter TJournalWindow::FilterOfEdits() const
     filter.To = DayOf(ToEdit);
     if (SampleBox->currentIndex() > 0)
         filter.Sample = ChosenSampleName();
+    if (!TextEdit->text().isEmpty())
+        filter.Text = TextEdit->text();
     return filter;
 }
 
@@ -293,7 +334,7 @@ void TJournalWindow::ApplyFilter()
     // editingFinished comes again when the focus leaves an edit already applied.
     const JournalFilter& now = model_->Filter();
     if (filter.Material == now.Material && filter.Min == now.Min && filter.Max == now.Max && filter.From == now.From &&
-        filter.To == now.To && filter.Sample == now.Sample)
+        filter.To == now.To && filter.Sample == now.Sample && filter.Text == now.Text)
         return;
     model_->SetFilter(filter);
     ShowCounts();
@@ -301,10 +342,7 @@ void TJournalWindow::ApplyFilter()
 
 void TJournalWindow::ShowCounts()
 {
-    JournalFilter whole = model_->Filter();
-    whole.Limit = -1;
-    whole.Offset = 0;
-    CountLabel->setText(Tr(Count).arg(journal_->Statistics(whole).Overall.Count).arg(journal_->Count()));
+    CountLabel->setText(Tr(Count).arg(model_->FilteredCount()).arg(journal_->Count()));
 }
 
 int TJournalWindow::SelectedRowCount() const
@@ -324,6 +362,14 @@ void TJournalWindow::ShowSelection()
                             ExportProjectAction, PrintAction, OpenAsArchiveAction})
         action->setToolTip(action->text().remove(QChar(0x2026)) + QStringLiteral(": ") + says);
     SampleButton->setEnabled(selected > 0);
+    RemoveAction->setEnabled(selected > 0 && !journal_->ReadOnly());
+    RemoveButton->setEnabled(RemoveAction->isEnabled());
+}
+
+void TJournalWindow::ShowUndo()
+{
+    UndoAction->setEnabled(model_->CanUndo());
+    UndoButton->setEnabled(model_->CanUndo());
 }
 
 std::vector<JournalEntry> TJournalWindow::ChosenEntries() const
@@ -335,6 +381,7 @@ std::vector<JournalEntry> TJournalWindow::ChosenEntries() const
         JournalFilter every = model_->Filter();
         every.Limit = -1;
         every.Offset = 0;
+        every.After.reset();
         return journal_->List(every);
     }
     std::vector<JournalEntry> entries;
@@ -450,7 +497,7 @@ void TJournalWindow::SampleClick()
     }
 }
 
-int TJournalWindow::SampleOfSelection(const QString& name)
+std::vector<qint64> TJournalWindow::SelectedIds() const
 {
     std::set<int> rows;
     for (const QModelIndex& index : Table->selectionModel()->selectedIndexes())
@@ -458,9 +505,43 @@ int TJournalWindow::SampleOfSelection(const QString& name)
     std::vector<qint64> ids;
     for (const int row : rows)
         ids.push_back(model_->Entry(row).Id);
+    return ids;
+}
+
+void TJournalWindow::RemoveClick()
+{
+    const std::vector<qint64> ids = SelectedIds();
+    if (ids.empty())
+        return;
+    if (AskQuestion(Tr(RemoveQuestion).arg(ids.size()), Tr(Title), {Tr(RemoveText), Tr(CancelText)}) != 0)
+        return;
+    try {
+        model_->RemoveEntries(ids);
+    } catch (const JournalError& error) {
+        MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
+    }
+    ShowCounts();
+    ShowUndo();
+}
+
+void TJournalWindow::UndoClick()
+{
+    if (!model_->CanUndo())
+        return;
+    try {
+        model_->UndoRemoval();
+    } catch (const JournalError& error) {
+        MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
+    }
+    ShowCounts();
+    ShowUndo();
+}
+
+int TJournalWindow::SampleOfSelection(const QString& name)
+{
     JournalSample sample;
     sample.Name = name;
-    const int members = journal_->AddSample(sample, ids);
+    const int members = journal_->AddSample(sample, SelectedIds());
     FillSamples();
     return members;
 }

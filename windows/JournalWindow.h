@@ -37,6 +37,8 @@ public:
     QLineEdit* MaterialEdit;
     QLineEdit* MinEdit;
     QLineEdit* MaxEdit;
+    // A part of either name of the material or of the notes.
+    QLineEdit* TextEdit;
     // The days from and to; at their lowest date they show "any" and bound nothing.
     QDateEdit* FromEdit;
     QDateEdit* ToEdit;
@@ -47,6 +49,13 @@ public:
     // What the actions take: the rows selected, or every row found.
     QLabel* SelectionLabel;
     QPushButton* SampleButton;
+    // "Удалить" / "Remove" (Delete in the table) the selected rows, after a
+    // question; "Отменить удаление" / "Undo removal" (Ctrl+Z) while the
+    // window is open.
+    QPushButton* RemoveButton;
+    QPushButton* UndoButton;
+    QAction* RemoveAction;
+    QAction* UndoAction;
     QToolBar* Actions;
     QAction* StatisticsAction;
     QAction* ChartAction;
@@ -87,6 +96,8 @@ public:
     // The protocol of the sample chosen in the filter, else of one asked for.
     void ProtocolClick();
     void SampleClick();
+    void RemoveClick();
+    void UndoClick();
 
 signals:
     // "В таблицу архива" / "To the archive table": the chosen measurements
@@ -112,6 +123,8 @@ private:
     bool RefuseEmpty(const std::vector<JournalEntry>& entries) const;
     QString ChosenSampleName() const;
     int SelectedRowCount() const;
+    std::vector<qint64> SelectedIds() const;
+    void ShowUndo();
 
     std::unique_ptr<Journal> journal_;
     JournalModel* model_;

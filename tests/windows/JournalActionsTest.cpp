@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "tables/ProjectFile.h"
 #include "tests/journal/JournalSamples.h"
+#include "tests/support/QuestionScript.h"
 #include "windows/JournalModel.h"
 #include "windows/JournalWindow.h"
 #include "windows/ChartWindow.h"
@@ -18,6 +19,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
+#include <QPushButton>
 #include <QFile>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -98,6 +101,7 @@ protected:
         journal->Import(archive, {});
         window = std::make_unique<TJournalWindow>(std::move(journal));
         window->show();
+        QApplication::setActiveWindow(window.get());
     }
     void TearDown() override
     {
@@ -160,6 +164,8 @@ TEST_F(JournalActions, FiltersNarrowTheRowsAndTheCountSaysHowMany)
          [](const Measurement& m) { return m.Value >= 0.1 - 1e-9 && m.Value <= 0.12 + 1e-9; }},
         {"the second day only", [](TJournalWindow& w) { w.FromEdit->setDate(QDate(2024, 3, 2)); },
          [](const Measurement& m) { return m.Date == QDate(2024, 3, 2); }},
+        {"a part of a name, either language", [](TJournalWindow& w) { w.TextEdit->setText(QStringLiteral("ial 3")); },
+         [](const Measurement& m) { return m.MaterialEn == QLatin1String("Material 3"); }},
         {"up to the first day, with a material",
          [](TJournalWindow& w) {
              w.ToEdit->setDate(QDate(2024, 3, 1));
@@ -176,7 +182,7 @@ TEST_F(JournalActions, FiltersNarrowTheRowsAndTheCountSaysHowMany)
         EXPECT_EQ(ShownNumbers(), expected);
         EXPECT_TRUE(window->CountLabel->text().contains(QString::number(expected.size())))
             << window->CountLabel->text().toStdString();
-        for (QLineEdit* edit : {window->MaterialEdit, window->MinEdit, window->MaxEdit})
+        for (QLineEdit* edit : {window->MaterialEdit, window->MinEdit, window->MaxEdit, window->TextEdit})
             edit->clear();
         window->FromEdit->setDate(window->FromEdit->minimumDate());
         window->ToEdit->setDate(window->ToEdit->minimumDate());
@@ -213,6 +219,59 @@ TEST_F(JournalActions, TypingFiltersAfterAPauseAndASampleIsChosenByName)
     EXPECT_LE(window->minimumSizeHint().width(), 720);
     window->SampleBox->setCurrentIndex(item);
     EXPECT_EQ(ShownNumbers(), (std::vector<qint64>{3}));
+}
+
+TEST_F(JournalActions, AHeaderClickSortsAndTheNotesAreEditedInPlaceAndFound)
+{
+    QHeaderView* header = window->Table->horizontalHeader();
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(JournalModel::ValueColumn) + 5, header->height() / 2));
+    ASSERT_EQ(header->sortIndicatorSection(), JournalModel::ValueColumn);
+    const std::vector<qint64> shown = ShownNumbers();
+    ASSERT_EQ(shown.size(), archive.size());
+    for (size_t i = 1; i < shown.size(); ++i)
+        ASSERT_LE(archive[static_cast<size_t>(shown[i - 1])].Value, archive[static_cast<size_t>(shown[i])].Value);
+    const qint64 smallest = shown.front();
+
+    // The notes of the first row, typed into its cell.
+    const QModelIndex notes = window->Model().index(0, JournalModel::NotesColumn);
+    window->Table->setCurrentIndex(notes);
+    window->Table->edit(notes);
+    auto* editor = window->Table->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("трещина у края"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits after the editor has seen the key
+    EXPECT_EQ(window->Model().Entry(0).Notes, QStringLiteral("трещина у края"));
+    window->TextEdit->setText(QStringLiteral("трещина"));
+    window->ApplyFilter();
+    EXPECT_EQ(ShownNumbers(), std::vector<qint64>{smallest}) << "found by its notes";
+}
+
+TEST_F(JournalActions, RemovalAsksWithTheCountAndCtrlZPutsItBack)
+{
+    Select({1, 2, 3});
+    QuestionScript answers({QStringLiteral("Отмена"), QStringLiteral("Удалить")});
+    window->RemoveButton->click();
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_TRUE(answers.asked[0].Text.contains(QStringLiteral("(3)"))) << answers.asked[0].Text.toStdString();
+    EXPECT_EQ(ShownNumbers().size(), archive.size()) << "cancelled";
+    EXPECT_FALSE(window->UndoButton->isEnabled());
+
+    window->Table->setFocus();
+    QTest::keyClick(window->Table, Qt::Key_Delete);
+    ASSERT_EQ(answers.asked.size(), 2u);
+    std::vector<qint64> left = NumbersWhere([](const Measurement& m) { return m.RecordNumber < 1 || m.RecordNumber > 3; });
+    EXPECT_EQ(ShownNumbers(), left);
+    EXPECT_TRUE(window->CountLabel->text().contains(QString::number(kMeasurements - 3)));
+    EXPECT_TRUE(window->UndoButton->isEnabled());
+
+    QTest::keyClick(window->Table, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ShownNumbers().size(), archive.size()) << "back in their places";
+    EXPECT_EQ(window->Model().Entry(2).Taken.RecordNumber, 2);
+    EXPECT_TRUE(window->CountLabel->text().contains(QString::number(kMeasurements)));
+    EXPECT_FALSE(window->UndoButton->isEnabled());
 }
 
 TEST_F(JournalActions, TheStatisticsOfTheSelectionOrOfEveryRowFound)
