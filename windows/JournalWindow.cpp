@@ -521,6 +521,7 @@ void TJournalWindow::RemoveClick()
         MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
     }
     ShowCounts();
+    ShowSelection();
     ShowUndo();
 }
 
