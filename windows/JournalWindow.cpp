@@ -538,10 +538,19 @@ void TJournalWindow::UndoClick()
     ShowUndo();
 }
 
+// A sample of one material carries its name, as the protocol's header shows it.
 int TJournalWindow::SampleOfSelection(const QString& name)
 {
     JournalSample sample;
     sample.Name = name;
+    std::set<QString> materials;
+    std::set<int> rows;
+    for (const QModelIndex& index : Table->selectionModel()->selectedIndexes())
+        rows.insert(index.row());
+    for (const int row : rows)
+        materials.insert(model_->Entry(row).Taken.Material);
+    if (materials.size() == 1)
+        sample.Material = *materials.begin();
     const int members = journal_->AddSample(sample, SelectedIds());
     FillSamples();
     return members;

@@ -206,6 +206,12 @@ TEST_F(JournalActions, TypingFiltersAfterAPauseAndASampleIsChosenByName)
     ASSERT_EQ(window->SampleBox->count(), 2);
     window->SampleBox->setCurrentIndex(1); // applied at once
     EXPECT_EQ(ShownNumbers(), (std::vector<qint64>{3, 7, 19}));
+    JournalLocation location;
+    QString error;
+    ASSERT_TRUE(ParseJournalLocation(Path("journal.sqlite"), location, error));
+    const auto sample = Journal(location).SampleNamed(QStringLiteral("Три \"в кавычках\""));
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->Sample.Material, QStringLiteral("Материал 3")) << "one material: the sample's";
 
     // A name of 64 KiB is the sample's whole name, shown short: the window keeps its size.
     const QString huge(32 * 1024, QChar(0x0416));
