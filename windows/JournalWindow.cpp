@@ -15,6 +15,7 @@
 #include "windows/JournalModel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -144,9 +145,13 @@ TJournalWindow::TJournalWindow(std::unique_ptr<Journal> journal, QWidget* parent
 }
 
 // The edits go after the journal (children die in QWidget's destructor); the
-// one with the focus would finish its editing and filter a closed journal.
+// one with the focus would finish its editing and filter a closed journal,
+// and a notes cell still being edited would write into it. The notes typed
+// are kept first, while the journal is open.
 TJournalWindow::~TJournalWindow()
 {
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
     filterPause_->stop();
     for (QWidget* edit : std::initializer_list<QWidget*>{MaterialEdit, MinEdit, MaxEdit, TextEdit, FromEdit, ToEdit, SampleBox})
         edit->disconnect(this);

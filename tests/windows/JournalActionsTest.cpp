@@ -255,6 +255,29 @@ TEST_F(JournalActions, AHeaderClickSortsAndTheNotesAreEditedInPlaceAndFound)
     EXPECT_EQ(ShownNumbers(), std::vector<qint64>{smallest}) << "found by its notes";
 }
 
+TEST_F(JournalActions, NotesStillBeingEditedWhenTheWindowClosesAreKept)
+{
+    const QModelIndex notes = window->Model().index(4, JournalModel::NotesColumn);
+    window->Table->setCurrentIndex(notes);
+    window->Table->edit(notes);
+    auto* editor = window->Table->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(editor->hasFocus());
+    editor->setText(QStringLiteral("не дописано"));
+    const qint64 id = window->Model().Entry(4).Id;
+    window.reset(); // the editor's last word reaches the journal while it is open
+    JournalLocation location;
+    QString error;
+    ASSERT_TRUE(ParseJournalLocation(Path("journal.sqlite"), location, error));
+    JournalFilter one;
+    one.Ids = {id};
+    const std::vector<JournalEntry> kept = Journal(location).List(one);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].Notes, QStringLiteral("не дописано"));
+}
+
 TEST_F(JournalActions, RemovalAsksWithTheCountAndCtrlZPutsItBack)
 {
     Select({1, 2, 3});
