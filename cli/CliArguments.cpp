@@ -27,8 +27,8 @@ const TextPair PictureExtension = {QStringLiteral("\"%1\": снимок экра
 const TextPair OptionNotHere = {QStringLiteral("параметр \"%1\" не относится к этой команде"),
                                 QStringLiteral("the option \"%1\" does not go with this command")};
 const TextPair UnknownJournalCommand = {
-    QStringLiteral("команда журнала \"%1\": допускаются import, list, stats, export, sample и protocol"),
-    QStringLiteral("journal command \"%1\": import, list, stats, export, sample or protocol")};
+    QStringLiteral("команда журнала \"%1\": допускаются import, list, stats, export, remove, sample и protocol"),
+    QStringLiteral("journal command \"%1\": import, list, stats, export, remove, sample or protocol")};
 const TextPair UnknownSampleCommand = {QStringLiteral("команда образцов \"%1\": допускаются add и list"),
                                        QStringLiteral("sample command \"%1\": add or list")};
 const TextPair MissingSampleName = {QStringLiteral("команде \"%1\" не указано имя образца"),
@@ -40,7 +40,15 @@ const TextPair BadDate = {QStringLiteral("дата \"%1\": нужна ГГГГ-�
 const TextPair BadValue = {QStringLiteral("значение \"%1\": нужно число"), QStringLiteral("value \"%1\": a number")};
 const TextPair MissingOutput = {QStringLiteral("команде \"%1\" нужен -o ФАЙЛ"),
                                 QStringLiteral("the command \"%1\" needs -o FILE")};
+const TextPair BadIds = {
+    QStringLiteral("номера \"%1\": нужны номера журнала и диапазоны через запятую (1,2,7-9), не больше миллиона"),
+    QStringLiteral("ids \"%1\": the journal's numbers and ranges separated by commas (1,2,7-9), a million at most")};
+const TextPair MissingIds = {QStringLiteral("команде \"%1\" нужен --ids НОМЕРА"),
+                             QStringLiteral("the command \"%1\" needs --ids IDS")};
 } // namespace Errors
+
+// A list of ids spelt out may not grow without bound ("1-9999999999").
+constexpr qint64 kMaxIds = 1000000;
 
 struct Parser {
     QStringList words;
@@ -56,6 +64,7 @@ struct Parser {
     bool versionAsked = false;
     bool sawJournalFilter = false;
     QString journalFilterOption;
+    QString otherThanIds; // the last journal filter but --ids
     QString sampleOption; // the last of the samples' and protocols' options
     QString protocolOption;
 
@@ -164,11 +173,13 @@ struct Parser {
                 options.journal = value;
             return true;
         }
-        for (const char* name : {"--material", "--from", "--to", "--min", "--max"}) {
+        for (const char* name : {"--material", "--from", "--to", "--min", "--max", "--text", "--ids"}) {
             if (!Is(word, name))
                 continue;
             sawJournalFilter = true;
             journalFilterOption = QLatin1String(name);
+            if (qstrcmp(name, "--ids") != 0)
+                otherThanIds = journalFilterOption;
             if (TakeValue(word, QLatin1String(name), at, value))
                 SetJournalFilter(QLatin1String(name), value);
             return true;
@@ -253,11 +264,36 @@ struct Parser {
         options.output = outputOption;
     }
 
+    // "1,2,7-9": numbers and ranges, each range low to high, the whole list
+    // within kMaxIds; false for anything else.
+    bool IdsOf(const QString& text, std::vector<qint64>& ids) const
+    {
+        ids.clear();
+        for (const QString& part : text.split(QLatin1Char(','))) {
+            const QStringList ends = part.trimmed().split(QLatin1Char('-'));
+            bool firstOk = false;
+            bool lastOk = false;
+            const qint64 first = ends.value(0).toLongLong(&firstOk);
+            const qint64 last = ends.size() == 2 ? ends[1].toLongLong(&lastOk) : first;
+            if (ends.size() > 2 || !firstOk || (ends.size() == 2 && !lastOk) || first < 1 || last < first ||
+                last - first >= kMaxIds - static_cast<qint64>(ids.size()))
+                return false;
+            for (qint64 id = first; id <= last; ++id)
+                ids.push_back(id);
+        }
+        return !ids.empty();
+    }
+
     void SetJournalFilter(const QString& name, const QString& value)
     {
         if (name == QLatin1String("--material")) {
             options.material = value;
             options.materialGiven = true;
+        } else if (name == QLatin1String("--text")) {
+            options.text = value;
+        } else if (name == QLatin1String("--ids")) {
+            if (!IdsOf(value, options.ids))
+                Fail(Errors::BadIds, value);
         } else if (name == QLatin1String("--from") || name == QLatin1String("--to")) {
             QDate date = QDate::fromString(value, Qt::ISODate);
             if (!date.isValid())
@@ -289,7 +325,8 @@ struct Parser {
             const char* name;
             JournalCommand command;
         } known[] = {{"import", JournalCommand::Import}, {"list", JournalCommand::List},
-                     {"stats", JournalCommand::Stats},   {"export", JournalCommand::Export}};
+                     {"stats", JournalCommand::Stats},   {"export", JournalCommand::Export},
+                     {"remove", JournalCommand::Remove}};
         bool found = false;
         for (const auto& k : known)
             if (name == QLatin1String(k.name)) {
@@ -315,6 +352,10 @@ struct Parser {
             Fail(Errors::ExtraArgument, positional[0]);
         else if (command == JournalCommand::Import && sawJournalFilter)
             Fail(Errors::OptionNotHere, journalFilterOption);
+        else if (command == JournalCommand::Remove && !otherThanIds.isEmpty())
+            Fail(Errors::OptionNotHere, otherThanIds);
+        else if (command == JournalCommand::Remove && options.ids.empty())
+            Fail(Errors::MissingIds, QStringLiteral("journal remove"));
         else if (sawJson && command != JournalCommand::List)
             Fail(Errors::OptionNotHere, QStringLiteral("--json"));
         else if (sawOutputOption && command != JournalCommand::List && command != JournalCommand::Export)

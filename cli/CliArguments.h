@@ -19,12 +19,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 enum class CliCommand { Help, Version, Read, Convert, Materials, SetClock, Screenshot, Stats, Journal };
 
-// journal import FILE... | list | stats | export -o FILE | sample add NAME |
-// sample list | protocol NAME -o FILE.pdf
-enum class JournalCommand { Import, List, Stats, Export, SampleAdd, SampleList, Protocol };
+// journal import FILE... | list | stats | export -o FILE | remove --ids LIST |
+// sample add NAME | sample list | protocol NAME -o FILE.pdf
+enum class JournalCommand { Import, List, Stats, Export, Remove, SampleAdd, SampleList, Protocol };
 
 // What a file name's extension makes of a table written there.
 enum class TableFormat { Project, Workbook, Csv };
@@ -42,7 +43,7 @@ struct CliOptions {
     std::int8_t language = 0; // 0 Russian, 1 English
     // The journal: --journal URL (empty: TLM_JOURNAL, the window's setting
     // or the default), --no-journal for read; journal's own command, files
-    // and filters (--material, --from, --to, --min, --max).
+    // and filters (--material, --from, --to, --min, --max, --text, --ids).
     QString journal;
     bool noJournal = false;
     JournalCommand journalCommand = JournalCommand::List;
@@ -53,6 +54,8 @@ struct CliOptions {
     QDate to;
     std::optional<double> minValue;
     std::optional<double> maxValue;
+    std::optional<QString> text;
+    std::vector<qint64> ids; // the journal's own numbers, ranges spelt out
     // journal sample add: the sample's name and fields (--sample-id,
     // --operator, --received, --notes; its material is --material's name);
     // journal protocol: its number and laboratory (--number, --lab-name,

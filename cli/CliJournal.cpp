@@ -47,6 +47,7 @@ const TextPair NotOurCsv = {QStringLiteral("%1: не CSV архива этой �
                             QStringLiteral("%1: no archive CSV of this program")};
 const TextPair CannotRead = {QStringLiteral("%1: файл не читается (%2)"), QStringLiteral("%1: cannot read the file (%2)")};
 const TextPair FileAdded = {QStringLiteral("%1: %2"), QStringLiteral("%1: %2")};
+const TextPair Removed = {QStringLiteral("Удалено измерений: %1"), QStringLiteral("Measurements removed: %1")};
 } // namespace Texts
 
 std::unique_ptr<Journal> OpenJournal(const CliOptions& options)
@@ -168,7 +169,8 @@ QByteArray JsonOf(const std::vector<JournalEntry>& entries)
     QJsonArray array;
     for (const JournalEntry& entry : entries) {
         const Measurement& m = entry.Taken;
-        QJsonObject object{{QStringLiteral("number"), static_cast<qint64>(m.RecordNumber)},
+        QJsonObject object{{QStringLiteral("id"), entry.Id},
+                           {QStringLiteral("number"), static_cast<qint64>(m.RecordNumber)},
                            {QStringLiteral("material"), m.Material},
                            {QStringLiteral("material_ru"), m.MaterialRu},
                            {QStringLiteral("material_en"), m.MaterialEn},
@@ -238,6 +240,8 @@ JournalFilter JournalFilterOf(const CliOptions& options)
     filter.To = options.to;
     filter.Min = options.minValue;
     filter.Max = options.maxValue;
+    filter.Text = options.text;
+    filter.Ids = options.ids;
     return filter;
 }
 
@@ -267,6 +271,7 @@ int RunJournalCommand(const CliOptions& options)
         case JournalCommand::List: return List(*journal, options);
         case JournalCommand::Stats: Print(stdout, StatisticsText(journal->Statistics(JournalFilterOf(options)))); return ceOk;
         case JournalCommand::Export: return WriteTableFile(ArchiveTableOf(journal->List(JournalFilterOf(options))), options.output);
+        case JournalCommand::Remove: Message(Tr(Texts::Removed).arg(journal->Remove(options.ids))); return ceOk;
         case JournalCommand::SampleAdd:
         case JournalCommand::SampleList:
         case JournalCommand::Protocol: return RunSampleCommand(options, *journal);

@@ -1,6 +1,6 @@
 #pragma once
 // tlm-cli and the journal: what `read` adds to it, and `journal import`,
-// `list`, `stats`, `export`. Messages on standard error, results on standard
+// `list`, `stats`, `export`, `remove`. Messages on standard error, results on standard
 // output.
 
 #include "cli/CliArguments.h"
@@ -14,8 +14,9 @@
 // with the journal's message.
 int AddReadToJournal(const CliOptions& options, const Measurements& measurements);
 
-// The filters of the command line (--material, --from, --to, --min, --max).
+// The filters of the command line (--material, --from, --to, --min, --max,
+// --text, --ids).
 JournalFilter JournalFilterOf(const CliOptions& options);
 
-// journal import|list|stats|export.
+// journal import|list|stats|export|remove.
 int RunJournalCommand(const CliOptions& options);

@@ -32,6 +32,9 @@ constexpr qint64 kImportLock = 0x746c6d4a; // "tlmJ"
 
 constexpr int kAnalyzeAfterRows = 10000;
 
+// Two SQLite importers take turns: the second waits up to a minute.
+constexpr int kBusyWaitMs = 60000;
+
 // SQLite's result codes for a file that is no database or a damaged one.
 constexpr int kSqliteNotADatabase = 26;
 constexpr int kSqliteCorrupt = 11;
@@ -270,6 +273,18 @@ struct Journal::Connection {
         }
     }
 
+    // The write-ahead log holds all of the last import until the journal
+    // closes (the commit's own checkpoint only copies it into the file):
+    // emptied at once where no other connection is reading, never waited for.
+    // The import is in by then, so nothing here fails it.
+    void TruncateLog() const
+    {
+        QSqlQuery query(Database());
+        query.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+        query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyWaitMs));
+    }
+
     void Rollback() const
     {
         QSqlQuery query(Database());
@@ -350,9 +365,10 @@ struct Journal::Connection {
 
     // Version 3: notes of a measurement, in a table of their own (few
     // measurements have any, so a search or an order by them reads only
-    // those), and the indexes that keep every column's order fast deep down
-    // a million measurements (each index also ends in the measurement's
-    // number, the order's tie breaker).
+    // those), and the indexes that keep the window's orders fast deep down a
+    // million measurements (each ends in the measurement's number, the
+    // order's tie breaker). The range, which the window does not show, is
+    // ordered without one: an index costs SQLite 13 bytes a measurement.
     void AddNotesAndOrders() const
     {
         // SQLite's indexes end in the rowid, which the number is.
@@ -362,7 +378,6 @@ struct Journal::Connection {
                 .arg(Bytes()),
             QStringLiteral("CREATE INDEX measurements_number ON measurements (record_number%1)").arg(id),
             QStringLiteral("CREATE INDEX measurements_value ON measurements (value_key%1)").arg(id),
-            QStringLiteral("CREATE INDEX measurements_range ON measurements (range_low, range_high%1)").arg(id),
         };
         for (const QString& step : steps)
             Exec(step);
@@ -413,7 +428,7 @@ Journal::Journal(const JournalLocation& location) : location_(location), connect
             db.setConnectOptions(options + QStringLiteral(" application_name='tlm'"));
         } else {
             db.setDatabaseName(location.Path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000") +
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyWaitMs) +
                                  (c.readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
         }
         if (!db.open()) {
@@ -547,6 +562,8 @@ ImportCount Journal::Import(const Measurements& measurements, const JournalProve
                 c.Exec(QStringLiteral("ANALYZE measurements"));
             c.Exec(QStringLiteral("COMMIT"));
             prepared.count.Known += total - prepared.count.Added;
+            if (!c.postgres && prepared.count.Added > 0)
+                c.TruncateLog();
         } catch (...) {
             c.Rollback();
             throw;
@@ -642,10 +659,33 @@ QString Contains(const Journal::Connection& c, const QString& column)
     return c.postgres ? QStringLiteral("position(? IN %1) > 0").arg(column) : QStringLiteral("instr(%1, ?) > 0").arg(column);
 }
 
-// The materials whose names hold the text are looked up first (a few rows),
-// so the measurements are found by their material's index or among the few
-// that have notes, never by reading every one.
-void AddTextCondition(const Journal::Connection& c, const QByteArray& text, QStringList& parts, QVariantList& values)
+// Which measurements a text filter takes: those whose material's names or
+// notes hold it, or (a count's two halves, each through its own index) only
+// by the names, or only by the notes and not by the names.
+enum class TextPart { Either, Names, NotesOnly };
+
+// Measurements of the named materials beyond which a list is read in its
+// order and checked row by row rather than gathered through the material's
+// index and sorted.
+constexpr int kDenseText = 20000;
+
+bool ManyOf(const Journal::Connection& c, const QString& materials, const QVariantList& ids)
+{
+    QSqlQuery count = c.Prepare(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM measurements WHERE material_id IN (%1) LIMIT ?) x")
+                                    .arg(materials));
+    for (const QVariant& id : ids)
+        count.addBindValue(id);
+    count.addBindValue(kDenseText);
+    c.Run(count);
+    return count.next() && count.value(0).toLongLong() >= kDenseText;
+}
+
+// The materials whose names hold the text are looked up first (a few rows);
+// the measurements are then found through the material's index and among
+// the few that have notes, or, where the names take many, in the list's own
+// order (a unary + keeps SQLite from the indexes there).
+void AddTextCondition(const Journal::Connection& c, const QByteArray& text, TextPart part, QStringList& parts,
+                      QVariantList& values)
 {
     QSqlQuery find = c.Prepare(QStringLiteral("SELECT id FROM materials WHERE %1 OR %2")
                                    .arg(Contains(c, QStringLiteral("name_ru")), Contains(c, QStringLiteral("name_en"))));
@@ -658,18 +698,36 @@ void AddTextCondition(const Journal::Connection& c, const QByteArray& text, QStr
         marks << QStringLiteral("?");
         materials << find.value(0).toLongLong();
     }
+    find.finish();
     const QString inNotes = QStringLiteral("m.id IN (SELECT measurement_id FROM measurement_notes WHERE %1)")
                                 .arg(Contains(c, QStringLiteral("notes")));
+    const QString named = marks.join(QLatin1Char(','));
+    if (part == TextPart::Names) {
+        parts << (marks.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("m.material_id IN (%1)").arg(named));
+        values << materials;
+        return;
+    }
+    if (part == TextPart::NotesOnly) {
+        if (!marks.isEmpty()) {
+            parts << QStringLiteral("m.material_id NOT IN (%1)").arg(named);
+            values << materials;
+        }
+        parts << inNotes;
+        values << text;
+        return;
+    }
     if (marks.isEmpty()) {
         parts << inNotes;
     } else {
-        parts << QStringLiteral("(m.material_id IN (%1) OR %2)").arg(marks.join(QLatin1Char(',')), inNotes);
+        const bool dense = !c.postgres && ManyOf(c, named, materials);
+        const QString plus = dense ? QStringLiteral("+") : QString();
+        parts << QStringLiteral("(%1m.material_id IN (%2) OR %1%3)").arg(plus, named, inNotes);
         values << materials;
     }
     values << text;
 }
 
-Condition ConditionOf(const Journal::Connection& c, const JournalFilter& filter)
+Condition ConditionOf(const Journal::Connection& c, const JournalFilter& filter, TextPart textPart = TextPart::Either)
 {
     Condition condition;
     QStringList parts;
@@ -699,7 +757,7 @@ Condition ConditionOf(const Journal::Connection& c, const JournalFilter& filter)
         parts << QStringLiteral("m.id IN (SELECT measurement_id FROM sample_members WHERE sample_id = ?)");
     }
     if (filter.Text && !filter.Text->isEmpty())
-        AddTextCondition(c, filter.Text->toUtf8(), parts, condition.values);
+        AddTextCondition(c, filter.Text->toUtf8(), textPart, parts, condition.values);
     if (!filter.Ids.empty()) {
         QStringList ids;
         for (const qint64 id : filter.Ids)
@@ -1067,15 +1125,22 @@ long long Journal::Count() const
 long long Journal::Count(const JournalFilter& filter) const
 {
     try {
-        const Condition condition = ConditionOf(Open(), filter);
-        if (condition.none)
-            return 0;
-        // Without the notes' join: the filter's text reads them on its own.
-        QSqlQuery query = Open().Prepare(QStringLiteral("SELECT count(*) FROM measurements m") + condition.sql);
-        for (const QVariant& value : condition.values)
-            query.addBindValue(value);
-        Open().Run(query);
-        return query.next() ? query.value(0).toLongLong() : 0;
+        // A text's measurements in two halves, each counted through an index.
+        const bool text = filter.Text && !filter.Text->isEmpty();
+        long long count = 0;
+        for (const TextPart part : {text ? TextPart::Names : TextPart::Either, TextPart::NotesOnly}) {
+            const Condition condition = ConditionOf(Open(), filter, part);
+            if (condition.none)
+                return 0;
+            QSqlQuery query = Open().Prepare(QStringLiteral("SELECT count(*) FROM measurements m") + condition.sql);
+            for (const QVariant& value : condition.values)
+                query.addBindValue(value);
+            Open().Run(query);
+            count += query.next() ? query.value(0).toLongLong() : 0;
+            if (!text)
+                break;
+        }
+        return count;
     } catch (const DatabaseFailure& failure) {
         throw JournalError(Tr(JournalTexts::QueryFailed).arg(location_.Describe(), failure.cause));
     }

@@ -3,7 +3,10 @@
 //   import of 131 070 new measurements: SQLite ≤ 1 s, PostgreSQL ≤ 3 s;
 //   the same import again, all known: ≤ 1 s;
 //   a list filtered by material and days from 1 000 000 measurements, first
-//   100 rows: ≤ 50 ms; SQLite's file ≤ 120 bytes per measurement.
+//   100 rows: ≤ 50 ms; SQLite's file ≤ 120 bytes per measurement;
+//   the journal window's pages of 256 rows in each order, the first and one
+//   after row 900 000 (as fast as the first), and a text filter's (within
+//   the window's 100 ms for a filter change).
 
 #include "journal/Journal.h"
 #include "tests/journal/JournalSamples.h"
@@ -116,12 +119,98 @@ void BM_FilteredListFirst100(benchmark::State& state)
         benchmark::DoNotOptimize(entries.data());
     }
     if (!Postgres(state)) {
-        const qint64 bytes = QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size();
-        state.counters["bytes_per_measurement"] = static_cast<double>(bytes) / journal.Count();
+        const qint64 file = QFileInfo(path).size();
+        const qint64 log = QFileInfo(path + QStringLiteral("-wal")).size();
+        state.counters["bytes_per_measurement"] = static_cast<double>(file + log) / journal.Count();
+        state.counters["of_them_log"] = static_cast<double>(log) / journal.Count();
     }
     state.SetLabel(Postgres(state) ? "postgresql" : "sqlite");
 }
 BENCHMARK(BM_FilteredListFirst100)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A thousand of the million measurements with notes, one in a thousand.
+void AddNotes(Journal& journal)
+{
+    static bool added[2] = {false, false};
+    bool& done = added[journal.Location().Kind == JournalKind::Postgres ? 1 : 0];
+    if (done)
+        return;
+    done = true;
+    JournalFilter every;
+    for (qint64 id = 1; id <= kMillion; id += 1000)
+        every.Ids.push_back(id);
+    int i = 0;
+    for (const JournalEntry& entry : journal.List(every))
+        journal.SetNotes(entry.Id, QStringLiteral("образец %1: скол на углу").arg(i++));
+}
+
+const JournalColumn kOrders[] = {JournalColumn::Moment, JournalColumn::Number, JournalColumn::Material, JournalColumn::Value,
+                                 JournalColumn::Notes};
+const char* const kOrderNames[] = {"moment", "number", "material", "value", "notes"};
+
+// A page of the window in an order: the first (range 2 = 0) or the one after
+// row 900 000 (1), descending where range 3 is 1.
+void BM_Page(benchmark::State& state)
+{
+    QString path;
+    Journal& journal = MillionJournal(Postgres(state), path);
+    AddNotes(journal);
+    JournalFilter page;
+    page.Order = {kOrders[state.range(1)], state.range(3) == 1};
+    page.Limit = 256;
+    if (state.range(2) == 1) {
+        JournalFilter row = page;
+        row.Limit = 1;
+        row.Offset = 900000 - 1;
+        const auto anchor = journal.List(row);
+        if (anchor.size() != 1) {
+            state.SkipWithError("no row 900 000");
+            return;
+        }
+        page.After = std::make_shared<const JournalEntry>(anchor.front());
+    }
+    for (auto _ : state) {
+        const auto entries = journal.List(page);
+        if (entries.size() != 256)
+            state.SkipWithError("not 256 rows");
+        benchmark::DoNotOptimize(entries.data());
+    }
+    state.SetLabel(QStringLiteral("%1 %2%3%4")
+                       .arg(QLatin1String(Postgres(state) ? "postgresql" : "sqlite"), QLatin1String(kOrderNames[state.range(1)]),
+                            QLatin1String(state.range(2) == 1 ? " after row 900000" : " first"),
+                            QLatin1String(state.range(3) == 1 ? " descending" : ""))
+                       .toStdString());
+}
+BENCHMARK(BM_Page)
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4}, {0, 1}, {0}})
+    ->Args({0, 3, 0, 1})
+    ->Args({0, 4, 0, 1})
+    ->Args({1, 3, 0, 1})
+    ->Args({1, 4, 0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A text filter's first page and its count: a part of a material's name
+// (one measurement in 13), of notes only (one in a thousand), of nothing.
+void BM_TextFilter(benchmark::State& state)
+{
+    QString path;
+    Journal& journal = MillionJournal(Postgres(state), path);
+    AddNotes(journal);
+    const QString texts[] = {QStringLiteral("terial 7"), QStringLiteral("скол"), QStringLiteral("нет такого")};
+    JournalFilter filter;
+    filter.Text = texts[state.range(1)];
+    filter.Limit = 256;
+    long long count = 0;
+    for (auto _ : state) {
+        const auto entries = journal.List(filter);
+        count = journal.Count(filter);
+        benchmark::DoNotOptimize(entries.data());
+    }
+    state.counters["found"] = static_cast<double>(count);
+    state.SetLabel(Postgres(state) ? "postgresql" : "sqlite");
+}
+BENCHMARK(BM_TextFilter)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

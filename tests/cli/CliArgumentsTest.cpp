@@ -149,8 +149,23 @@ TEST(ForceOption, IsTakenByTheCommandsThatWriteAFile)
 
 INSTANTIATE_TEST_SUITE_P(
     JournalLines, RefusedLines,
-    ::testing::Values(RefusedCase{"journal", "команда журнала \"\": допускаются import, list, stats, export, sample и protocol"},
-                      RefusedCase{"journal frob --lang en", "journal command \"frob\": import, list, stats, export, sample or protocol"},
+    ::testing::Values(RefusedCase{"journal", "команда журнала \"\": допускаются import, list, stats, export, remove, sample и protocol"},
+                      RefusedCase{"journal frob --lang en", "journal command \"frob\": import, list, stats, export, remove, sample or protocol"},
+                      RefusedCase{"journal remove", "команде \"journal remove\" нужен --ids НОМЕРА"},
+                      RefusedCase{"journal remove --material x --ids 1", "параметр \"--material\" не относится к этой команде"},
+                      RefusedCase{"journal remove --ids 1 --text x --lang en", "the option \"--text\" does not go with this command"},
+                      RefusedCase{"journal list --ids 9-7 --lang en",
+                                  "ids \"9-7\": the journal's numbers and ranges separated by commas (1,2,7-9), a million at most"},
+                      RefusedCase{"journal list --ids 1-99999999999 --lang en",
+                                  "ids \"1-99999999999\": the journal's numbers and ranges separated by commas (1,2,7-9), a million at most"},
+                      RefusedCase{"journal list --ids 1,,2 --lang en",
+                                  "ids \"1,,2\": the journal's numbers and ranges separated by commas (1,2,7-9), a million at most"},
+                      RefusedCase{"journal list --ids 1-2-3 --lang en",
+                                  "ids \"1-2-3\": the journal's numbers and ranges separated by commas (1,2,7-9), a million at most"},
+                      RefusedCase{"journal list --ids 0",
+                                  "номера \"0\": нужны номера журнала и диапазоны через запятую (1,2,7-9), не больше миллиона"},
+                      RefusedCase{"journal import a.tl --ids 1", "параметр \"--ids\" не относится к этой команде"},
+                      RefusedCase{"read --text x", "параметр \"--text\" не относится к этой команде"},
                       RefusedCase{"journal import", "команде \"journal import\" не указан файл"},
                       RefusedCase{"journal import a.tl --material x", "параметр \"--material\" не относится к этой команде"},
                       RefusedCase{"journal list extra", "лишний аргумент \"extra\""},
@@ -229,6 +244,18 @@ TEST(JournalLines, AskForTheJournalItsCommandAndFilters)
     EXPECT_EQ(import.options->journalCommand, JournalCommand::Import);
     EXPECT_EQ(import.options->inputs, (QStringList{QStringLiteral("a.tl"), QStringLiteral("b.tl")}));
 
+    const ParsedCommandLine chosen = ParseCommandLine(Words("journal list --ids 5,1-3,9 --text 50%_x"));
+    ASSERT_TRUE(chosen.options.has_value()) << chosen.error.Message().toStdString();
+    EXPECT_EQ(chosen.options->ids, (std::vector<qint64>{5, 1, 2, 3, 9}));
+    EXPECT_EQ(chosen.options->text, QStringLiteral("50%_x"));
+    const ParsedCommandLine removal = ParseCommandLine(Words("journal remove --ids=7-9"));
+    ASSERT_TRUE(removal.options.has_value()) << removal.error.Message().toStdString();
+    EXPECT_EQ(removal.options->journalCommand, JournalCommand::Remove);
+    EXPECT_EQ(removal.options->ids, (std::vector<qint64>{7, 8, 9}));
+    const ParsedCommandLine members = ParseCommandLine(Words("journal sample add S --ids 4"));
+    ASSERT_TRUE(members.options.has_value()) << members.error.Message().toStdString();
+    EXPECT_EQ(members.options->ids, std::vector<qint64>{4});
+
     const ParsedCommandLine read = ParseCommandLine(Words("read --no-journal -o a.tl"));
     ASSERT_TRUE(read.options.has_value());
     EXPECT_TRUE(read.options->noJournal);
@@ -241,8 +268,8 @@ TEST(Usage, NamesTheJournalInBothLanguages)
 {
     for (std::int8_t language : {0, 1}) {
         const QString usage = UsageText(language);
-        for (const char* word : {"journal import", "list", "export", "--journal", "--no-journal", "--material", "--from",
-                                 "--to", "--min", "--max", "TLM_JOURNAL"})
+        for (const char* word : {"journal import", "list", "export", "journal remove", "--journal", "--no-journal", "--material",
+                                 "--from", "--to", "--min", "--max", "--text", "--ids", "TLM_JOURNAL"})
             EXPECT_TRUE(usage.contains(QLatin1String(word))) << word;
         EXPECT_TRUE(usage.contains(QRegularExpression(QStringLiteral("\\s8 \\S"))));
     }

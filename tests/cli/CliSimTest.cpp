@@ -26,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -253,6 +255,59 @@ TEST_P(CliUnderSim, ReadsAreAddedToTheJournalOnce)
     for (const char* key : {"number", "material", "range", "value", "moment", "source"})
         EXPECT_TRUE(one.contains(QLatin1String(key))) << key;
     EXPECT_TRUE(QDateTime::fromString(one.value(QStringLiteral("moment")).toString(), Qt::ISODate).isValid());
+}
+
+// The journal's numbers that list --json gives choose measurements for every
+// command that takes filters, and remove them; a part of a name finds them.
+TEST_P(CliUnderSim, JournalNumbersChooseAndRemoveMeasurements)
+{
+    const QString scenario = ScenarioPath(folder, GetParam());
+    const QStringList at{QStringLiteral("--journal"), folder.filePath(QStringLiteral("ids.sqlite"))};
+    ASSERT_EQ(RunCli(scenario, at + QStringList{QStringLiteral("read")}).exitCode, ceOk);
+    const QStringList journal = at + QStringList{QStringLiteral("journal")};
+    auto listed = [&](const QStringList& filters) {
+        const CliRun run = RunCli({}, journal + QStringList{QStringLiteral("list"), QStringLiteral("--json")} + filters);
+        EXPECT_EQ(run.exitCode, ceOk) << run.err.toStdString();
+        return QJsonDocument::fromJson(run.out).array();
+    };
+    const QJsonArray all = listed({});
+    ASSERT_GE(all.size(), 4);
+    std::vector<qint64> ids;
+    for (const QJsonValue& entry : all)
+        ids.push_back(entry.toObject().value(QStringLiteral("id")).toInteger(-1));
+    ASSERT_GT(ids[0], 0);
+    const std::vector<qint64> sorted = [&] {
+        std::vector<qint64> copy = ids;
+        std::sort(copy.begin(), copy.end());
+        return copy;
+    }();
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "each its own number";
+    // Two single numbers and a range of two.
+    const QString chosen = QStringLiteral("%1,%2,%3-%4").arg(ids[0]).arg(ids[3]).arg(sorted[1]).arg(sorted[2]);
+    const QStringList byIds{QStringLiteral("--ids"), chosen};
+    std::set<qint64> expected{ids[0], ids[3], sorted[1], sorted[2]};
+    std::set<qint64> got;
+    for (const QJsonValue& entry : listed(byIds))
+        got.insert(entry.toObject().value(QStringLiteral("id")).toInteger());
+    EXPECT_EQ(got, expected);
+    const CliRun stats = RunCli({}, journal + QStringList{QStringLiteral("stats")} + byIds);
+    EXPECT_EQ(stats.exitCode, ceOk) << stats.err.toStdString();
+    const CliRun sample = RunCli({}, journal + QStringList{QStringLiteral("sample"), QStringLiteral("add"), QStringLiteral("S")} + byIds);
+    EXPECT_EQ(sample.err, QStringLiteral("Образец \"S\": измерений %1\n").arg(expected.size()));
+
+    // A part of the first material's name, in the middle of it.
+    const QString material = all.at(0).toObject().value(QStringLiteral("material")).toString();
+    qsizetype withIt = 0;
+    for (const QJsonValue& entry : all)
+        withIt += entry.toObject().value(QStringLiteral("material")).toString().contains(material.mid(1));
+    EXPECT_EQ(listed({QStringLiteral("--text"), material.mid(1)}).size(), withIt);
+
+    const CliRun removed = RunCli({}, journal + QStringList{QStringLiteral("remove"), QStringLiteral("--ids"),
+                                                          QStringLiteral("%1,%2").arg(ids[0]).arg(ids.back() + 1000)});
+    EXPECT_EQ(removed.exitCode, ceOk) << removed.err.toStdString();
+    EXPECT_EQ(removed.err, QStringLiteral("Удалено измерений: 1\n")) << "an unknown number removes nothing";
+    EXPECT_EQ(listed({}).size(), all.size() - 1);
+    EXPECT_EQ(listed(byIds).size(), 3);
 }
 
 // A sample made from a filter and its protocol, in both languages, read back

@@ -643,6 +643,42 @@ TEST_P(JournalTest, NotesAreKeptAndFoundVerbatimWithTheNames)
     EXPECT_EQ(RawSql(location_, {QStringLiteral("SELECT count(*) FROM measurement_notes")}).toInt(), 4);
 }
 
+// A text whose materials hold many measurements is read in the list's own
+// order, not through the materials' index: the same rows either way; and a
+// count is the names' and the notes' halves, each measurement once.
+TEST_P(JournalTest, ATextOfManyMeasurementsFindsTheSameRowsInEveryOrder)
+{
+    journal_->Import(SampleArchive(0, 25000, 3), {}); // every name holds "terial"
+    journal_->Import({SampleMeasurement(1, QDateTime(QDate(2020, 1, 1), QTime(0, 0)), 0.3, QStringLiteral("Кирпич"),
+                                        QStringLiteral("Brick"))},
+                     {});
+    const qint64 brick = journal_->List(Limited(1)).front().Id;
+    journal_->SetNotes(brick, QStringLiteral("Brick, cracked"));
+    for (const JournalColumn column : {JournalColumn::Moment, JournalColumn::Value, JournalColumn::Material}) {
+        for (const bool descending : {false, true}) {
+            JournalFilter everything = Limited(301);
+            everything.Order = {column, descending};
+            std::vector<qint64> expected = IdsOf(journal_->List(everything));
+            expected.erase(std::remove(expected.begin(), expected.end(), brick), expected.end());
+            expected.resize(300);
+            JournalFilter text = everything;
+            text.Limit = 300;
+            text.Text = QStringLiteral("terial");
+            EXPECT_EQ(IdsOf(journal_->List(text)), expected) << static_cast<int>(column) << descending;
+        }
+    }
+    struct Case {
+        const char* text;
+        long long expected;
+    };
+    for (const Case& c : {Case{"terial", 25000}, Case{"cracked", 1}, Case{"Brick", 1}, Case{"a", 25001}}) {
+        JournalFilter text;
+        text.Text = QString::fromUtf8(c.text);
+        EXPECT_EQ(journal_->Count(text), c.expected) << c.text;
+        EXPECT_EQ(static_cast<long long>(journal_->List(text).size()), c.expected) << c.text;
+    }
+}
+
 TEST_P(JournalTest, OnlyTheGivenIds)
 {
     journal_->Import(SampleArchive(0, 30, 3), {});
