@@ -240,6 +240,9 @@ void TJournalWindow::CreateActions()
     UndoAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     RemoveButton = new QPushButton(Tr(RemoveText), this);
     UndoButton = new QPushButton(Tr(UndoText), this);
+    // Enter in a filter or in the table is no click on any of them.
+    for (QPushButton* button : {SampleButton, RemoveButton, UndoButton})
+        button->setAutoDefault(false);
     connect(RemoveButton, &QPushButton::clicked, RemoveAction, &QAction::trigger);
     connect(UndoButton, &QPushButton::clicked, UndoAction, &QAction::trigger);
     addAction(UndoAction);
@@ -518,7 +521,11 @@ void TJournalWindow::RemoveClick()
     const std::vector<qint64> ids = SelectedIds();
     if (ids.empty())
         return;
-    if (AskQuestion(Tr(RemoveQuestion).arg(ids.size()), Tr(Title), {Tr(RemoveText), Tr(CancelText)}) != 0)
+    const int answer = AskQuestion(Tr(RemoveQuestion).arg(ids.size()), Tr(Title), {Tr(RemoveText), Tr(CancelText)});
+    // The question has no owner: the keys (Ctrl+Z) come back here, not to wherever it left them.
+    activateWindow();
+    Table->setFocus();
+    if (answer != 0)
         return;
     try {
         model_->RemoveEntries(ids);

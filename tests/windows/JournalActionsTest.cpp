@@ -353,6 +353,19 @@ TEST_F(JournalActions, TheChartOfTheSelectionAndAClickOnItHarmsNothing)
     delete chart;
 }
 
+// Enter finishes a filter's edit; it clicks no button of the window (a
+// sample's name would be asked, rows removed).
+TEST_F(JournalActions, EnterInAFilterClicksNoButton)
+{
+    Select({1});
+    window->MaterialEdit->setFocus();
+    window->MaterialEdit->setText(QStringLiteral("Material 1"));
+    QTest::keyClick(window->MaterialEdit, Qt::Key_Return);
+    EXPECT_EQ(window->Model().Filter().Material, QStringLiteral("Material 1"));
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        EXPECT_FALSE(button->isDefault() || button->autoDefault()) << button->text().toStdString();
+}
+
 TEST_F(JournalActions, NothingFoundIsSaidAndNothingOpens)
 {
     window->MaterialEdit->setText(QStringLiteral("Нет такого"));
