@@ -191,13 +191,15 @@ BENCHMARK(BM_Page)
     ->UseRealTime();
 
 // A text filter's first page and its count: a part of a material's name
-// (one measurement in 13), of notes only (one in a thousand), of nothing.
+// (one measurement in 13), of notes only (one in a thousand), of nothing,
+// of every name.
 void BM_TextFilter(benchmark::State& state)
 {
     QString path;
     Journal& journal = MillionJournal(Postgres(state), path);
     AddNotes(journal);
-    const QString texts[] = {QStringLiteral("terial 7"), QStringLiteral("скол"), QStringLiteral("нет такого")};
+    const QString texts[] = {QStringLiteral("terial 7"), QStringLiteral("скол"), QStringLiteral("нет такого"),
+                             QStringLiteral("terial")};
     JournalFilter filter;
     filter.Text = texts[state.range(1)];
     filter.Limit = 256;
@@ -210,7 +212,7 @@ void BM_TextFilter(benchmark::State& state)
     state.counters["found"] = static_cast<double>(count);
     state.SetLabel(Postgres(state) ? "postgresql" : "sqlite");
 }
-BENCHMARK(BM_TextFilter)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextFilter)->ArgsProduct({{0, 1}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
