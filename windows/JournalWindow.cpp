@@ -348,9 +348,12 @@ void TJournalWindow::ApplyFilter()
     ShowCounts();
 }
 
-void TJournalWindow::ShowCounts()
+// The journal's whole count changes only with a removal or its undoing here.
+void TJournalWindow::ShowCounts(bool journalChanged)
 {
-    CountLabel->setText(Tr(Count).arg(model_->FilteredCount()).arg(journal_->Count()));
+    if (journalChanged || total_ < 0)
+        total_ = journal_->Count();
+    CountLabel->setText(Tr(Count).arg(model_->FilteredCount()).arg(total_));
 }
 
 int TJournalWindow::SelectedRowCount() const
@@ -532,7 +535,7 @@ void TJournalWindow::RemoveClick()
     } catch (const JournalError& error) {
         MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
     }
-    ShowCounts();
+    ShowCounts(true);
     ShowSelection();
     ShowUndo();
 }
@@ -546,7 +549,7 @@ void TJournalWindow::UndoClick()
     } catch (const JournalError& error) {
         MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
     }
-    ShowCounts();
+    ShowCounts(true);
     ShowUndo();
 }
 

@@ -118,7 +118,7 @@ private:
     QDateEdit* NewDateEdit();
     QAction* AddAction(const QString& text, void (TJournalWindow::*handler)());
     void FillSamples();
-    void ShowCounts();
+    void ShowCounts(bool journalChanged = false);
     void ShowSelection();
     bool RefuseEmpty(const std::vector<JournalEntry>& entries) const;
     QString ChosenSampleName() const;
@@ -129,4 +129,5 @@ private:
     std::unique_ptr<Journal> journal_;
     JournalModel* model_;
     QTimer* filterPause_;
+    long long total_ = -1;
 };
