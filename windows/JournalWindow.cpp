@@ -484,9 +484,12 @@ void TJournalWindow::ProtocolClick()
             MessageBox(Tr(NoSamples), Tr(Title), MessageIcon::Information);
             return;
         }
+        // Names shown short may meet: each is told apart by its place.
         QStringList shown;
-        for (int item = 1; item < SampleBox->count(); ++item)
-            shown << SampleBox->itemText(item);
+        for (int item = 1; item < SampleBox->count(); ++item) {
+            const QString text = SampleBox->itemText(item);
+            shown << (shown.contains(text) ? text + QStringLiteral(" [%1]").arg(item) : text);
+        }
         bool chosen = false;
         const QString item = QInputDialog::getItem(this, Tr(ProtocolText), Tr(ChooseSample), shown, 0, false, &chosen);
         if (!chosen)

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QPushButton>
 #include <QFile>
 #include <QGuiApplication>
@@ -448,6 +449,36 @@ TEST_F(JournalActions, APrintPreviewOfTheChosenRows)
     });
     window->PrintClick();
     EXPECT_NE(shown, nullptr) << "the report's preview";
+}
+
+// With no sample chosen in the filter the protocol asks which; two long
+// names that look alike where they are shown are still two choices.
+TEST_F(JournalActions, AProtocolOfASampleAskedForAmongNamesAlikeWhereShown)
+{
+    const QString prefix(80, QLatin1Char('A'));
+    Select({0});
+    window->SampleOfSelection(prefix + QStringLiteral("-first"));
+    window->Table->clearSelection();
+    Select({5});
+    window->SampleOfSelection(prefix + QStringLiteral("-second"));
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* ask = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!ask)
+            return;
+        offered = ask->comboBoxItems();
+        ask->setTextValue(offered.value(1));
+        ask->accept();
+    });
+    {
+        ScriptedDialogs dialogs(Path("asked.pdf"), 2);
+        window->ProtocolClick();
+    }
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_NE(offered[0], offered[1]);
+    const QString text = PdfText(Path("asked.pdf"));
+    EXPECT_TRUE(text.contains(QString::number(archive[5].Value, 'f', 4))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QString::number(archive[0].Value, 'f', 4)));
 }
 
 struct ProtocolCase {
