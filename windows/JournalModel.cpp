@@ -43,28 +43,42 @@ JournalModel::JournalModel(Journal& journal, QObject* parent) : QAbstractTableMo
 
 void JournalModel::SetFilter(const JournalFilter& filter)
 {
-    const JournalOrder order = filter_.Order;
+    const JournalFilter before = filter_;
     filter_ = filter;
-    filter_.Order = order;
+    filter_.Order = before.Order;
     filter_.Limit = -1;
     filter_.Offset = 0;
     filter_.After.reset();
+    try {
+        Reload(kPageRows);
+    } catch (...) {
+        filter_ = before;
+        throw;
+    }
     count_.reset();
-    Reload(kPageRows);
 }
 
 void JournalModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= ColumnCount)
         return;
+    const JournalOrder before = filter_.Order;
     filter_.Order = {OrderColumnOf(column), order == Qt::DescendingOrder};
-    Reload(kPageRows);
+    try {
+        Reload(kPageRows);
+    } catch (const JournalError& error) {
+        filter_.Order = before;
+        emit Failed(error.Message());
+    }
 }
 
+// The rows are read before the view hears of a reset, so a journal that
+// fails leaves them as they were.
 void JournalModel::Reload(int rows)
 {
+    std::vector<JournalEntry> fresh = Page(nullptr, rows);
     beginResetModel();
-    rows_ = Page(nullptr, rows);
+    rows_ = std::move(fresh);
     complete_ = rows_.size() < static_cast<size_t>(std::max(rows, kPageRows));
     endResetModel();
 }
@@ -184,7 +198,12 @@ bool JournalModel::setData(const QModelIndex& index, const QVariant& value, int 
         return false;
     JournalEntry& entry = rows_[static_cast<size_t>(index.row())];
     const QString notes = value.toString();
-    journal_.SetNotes(entry.Id, notes);
+    try {
+        journal_.SetNotes(entry.Id, notes);
+    } catch (const JournalError& error) {
+        emit Failed(error.Message());
+        return false;
+    }
     entry.Notes = notes;
     // A text filter may find the measurement now, or no longer.
     count_.reset();
@@ -201,7 +220,15 @@ void JournalModel::fetchMore(const QModelIndex& parent)
 {
     if (parent.isValid() || complete_)
         return;
-    std::vector<JournalEntry> more = Page(rows_.empty() ? nullptr : &rows_.back(), kPageRows);
+    std::vector<JournalEntry> more;
+    try {
+        more = Page(rows_.empty() ? nullptr : &rows_.back(), kPageRows);
+    } catch (const JournalError& error) {
+        // Not asked again at every scroll: a new filter or order starts over.
+        complete_ = true;
+        emit Failed(error.Message());
+        return;
+    }
     complete_ = more.size() < static_cast<size_t>(kPageRows);
     if (more.empty())
         return;

@@ -24,7 +24,8 @@ public:
     explicit JournalModel(Journal& journal, QObject* parent = nullptr);
 
     // Starts over with another filter (its Limit, Offset, After and Order are
-    // the model's: the order set by sort stays).
+    // the model's: the order set by sort stays). A journal that fails throws
+    // JournalError here and in the removals, the rows left as they were.
     void SetFilter(const JournalFilter& filter);
     const JournalFilter& Filter() const { return filter_; }
     const JournalEntry& Entry(int row) const { return rows_[static_cast<size_t>(row)]; }
@@ -49,6 +50,12 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+signals:
+    // What the view asked for (more rows, an order, notes) failed in the
+    // journal (a server gone, no rights): its message, for the window to
+    // show; the rows stay as they were.
+    void Failed(const QString& message);
 
 private:
     // kPageRows at least, as many as asked, after the row before them.

@@ -8,8 +8,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -125,6 +127,30 @@ TEST(JournalModel, NotesAreTheLastColumnEditedIntoTheJournal)
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].Id, model.Entry(3).Id);
     EXPECT_EQ(entries[0].Notes, text);
+}
+
+// A journal nobody may write: the notes are not offered for editing, and a
+// change asked for all the same is refused with the journal's message, not
+// thrown through the view.
+TEST(JournalModel, NotesOfAJournalThatCannotBeChangedAreRefusedWithItsMessage)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("journal.sqlite"));
+    JournalIn(folder, 5).reset();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    JournalLocation location;
+    QString error;
+    ASSERT_TRUE(ParseJournalLocation(path, location, error));
+    Journal journal(location);
+    ASSERT_TRUE(journal.ReadOnly());
+    JournalModel model(journal);
+    const QModelIndex notes = model.index(0, JournalModel::NotesColumn);
+    EXPECT_FALSE(model.flags(notes) & Qt::ItemIsEditable);
+    QSignalSpy failed(&model, &JournalModel::Failed);
+    EXPECT_FALSE(model.setData(notes, QStringLiteral("x")));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed.front().front().toString().contains(QStringLiteral("journal.sqlite")));
+    EXPECT_TRUE(model.data(notes, Qt::EditRole).toString().isEmpty());
 }
 
 TEST(JournalModel, RemovedRowsLeaveAndComeBackInTheirPlaces)
