@@ -139,6 +139,7 @@ TJournalWindow::TJournalWindow(std::unique_ptr<Journal> journal, QWidget* parent
     connect(SampleButton, &QPushButton::clicked, this, &TJournalWindow::SampleClick);
     connect(Table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TJournalWindow::ShowSelection);
     connect(model_, &QAbstractItemModel::modelReset, this, &TJournalWindow::ShowSelection);
+    connect(model_, &JournalModel::Failed, this, &TJournalWindow::ShowFailure);
     ShowCounts();
     ShowSelection();
     Table->resizeColumnsToContents();
@@ -344,16 +345,25 @@ void TJournalWindow::ApplyFilter()
     if (filter.Material == now.Material && filter.Min == now.Min && filter.Max == now.Max && filter.From == now.From &&
         filter.To == now.To && filter.Sample == now.Sample && filter.Text == now.Text)
         return;
-    model_->SetFilter(filter);
-    ShowCounts();
+    try {
+        model_->SetFilter(filter);
+        ShowCounts();
+    } catch (const JournalError& error) {
+        ShowFailure(error.Message());
+    }
 }
 
 // The journal's whole count changes only with a removal or its undoing here.
 void TJournalWindow::ShowCounts(bool journalChanged)
 {
-    if (journalChanged || total_ < 0)
-        total_ = journal_->Count();
-    CountLabel->setText(Tr(Count).arg(model_->FilteredCount()).arg(total_));
+    try {
+        if (journalChanged || total_ < 0)
+            total_ = journal_->Count();
+        CountLabel->setText(Tr(Count).arg(model_->FilteredCount()).arg(total_));
+    } catch (const JournalError& error) {
+        CountLabel->clear();
+        ShowFailure(error.Message());
+    }
 }
 
 int TJournalWindow::SelectedRowCount() const
@@ -407,67 +417,77 @@ GridData TJournalWindow::ChosenTable() const
     return ArchiveTableOf(ChosenEntries());
 }
 
-bool TJournalWindow::RefuseEmpty(const std::vector<JournalEntry>& entries) const
+bool TJournalWindow::Take(std::vector<JournalEntry>& entries) const
 {
-    if (!entries.empty())
+    try {
+        entries = ChosenEntries();
+    } catch (const JournalError& error) {
+        ShowFailure(error.Message());
         return false;
+    }
+    if (!entries.empty())
+        return true;
     MessageBox(Tr(NothingFound), Tr(Title), MessageIcon::Information);
-    return true;
+    return false;
 }
 
+void TJournalWindow::ShowFailure(const QString& message) const
+{
+    MessageBox(message, Tr(MainTexts.Error), MessageIcon::Error);
+}
 void TJournalWindow::StatisticsClick()
 {
-    const std::vector<JournalEntry> entries = ChosenEntries();
-    if (!RefuseEmpty(entries))
+    std::vector<JournalEntry> entries;
+    if (Take(entries))
         ShowStatisticsOf(ArchiveTableOf(entries), this);
 }
 
 void TJournalWindow::ChartClick()
 {
-    const std::vector<JournalEntry> entries = ChosenEntries();
-    if (!RefuseEmpty(entries))
+    std::vector<JournalEntry> entries;
+    if (Take(entries))
         ShowChartOf(ArchiveTableOf(entries), this);
 }
 
 void TJournalWindow::CopyClick()
 {
-    const std::vector<JournalEntry> entries = ChosenEntries();
-    if (!RefuseEmpty(entries))
+    std::vector<JournalEntry> entries;
+    if (Take(entries))
         ACopyTableExecute(ArchiveTableOf(entries));
 }
 
 void TJournalWindow::ExportXlsxClick()
 {
-    const std::vector<JournalEntry> entries = ChosenEntries();
-    if (!RefuseEmpty(entries))
+    std::vector<JournalEntry> entries;
+    if (Take(entries))
         SaveArchiveToExcel(*XlsxDialog, ArchiveTableOf(entries));
 }
 
 void TJournalWindow::ExportCsvClick()
 {
-    const std::vector<JournalEntry> entries = ChosenEntries();
-    if (!RefuseEmpty(entries))
+    std::vector<JournalEntry> entries;
+    if (Take(entries))
         SaveArchiveToCsv(*CsvDialog, ArchiveTableOf(entries));
 }
 
 void TJournalWindow::ExportProjectClick()
 {
-    const std::vector<JournalEntry> entries = ChosenEntries();
-    if (!RefuseEmpty(entries))
+    std::vector<JournalEntry> entries;
+    if (Take(entries))
         SaveTableAsProject(*ProjectDialog, ArchiveTableOf(entries));
 }
 
 void TJournalWindow::PrintClick()
 {
-    const std::vector<JournalEntry> entries = ChosenEntries();
-    if (!RefuseEmpty(entries))
+    std::vector<JournalEntry> entries;
+    if (Take(entries))
         PrintArchiveReport(ArchiveTableOf(entries), this);
 }
 
 void TJournalWindow::OpenAsArchiveClick()
 {
-    const std::vector<JournalEntry> entries = ChosenEntries();
-    if (!RefuseEmpty(entries))
+    std::vector<JournalEntry> entries;
+    if (Take(entries))
         emit ArchiveTableChosen(ArchiveTableOf(entries));
 }
 
@@ -536,7 +556,7 @@ void TJournalWindow::RemoveClick()
     try {
         model_->RemoveEntries(ids);
     } catch (const JournalError& error) {
-        MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
+        ShowFailure(error.Message());
     }
     ShowCounts(true);
     ShowSelection();
@@ -550,7 +570,7 @@ void TJournalWindow::UndoClick()
     try {
         model_->UndoRemoval();
     } catch (const JournalError& error) {
-        MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
+        ShowFailure(error.Message());
     }
     ShowCounts(true);
     ShowUndo();

@@ -120,7 +120,9 @@ private:
     void FillSamples();
     void ShowCounts(bool journalChanged = false);
     void ShowSelection();
-    bool RefuseEmpty(const std::vector<JournalEntry>& entries) const;
+    // The chosen measurements, or a box saying why there are none.
+    bool Take(std::vector<JournalEntry>& entries) const;
+    void ShowFailure(const QString& message) const;
     QString ChosenSampleName() const;
     int SelectedRowCount() const;
     std::vector<qint64> SelectedIds() const;

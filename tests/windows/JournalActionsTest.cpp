@@ -481,6 +481,35 @@ TEST_F(JournalActions, AProtocolOfASampleAskedForAmongNamesAlikeWhereShown)
     EXPECT_FALSE(text.contains(QString::number(archive[0].Value, 'f', 4)));
 }
 
+// A journal nobody may write: nothing offers a removal, and what fails in
+// the journal is said in a box, not thrown through the window.
+TEST(JournalWindowReadOnly, OffersNoRemovalAndSaysWhatFails)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("journal.sqlite"));
+    JournalLocation location;
+    QString error;
+    ASSERT_TRUE(ParseJournalLocation(path, location, error));
+    Journal(location).Import(SampleArchive(0, 10, 2), {});
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    auto journal = std::make_unique<Journal>(location);
+    ASSERT_TRUE(journal->ReadOnly());
+    std::vector<QString> boxes;
+    SetMessageBoxHandler([&](const QString& text, const QString&, MessageIcon) { boxes.push_back(text); });
+    {
+        TJournalWindow window(std::move(journal));
+        window.show();
+        window.Table->selectionModel()->select(window.Model().index(1, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        EXPECT_FALSE(window.RemoveButton->isEnabled());
+        EXPECT_FALSE(window.RemoveAction->isEnabled());
+        window.Model().setData(window.Model().index(1, JournalModel::NotesColumn), QStringLiteral("x"));
+    }
+    SetMessageBoxHandler({});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("journal.sqlite"))) << boxes[0].toStdString();
+}
+
 struct ProtocolCase {
     int filterIndex;
     std::int8_t language;
