@@ -652,6 +652,24 @@ struct Condition {
     bool none = false;
 };
 
+// The column is one of the ids, given as one parameter whatever their
+// number: SQLite's JSON array, PostgreSQL's array.
+QString IdsIn(const Journal::Connection& c, const QString& column)
+{
+    return c.postgres ? QStringLiteral("%1 = ANY (CAST(? AS BIGINT[]))").arg(column)
+                      : QStringLiteral("%1 IN (SELECT value FROM json_each(?))").arg(column);
+}
+
+QVariant IdsValue(const Journal::Connection& c, const std::vector<qint64>& ids)
+{
+    QStringList numbers;
+    numbers.reserve(static_cast<qsizetype>(ids.size()));
+    for (const qint64 id : ids)
+        numbers << QString::number(id);
+    const QString list = numbers.join(QLatin1Char(','));
+    return c.postgres ? QStringLiteral("{%1}").arg(list) : QStringLiteral("[%1]").arg(list);
+}
+
 // A part of a text kept as bytes, found byte for byte: no pattern, so `%`
 // and `_` are themselves and NUL is found too.
 QString Contains(const Journal::Connection& c, const QString& column)
@@ -759,17 +777,8 @@ Condition ConditionOf(const Journal::Connection& c, const JournalFilter& filter,
     if (filter.Text && !filter.Text->isEmpty())
         AddTextCondition(c, filter.Text->toUtf8(), textPart, parts, condition.values);
     if (!filter.Ids.empty()) {
-        QStringList ids;
-        for (const qint64 id : filter.Ids)
-            ids << QString::number(id);
-        // One parameter whatever the number of ids.
-        if (c.postgres) {
-            parts << QStringLiteral("m.id = ANY (CAST(? AS BIGINT[]))");
-            condition.values << QStringLiteral("{%1}").arg(ids.join(QLatin1Char(',')));
-        } else {
-            parts << QStringLiteral("m.id IN (SELECT value FROM json_each(?))");
-            condition.values << QStringLiteral("[%1]").arg(ids.join(QLatin1Char(',')));
-        }
+        parts << IdsIn(c, QStringLiteral("m.id"));
+        condition.values << IdsValue(c, filter.Ids);
     }
     if (filter.From.isValid()) {
         parts << QStringLiteral("m.moment >= ?");
@@ -1251,51 +1260,63 @@ namespace {
 // journal; the number removed.
 int RemoveRows(const Journal::Connection& c, const std::vector<qint64>& ids)
 {
-    QSqlQuery leave = c.Prepare(QStringLiteral("DELETE FROM sample_members WHERE measurement_id = ?"));
-    QSqlQuery notes = c.Prepare(QStringLiteral("DELETE FROM measurement_notes WHERE measurement_id = ?"));
-    QSqlQuery remove = c.Prepare(QStringLiteral("DELETE FROM measurements WHERE id = ?"));
+    if (ids.empty())
+        return 0;
+    const struct {
+        const char* table;
+        const char* column;
+    } parts[] = {{"sample_members", "measurement_id"}, {"measurement_notes", "measurement_id"}, {"measurements", "id"}};
     int removed = 0;
-    for (const qint64 id : ids) {
-        for (QSqlQuery* query : {&leave, &notes, &remove}) {
-            query->bindValue(0, id);
-            c.Run(*query);
-        }
-        removed += std::max(remove.numRowsAffected(), 0);
+    for (const auto& part : parts) {
+        QSqlQuery query = c.Prepare(QStringLiteral("DELETE FROM %1 WHERE %2")
+                                        .arg(QLatin1String(part.table), IdsIn(c, QLatin1String(part.column))));
+        query.addBindValue(IdsValue(c, ids));
+        c.Run(query);
+        removed = std::max(query.numRowsAffected(), 0); // the measurements' own, last
     }
     return removed;
 }
 
-std::optional<JournalRemoval::Row> RowOf(const Journal::Connection& c, qint64 id)
+// The rows of the measurements of these ids, with their samples.
+std::vector<JournalRemoval::Row> RowsOf(const Journal::Connection& c, const std::vector<qint64>& ids)
 {
+    std::vector<JournalRemoval::Row> rows;
+    if (ids.empty())
+        return rows;
     QSqlQuery query = c.Prepare(QStringLiteral(
-        "SELECT m.moment, m.record_number, m.value_key, m.range_low, m.range_high, m.generation, m.material_number, "
+        "SELECT m.id, m.moment, m.record_number, m.value_key, m.range_low, m.range_high, m.generation, m.material_number, "
         "m.material_id, t.name_ru, t.name_en, m.import_id, n.notes FROM measurements m "
-        "JOIN materials t ON t.id = m.material_id LEFT JOIN measurement_notes n ON n.measurement_id = m.id WHERE m.id = ?"));
-    query.addBindValue(id);
+        "JOIN materials t ON t.id = m.material_id LEFT JOIN measurement_notes n ON n.measurement_id = m.id WHERE %1 "
+        "ORDER BY m.id").arg(IdsIn(c, QStringLiteral("m.id"))));
+    query.addBindValue(IdsValue(c, ids));
     c.Run(query);
-    if (!query.next())
-        return std::nullopt;
-    JournalRemoval::Row row{id,
-                            query.value(0).toLongLong(),
-                            query.value(1).toLongLong(),
-                            query.value(2).toLongLong(),
-                            query.value(3).toLongLong(),
-                            query.value(4).toLongLong(),
-                            query.value(5).toInt(),
-                            query.value(6).isNull() ? NullInteger() : QVariant(query.value(6).toLongLong()),
-                            query.value(7).toLongLong(),
-                            TextOf(query.value(8)),
-                            TextOf(query.value(9)),
-                            query.value(10).toLongLong(),
-                            TextOf(query.value(11)),
-                            {}};
+    QHash<qint64, size_t> at;
+    while (query.next()) {
+        at.insert(query.value(0).toLongLong(), rows.size());
+        rows.push_back({query.value(0).toLongLong(),
+                        query.value(1).toLongLong(),
+                        query.value(2).toLongLong(),
+                        query.value(3).toLongLong(),
+                        query.value(4).toLongLong(),
+                        query.value(5).toLongLong(),
+                        query.value(6).toInt(),
+                        query.value(7).isNull() ? NullInteger() : QVariant(query.value(7).toLongLong()),
+                        query.value(8).toLongLong(),
+                        TextOf(query.value(9)),
+                        TextOf(query.value(10)),
+                        query.value(11).toLongLong(),
+                        TextOf(query.value(12)),
+                        {}});
+    }
     query.finish();
-    QSqlQuery samples = c.Prepare(QStringLiteral("SELECT sample_id FROM sample_members WHERE measurement_id = ? ORDER BY sample_id"));
-    samples.addBindValue(id);
+    QSqlQuery samples = c.Prepare(QStringLiteral("SELECT measurement_id, sample_id FROM sample_members WHERE %1 "
+                                                 "ORDER BY measurement_id, sample_id")
+                                      .arg(IdsIn(c, QStringLiteral("measurement_id"))));
+    samples.addBindValue(IdsValue(c, ids));
     c.Run(samples);
     while (samples.next())
-        row.Samples.push_back(samples.value(0).toLongLong());
-    return row;
+        rows[at.value(samples.value(0).toLongLong())].Samples.push_back(samples.value(1).toLongLong());
+    return rows;
 }
 
 // The material entry of the row, or the one its names have now: an import
@@ -1311,28 +1332,119 @@ qint64 MaterialNow(const Journal::Connection& c, const JournalRemoval::Row& row)
     return ResolveMaterial(c, row.MaterialRu, row.MaterialEn);
 }
 
-// The row back under its own number; where an import brought the same
-// measurement again meanwhile, the number it has now.
-qint64 InsertRow(const Journal::Connection& c, const JournalRemoval::Row& row)
+// Rows per statement of a put back: many for PostgreSQL, where each
+// statement is a round trip to the server; one for SQLite, whose statement
+// is stepped again in the process (Qt binds hundreds of parameters to one
+// SQLite statement slower than it steps one statement hundreds of times).
+int PutBackRows(const Journal::Connection& c)
 {
-    QSqlQuery insert = c.Prepare(QStringLiteral(
+    return c.postgres ? 500 : 1;
+}
+
+// One statement for each batch of rows: prepared once for the full batches,
+// once more for the last, shorter one.
+class Batches {
+public:
+    Batches(const Journal::Connection& c, QString sql, int size, QString mark = QStringLiteral("?"))
+        : c_(c), sql_(std::move(sql)), size_(size), mark_(std::move(mark))
+    {
+    }
+
+    // Its values are bound by position: (row - first) * size + column.
+    QSqlQuery& For(int count)
+    {
+        if (count != PutBackRows(c_)) {
+            last_ = c_.Prepare(sql_.arg(Marks(count, size_, mark_)));
+            return *last_;
+        }
+        if (!full_)
+            full_ = c_.Prepare(sql_.arg(Marks(count, size_, mark_)));
+        return *full_;
+    }
+
+private:
+    static QString Marks(int count, int size, const QString& mark);
+
+    const Journal::Connection& c_;
+    QString sql_;
+    int size_;
+    QString mark_;
+    std::optional<QSqlQuery> full_;
+    std::optional<QSqlQuery> last_;
+};
+
+// "(?, ?), (?, ?)": count groups of size marks.
+QString Batches::Marks(int count, int size, const QString& mark)
+{
+    QStringList one;
+    for (int i = 0; i < size; ++i)
+        one << mark;
+    const QString group = QLatin1Char('(') + one.join(QStringLiteral(", ")) + QLatin1Char(')');
+    QStringList groups;
+    for (int i = 0; i < count; ++i)
+        groups << group;
+    return groups.join(QStringLiteral(", "));
+}
+
+// The rows back under their own numbers; where an import brought the same
+// measurement again meanwhile, the number it has now. Old number to new.
+QHash<qint64, qint64> InsertRows(const Journal::Connection& c, const std::vector<JournalRemoval::Row>& rows)
+{
+    QHash<qint64, qint64> materials;
+    QHash<qint64, qint64> numbers;
+    Batches batches(c, QStringLiteral(
         "INSERT INTO measurements (id, moment, record_number, value_key, range_low, range_high, generation, material_number, "
-        "material_id, import_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING"));
-    for (const QVariant& value : {QVariant(row.Id), QVariant(row.Moment), QVariant(row.Number), QVariant(row.Value),
-                                  QVariant(row.Low), QVariant(row.High), QVariant(row.Generation), row.MaterialNumber,
-                                  QVariant(MaterialNow(c, row)), QVariant(row.ImportId)})
-        insert.addBindValue(value);
-    c.Run(insert);
-    if (insert.numRowsAffected() > 0)
-        return row.Id;
-    QSqlQuery find = c.Prepare(QStringLiteral("SELECT id FROM measurements WHERE moment = ? AND record_number = ? AND "
-                                              "value_key = ? AND range_low = ? AND range_high = ?"));
-    for (const qint64 value : {row.Moment, row.Number, row.Value, row.Low, row.High})
-        find.addBindValue(value);
-    c.Run(find);
-    if (!find.next())
-        throw DatabaseFailure{QStringLiteral("measurement %1 could not be put back").arg(row.Id)};
-    return find.value(0).toLongLong();
+        "material_id, import_id) VALUES %1 ON CONFLICT DO NOTHING RETURNING id"), 10);
+    const size_t batch = static_cast<size_t>(PutBackRows(c));
+    for (size_t first = 0; first < rows.size(); first += batch) {
+        const int count = static_cast<int>(std::min(batch, rows.size() - first));
+        QSqlQuery& insert = batches.For(count);
+        for (size_t i = first; i < first + static_cast<size_t>(count); ++i) {
+            const JournalRemoval::Row& row = rows[i];
+            if (!materials.contains(row.MaterialId))
+                materials.insert(row.MaterialId, MaterialNow(c, row));
+            int column = static_cast<int>(i - first) * 10;
+            for (const QVariant& value : {QVariant(row.Id), QVariant(row.Moment), QVariant(row.Number), QVariant(row.Value),
+                                          QVariant(row.Low), QVariant(row.High), QVariant(row.Generation), row.MaterialNumber,
+                                          QVariant(materials.value(row.MaterialId)), QVariant(row.ImportId)})
+                insert.bindValue(column++, value);
+        }
+        c.Run(insert);
+        while (insert.next())
+            numbers.insert(insert.value(0).toLongLong(), insert.value(0).toLongLong());
+    }
+
+    for (const JournalRemoval::Row& row : rows) {
+        if (numbers.contains(row.Id))
+            continue;
+        QSqlQuery find = c.Prepare(QStringLiteral("SELECT id FROM measurements WHERE moment = ? AND record_number = ? AND "
+                                                  "value_key = ? AND range_low = ? AND range_high = ?"));
+        for (const qint64 value : {row.Moment, row.Number, row.Value, row.Low, row.High})
+            find.addBindValue(value);
+        c.Run(find);
+        if (!find.next())
+            throw DatabaseFailure{QStringLiteral("measurement %1 could not be put back").arg(row.Id)};
+        numbers.insert(row.Id, find.value(0).toLongLong());
+    }
+    return numbers;
+}
+
+// Rows of two values, many per statement: "INSERT … VALUES %1 …" or a
+// statement that takes them as %1.
+void InsertPairs(const Journal::Connection& c, const QString& sql, const QString& mark,
+                 const std::vector<std::pair<QVariant, QVariant>>& pairs)
+{
+    Batches batches(c, sql, 2, mark);
+    const size_t batch = static_cast<size_t>(PutBackRows(c));
+    for (size_t first = 0; first < pairs.size(); first += batch) {
+        const int count = static_cast<int>(std::min(batch, pairs.size() - first));
+        QSqlQuery& insert = batches.For(count);
+        for (size_t i = first; i < first + static_cast<size_t>(count); ++i) {
+            insert.bindValue(static_cast<int>(i - first) * 2, pairs[i].first);
+            insert.bindValue(static_cast<int>(i - first) * 2 + 1, pairs[i].second);
+        }
+        c.Run(insert);
+    }
 }
 
 } // namespace
@@ -1348,9 +1460,7 @@ JournalRemoval Journal::TakeOut(const std::vector<qint64>& ids)
     const Connection& c = Open();
     return ChangeJournal(c, c.readOnly, location_.Describe(), [&] {
         JournalRemoval removal;
-        for (const qint64 id : ids)
-            if (std::optional<JournalRemoval::Row> row = RowOf(c, id))
-                removal.Rows.push_back(std::move(*row));
+        removal.Rows = RowsOf(c, ids);
         std::vector<qint64> found;
         for (const JournalRemoval::Row& row : removal.Rows)
             found.push_back(row.Id);
@@ -1363,23 +1473,23 @@ void Journal::PutBack(const JournalRemoval& removal)
 {
     const Connection& c = Open();
     ChangeJournal(c, c.readOnly, location_.Describe(), [&] {
-        QSqlQuery member = c.Prepare(QStringLiteral("INSERT INTO sample_members (sample_id, measurement_id) SELECT id, ? "
-                                                    "FROM samples WHERE id = ? ON CONFLICT DO NOTHING"));
-        QSqlQuery notes = c.Prepare(QStringLiteral("INSERT INTO measurement_notes (measurement_id, notes) VALUES (?, ?) "
-                                                   "ON CONFLICT DO NOTHING"));
+        const QHash<qint64, qint64> numbers = InsertRows(c, removal.Rows);
+        std::vector<std::pair<QVariant, QVariant>> members;
+        std::vector<std::pair<QVariant, QVariant>> notes;
         for (const JournalRemoval::Row& row : removal.Rows) {
-            const qint64 id = InsertRow(c, row);
-            for (const qint64 sample : row.Samples) {
-                member.bindValue(0, id);
-                member.bindValue(1, sample);
-                c.Run(member);
-            }
-            if (!row.Notes.isEmpty()) {
-                notes.bindValue(0, id);
-                notes.bindValue(1, row.Notes.toUtf8());
-                c.Run(notes);
-            }
+            const qint64 id = numbers.value(row.Id);
+            for (const qint64 sample : row.Samples)
+                members.emplace_back(sample, id);
+            if (!row.Notes.isEmpty())
+                notes.emplace_back(id, row.Notes.toUtf8());
         }
+        // Samples removed meanwhile are left out.
+        InsertPairs(c,
+                    QStringLiteral("WITH v (s, m) AS (VALUES %1) INSERT INTO sample_members (sample_id, measurement_id) "
+                                   "SELECT s, m FROM v WHERE s IN (SELECT id FROM samples) ON CONFLICT DO NOTHING"),
+                    QStringLiteral("CAST(? AS BIGINT)"), members);
+        InsertPairs(c, QStringLiteral("INSERT INTO measurement_notes (measurement_id, notes) VALUES %1 ON CONFLICT DO NOTHING"),
+                    QStringLiteral("?"), notes);
         return 0;
     });
 }
