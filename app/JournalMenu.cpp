@@ -53,12 +53,18 @@ void TJournalMenu::JournalSettings1Click(QObject*)
 }
 
 // A journal that cannot be opened says why in a box; a file that cannot be a
-// journal is named in the question offering a new journal beside it.
+// journal is named in the question offering a new journal beside it. The
+// window is not modal: the archive table it fills stays in view and usable
+// beside it.
 void TJournalMenu::JournalWindow1Click(QObject* Sender)
 {
-    std::unique_ptr<Journal> opened;
+    if (journalWindow_) {
+        journalWindow_->raise();
+        journalWindow_->activateWindow();
+        return;
+    }
     try {
-        opened = OpenChosenJournal({}, JournalSettings::Location());
+        journalWindow_ = new TJournalWindow(OpenChosenJournal({}, JournalSettings::Location()), window_);
     } catch (const JournalFileUnusable& error) {
         if (NewJournalBeside(error.Message(), JournalSettings::Location()))
             JournalWindow1Click(Sender);
@@ -67,8 +73,9 @@ void TJournalMenu::JournalWindow1Click(QObject* Sender)
         MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
         return;
     }
-    TJournalWindow journal(std::move(opened), window_);
-    journal.exec();
+    journalWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(journalWindow_, &TJournalWindow::ArchiveTableChosen, this, &TJournalMenu::ArchiveTableChosen);
+    journalWindow_->show();
 }
 
 // The measurements are taken from the table at once, on the calling thread;
@@ -144,4 +151,9 @@ void TJournalMenu::ApplyLanguage()
     JournalWindow1->setText(Tr(WindowTitle));
     JournalSettings1->setText(Tr(SettingsTitle));
     JournalCount1->setText(imports_->Pending() > 0 ? Tr(Adding) : last_ ? ImportCountText(*last_) : QString());
+}
+
+TJournalWindow* TJournalMenu::OpenWindow() const
+{
+    return journalWindow_;
 }

@@ -11,18 +11,20 @@
 #include "app/JournalImports.h"
 #include "journal/Journal.h"
 #include "link/Records.h"
+#include "platform/GridData.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <optional>
 
-class GridData;
 class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
 class QWidget;
+class TJournalWindow;
 
 class TJournalMenu : public QObject {
     Q_OBJECT
@@ -37,7 +39,10 @@ public:
     QLabel* JournalCount1;
 
     void JournalSettings1Click(QObject* Sender);
+    // The journal window beside the main one, one at a time: a second click
+    // brings the open one forward.
     void JournalWindow1Click(QObject* Sender);
+    TJournalWindow* OpenWindow() const;
 
     // The table an archive read has just left (with the meter's version
     // text), and a project file just opened.
@@ -52,6 +57,10 @@ public:
     // Additions asked for and not yet done.
     int AddsPending() const { return imports_->Pending(); }
 
+signals:
+    // Measurements of the journal window for the main window's archive table.
+    void ArchiveTableChosen(const GridData& table);
+
 private:
     void Add(Measurements measurements, JournalProvenance source);
     void Added(const JournalImportOutcome& outcome);
@@ -64,4 +73,5 @@ private:
     QWidget* window_;
     JournalImports* imports_;
     std::optional<ImportCount> last_;
+    QPointer<TJournalWindow> journalWindow_;
 };

@@ -25,6 +25,7 @@
 #include "windows/AboutBox.h"
 #include "windows/ExchangeWidgets.h"
 #include "windows/HelpWindow.h"
+#include "windows/JournalActions.h"
 #include "windows/MaterialsWindow.h"
 #include "windows/ProgressWindow.h"
 #include "windows/ScreenshotWindow.h"
@@ -487,6 +488,7 @@ void TForm1::CreateAnalysis()
     StatusLine1 = new TArchiveStatusLine(*StringGrid1, this);
     statusBar()->addWidget(StatusLine1, 1);
     JournalMenu1 = new TJournalMenu(MainMenu1, Language1->menuAction(), statusBar(), this);
+    connect(JournalMenu1, &TJournalMenu::ArchiveTableChosen, this, &TForm1::OpenJournalTable);
     statusBar()->setFixedHeight(kStatusLineHeight);
     resize(width(), height() + kStatusLineHeight);
 }
@@ -733,6 +735,16 @@ void TForm1::OpenProject(const QString& fileName)
     } catch (const ProjectFileError& error) {
         MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
     }
+}
+
+void TForm1::OpenJournalTable(const GridData& table)
+{
+    if (!MayReplaceArchive())
+        return;
+    CopyCells(table, StringGrid1->Data());
+    ShowProjectName({});
+    StartNewTable();
+    archiveUnsaved_ = false;
 }
 
 void TForm1::ShowProjectName(const QString& fileName)

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+class GridData;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -141,6 +142,9 @@ private:
     // Before the table is replaced or the program ends: true when nothing
     // unsaved would be lost, or the user has saved it or let it go.
     bool MayReplaceArchive();
+    // Measurements the journal window sends, into the table as an opened
+    // file comes: after the unsaved-work question, no project named.
+    void OpenJournalTable(const GridData& table);
     // A table just read or opened: no selection, no sort shown, the material
     // column as wide as its longest name.
     void StartNewTable();

@@ -1,17 +1,39 @@
 #include "windows/JournalWindow.h"
 
+#include "journal/TableMeasurements.h"
+#include "output/clipboard/ClipboardCopy.h"
+#include "output/csv/CsvSaveDialog.h"
+#include "output/report/ReportForm.h"
+#include "output/spreadsheet/SpreadsheetExportDialog.h"
+#include "platform/FileDialog.h"
 #include "platform/Locale.h"
+#include "platform/MessageBox.h"
+#include "platform/Question.h"
 #include "texts/Language.h"
+#include "texts/MainTexts.h"
+#include "windows/JournalActions.h"
 #include "windows/JournalModel.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -22,9 +44,51 @@ const TextPair Title = {QStringLiteral("Журнал"), QStringLiteral("Journal"
 const TextPair Material = {QStringLiteral("Материал:"), QStringLiteral("Material:")};
 const TextPair From = {QStringLiteral("Величина от:"), QStringLiteral("Value from:")};
 const TextPair To = {QStringLiteral("до:"), QStringLiteral("to:")};
-const TextPair Count = {QStringLiteral("Измерений в журнале: %1"), QStringLiteral("Measurements in the journal: %1")};
+const TextPair DaysFrom = {QStringLiteral("Дата с:"), QStringLiteral("Date from:")};
+const TextPair DaysTo = {QStringLiteral("по:"), QStringLiteral("to:")};
+const TextPair AnyDay = {QStringLiteral("любая"), QStringLiteral("any")};
+const TextPair TextLabel = {QStringLiteral("Текст:"), QStringLiteral("Text:")};
+const TextPair TextHint = {QStringLiteral("часть названия материала или примечания"),
+                           QStringLiteral("a part of a material's name or of the notes")};
+const TextPair RemoveText = {QStringLiteral("Удалить"), QStringLiteral("Remove")};
+const TextPair UndoText = {QStringLiteral("Отменить удаление"), QStringLiteral("Undo removal")};
+// %1 the number of measurements.
+const TextPair RemoveQuestion = {
+    QStringLiteral("Удалить из журнала выбранные измерения (%1)? Они уйдут и из своих образцов. "
+                   "Пока окно журнала открыто, удаление можно отменить."),
+    QStringLiteral("Remove the selected measurements (%1) from the journal? They leave their samples too. "
+                   "While the journal window is open, the removal can be undone.")};
+const TextPair CancelText = {QStringLiteral("Отмена"), QStringLiteral("Cancel")};
+const TextPair SampleLabel = {QStringLiteral("Образец:"), QStringLiteral("Sample:")};
+const TextPair AllSamples = {QStringLiteral("все"), QStringLiteral("all")};
+const TextPair Count = {QStringLiteral("Найдено: %1 из %2"), QStringLiteral("Found: %1 of %2")};
+const TextPair Selected = {QStringLiteral("Выбрано строк: %1"), QStringLiteral("Rows selected: %1")};
+const TextPair NoneSelected = {QStringLiteral("Ничего не выбрано: действия — над всеми найденными"),
+                               QStringLiteral("Nothing selected: the actions take every row found")};
+const TextPair NothingFound = {QStringLiteral("Нет измерений для этого действия."),
+                               QStringLiteral("No measurements to do this with.")};
 const TextPair Sample = {QStringLiteral("Образец из выбранных…"), QStringLiteral("Sample of the selection…")};
 const TextPair SampleName = {QStringLiteral("Имя образца:"), QStringLiteral("Sample's name:")};
+const TextPair StatisticsText = {QStringLiteral("Статистика"), QStringLiteral("Statistics")};
+const TextPair ChartText = {QStringLiteral("График"), QStringLiteral("Chart")};
+const TextPair CopyText = {QStringLiteral("Копировать"), QStringLiteral("Copy")};
+const TextPair ExportText = {QStringLiteral("Экспорт"), QStringLiteral("Export")};
+const TextPair XlsxText = {QStringLiteral("В Excel…"), QStringLiteral("To Excel…")};
+const TextPair CsvText = {QStringLiteral("В CSV…"), QStringLiteral("To CSV…")};
+const TextPair ProjectText = {QStringLiteral("В проект (.tl)…"), QStringLiteral("To a project (.tl)…")};
+const TextPair PrintText = {QStringLiteral("Печать"), QStringLiteral("Print")};
+const TextPair ArchiveText = {QStringLiteral("В таблицу архива"), QStringLiteral("To the archive table")};
+const TextPair ProtocolText = {QStringLiteral("Протокол…"), QStringLiteral("Protocol…")};
+const TextPair ChooseSample = {QStringLiteral("Протокол образца:"), QStringLiteral("Protocol of the sample:")};
+const TextPair NoSamples = {QStringLiteral("В журнале нет образцов: сначала сделайте образец из выбранных."),
+                            QStringLiteral("The journal has no samples: make one of the selection first.")};
+
+// Typing waits this long before the journal is asked again.
+constexpr int kFilterPauseMs = 250;
+// Sample names are shown no longer than this; the whole name stays the item's data.
+constexpr int kShownNameLength = 60;
+// The date edits' "any": their lowest date.
+const QDate kAnyDay(1900, 1, 1);
 
 std::optional<double> NumberOf(const QLineEdit* edit)
 {
@@ -34,76 +98,440 @@ std::optional<double> NumberOf(const QLineEdit* edit)
     const double value = text.toDouble(&ok);
     return ok ? std::optional<double>(value) : std::nullopt;
 }
+
+QDate DayOf(const QDateEdit* edit)
+{
+    return edit->date() == edit->minimumDate() ? QDate() : edit->date();
+}
+
+QString Shown(const QString& name)
+{
+    return name.size() <= kShownNameLength ? name : name.left(kShownNameLength - 1) + QChar(0x2026);
+}
+
 } // namespace
 
 TJournalWindow::TJournalWindow(std::unique_ptr<Journal> journal, QWidget* parent)
-    : QDialog(parent), journal_(std::move(journal)), model_(new JournalModel(*journal_, this))
+    : QDialog(parent), journal_(std::move(journal)), model_(new JournalModel(*journal_, this)),
+      filterPause_(new QTimer(this))
 {
     setObjectName(QStringLiteral("JournalWindow"));
     setWindowTitle(Tr(Title));
-    MaterialEdit = new QLineEdit(this);
-    MinEdit = new QLineEdit(this);
-    MaxEdit = new QLineEdit(this);
+    CreateFilters();
     Table = new QTableView(this);
     Table->setModel(model_);
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Table->setContextMenuPolicy(Qt::ActionsContextMenu);
     Table->verticalHeader()->hide();
     Table->horizontalHeader()->setStretchLastSection(true);
     Table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    Table->installEventFilter(this);
+    // The journal's own order (by moment) until a header is clicked.
+    Table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    Table->setSortingEnabled(true);
     CountLabel = new QLabel(this);
+    SelectionLabel = new QLabel(this);
     SampleButton = new QPushButton(Tr(Sample), this);
-
-    auto* filters = new QHBoxLayout;
-    filters->addWidget(new QLabel(Tr(Material), this));
-    filters->addWidget(MaterialEdit, 2);
-    filters->addWidget(new QLabel(Tr(From), this));
-    filters->addWidget(MinEdit, 1);
-    filters->addWidget(new QLabel(Tr(To), this));
-    filters->addWidget(MaxEdit, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(CountLabel, 1);
-    bottom->addWidget(SampleButton);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(filters);
-    layout->addWidget(Table, 1);
-    layout->addLayout(bottom);
-    resize(720, 520);
-
-    for (QLineEdit* edit : {MaterialEdit, MinEdit, MaxEdit})
-        connect(edit, &QLineEdit::editingFinished, this, &TJournalWindow::ApplyFilter);
-    connect(SampleButton, &QPushButton::clicked, this, [this] {
-        const QString name = QInputDialog::getText(this, Tr(Title), Tr(SampleName));
-        if (name.isEmpty())
-            return;
-        try {
-            SampleOfSelection(name);
-        } catch (const JournalError& error) {
-            QMessageBox::warning(this, Tr(Title), error.Message());
-        }
-    });
-    CountLabel->setText(Tr(Count).arg(journal_->Count()));
+    CreateActions();
+    CreateDialogs();
+    LayOut();
+    ConnectFilters();
+    connect(SampleButton, &QPushButton::clicked, this, &TJournalWindow::SampleClick);
+    connect(Table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TJournalWindow::ShowSelection);
+    connect(model_, &QAbstractItemModel::modelReset, this, &TJournalWindow::ShowSelection);
+    connect(model_, &JournalModel::Failed, this, &TJournalWindow::ShowFailure);
+    ShowCounts();
+    ShowSelection();
     Table->resizeColumnsToContents();
 }
 
 // The edits go after the journal (children die in QWidget's destructor); the
-// one with the focus would finish its editing and filter a closed journal.
+// one with the focus would finish its editing and filter a closed journal,
+// and a notes cell still being edited would write into it. The notes typed
+// are kept first, while the journal is open.
 TJournalWindow::~TJournalWindow()
 {
-    for (QLineEdit* edit : {MaterialEdit, MinEdit, MaxEdit})
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    filterPause_->stop();
+    for (QWidget* edit : std::initializer_list<QWidget*>{MaterialEdit, MinEdit, MaxEdit, TextEdit, FromEdit, ToEdit, SampleBox})
         edit->disconnect(this);
+    Table->selectionModel()->disconnect(this);
+    model_->disconnect(this);
 }
 
-void TJournalWindow::ApplyFilter()
+QDateEdit* TJournalWindow::NewDateEdit()
+{
+    auto* edit = new QDateEdit(this);
+    edit->setDisplayFormat(Formats().ShortDateFormat);
+    edit->setMinimumDate(kAnyDay);
+    edit->setSpecialValueText(Tr(AnyDay));
+    edit->setDate(kAnyDay);
+    edit->setCalendarPopup(true);
+    // The calendar of an "any" day opens on this month, not on the lowest date's.
+    edit->calendarWidget()->installEventFilter(this);
+    return edit;
+}
+
+void TJournalWindow::CreateFilters()
+{
+    MaterialEdit = new QLineEdit(this);
+    MinEdit = new QLineEdit(this);
+    MaxEdit = new QLineEdit(this);
+    TextEdit = new QLineEdit(this);
+    TextEdit->setPlaceholderText(Tr(TextHint));
+    TextEdit->setClearButtonEnabled(true);
+    FromEdit = NewDateEdit();
+    ToEdit = NewDateEdit();
+    SampleBox = new QComboBox(this);
+    SampleBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    SampleBox->setMinimumContentsLength(12);
+    FillSamples();
+}
+
+void TJournalWindow::FillSamples()
+{
+    const QString chosen = ChosenSampleName();
+    const QSignalBlocker quiet(SampleBox);
+    SampleBox->clear();
+    SampleBox->addItem(Tr(AllSamples));
+    for (const JournalSampleFigures& sample : journal_->Samples()) {
+        SampleBox->addItem(Shown(sample.Sample.Name), sample.Sample.Name);
+        SampleBox->setItemData(SampleBox->count() - 1, sample.Sample.Name, Qt::ToolTipRole);
+    }
+    SampleBox->setCurrentIndex(std::max(0, SampleBox->findData(chosen)));
+}
+
+QAction* TJournalWindow::AddAction(const QString& text, void (TJournalWindow::*handler)())
+{
+    auto* action = new QAction(text, this);
+    connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    return action;
+}
+
+void TJournalWindow::CreateActions()
+{
+    StatisticsAction = AddAction(Tr(StatisticsText), &TJournalWindow::StatisticsClick);
+    ChartAction = AddAction(Tr(ChartText), &TJournalWindow::ChartClick);
+    CopyAction = AddAction(Tr(CopyText), &TJournalWindow::CopyClick);
+    CopyAction->setShortcut(QKeySequence::Copy);
+    CopyAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    ExportXlsxAction = AddAction(Tr(XlsxText), &TJournalWindow::ExportXlsxClick);
+    ExportCsvAction = AddAction(Tr(CsvText), &TJournalWindow::ExportCsvClick);
+    ExportProjectAction = AddAction(Tr(ProjectText), &TJournalWindow::ExportProjectClick);
+    PrintAction = AddAction(Tr(PrintText), &TJournalWindow::PrintClick);
+    OpenAsArchiveAction = AddAction(Tr(ArchiveText), &TJournalWindow::OpenAsArchiveClick);
+    ProtocolAction = AddAction(Tr(ProtocolText), &TJournalWindow::ProtocolClick);
+    ExportMenu = new QMenu(Tr(ExportText), this);
+    ExportMenu->addActions({ExportXlsxAction, ExportCsvAction, ExportProjectAction});
+
+    Actions = new QToolBar(this);
+    Actions->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    Actions->addActions({StatisticsAction, ChartAction, CopyAction});
+    Actions->addAction(ExportMenu->menuAction());
+    if (auto* exportButton = qobject_cast<QToolButton*>(Actions->widgetForAction(ExportMenu->menuAction())))
+        exportButton->setPopupMode(QToolButton::InstantPopup);
+    Actions->addActions({PrintAction, OpenAsArchiveAction, ProtocolAction});
+
+    RemoveAction = AddAction(Tr(RemoveText), &TJournalWindow::RemoveClick);
+    RemoveAction->setShortcut(QKeySequence::Delete);
+    RemoveAction->setShortcutContext(Qt::WidgetShortcut);
+    UndoAction = AddAction(Tr(UndoText), &TJournalWindow::UndoClick);
+    UndoAction->setShortcut(QKeySequence::Undo);
+    UndoAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    RemoveButton = new QPushButton(Tr(RemoveText), this);
+    UndoButton = new QPushButton(Tr(UndoText), this);
+    // Enter in a filter or in the table is no click on any of them.
+    for (QPushButton* button : {SampleButton, RemoveButton, UndoButton})
+        button->setAutoDefault(false);
+    connect(RemoveButton, &QPushButton::clicked, RemoveAction, &QAction::trigger);
+    connect(UndoButton, &QPushButton::clicked, UndoAction, &QAction::trigger);
+    addAction(UndoAction);
+    ShowUndo();
+
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    Table->addActions({StatisticsAction, ChartAction, CopyAction, separator, ExportXlsxAction, ExportCsvAction,
+                       ExportProjectAction, PrintAction, OpenAsArchiveAction});
+    auto* changes = new QAction(this);
+    changes->setSeparator(true);
+    Table->addActions({changes, RemoveAction, UndoAction});
+    addAction(CopyAction);
+}
+
+void TJournalWindow::CreateDialogs()
+{
+    XlsxDialog = new TFileDialog(TFileDialog::Kind::Save, this);
+    CsvDialog = new TFileDialog(TFileDialog::Kind::Save, this);
+    ProjectDialog = new TFileDialog(TFileDialog::Kind::Save, this);
+    ProtocolDialog = new TFileDialog(TFileDialog::Kind::Save, this);
+    XlsxDialog->OnTypeChange = [this] { ExportDialogTypeChanged(*XlsxDialog); };
+}
+
+void TJournalWindow::LayOut()
+{
+    auto* filters = new QGridLayout;
+    filters->addWidget(new QLabel(Tr(Material), this), 0, 0);
+    filters->addWidget(MaterialEdit, 0, 1);
+    filters->addWidget(new QLabel(Tr(SampleLabel), this), 0, 2);
+    filters->addWidget(SampleBox, 0, 3, 1, 3);
+    filters->addWidget(new QLabel(Tr(DaysFrom), this), 1, 0);
+    filters->addWidget(FromEdit, 1, 1);
+    filters->addWidget(new QLabel(Tr(DaysTo), this), 1, 2);
+    filters->addWidget(ToEdit, 1, 3);
+    filters->addWidget(new QLabel(Tr(From), this), 2, 0);
+    filters->addWidget(MinEdit, 2, 1);
+    filters->addWidget(new QLabel(Tr(To), this), 2, 2);
+    filters->addWidget(MaxEdit, 2, 3);
+    filters->addWidget(new QLabel(Tr(TextLabel), this), 3, 0);
+    filters->addWidget(TextEdit, 3, 1, 1, 3);
+    filters->setColumnStretch(1, 1);
+    filters->setColumnStretch(3, 1);
+    auto* counts = new QHBoxLayout;
+    counts->addWidget(CountLabel);
+    counts->addSpacing(fontMetrics().averageCharWidth() * 3);
+    counts->addWidget(SelectionLabel, 1);
+    auto* changes = new QHBoxLayout;
+    changes->addStretch(1);
+    changes->addWidget(SampleButton);
+    changes->addWidget(RemoveButton);
+    changes->addWidget(UndoButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(filters);
+    layout->addWidget(Actions);
+    layout->addWidget(Table, 1);
+    layout->addLayout(counts);
+    layout->addLayout(changes);
+    resize(720, 520);
+}
+
+void TJournalWindow::ConnectFilters()
+{
+    filterPause_->setSingleShot(true);
+    filterPause_->setInterval(kFilterPauseMs);
+    connect(filterPause_, &QTimer::timeout, this, &TJournalWindow::ApplyFilter);
+    const auto pause = [this] { filterPause_->start(); };
+    for (QLineEdit* edit : {MaterialEdit, MinEdit, MaxEdit, TextEdit}) {
+        connect(edit, &QLineEdit::textChanged, this, pause);
+        connect(edit, &QLineEdit::editingFinished, this, &TJournalWindow::ApplyFilter);
+    }
+    for (QDateEdit* edit : {FromEdit, ToEdit})
+        connect(edit, &QDateEdit::dateChanged, this, pause);
+    connect(SampleBox, &QComboBox::currentIndexChanged, this, &TJournalWindow::ApplyFilter);
+}
+
+JournalFilter TJournalWindow::FilterOfEdits() const
 {
     JournalFilter filter;
     if (!MaterialEdit->text().isEmpty())
         filter.Material = MaterialEdit->text();
     filter.Min = NumberOf(MinEdit);
     filter.Max = NumberOf(MaxEdit);
-    model_->SetFilter(filter);
+    filter.From = DayOf(FromEdit);
+    filter.To = DayOf(ToEdit);
+    if (SampleBox->currentIndex() > 0)
+        filter.Sample = ChosenSampleName();
+    if (!TextEdit->text().isEmpty())
+        filter.Text = TextEdit->text();
+    return filter;
 }
 
-int TJournalWindow::SampleOfSelection(const QString& name)
+void TJournalWindow::ApplyFilter()
+{
+    filterPause_->stop();
+    const JournalFilter filter = FilterOfEdits();
+    // editingFinished comes again when the focus leaves an edit already applied.
+    const JournalFilter& now = model_->Filter();
+    if (filter.Material == now.Material && filter.Min == now.Min && filter.Max == now.Max && filter.From == now.From &&
+        filter.To == now.To && filter.Sample == now.Sample && filter.Text == now.Text)
+        return;
+    try {
+        model_->SetFilter(filter);
+        ShowCounts();
+    } catch (const JournalError& error) {
+        ShowFailure(error.Message());
+    }
+}
+
+// The journal's whole count changes only with a removal or its undoing here.
+void TJournalWindow::ShowCounts(bool journalChanged)
+{
+    try {
+        if (journalChanged || total_ < 0)
+            total_ = journal_->Count();
+        CountLabel->setText(Tr(Count).arg(model_->FilteredCount()).arg(total_));
+    } catch (const JournalError& error) {
+        CountLabel->clear();
+        ShowFailure(error.Message());
+    }
+}
+
+int TJournalWindow::SelectedRowCount() const
+{
+    std::set<int> rows;
+    for (const QModelIndex& index : Table->selectionModel()->selectedIndexes())
+        rows.insert(index.row());
+    return static_cast<int>(rows.size());
+}
+
+void TJournalWindow::ShowSelection()
+{
+    const int selected = SelectedRowCount();
+    const QString says = selected > 0 ? Tr(Selected).arg(selected) : Tr(NoneSelected);
+    SelectionLabel->setText(says);
+    for (QAction* action : {StatisticsAction, ChartAction, CopyAction, ExportXlsxAction, ExportCsvAction,
+                            ExportProjectAction, PrintAction, OpenAsArchiveAction})
+        action->setToolTip(action->text().remove(QChar(0x2026)) + QStringLiteral(": ") + says);
+    SampleButton->setEnabled(selected > 0);
+    RemoveAction->setEnabled(selected > 0 && !journal_->ReadOnly());
+    RemoveButton->setEnabled(RemoveAction->isEnabled());
+}
+
+void TJournalWindow::ShowUndo()
+{
+    UndoAction->setEnabled(model_->CanUndo());
+    UndoButton->setEnabled(model_->CanUndo());
+}
+
+std::vector<JournalEntry> TJournalWindow::ChosenEntries() const
+{
+    std::set<int> rows;
+    for (const QModelIndex& index : Table->selectionModel()->selectedIndexes())
+        rows.insert(index.row());
+    if (rows.empty()) {
+        JournalFilter every = model_->Filter();
+        every.Limit = -1;
+        every.Offset = 0;
+        every.After.reset();
+        return journal_->List(every);
+    }
+    std::vector<JournalEntry> entries;
+    entries.reserve(rows.size());
+    for (const int row : rows)
+        entries.push_back(model_->Entry(row));
+    return entries;
+}
+
+GridData TJournalWindow::ChosenTable() const
+{
+    return ArchiveTableOf(ChosenEntries());
+}
+
+bool TJournalWindow::Take(std::vector<JournalEntry>& entries) const
+{
+    try {
+        entries = ChosenEntries();
+    } catch (const JournalError& error) {
+        ShowFailure(error.Message());
+        return false;
+    }
+    if (!entries.empty())
+        return true;
+    MessageBox(Tr(NothingFound), Tr(Title), MessageIcon::Information);
+    return false;
+}
+
+void TJournalWindow::ShowFailure(const QString& message) const
+{
+    MessageBox(message, Tr(MainTexts.Error), MessageIcon::Error);
+}
+void TJournalWindow::StatisticsClick()
+{
+    std::vector<JournalEntry> entries;
+    if (Take(entries))
+        ShowStatisticsOf(ArchiveTableOf(entries), this);
+}
+
+void TJournalWindow::ChartClick()
+{
+    std::vector<JournalEntry> entries;
+    if (Take(entries))
+        ShowChartOf(ArchiveTableOf(entries), this);
+}
+
+void TJournalWindow::CopyClick()
+{
+    std::vector<JournalEntry> entries;
+    if (Take(entries))
+        ACopyTableExecute(ArchiveTableOf(entries));
+}
+
+void TJournalWindow::ExportXlsxClick()
+{
+    std::vector<JournalEntry> entries;
+    if (Take(entries))
+        SaveArchiveToExcel(*XlsxDialog, ArchiveTableOf(entries));
+}
+
+void TJournalWindow::ExportCsvClick()
+{
+    std::vector<JournalEntry> entries;
+    if (Take(entries))
+        SaveArchiveToCsv(*CsvDialog, ArchiveTableOf(entries));
+}
+
+void TJournalWindow::ExportProjectClick()
+{
+    std::vector<JournalEntry> entries;
+    if (Take(entries))
+        SaveTableAsProject(*ProjectDialog, ArchiveTableOf(entries));
+}
+
+void TJournalWindow::PrintClick()
+{
+    std::vector<JournalEntry> entries;
+    if (Take(entries))
+        PrintArchiveReport(ArchiveTableOf(entries), this);
+}
+
+void TJournalWindow::OpenAsArchiveClick()
+{
+    std::vector<JournalEntry> entries;
+    if (Take(entries))
+        emit ArchiveTableChosen(ArchiveTableOf(entries));
+}
+
+QString TJournalWindow::ChosenSampleName() const
+{
+    return SampleBox->count() > 0 ? SampleBox->currentData().toString() : QString();
+}
+
+void TJournalWindow::ProtocolClick()
+{
+    QString name = ChosenSampleName();
+    if (name.isEmpty()) {
+        if (SampleBox->count() < 2) {
+            MessageBox(Tr(NoSamples), Tr(Title), MessageIcon::Information);
+            return;
+        }
+        // Names shown short may meet: each is told apart by its place.
+        QStringList shown;
+        for (int item = 1; item < SampleBox->count(); ++item) {
+            const QString text = SampleBox->itemText(item);
+            shown << (shown.contains(text) ? text + QStringLiteral(" [%1]").arg(item) : text);
+        }
+        bool chosen = false;
+        const QString item = QInputDialog::getItem(this, Tr(ProtocolText), Tr(ChooseSample), shown, 0, false, &chosen);
+        if (!chosen)
+            return;
+        name = SampleBox->itemData(static_cast<int>(shown.indexOf(item)) + 1).toString();
+    }
+    SaveSampleProtocol(*ProtocolDialog, *journal_, name);
+}
+
+void TJournalWindow::SampleClick()
+{
+    const QString name = QInputDialog::getText(this, Tr(Title), Tr(SampleName));
+    if (name.isEmpty())
+        return;
+    try {
+        SampleOfSelection(name);
+    } catch (const JournalError& error) {
+        QMessageBox::warning(this, Tr(Title), error.Message());
+    }
+}
+
+std::vector<qint64> TJournalWindow::SelectedIds() const
 {
     std::set<int> rows;
     for (const QModelIndex& index : Table->selectionModel()->selectedIndexes())
@@ -111,7 +539,89 @@ int TJournalWindow::SampleOfSelection(const QString& name)
     std::vector<qint64> ids;
     for (const int row : rows)
         ids.push_back(model_->Entry(row).Id);
+    return ids;
+}
+
+void TJournalWindow::RemoveClick()
+{
+    const std::vector<qint64> ids = SelectedIds();
+    if (ids.empty())
+        return;
+    const int answer = AskQuestion(Tr(RemoveQuestion).arg(ids.size()), Tr(Title), {Tr(RemoveText), Tr(CancelText)});
+    // The question has no owner: the keys (Ctrl+Z) come back here, not to wherever it left them.
+    activateWindow();
+    Table->setFocus();
+    if (answer != 0)
+        return;
+    try {
+        model_->RemoveEntries(ids);
+    } catch (const JournalError& error) {
+        ShowFailure(error.Message());
+    }
+    ShowCounts(true);
+    ShowSelection();
+    ShowUndo();
+}
+
+void TJournalWindow::UndoClick()
+{
+    if (!model_->CanUndo())
+        return;
+    try {
+        model_->UndoRemoval();
+    } catch (const JournalError& error) {
+        ShowFailure(error.Message());
+    }
+    ShowCounts(true);
+    ShowUndo();
+}
+
+// A sample of one material carries its name, as the protocol's header shows it.
+int TJournalWindow::SampleOfSelection(const QString& name)
+{
     JournalSample sample;
     sample.Name = name;
-    return journal_->AddSample(sample, ids);
+    std::set<QString> materials;
+    std::set<int> rows;
+    for (const QModelIndex& index : Table->selectionModel()->selectedIndexes())
+        rows.insert(index.row());
+    for (const int row : rows)
+        materials.insert(model_->Entry(row).Taken.Material);
+    if (materials.size() == 1)
+        sample.Material = *materials.begin();
+    const int members = journal_->AddSample(sample, SelectedIds());
+    FillSamples();
+    return members;
+}
+
+// Ctrl+C in the table copies the chosen rows, not the view's current cell;
+// by the key's place, so a Russian layout's Es copies too.
+bool TJournalWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Table && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (IsTableCopyKey(key->key(), key->modifiers())) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                CopyClick();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::Show) {
+        for (QDateEdit* edit : {FromEdit, ToEdit})
+            if (watched == edit->calendarWidget() && DayOf(edit).isNull())
+                edit->calendarWidget()->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// A working window, not a question: a stray Escape would close it and take
+// the removals it can still undo with it.
+void TJournalWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

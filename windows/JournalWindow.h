@@ -1,19 +1,31 @@
 #pragma once
 // "Журнал" / "Journal": every measurement of the journal in a table that
-// fetches as it scrolls, with the material, days and values to filter by,
-// and a sample made from the selected rows.
+// fetches as it scrolls, filtered by material, days, values and sample as
+// the user types; what the selection (or, with none, every row the filter
+// finds) can become: statistics, a chart, the clipboard, files, the print
+// preview, the main window's archive table, a sample and its protocol.
 
 #include "journal/Journal.h"
+#include "platform/GridData.h"
 
 #include <QDialog>
 
 #include <memory>
+#include <vector>
 
 class JournalModel;
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTableView;
+class QTimer;
+class QToolBar;
+class TFileDialog;
 
 class TJournalWindow : public QDialog {
     Q_OBJECT
@@ -25,17 +37,99 @@ public:
     QLineEdit* MaterialEdit;
     QLineEdit* MinEdit;
     QLineEdit* MaxEdit;
+    // A part of either name of the material or of the notes.
+    QLineEdit* TextEdit;
+    // The days from and to; at their lowest date they show "any" and bound nothing.
+    QDateEdit* FromEdit;
+    QDateEdit* ToEdit;
+    // "все" / "all", then the journal's samples by name.
+    QComboBox* SampleBox;
     QTableView* Table;
     QLabel* CountLabel;
+    // What the actions take: the rows selected, or every row found.
+    QLabel* SelectionLabel;
     QPushButton* SampleButton;
+    // "Удалить" / "Remove" (Delete in the table) the selected rows, after a
+    // question; "Отменить удаление" / "Undo removal" (Ctrl+Z) while the
+    // window is open.
+    QPushButton* RemoveButton;
+    QPushButton* UndoButton;
+    QAction* RemoveAction;
+    QAction* UndoAction;
+    QToolBar* Actions;
+    QAction* StatisticsAction;
+    QAction* ChartAction;
+    QAction* CopyAction; // Ctrl+C
+    QMenu* ExportMenu;
+    QAction* ExportXlsxAction;
+    QAction* ExportCsvAction;
+    QAction* ExportProjectAction;
+    QAction* PrintAction;
+    QAction* OpenAsArchiveAction;
+    QAction* ProtocolAction;
+    TFileDialog* XlsxDialog;
+    TFileDialog* CsvDialog;
+    TFileDialog* ProjectDialog;
+    TFileDialog* ProtocolDialog;
 
     JournalModel& Model() { return *model_; }
-    // The filter of the edits, applied to the table.
+    // The filter of the edits, applied to the table at once (typing applies
+    // it after a short pause).
     void ApplyFilter();
+    JournalFilter FilterOfEdits() const;
     // A sample of the selected rows under `name`; the number of its members.
     int SampleOfSelection(const QString& name);
 
+    // The measurements the actions take: the selected rows in the table's
+    // order, or, with none selected, every one the filter finds.
+    std::vector<JournalEntry> ChosenEntries() const;
+    GridData ChosenTable() const;
+
+    void StatisticsClick();
+    void ChartClick();
+    void CopyClick();
+    void ExportXlsxClick();
+    void ExportCsvClick();
+    void ExportProjectClick();
+    void PrintClick();
+    void OpenAsArchiveClick();
+    // The protocol of the sample chosen in the filter, else of one asked for.
+    void ProtocolClick();
+    void SampleClick();
+    void RemoveClick();
+    void UndoClick();
+
+signals:
+    // "В таблицу архива" / "To the archive table": the chosen measurements
+    // as an archive table for the main window, which asks about unsaved
+    // work first.
+    void ArchiveTableChosen(const GridData& table);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    void CreateFilters();
+    void CreateActions();
+    void CreateDialogs();
+    void LayOut();
+    void ConnectFilters();
+    QDateEdit* NewDateEdit();
+    QAction* AddAction(const QString& text, void (TJournalWindow::*handler)());
+    void FillSamples();
+    void ShowCounts(bool journalChanged = false);
+    void ShowSelection();
+    // The chosen measurements, or a box saying why there are none.
+    bool Take(std::vector<JournalEntry>& entries) const;
+    void ShowFailure(const QString& message) const;
+    QString ChosenSampleName() const;
+    int SelectedRowCount() const;
+    std::vector<qint64> SelectedIds() const;
+    void ShowUndo();
+
     std::unique_ptr<Journal> journal_;
     JournalModel* model_;
+    QTimer* filterPause_;
+    long long total_ = -1;
 };

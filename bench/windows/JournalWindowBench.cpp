@@ -58,6 +58,22 @@ void JournalWindowFilter(benchmark::State& state)
 }
 BENCHMARK(JournalWindowFilter)->Unit(benchmark::kMillisecond);
 
+// A text typed into the window's text filter: the first page and the count
+// of all it finds.
+void JournalWindowTextFilter(benchmark::State& state)
+{
+    TJournalWindow window(std::make_unique<Journal>(MillionJournal()));
+    window.show();
+    QCoreApplication::processEvents();
+    int turn = 0;
+    for (auto _ : state) {
+        window.TextEdit->setText(QStringLiteral("ial %1").arg(turn++ % 20));
+        window.ApplyFilter();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(JournalWindowTextFilter)->Unit(benchmark::kMillisecond);
+
 // One measurement in a thousand with notes.
 Journal& NotedJournal()
 {

@@ -18,8 +18,13 @@
 #include "sim/SimulatedMeter.h"
 #include "texts/MainTexts.h"
 #include "texts/WorkerTexts.h"
+#include "windows/JournalModel.h"
+#include "windows/JournalWindow.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QItemSelectionModel>
+#include <QTableView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -170,5 +175,52 @@ INSTANTIATE_TEST_SUITE_P(BothGenerations, JournalReadOf, ::testing::Values(SimGe
                          [](const ::testing::TestParamInfo<SimGeneration>& info) {
                              return std::string(info.param == SimGeneration::New ? "New" : "Old");
                          });
+
+// The journal window's rows in the main window's table: an unsaved read is
+// asked about first, as before an opened file; a cancel keeps it.
+TEST(JournalRead, TheJournalWindowsRowsBecomeTheArchiveTableAfterTheQuestion)
+{
+    QTemporaryDir folder;
+    JournalSettings::SetLocation(folder.filePath(QStringLiteral("journal.sqlite")));
+    JournalSettings::SetAdding(true);
+    tlmsim::Scenario scenario = tlmsim::DefaultScenario(tlmsim::Generation::New);
+    scenario.Records = tlmsim::GenerateRecords(scenario, 6, 3, {0, 0, 8, 2, 3, 17}, 1);
+    tlmsim::SimulatedMeter sim(scenario);
+    TForm1 form;
+    form.Button1Click(form.Button1);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form.ArchiveUnsaved());
+    ASSERT_TRUE(RunUntil([&] { return form.JournalMenu1->AddsPending() == 0; }, 10000));
+    form.JournalMenu1->JournalWindow1->trigger();
+    TJournalWindow* window = form.JournalMenu1->OpenWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->isModal()) << "the table it fills stays in view";
+    form.JournalMenu1->JournalWindow1->trigger();
+    EXPECT_EQ(form.JournalMenu1->OpenWindow(), window) << "one journal window";
+    for (const int row : {1, 4})
+        window->Table->selectionModel()->select(window->Model().index(row, 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const GridData chosen = window->ChosenTable();
+    const GridData& table = form.StringGrid1->Data();
+    {
+        QuestionScript cancel({QStringLiteral("Отмена")});
+        window->OpenAsArchiveAction->trigger();
+        ASSERT_EQ(cancel.asked.size(), 1u);
+        EXPECT_EQ(table.RowCount(), 7) << "the read stays";
+    }
+    {
+        QuestionScript discard({QStringLiteral("Не сохранять")});
+        window->OpenAsArchiveAction->trigger();
+        EXPECT_EQ(discard.asked.size(), 1u);
+    }
+    ASSERT_EQ(table.RowCount(), 3);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < chosen.ColCount(); ++col)
+            EXPECT_EQ(table.Cell(col, row), chosen.Cell(col, row));
+    EXPECT_FALSE(form.ArchiveUnsaved()) << "kept in the journal: nothing to lose";
+    window->OpenAsArchiveAction->trigger(); // no question now
+    JournalSettings::SetLocation(QString());
+    EXPECT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 10000));
+}
 
 } // namespace
