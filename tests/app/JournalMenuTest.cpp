@@ -29,13 +29,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
-#include <QTimer>
 
 namespace {
 
@@ -221,28 +219,18 @@ TEST(JournalMenu, TheJournalWindowOnAFileThatIsNoJournalOffersANewOne)
         return answer;
     });
     TForm1 form;
-    int windows = 0;
-    const auto closeTheWindow = [&] {
-        QTimer::singleShot(0, [&] {
-            if (auto* window = qobject_cast<TJournalWindow*>(QApplication::activeModalWidget())) {
-                ++windows;
-                window->reject();
-            }
-        });
-    };
-    closeTheWindow();
     form.JournalMenu1->JournalWindow1->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(questions.size(), 1u);
-    EXPECT_EQ(windows, 0);
+    EXPECT_EQ(form.JournalMenu1->OpenWindow(), nullptr);
     EXPECT_EQ(JournalSettings::Location(), place);
 
     answer = true;
-    closeTheWindow();
     form.JournalMenu1->JournalWindow1->trigger();
     ASSERT_EQ(questions.size(), 2u);
     EXPECT_TRUE(questions[1].contains(beside)) << questions[1].toStdString();
-    EXPECT_EQ(windows, 1);
+    ASSERT_NE(form.JournalMenu1->OpenWindow(), nullptr) << "the window opens on the new journal";
+    form.JournalMenu1->OpenWindow()->close();
     EXPECT_EQ(JournalSettings::Location(), beside);
     EXPECT_TRUE(QFileInfo::exists(beside));
     EXPECT_EQ(FileBytes(place), QByteArray("Это не журнал.\n"));
