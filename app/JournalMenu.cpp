@@ -64,7 +64,8 @@ void TJournalMenu::JournalWindow1Click(QObject* Sender)
         return;
     }
     try {
-        journalWindow_ = new TJournalWindow(OpenChosenJournal({}, JournalSettings::Location()), window_);
+        windowPlace_ = JournalSettings::Location();
+        journalWindow_ = new TJournalWindow(OpenChosenJournal({}, windowPlace_), window_);
     } catch (const JournalFileUnusable& error) {
         if (NewJournalBeside(error.Message(), JournalSettings::Location()))
             JournalWindow1Click(Sender);
@@ -112,6 +113,8 @@ void TJournalMenu::Added(const JournalImportOutcome& outcome)
     if (outcome.Count) {
         last_ = outcome.Count;
         ApplyLanguage();
+        if (journalWindow_ && outcome.Count->Added > 0 && outcome.Place == windowPlace_)
+            journalWindow_->JournalGrew();
         return;
     }
     // A journal chosen anew since this addition was asked for takes it.

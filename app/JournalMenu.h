@@ -74,4 +74,5 @@ private:
     JournalImports* imports_;
     std::optional<ImportCount> last_;
     QPointer<TJournalWindow> journalWindow_;
+    QString windowPlace_; // the settings' text of the journal it shows
 };

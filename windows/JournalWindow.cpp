@@ -14,6 +14,7 @@
 #include "windows/JournalActions.h"
 #include "windows/JournalModel.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -38,6 +39,7 @@
 
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace {
 const TextPair Title = {QStringLiteral("Журнал"), QStringLiteral("Journal")};
@@ -140,6 +142,10 @@ TJournalWindow::TJournalWindow(std::unique_ptr<Journal> journal, QWidget* parent
     connect(Table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TJournalWindow::ShowSelection);
     connect(model_, &QAbstractItemModel::modelReset, this, &TJournalWindow::ShowSelection);
     connect(model_, &JournalModel::Failed, this, &TJournalWindow::ShowFailure);
+    connect(Table->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        if (std::exchange(grewWhileEditing_, false))
+            QTimer::singleShot(0, this, &TJournalWindow::JournalGrew);
+    });
     ShowCounts();
     ShowSelection();
     Table->resizeColumnsToContents();
@@ -353,7 +359,23 @@ void TJournalWindow::ApplyFilter()
     }
 }
 
-// The journal's whole count changes only with a removal or its undoing here.
+void TJournalWindow::JournalGrew()
+{
+    // A cell's editor is a child of the table's viewport.
+    if (QWidget* focused = QApplication::focusWidget(); focused && Table->viewport()->isAncestorOf(focused)) {
+        grewWhileEditing_ = true;
+        return;
+    }
+    try {
+        model_->SetFilter(model_->Filter());
+        ShowCounts(true);
+    } catch (const JournalError& error) {
+        ShowFailure(error.Message());
+    }
+}
+
+// The journal's whole count changes only with a removal, its undoing, or an
+// addition from elsewhere.
 void TJournalWindow::ShowCounts(bool journalChanged)
 {
     try {

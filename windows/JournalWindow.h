@@ -77,6 +77,10 @@ public:
     // it after a short pause).
     void ApplyFilter();
     JournalFilter FilterOfEdits() const;
+    // Measurements came into the journal from elsewhere (a read, an opened
+    // file): the rows and counts are read again, after a notes edit under
+    // way if there is one, so nothing typed is lost.
+    void JournalGrew();
     // A sample of the selected rows under `name`; the number of its members.
     int SampleOfSelection(const QString& name);
 
@@ -132,4 +136,5 @@ private:
     JournalModel* model_;
     QTimer* filterPause_;
     long long total_ = -1;
+    bool grewWhileEditing_ = false;
 };

@@ -15,6 +15,7 @@
 #include "tables/ProjectFile.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/TableHelpers.h"
+#include "windows/JournalModel.h"
 #include "windows/JournalSettingsWindow.h"
 #include "windows/JournalWindow.h"
 
@@ -131,6 +132,33 @@ TEST(JournalMenu, OpenedProjectsGoToTheJournalOnceUnlessTurnedOff)
 // a new journal beside it. "No" leaves the file, the settings and the table as
 // they were; "Yes" starts journal-2.sqlite there, chosen from then on, and the
 // project's measurements go into it. The file is never touched.
+// An open journal window shows what a project opened beside it brought, once
+// the addition is done.
+TEST(JournalMenu, TheOpenJournalWindowShowsWhatAnOpenedProjectBrought)
+{
+    QTemporaryDir folder;
+    const QString project = folder.filePath(QStringLiteral("archive.tl"));
+    SaveProject(SmallArchive(), project);
+    JournalSettings::SetLocation(folder.filePath(QStringLiteral("journal.sqlite")));
+    JournalSettings::SetAdding(true);
+    SetFileDialogHandler([&](TFileDialog& dialog) {
+        dialog.FileName = project;
+        return true;
+    });
+    TForm1 form;
+    form.JournalMenu1->JournalWindow1->trigger();
+    TJournalWindow* window = form.JournalMenu1->OpenWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Model().FilteredCount(), 0);
+    form.N2->trigger();
+    WaitForTheJournal(form);
+    EXPECT_EQ(window->Model().FilteredCount(), 2);
+    EXPECT_EQ(window->Model().rowCount(), 2);
+    window->close();
+    SetFileDialogHandler({});
+    JournalSettings::SetLocation(QString());
+}
+
 TEST(JournalMenu, AFileThatCannotBeAJournalOffersANewOneBesideIt)
 {
     const struct {
