@@ -10,6 +10,7 @@
 #include "tests/output/spreadsheet/WorkbookReadBack.h"
 #include "tests/support/ArchiveTableSamples.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/PrivateDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -254,46 +255,15 @@ TEST(WorkbookSave, AWriteTheDiskRefusesLeavesTheOldWorkbook)
 // stays and the box says the disk is full. The findings come back over a pipe.
 TEST(WorkbookSave, ATemporaryFolderOrDiskShortOfSpace)
 {
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(report[0]);
-        const auto say = [&](const QString& line) {
-            const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
-            (void)!::write(report[1], bytes.constData(), static_cast<size_t>(bytes.size()));
-        };
-        const uid_t uid = ::geteuid();
-        const gid_t gid = ::getegid();
-        const bool ownNamespace = uid == 0 ? ::unshare(CLONE_NEWNS) == 0 : ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
-        if (ownNamespace && uid != 0) {
-            const auto put = [](const char* file, const QByteArray& text) {
-                const int fd = ::open(file, O_WRONLY);
-                const bool done = fd >= 0 && ::write(fd, text.constData(), static_cast<size_t>(text.size())) == text.size();
-                if (fd >= 0)
-                    ::close(fd);
-                return done;
-            };
-            put("/proc/self/setgroups", "deny");
-            put("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1");
-            put("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1");
-        }
+    const privatedisk::ChildFindings findings = privatedisk::RunInChild([](const privatedisk::Say& say) {
         const QByteArray roomy = "/run/tlm-workbook-save-test";
-        if (!ownNamespace || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", "/run", "tmpfs", 0, "size=64m") != 0 || ::mkdir(roomy.constData(), 0700) != 0 ||
-            ::mount("tmpfs", "/tmp", "tmpfs", 0, "size=64k") != 0) {
+        if (!privatedisk::EnterPrivateMounts() || !privatedisk::SmallDiskAt("/run", "64m") ||
+            ::mkdir(roomy.constData(), 0700) != 0 || !privatedisk::SmallDiskAt("/tmp", "64k")) {
             say(QStringLiteral("skip"));
-            ::_exit(0);
+            return;
         }
         // /tmp full to its last block.
-        {
-            QFile filler(QStringLiteral("/tmp/filler"));
-            filler.open(QIODevice::WriteOnly);
-            const QByteArray block(4096, 'f');
-            while (filler.write(block) == block.size() && filler.flush()) {
-            }
-        }
+        privatedisk::FillUp(QStringLiteral("/tmp/filler"));
         LanguageScope language(1);
         const QString path = QString::fromUtf8(roomy) + QStringLiteral("/old.xlsx");
         ExportRun first;
@@ -302,39 +272,24 @@ TEST(WorkbookSave, ATemporaryFolderOrDiskShortOfSpace)
         // The target's own disk: a small one, nearly full.
         const QByteArray small = roomy + "/small";
         ::mkdir(small.constData(), 0700);
-        ::mount("tmpfs", small.constData(), "tmpfs", 0, "size=256k");
+        privatedisk::SmallDiskAt(small, "256k");
         const QString target = QString::fromUtf8(small) + QStringLiteral("/old.xlsx");
         ExportRun old;
         old.Export(ArchiveGrid(20), target);
         const QByteArray before = Contents(target);
-        {
-            QFile filler(QString::fromUtf8(small) + QStringLiteral("/filler"));
-            filler.open(QIODevice::WriteOnly);
-            const QByteArray block(4096, 'f');
-            while (filler.write(block) == block.size() && filler.flush()) {
-            }
-        }
+        privatedisk::FillUp(QString::fromUtf8(small) + QStringLiteral("/filler"));
         ExportRun full;
         const bool exported = full.Export(ArchiveGrid(3000), target);
         const QString box = full.boxes.empty() ? QString() : full.boxes[0].text;
         say(QStringLiteral("full %1 %2").arg(exported).arg(QString(box).replace(QLatin1Char('\n'), QLatin1Char('|'))));
         say(QStringLiteral("old kept %1").arg(Contents(target) == before && !before.isEmpty()));
         say(QStringLiteral("entries %1").arg(QDir(QString::fromUtf8(small)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(QLatin1Char(','))));
-        ::_exit(0);
-    }
-    ::close(report[1]);
-    QByteArray findings;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
-        findings.append(buffer, got);
-    ::close(report[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << findings.toStdString();
-    const QStringList lines = QString::fromUtf8(findings).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (lines == QStringList{QStringLiteral("skip")})
+    });
+    ASSERT_TRUE(findings.EndedWell) << findings.Raw.toStdString();
+    if (findings.Skipped())
         GTEST_SKIP() << "no private mount namespace here";
-    ASSERT_EQ(lines.size(), 5) << findings.toStdString();
+    const QStringList& lines = findings.Lines;
+    ASSERT_EQ(lines.size(), 5) << findings.Raw.toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("roomy 1 0")) << "with /tmp full the workbook is written";
     EXPECT_EQ(lines[1], QStringLiteral("check ")) << "and whole";
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("full 0 Export of the data - Error !!!|Cannot write the file")))
