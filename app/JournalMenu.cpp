@@ -154,6 +154,8 @@ void TJournalMenu::ApplyLanguage()
     JournalWindow1->setText(Tr(WindowTitle));
     JournalSettings1->setText(Tr(SettingsTitle));
     JournalCount1->setText(imports_->Pending() > 0 ? Tr(Adding) : last_ ? ImportCountText(*last_) : QString());
+    if (journalWindow_)
+        journalWindow_->ApplyLanguage();
 }
 
 TJournalWindow* TJournalMenu::OpenWindow() const

@@ -37,6 +37,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <utility>
@@ -118,7 +119,7 @@ TJournalWindow::TJournalWindow(std::unique_ptr<Journal> journal, QWidget* parent
       filterPause_(new QTimer(this))
 {
     setObjectName(QStringLiteral("JournalWindow"));
-    setWindowTitle(Tr(Title));
+    Titled([this] { setWindowTitle(Tr(Title)); });
     CreateFilters();
     Table = new QTableView(this);
     Table->setModel(model_);
@@ -133,7 +134,8 @@ TJournalWindow::TJournalWindow(std::unique_ptr<Journal> journal, QWidget* parent
     Table->setSortingEnabled(true);
     CountLabel = new QLabel(this);
     SelectionLabel = new QLabel(this);
-    SampleButton = new QPushButton(Tr(Sample), this);
+    SampleButton = new QPushButton(this);
+    Titled([this] { SampleButton->setText(Tr(Sample)); });
     CreateActions();
     CreateDialogs();
     LayOut();
@@ -171,7 +173,7 @@ QDateEdit* TJournalWindow::NewDateEdit()
     auto* edit = new QDateEdit(this);
     edit->setDisplayFormat(Formats().ShortDateFormat);
     edit->setMinimumDate(kAnyDay);
-    edit->setSpecialValueText(Tr(AnyDay));
+    Titled([edit] { edit->setSpecialValueText(Tr(AnyDay)); });
     edit->setDate(kAnyDay);
     edit->setCalendarPopup(true);
     // The calendar of an "any" day opens on this month, not on the lowest date's.
@@ -185,7 +187,7 @@ void TJournalWindow::CreateFilters()
     MinEdit = new QLineEdit(this);
     MaxEdit = new QLineEdit(this);
     TextEdit = new QLineEdit(this);
-    TextEdit->setPlaceholderText(Tr(TextHint));
+    Titled([this] { TextEdit->setPlaceholderText(Tr(TextHint)); });
     TextEdit->setClearButtonEnabled(true);
     FromEdit = NewDateEdit();
     ToEdit = NewDateEdit();
@@ -208,27 +210,52 @@ void TJournalWindow::FillSamples()
     SampleBox->setCurrentIndex(std::max(0, SampleBox->findData(chosen)));
 }
 
-QAction* TJournalWindow::AddAction(const QString& text, void (TJournalWindow::*handler)())
+void TJournalWindow::Titled(std::function<void()> set)
 {
-    auto* action = new QAction(text, this);
+    set();
+    retitles_.push_back(std::move(set));
+}
+
+QLabel* TJournalWindow::TitledLabel(const TextPair& text)
+{
+    auto* label = new QLabel(this);
+    Titled([label, &text] { label->setText(Tr(text)); });
+    return label;
+}
+
+void TJournalWindow::ApplyLanguage()
+{
+    for (const auto& retitle : retitles_)
+        retitle();
+    FillSamples();
+    ShowSelection();
+    // The rows again: the headers, and each material's name in this language.
+    JournalGrew();
+}
+
+QAction* TJournalWindow::AddAction(const TextPair& text, void (TJournalWindow::*handler)())
+{
+    auto* action = new QAction(this);
+    Titled([action, &text] { action->setText(Tr(text)); });
     connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     return action;
 }
 
 void TJournalWindow::CreateActions()
 {
-    StatisticsAction = AddAction(Tr(StatisticsText), &TJournalWindow::StatisticsClick);
-    ChartAction = AddAction(Tr(ChartText), &TJournalWindow::ChartClick);
-    CopyAction = AddAction(Tr(CopyText), &TJournalWindow::CopyClick);
+    StatisticsAction = AddAction(StatisticsText, &TJournalWindow::StatisticsClick);
+    ChartAction = AddAction(ChartText, &TJournalWindow::ChartClick);
+    CopyAction = AddAction(CopyText, &TJournalWindow::CopyClick);
     CopyAction->setShortcut(QKeySequence::Copy);
     CopyAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    ExportXlsxAction = AddAction(Tr(XlsxText), &TJournalWindow::ExportXlsxClick);
-    ExportCsvAction = AddAction(Tr(CsvText), &TJournalWindow::ExportCsvClick);
-    ExportProjectAction = AddAction(Tr(ProjectText), &TJournalWindow::ExportProjectClick);
-    PrintAction = AddAction(Tr(PrintText), &TJournalWindow::PrintClick);
-    OpenAsArchiveAction = AddAction(Tr(ArchiveText), &TJournalWindow::OpenAsArchiveClick);
-    ProtocolAction = AddAction(Tr(ProtocolText), &TJournalWindow::ProtocolClick);
-    ExportMenu = new QMenu(Tr(ExportText), this);
+    ExportXlsxAction = AddAction(XlsxText, &TJournalWindow::ExportXlsxClick);
+    ExportCsvAction = AddAction(CsvText, &TJournalWindow::ExportCsvClick);
+    ExportProjectAction = AddAction(ProjectText, &TJournalWindow::ExportProjectClick);
+    PrintAction = AddAction(PrintText, &TJournalWindow::PrintClick);
+    OpenAsArchiveAction = AddAction(ArchiveText, &TJournalWindow::OpenAsArchiveClick);
+    ProtocolAction = AddAction(ProtocolText, &TJournalWindow::ProtocolClick);
+    ExportMenu = new QMenu(this);
+    Titled([this] { ExportMenu->setTitle(Tr(ExportText)); });
     ExportMenu->addActions({ExportXlsxAction, ExportCsvAction, ExportProjectAction});
 
     Actions = new QToolBar(this);
@@ -239,14 +266,18 @@ void TJournalWindow::CreateActions()
         exportButton->setPopupMode(QToolButton::InstantPopup);
     Actions->addActions({PrintAction, OpenAsArchiveAction, ProtocolAction});
 
-    RemoveAction = AddAction(Tr(RemoveText), &TJournalWindow::RemoveClick);
+    RemoveAction = AddAction(RemoveText, &TJournalWindow::RemoveClick);
     RemoveAction->setShortcut(QKeySequence::Delete);
     RemoveAction->setShortcutContext(Qt::WidgetShortcut);
-    UndoAction = AddAction(Tr(UndoText), &TJournalWindow::UndoClick);
+    UndoAction = AddAction(UndoText, &TJournalWindow::UndoClick);
     UndoAction->setShortcut(QKeySequence::Undo);
     UndoAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    RemoveButton = new QPushButton(Tr(RemoveText), this);
-    UndoButton = new QPushButton(Tr(UndoText), this);
+    RemoveButton = new QPushButton(this);
+    UndoButton = new QPushButton(this);
+    Titled([this] {
+        RemoveButton->setText(Tr(RemoveText));
+        UndoButton->setText(Tr(UndoText));
+    });
     // Enter in a filter or in the table is no click on any of them.
     for (QPushButton* button : {SampleButton, RemoveButton, UndoButton})
         button->setAutoDefault(false);
@@ -277,19 +308,19 @@ void TJournalWindow::CreateDialogs()
 void TJournalWindow::LayOut()
 {
     auto* filters = new QGridLayout;
-    filters->addWidget(new QLabel(Tr(Material), this), 0, 0);
+    filters->addWidget(TitledLabel(Material), 0, 0);
     filters->addWidget(MaterialEdit, 0, 1);
-    filters->addWidget(new QLabel(Tr(SampleLabel), this), 0, 2);
+    filters->addWidget(TitledLabel(SampleLabel), 0, 2);
     filters->addWidget(SampleBox, 0, 3, 1, 3);
-    filters->addWidget(new QLabel(Tr(DaysFrom), this), 1, 0);
+    filters->addWidget(TitledLabel(DaysFrom), 1, 0);
     filters->addWidget(FromEdit, 1, 1);
-    filters->addWidget(new QLabel(Tr(DaysTo), this), 1, 2);
+    filters->addWidget(TitledLabel(DaysTo), 1, 2);
     filters->addWidget(ToEdit, 1, 3);
-    filters->addWidget(new QLabel(Tr(From), this), 2, 0);
+    filters->addWidget(TitledLabel(From), 2, 0);
     filters->addWidget(MinEdit, 2, 1);
-    filters->addWidget(new QLabel(Tr(To), this), 2, 2);
+    filters->addWidget(TitledLabel(To), 2, 2);
     filters->addWidget(MaxEdit, 2, 3);
-    filters->addWidget(new QLabel(Tr(TextLabel), this), 3, 0);
+    filters->addWidget(TitledLabel(TextLabel), 3, 0);
     filters->addWidget(TextEdit, 3, 1, 1, 3);
     filters->setColumnStretch(1, 1);
     filters->setColumnStretch(3, 1);

@@ -7,9 +7,11 @@
 
 #include "journal/Journal.h"
 #include "platform/GridData.h"
+#include "texts/Language.h"
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -81,6 +83,8 @@ public:
     // file): the rows and counts are read again, after a notes edit under
     // way if there is one, so nothing typed is lost.
     void JournalGrew();
+    // Every text in the current language; the main window's switch calls it.
+    void ApplyLanguage();
     // A sample of the selected rows under `name`; the number of its members.
     int SampleOfSelection(const QString& name);
 
@@ -120,7 +124,10 @@ private:
     void LayOut();
     void ConnectFilters();
     QDateEdit* NewDateEdit();
-    QAction* AddAction(const QString& text, void (TJournalWindow::*handler)());
+    QAction* AddAction(const TextPair& text, void (TJournalWindow::*handler)());
+    // Sets a text now and again at each language switch.
+    void Titled(std::function<void()> set);
+    QLabel* TitledLabel(const TextPair& text);
     void FillSamples();
     void ShowCounts(bool journalChanged = false);
     void ShowSelection();
@@ -137,4 +144,5 @@ private:
     QTimer* filterPause_;
     long long total_ = -1;
     bool grewWhileEditing_ = false;
+    std::vector<std::function<void()>> retitles_;
 };

@@ -133,8 +133,8 @@ TEST(JournalMenu, OpenedProjectsGoToTheJournalOnceUnlessTurnedOff)
 // they were; "Yes" starts journal-2.sqlite there, chosen from then on, and the
 // project's measurements go into it. The file is never touched.
 // An open journal window shows what a project opened beside it brought, once
-// the addition is done.
-TEST(JournalMenu, TheOpenJournalWindowShowsWhatAnOpenedProjectBrought)
+// the addition is done, and speaks the main window's language.
+TEST(JournalMenu, TheOpenJournalWindowFollowsTheJournalAndTheLanguage)
 {
     QTemporaryDir folder;
     const QString project = folder.filePath(QStringLiteral("archive.tl"));
@@ -154,6 +154,14 @@ TEST(JournalMenu, TheOpenJournalWindowShowsWhatAnOpenedProjectBrought)
     WaitForTheJournal(form);
     EXPECT_EQ(window->Model().FilteredCount(), 2);
     EXPECT_EQ(window->Model().rowCount(), 2);
+    // It follows the main window's language switch, as the windows beside it do.
+    form.ApplyLanguage(1);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Journal"));
+    EXPECT_EQ(window->CountLabel->text(), QStringLiteral("Found: 2 of 2"));
+    EXPECT_EQ(window->RemoveButton->text(), QStringLiteral("Remove"));
+    EXPECT_EQ(window->Model().headerData(1, Qt::Horizontal).toString(), QStringLiteral("Material"));
+    form.ApplyLanguage(0);
+    EXPECT_EQ(window->CountLabel->text(), QStringLiteral("Найдено: 2 из 2"));
     window->close();
     SetFileDialogHandler({});
     JournalSettings::SetLocation(QString());
