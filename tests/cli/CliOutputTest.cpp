@@ -218,9 +218,11 @@ TEST(CliWorkbook, WrittenWholeWhileTmpIsFull)
     const QString project = SampleProject(folder, 3000);
     const QString workbook = folder.filePath(QStringLiteral("old.xlsx"));
     ASSERT_EQ(RunCli({}, {QStringLiteral("convert"), project, workbook}).exitCode, ceOk);
+    // The program is run from a copy in the working folder: a build under
+    // /tmp is hidden by the small /tmp, the working folder stays reachable.
     const QString line = QStringLiteral(
-        "unshare %1 sh -c 'mount -t tmpfs -o size=64k tmpfs /tmp || exit 77; "
-        "dd if=/dev/zero of=/tmp/filler bs=4k 2>/dev/null; exec \"$CLI\" --lang en convert archive.tl old.xlsx'")
+        "cp \"$CLI\" ./tlm-cli && unshare %1 sh -c 'mount -t tmpfs -o size=64k tmpfs /tmp || exit 77; "
+        "dd if=/dev/zero of=/tmp/filler bs=4k 2>/dev/null; exec ./tlm-cli --lang en convert archive.tl old.xlsx'")
                              .arg(::geteuid() == 0 ? QStringLiteral("-m") : QStringLiteral("-rm"));
     const CliRun run = RunShell(folder.path(), line);
     if (run.exitCode == 77 || (run.exitCode != 0 && run.err.contains(QStringLiteral("unshare"))))
