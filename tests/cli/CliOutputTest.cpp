@@ -81,7 +81,10 @@ CliRun RunShell(const QString& folder, const QString& line)
 // takes it away.
 class Folder : public QTemporaryDir {
 public:
-    Folder() : QTemporaryDir(QDir::currentPath() + QStringLiteral("/cli-output-XXXXXX")) {}
+    explicit Folder(const QString& parent = QDir::currentPath())
+        : QTemporaryDir(parent + QStringLiteral("/cli-output-XXXXXX"))
+    {
+    }
     ~Folder() { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), path()}); }
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
@@ -214,12 +217,14 @@ TEST(CliNames, BytesThatAreNoUtf8AreKept)
 
 TEST(CliWorkbook, WrittenWholeWhileTmpIsFull)
 {
-    Folder folder;
+    // A working folder under /tmp would be hidden by the small /tmp too.
+    const bool underTmp = QDir::currentPath().startsWith(QStringLiteral("/tmp/"));
+    Folder folder(underTmp ? QStringLiteral("/var/tmp") : QDir::currentPath());
     const QString project = SampleProject(folder, 3000);
     const QString workbook = folder.filePath(QStringLiteral("old.xlsx"));
     ASSERT_EQ(RunCli({}, {QStringLiteral("convert"), project, workbook}).exitCode, ceOk);
     // The program is run from a copy in the working folder: a build under
-    // /tmp is hidden by the small /tmp, the working folder stays reachable.
+    // /tmp is hidden by the small /tmp.
     const QString line = QStringLiteral(
         "cp \"$CLI\" ./tlm-cli && unshare %1 sh -c 'mount -t tmpfs -o size=64k tmpfs /tmp || exit 77; "
         "dd if=/dev/zero of=/tmp/filler bs=4k 2>/dev/null; exec ./tlm-cli --lang en convert archive.tl old.xlsx'")
