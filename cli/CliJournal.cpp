@@ -223,20 +223,6 @@ QByteArray JsonOf(const std::vector<JournalEntry>& entries)
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
 }
 
-MaterialStatistics StatisticsOf(const JournalFigures& figures, const QString& material)
-{
-    MaterialStatistics statistics;
-    statistics.Material = material;
-    statistics.Values.Count = static_cast<int>(figures.Count);
-    statistics.Values.Mean = figures.Mean;
-    statistics.Values.Minimum = figures.Minimum;
-    statistics.Values.Maximum = figures.Maximum;
-    statistics.StandardDeviation = figures.StandardDeviation;
-    statistics.VariationPercent = figures.VariationPercent;
-    statistics.First = figures.First;
-    statistics.Last = figures.Last;
-    return statistics;
-}
 
 QByteArray StatisticsText(const JournalStatistics& journal)
 {
@@ -270,6 +256,21 @@ int List(Journal& journal, const CliOptions& options)
 
 } // namespace
 
+MaterialStatistics StatisticsOf(const JournalFigures& figures, const QString& material)
+{
+    MaterialStatistics statistics;
+    statistics.Material = material;
+    statistics.Values.Count = static_cast<int>(figures.Count);
+    statistics.Values.Mean = figures.Mean;
+    statistics.Values.Minimum = figures.Minimum;
+    statistics.Values.Maximum = figures.Maximum;
+    statistics.StandardDeviation = figures.StandardDeviation;
+    statistics.VariationPercent = figures.VariationPercent;
+    statistics.First = figures.First;
+    statistics.Last = figures.Last;
+    return statistics;
+}
+
 JournalFilter JournalFilterOf(const CliOptions& options)
 {
     JournalFilter filter;
@@ -283,7 +284,6 @@ JournalFilter JournalFilterOf(const CliOptions& options)
     filter.Ids = options.ids;
     return filter;
 }
-
 
 int AddReadToJournal(const CliOptions& options, const Measurements& measurements, const QString& meterVersion)
 {

@@ -6,6 +6,7 @@
 #include "cli/CliArguments.h"
 #include "journal/Journal.h"
 #include "platform/GridData.h"
+#include "tables/ArchiveStatistics.h"
 #include "tables/Measurement.h"
 
 // The measurements of a read (straight from its records, with the meter's
@@ -18,6 +19,9 @@ int AddReadToJournal(const CliOptions& options, const Measurements& measurements
 // The filters of the command line (--material, --from, --to, --min, --max,
 // --text, --ids).
 JournalFilter JournalFilterOf(const CliOptions& options);
+
+// The journal's figures in the form of the statistics of a table.
+MaterialStatistics StatisticsOf(const JournalFigures& figures, const QString& material);
 
 // journal import|list|stats|export|remove.
 int RunJournalCommand(const CliOptions& options);

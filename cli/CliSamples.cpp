@@ -57,16 +57,7 @@ int Add(const CliOptions& options, Journal& journal)
 // The figures' cells as `journal stats` writes them, after the material's.
 QStringList FigureCells(const JournalFigures& figures)
 {
-    MaterialStatistics statistics;
-    statistics.Values.Count = static_cast<int>(figures.Count);
-    statistics.Values.Mean = figures.Mean;
-    statistics.Values.Minimum = figures.Minimum;
-    statistics.Values.Maximum = figures.Maximum;
-    statistics.StandardDeviation = figures.StandardDeviation;
-    statistics.VariationPercent = figures.VariationPercent;
-    statistics.First = figures.First;
-    statistics.Last = figures.Last;
-    QStringList cells = MaterialStatisticsCells(statistics).mid(1);
+    QStringList cells = MaterialStatisticsCells(StatisticsOf(figures, {})).mid(1);
     cells.removeLast(); // NAN rows: the journal keeps none
     return cells;
 }
