@@ -128,10 +128,6 @@ TEST(JournalMenu, OpenedProjectsGoToTheJournalOnceUnlessTurnedOff)
     JournalSettings::SetLocation(QString());
 }
 
-// A file at the journal's place that cannot be a journal: the question offers
-// a new journal beside it. "No" leaves the file, the settings and the table as
-// they were; "Yes" starts journal-2.sqlite there, chosen from then on, and the
-// project's measurements go into it. The file is never touched.
 // An open journal window shows what a project opened beside it brought, once
 // the addition is done, and speaks the main window's language.
 TEST(JournalMenu, TheOpenJournalWindowFollowsTheJournalAndTheLanguage)
@@ -167,6 +163,10 @@ TEST(JournalMenu, TheOpenJournalWindowFollowsTheJournalAndTheLanguage)
     JournalSettings::SetLocation(QString());
 }
 
+// A file at the journal's place that cannot be a journal: the question offers
+// a new journal beside it. "No" leaves the file, the settings and the table as
+// they were; "Yes" starts journal-2.sqlite there, chosen from then on, and the
+// project's measurements go into it. The file is never touched.
 TEST(JournalMenu, AFileThatCannotBeAJournalOffersANewOneBesideIt)
 {
     const struct {
