@@ -81,10 +81,7 @@ CliRun RunShell(const QString& folder, const QString& line)
 // takes it away.
 class Folder : public QTemporaryDir {
 public:
-    explicit Folder(const QString& parent = QDir::currentPath())
-        : QTemporaryDir(parent + QStringLiteral("/cli-output-XXXXXX"))
-    {
-    }
+    Folder() : QTemporaryDir(QDir::currentPath() + QStringLiteral("/cli-output-XXXXXX")) {}
     ~Folder() { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), path()}); }
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
@@ -217,17 +214,18 @@ TEST(CliNames, BytesThatAreNoUtf8AreKept)
 
 TEST(CliWorkbook, WrittenWholeWhileTmpIsFull)
 {
-    // A working folder under /tmp would be hidden by the small /tmp too.
-    const bool underTmp = QDir::currentPath().startsWith(QStringLiteral("/tmp/"));
-    Folder folder(underTmp ? QStringLiteral("/var/tmp") : QDir::currentPath());
+    Folder folder;
     const QString project = SampleProject(folder, 3000);
     const QString workbook = folder.filePath(QStringLiteral("old.xlsx"));
     ASSERT_EQ(RunCli({}, {QStringLiteral("convert"), project, workbook}).exitCode, ceOk);
-    // The program is run from a copy in the working folder: a build under
-    // /tmp is hidden by the small /tmp.
+    // A build under /tmp (the program, the sanitizers' files, this folder)
+    // is bound back into the small /tmp, so only /tmp itself is full.
     const QString line = QStringLiteral(
-        "cp \"$CLI\" ./tlm-cli && unshare %1 sh -c 'mount -t tmpfs -o size=64k tmpfs /tmp || exit 77; "
-        "dd if=/dev/zero of=/tmp/filler bs=4k 2>/dev/null; exec ./tlm-cli --lang en convert archive.tl old.xlsx'")
+        "unshare %1 sh -c 'top=; case \"$CLI\" in /tmp/*) top=${CLI#/tmp/}; top=${top%%/*};; esac; "
+        "if [ -n \"$top\" ]; then mount --rbind /tmp /mnt || exit 77; fi; "
+        "mount -t tmpfs -o size=64k tmpfs /tmp || exit 77; "
+        "if [ -n \"$top\" ]; then mkdir \"/tmp/$top\" && mount --rbind \"/mnt/$top\" \"/tmp/$top\" || exit 77; fi; "
+        "dd if=/dev/zero of=/tmp/filler bs=4k 2>/dev/null; exec \"$CLI\" --lang en convert archive.tl old.xlsx'")
                              .arg(::geteuid() == 0 ? QStringLiteral("-m") : QStringLiteral("-rm"));
     const CliRun run = RunShell(folder.path(), line);
     if (run.exitCode == 77 || (run.exitCode != 0 && run.err.contains(QStringLiteral("unshare"))))
