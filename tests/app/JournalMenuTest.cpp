@@ -62,6 +62,38 @@ void WaitForTheJournal(TForm1& form)
     EXPECT_TRUE(RunUntil([&] { return form.JournalMenu1->AddsPending() == 0; }, 60000));
 }
 
+// The boxes shown and the yes/no questions asked, each answered with
+// `answer`; the handlers and the journal's place are reset at the end.
+struct JournalQuestions {
+    std::vector<QString> boxes, questions;
+    bool answer = false;
+    JournalQuestions()
+    {
+        SetMessageBoxHandler([this](const QString& text, const QString&, MessageIcon) { boxes.push_back(text); });
+        SetYesNoHandler([this](const QString& text, const QString&) {
+            questions.push_back(text);
+            return answer;
+        });
+    }
+    ~JournalQuestions()
+    {
+        SetMessageBoxHandler({});
+        SetYesNoHandler({});
+        JournalSettings::SetLocation(QString());
+    }
+    JournalQuestions(const JournalQuestions&) = delete;
+    JournalQuestions& operator=(const JournalQuestions&) = delete;
+};
+
+const QByteArray kNoJournal = "Это не журнал.\n";
+
+void WriteNoJournal(const QString& place)
+{
+    QFile file(place);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kNoJournal);
+}
+
 TEST(JournalMenu, StandsAfterAnalysisInTheCurrentLanguage)
 {
     TForm1 form;
@@ -173,12 +205,7 @@ TEST(JournalMenu, AFileThatCannotBeAJournalOffersANewOneBesideIt)
         const char* name;
         std::function<void(const QString&)> make;
     } cases[] = {
-        {"no SQLite database",
-         [](const QString& place) {
-             QFile file(place);
-             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-             file.write("Это не журнал.\n");
-         }},
+        {"no SQLite database", WriteNoJournal},
         {"read-only journal",
          [](const QString& place) {
              OpenChosenJournal(place)->Import(MeasurementsOfTable(SmallArchive()), {});
@@ -196,13 +223,8 @@ TEST(JournalMenu, AFileThatCannotBeAJournalOffersANewOneBesideIt)
         const QByteArray before = FileBytes(place);
         JournalSettings::SetLocation(place);
         JournalSettings::SetAdding(true);
-        std::vector<QString> boxes, questions;
-        bool answer = false;
-        SetMessageBoxHandler([&](const QString& text, const QString&, MessageIcon) { boxes.push_back(text); });
-        SetYesNoHandler([&](const QString& text, const QString&) {
-            questions.push_back(text);
-            return answer;
-        });
+        JournalQuestions asked;
+        auto& [boxes, questions, answer] = asked;
         SetFileDialogHandler([&](TFileDialog& dialog) {
             dialog.FileName = project;
             return true;
@@ -227,10 +249,7 @@ TEST(JournalMenu, AFileThatCannotBeAJournalOffersANewOneBesideIt)
         EXPECT_EQ(OpenChosenJournal(beside)->Count(), 2);
         EXPECT_EQ(FileBytes(place), before) << "the file that is no journal is left as it was";
         EXPECT_TRUE(boxes.empty());
-        SetMessageBoxHandler({});
-        SetYesNoHandler({});
         SetFileDialogHandler({});
-        JournalSettings::SetLocation(QString());
     }
 }
 
@@ -241,19 +260,10 @@ TEST(JournalMenu, TheJournalWindowOnAFileThatIsNoJournalOffersANewOne)
     QTemporaryDir folder;
     const QString place = folder.filePath(QStringLiteral("journal.sqlite"));
     const QString beside = folder.filePath(QStringLiteral("journal-2.sqlite"));
-    {
-        QFile file(place);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("Это не журнал.\n");
-    }
+    WriteNoJournal(place);
     JournalSettings::SetLocation(place);
-    std::vector<QString> boxes, questions;
-    bool answer = false;
-    SetMessageBoxHandler([&](const QString& text, const QString&, MessageIcon) { boxes.push_back(text); });
-    SetYesNoHandler([&](const QString& text, const QString&) {
-        questions.push_back(text);
-        return answer;
-    });
+    JournalQuestions asked;
+    auto& [boxes, questions, answer] = asked;
     TForm1 form;
     form.JournalMenu1->JournalWindow1->trigger();
     QCoreApplication::processEvents();
@@ -269,11 +279,8 @@ TEST(JournalMenu, TheJournalWindowOnAFileThatIsNoJournalOffersANewOne)
     form.JournalMenu1->OpenWindow()->close();
     EXPECT_EQ(JournalSettings::Location(), beside);
     EXPECT_TRUE(QFileInfo::exists(beside));
-    EXPECT_EQ(FileBytes(place), QByteArray("Это не журнал.\n"));
+    EXPECT_EQ(FileBytes(place), kNoJournal);
     EXPECT_TRUE(boxes.empty());
-    SetMessageBoxHandler({});
-    SetYesNoHandler({});
-    JournalSettings::SetLocation(QString());
 }
 
 // The additions run beside the window: the status line says one is under way
