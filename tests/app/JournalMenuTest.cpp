@@ -15,6 +15,7 @@
 #include "tables/ProjectFile.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/TableHelpers.h"
+#include "tests/support/TemporaryFolder.h"
 #include "windows/JournalModel.h"
 #include "windows/JournalSettingsWindow.h"
 #include "windows/JournalWindow.h"
@@ -356,7 +357,7 @@ TEST(JournalSettingsWindow, KeepsAPlaceTheJournalCanBeAtAndTheSwitch)
 TEST(JournalSettingsWindow, RefusesANameThatIsNoUtf8)
 {
     JournalSettings::SetLocation(QString());
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     const QString chosen = FileNameText(QFile::encodeName(dir.path()) + "/\xea\xf3\xf0\xed\xe0\xeb.sqlite");
     SetFileDialogHandler([&](TFileDialog& dialog) {
         dialog.FileName = chosen;

@@ -10,6 +10,7 @@
 #include "tables/ArchiveSort.h"
 #include "tables/ProjectFile.h"
 #include "texts/MainTexts.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -463,7 +464,7 @@ protected:
         return path;
     }
 
-    QTemporaryDir dir;
+    TemporaryFolder dir;
 };
 
 TEST_F(DroppedFiles, AProjectFileOpensAsOpenProjectWouldOpenIt)

@@ -7,6 +7,7 @@
 #include "tables/ProjectFile.h"
 #include "tests/support/ArchiveTableSamples.h"
 #include "tests/support/CliProcess.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,14 +78,9 @@ CliRun RunShell(const QString& folder, const QString& line)
 
 // A folder of the test's own beside the test program, not under /tmp, which
 // a test mounts over.
-// Qt cannot name what a test leaves there under a name that is no UTF-8: rm
-// takes it away.
-class Folder : public QTemporaryDir {
+class Folder : public TemporaryFolder {
 public:
-    Folder() : QTemporaryDir(QDir::currentPath() + QStringLiteral("/cli-output-XXXXXX")) {}
-    ~Folder() { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), path()}); }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
+    Folder() : TemporaryFolder(QDir::currentPath() + QStringLiteral("/cli-output-XXXXXX")) {}
 };
 
 // The names in a folder as bytes, sorted.

@@ -7,6 +7,7 @@
 #include "platform/FileReplacement.h"
 #include "platform/MessageBox.h"
 #include "texts/Language.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <QApplication>
 #include <QFile>
@@ -60,7 +61,7 @@ protected:
         return dialog.Execute();
     }
 
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     QByteArray folder;
     QStringList boxes;
     bool stayedOpen = false;
@@ -132,7 +133,7 @@ TEST_F(ByteNames, TheLastChoiceShownAgainIsTheSameFile)
 
 TEST(ExistingFileNameOf, TakesEachPartBackToItsBytes)
 {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     const QByteArray folder = QFile::encodeName(dir.path());
     ASSERT_EQ(::mkdir((folder + "/\xe0\xe1").constData(), 0755), 0);
     MakeFile(folder + "/\xe0\xe1/\xff.csv");

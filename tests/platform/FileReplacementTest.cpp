@@ -5,6 +5,7 @@
 #include "platform/FileReplacement.h"
 
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,7 +54,7 @@ class Replacement : public ::testing::Test {
 protected:
     QString Path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
     QStringList Entries() const { return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
-    QTemporaryDir folder;
+    TemporaryFolder folder;
 };
 
 TEST_F(Replacement, KeepsTheModeOfTheFileItReplaces)

@@ -6,6 +6,7 @@
 #include "tables/ArchiveSort.h"
 #include "tables/ProjectFile.h"
 #include "tests/support/ArchiveTableSamples.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/windows/AnalysisWindowSupport.h"
 
 #include <QApplication>
@@ -361,7 +362,7 @@ TEST_P(ChartWindowTest, SavedAsPngAndSvgAndPrinted)
 {
     FillGrid(Records());
     auto window = ShownChart();
-    QTemporaryDir folder;
+    TemporaryFolder folder;
     ASSERT_TRUE(folder.isValid());
 
     // Every point in its material's colour where the chart puts it, in the

@@ -9,6 +9,7 @@
 #include "sim/SimulatedMeter.h"
 #include "output/screen/ScreenRender.h"
 #include "windows/ScreenshotWindow.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -246,7 +247,7 @@ TEST_F(ScreenshotWindow, ANameWithoutExtensionGetsBmp)
 TEST_F(ScreenshotWindow, ANameThatIsNoUtf8IsSavedUnderItsBytes)
 {
     SimulatedMeter sim(tlmsim::DefaultScenario(Generation::Old));
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     const QByteArray path = QFile::encodeName(dir.path()) + "/\xfd\xea\xf0\xe0\xed.bmp"; // "экран" in code page 1251
     ChooseFile(FileNameText(path));
     TForm5 form;
