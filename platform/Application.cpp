@@ -6,6 +6,7 @@
 #include "platform/MessageBoxWindow.h"
 #include "texts/MainTexts.h"
 
+#include <cstdlib>
 #include <new>
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
@@ -48,4 +49,11 @@ QString TApplication::ExceptionMessage(std::exception_ptr error)
 void TApplication::ShowException(std::exception_ptr error)
 {
     MessageBox(ExceptionMessage(error), applicationName(), MessageIcon::Error);
+}
+
+int TApplication::Finish(int status)
+{
+    if (platformName().startsWith(QLatin1String("wayland")))
+        std::exit(status);
+    return status;
 }

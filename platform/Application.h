@@ -18,4 +18,13 @@ public:
     // text for a kind it does not know.
     static QString ExceptionMessage(std::exception_ptr error);
     static void ShowException(std::exception_ptr error);
+
+    // What main() returns, once everything the program owns has gone. On
+    // Wayland the process ends right here instead, with the application object
+    // left in place: Qt 6.4 can deadlock tearing down its Wayland display (an
+    // event thread that quits leaves behind a read it was handed, and the
+    // other waits for that read forever), which hung the program after its
+    // last window had closed. Static objects (the settings) still go as at
+    // any end of the process.
+    static int Finish(int status);
 };

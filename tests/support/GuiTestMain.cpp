@@ -14,5 +14,5 @@ int main(int argc, char** argv)
     // A question no test expected would wait for a click forever: it fails
     // the test and is answered with its last button (cancel, no).
     FailOnUnexpectedQuestions();
-    return RUN_ALL_TESTS();
+    return TApplication::Finish(RUN_ALL_TESTS());
 }
