@@ -159,11 +159,20 @@ QLocale NumberLocale()
     return Formats().DecimalSeparator == QLatin1Char(',') ? QLocale(QLocale::Russian, QLocale::Russia) : QLocale::c();
 }
 
+// The distance between ticks: the axis's own interval once a zoom or a pan
+// has left it with a range of its own, else its range in tickCount parts.
+double TickStep(const QValueAxis* axis)
+{
+    if (axis->tickType() == QValueAxis::TicksDynamic)
+        return axis->tickInterval();
+    return (axis->max() - axis->min()) / std::max(1, axis->tickCount() - 1);
+}
+
 // As many decimals as the ticks need: 0,5 steps show one, 0,25 steps two.
 int TickDecimals(const QValueAxis* axis)
 {
     constexpr int kMostDecimals = 4;
-    const double step = (axis->max() - axis->min()) / std::max(1, axis->tickCount() - 1);
+    const double step = TickStep(axis);
     for (int decimals = 0; decimals < kMostDecimals; ++decimals) {
         const double scaled = step * std::pow(10.0, decimals);
         if (std::fabs(scaled - std::round(scaled)) < 1e-6 * std::max(1.0, scaled))
@@ -174,12 +183,43 @@ int TickDecimals(const QValueAxis* axis)
 
 // Fixed decimals for a conductivity; far beyond any (a hand-edited project),
 // an exponent, so a label stays a few characters wide.
+constexpr double kWidestFixed = 1e9;
+
 QString ValueLabelFormat(const QValueAxis* axis)
 {
-    constexpr double kWidestFixed = 1e9;
     if (std::max(std::fabs(axis->min()), std::fabs(axis->max())) >= kWidestFixed)
         return QStringLiteral("%.3g");
     return QStringLiteral("%.%1f").arg(TickDecimals(axis));
+}
+
+// A round distance (1, 2 or 5 times a power of ten) giving three to seven
+// steps over the span.
+double RoundTickStep(double span)
+{
+    const double rough = span / 7;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (const double factor : {1.0, 2.0, 5.0})
+        if (factor * power >= rough)
+            return factor * power;
+    return 10 * power;
+}
+
+// A zoom or a pan leaves any range (0,6783 to 1,2026): the ticks then stand
+// on round values inside it, as the whole view's do. The whole view and a
+// group keep the round range and ticks Qt's own rounding gave them.
+void PlaceTicks(QValueAxis* axis, bool roundRange)
+{
+    const double span = axis->max() - axis->min();
+    const bool roundable = std::isfinite(span) && span > 0 &&
+                           std::max(std::fabs(axis->min()), std::fabs(axis->max())) < kWidestFixed && span >= 1e-9;
+    if (roundRange || !roundable) {
+        axis->setTickType(QValueAxis::TicksFixed);
+        return;
+    }
+    const double step = RoundTickStep(span);
+    axis->setTickAnchor(std::ceil(axis->min() / step) * step);
+    axis->setTickInterval(step);
+    axis->setTickType(QValueAxis::TicksDynamic);
 }
 
 struct Span {
@@ -330,6 +370,7 @@ void TChartWindow::SetAxisRanges()
             value.Take(point.Value);
         }
     time.Widen(0.02, kMSecsPerHour);
+    roundValueRange_ = true;
     const bool noneBelowZero = value.From >= 0;
     value.Widen(0.05, std::max(0.01, std::fabs(value.From) * 0.05));
     // A conductivity is never below zero: the axis does not go there for room.
@@ -363,6 +404,7 @@ void TChartWindow::FollowVisibleRanges()
         timeAxis_->setTickCount(std::clamp(fit, 2, 6));
     };
     const auto valueFormat = [this] {
+        PlaceTicks(valueAxis_, roundValueRange_);
         valueAxis_->setLabelFormat(ValueLabelFormat(valueAxis_));
     };
     timeFormat();
@@ -386,6 +428,7 @@ void TChartWindow::ZoomAt(QPoint viewportPosition, double factor)
     // The value under the pointer stays under it.
     const QRectF view(at.x() - (at.x() - plot.left()) * factor, at.y() - (at.y() - plot.top()) * factor,
                       plot.width() * factor, plot.height() * factor);
+    roundValueRange_ = false;
     Chart->zoomIn(view);
 }
 
@@ -396,8 +439,10 @@ void TChartWindow::ZoomToRectangle(const QRect& viewportRect)
     const QRectF rect(Chart->mapFromScene(ChartView->mapToScene(viewportRect.topLeft())),
                       Chart->mapFromScene(ChartView->mapToScene(viewportRect.bottomRight())));
     const QRectF inPlot = rect.normalized().intersected(Chart->plotArea());
-    if (inPlot.width() >= 1 && inPlot.height() >= 1)
+    if (inPlot.width() >= 1 && inPlot.height() >= 1) {
+        roundValueRange_ = false;
         Chart->zoomIn(inPlot);
+    }
 }
 
 // Measurements come in sessions that may lie months apart: a gap of more
@@ -438,6 +483,7 @@ void TChartWindow::ZoomToGroup(QPoint viewportPosition)
             if (static_cast<double>(point.MSecsSinceEpoch) >= best.From && static_cast<double>(point.MSecsSinceEpoch) <= best.To)
                 value.Take(point.Value);
     best.Widen(0.05, kMSecsPerHour);
+    roundValueRange_ = true;
     value.Widen(0.1, std::max(0.01, std::fabs(value.From) * 0.05));
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(best.From)),
                         QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(best.To)));
@@ -449,8 +495,10 @@ void TChartWindow::ZoomToGroup(QPoint viewportPosition)
 
 void TChartWindow::Pan(QPoint viewportDelta)
 {
-    if (timeAxis_)
+    if (timeAxis_) {
+        roundValueRange_ = false;
         Chart->scroll(-viewportDelta.x(), viewportDelta.y());
+    }
 }
 
 void TChartWindow::ResetView()

@@ -137,6 +137,9 @@ private:
     ArchiveChartPoints points_;
     QDateTimeAxis* timeAxis_ = nullptr;
     QValueAxis* valueAxis_ = nullptr;
+    // The value range is the whole view's or a group's, rounded out by Qt;
+    // a zoom or a pan leaves one of the user's.
+    bool roundValueRange_ = true;
     std::vector<QLineSeries*> pointSeries_;
     std::vector<QLineSeries*> meanSeries_;
     QRubberBand* rubberBand_ = nullptr;

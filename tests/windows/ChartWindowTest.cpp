@@ -133,8 +133,24 @@ TEST_P(ChartWindowTest, ZoomsPansAndResets)
     EXPECT_NEAR((zoomed.TimeTo - zoomed.TimeFrom) * 1.5625, whole.TimeTo - whole.TimeFrom, 2000) << "two notches";
     EXPECT_LE((window->PointPosition({2, 0}) - kirpich).manhattanLength(), 2) << "the point under the pointer stays";
     EXPECT_EQ(window->PointAt(kirpich), (ChartPointRef{2, 0}));
+    // The zoomed range is the user's; its ticks stand on round values inside it.
+    auto* values = qobject_cast<QValueAxis*>(window->Chart->axes(Qt::Vertical).first());
+    ASSERT_EQ(values->tickType(), QValueAxis::TicksDynamic);
+    const double step = values->tickInterval();
+    const double power = std::pow(10.0, std::floor(std::log10(step)));
+    EXPECT_TRUE(std::fabs(step / power - 1) < 1e-9 || std::fabs(step / power - 2) < 1e-9 || std::fabs(step / power - 5) < 1e-9)
+        << step;
+    EXPECT_GE(values->tickAnchor(), values->min());
+    EXPECT_LT(values->tickAnchor(), values->min() + step);
+    EXPECT_NEAR(values->tickAnchor() / step, std::round(values->tickAnchor() / step), 1e-6);
+    const int steps = static_cast<int>((values->max() - values->min()) / step);
+    EXPECT_GE(steps, 2);
+    EXPECT_LE(steps, 10);
+    const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+    EXPECT_EQ(values->labelFormat(), QStringLiteral("%.%1f").arg(decimals)) << step;
 
     window->ResetViewButton->click();
+    EXPECT_EQ(values->tickType(), QValueAxis::TicksFixed) << "the whole view's own round range";
     const ViewRanges reset = RangesOf(*window);
     EXPECT_EQ(reset.TimeFrom, whole.TimeFrom);
     EXPECT_EQ(reset.TimeTo, whole.TimeTo);
