@@ -488,60 +488,51 @@ void TJournalWindow::ShowFailure(const QString& message) const
 {
     MessageBox(message, Tr(MainTexts.Error), MessageIcon::Error);
 }
-void TJournalWindow::StatisticsClick()
+void TJournalWindow::WithChosenTable(const std::function<void(const GridData&)>& use)
 {
     std::vector<JournalEntry> entries;
     if (Take(entries))
-        ShowStatisticsOf(ArchiveTableOf(entries), this);
+        use(ArchiveTableOf(entries));
+}
+
+void TJournalWindow::StatisticsClick()
+{
+    WithChosenTable([this](const GridData& table) { ShowStatisticsOf(table, this); });
 }
 
 void TJournalWindow::ChartClick()
 {
-    std::vector<JournalEntry> entries;
-    if (Take(entries))
-        ShowChartOf(ArchiveTableOf(entries), this);
+    WithChosenTable([this](const GridData& table) { ShowChartOf(table, this); });
 }
 
 void TJournalWindow::CopyClick()
 {
-    std::vector<JournalEntry> entries;
-    if (Take(entries))
-        ACopyTableExecute(ArchiveTableOf(entries));
+    WithChosenTable([](const GridData& table) { ACopyTableExecute(table); });
 }
 
 void TJournalWindow::ExportXlsxClick()
 {
-    std::vector<JournalEntry> entries;
-    if (Take(entries))
-        SaveArchiveToExcel(*XlsxDialog, ArchiveTableOf(entries));
+    WithChosenTable([this](const GridData& table) { SaveArchiveToExcel(*XlsxDialog, table); });
 }
 
 void TJournalWindow::ExportCsvClick()
 {
-    std::vector<JournalEntry> entries;
-    if (Take(entries))
-        SaveArchiveToCsv(*CsvDialog, ArchiveTableOf(entries));
+    WithChosenTable([this](const GridData& table) { SaveArchiveToCsv(*CsvDialog, table); });
 }
 
 void TJournalWindow::ExportProjectClick()
 {
-    std::vector<JournalEntry> entries;
-    if (Take(entries))
-        SaveTableAsProject(*ProjectDialog, ArchiveTableOf(entries));
+    WithChosenTable([this](const GridData& table) { SaveTableAsProject(*ProjectDialog, table); });
 }
 
 void TJournalWindow::PrintClick()
 {
-    std::vector<JournalEntry> entries;
-    if (Take(entries))
-        PrintArchiveReport(ArchiveTableOf(entries), this);
+    WithChosenTable([this](const GridData& table) { PrintArchiveReport(table, this); });
 }
 
 void TJournalWindow::OpenAsArchiveClick()
 {
-    std::vector<JournalEntry> entries;
-    if (Take(entries))
-        emit ArchiveTableChosen(ArchiveTableOf(entries));
+    WithChosenTable([this](const GridData& table) { emit ArchiveTableChosen(table); });
 }
 
 QString TJournalWindow::ChosenSampleName() const

@@ -133,6 +133,9 @@ private:
     void ShowSelection();
     // The chosen measurements, or a box saying why there are none.
     bool Take(std::vector<JournalEntry>& entries) const;
+    // The chosen measurements as an archive table, handed to what the user
+    // asked for; nothing when there are none (Take has said why).
+    void WithChosenTable(const std::function<void(const GridData&)>& use);
     void ShowFailure(const QString& message) const;
     QString ChosenSampleName() const;
     int SelectedRowCount() const;
