@@ -57,6 +57,26 @@ QByteArray FileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The small archive saved as a project in the folder, and the open dialog
+// answering with it.
+QString SmallProjectToOpen(const QTemporaryDir& folder)
+{
+    const QString project = folder.filePath(QStringLiteral("archive.tl"));
+    SaveProject(SmallArchive(), project);
+    SetFileDialogHandler([project](TFileDialog& dialog) {
+        dialog.FileName = project;
+        return true;
+    });
+    return project;
+}
+
+// Reads and opened projects go to the journal at this place.
+void JournalAt(const QString& place)
+{
+    JournalSettings::SetLocation(place);
+    JournalSettings::SetAdding(true);
+}
+
 // The additions asked for are done (they run in a worker thread).
 void WaitForTheJournal(TForm1& form)
 {
@@ -113,16 +133,10 @@ TEST(JournalMenu, StandsAfterAnalysisInTheCurrentLanguage)
 TEST(JournalMenu, OpenedProjectsGoToTheJournalOnceUnlessTurnedOff)
 {
     QTemporaryDir folder;
-    const QString project = folder.filePath(QStringLiteral("archive.tl"));
-    SaveProject(SmallArchive(), project);
-    JournalSettings::SetLocation(folder.filePath(QStringLiteral("journal.sqlite")));
-    JournalSettings::SetAdding(true);
+    SmallProjectToOpen(folder);
+    JournalAt(folder.filePath(QStringLiteral("journal.sqlite")));
     std::vector<QString> boxes;
     SetMessageBoxHandler([&](const QString& text, const QString&, MessageIcon) { boxes.push_back(text); });
-    SetFileDialogHandler([&](TFileDialog& dialog) {
-        dialog.FileName = project;
-        return true;
-    });
     TForm1 form;
     form.N2->trigger();
     WaitForTheJournal(form);
@@ -166,14 +180,8 @@ TEST(JournalMenu, OpenedProjectsGoToTheJournalOnceUnlessTurnedOff)
 TEST(JournalMenu, TheOpenJournalWindowFollowsTheJournalAndTheLanguage)
 {
     QTemporaryDir folder;
-    const QString project = folder.filePath(QStringLiteral("archive.tl"));
-    SaveProject(SmallArchive(), project);
-    JournalSettings::SetLocation(folder.filePath(QStringLiteral("journal.sqlite")));
-    JournalSettings::SetAdding(true);
-    SetFileDialogHandler([&](TFileDialog& dialog) {
-        dialog.FileName = project;
-        return true;
-    });
+    SmallProjectToOpen(folder);
+    JournalAt(folder.filePath(QStringLiteral("journal.sqlite")));
     TForm1 form;
     form.JournalMenu1->JournalWindow1->trigger();
     TJournalWindow* window = form.JournalMenu1->OpenWindow();
@@ -216,20 +224,14 @@ TEST(JournalMenu, AFileThatCannotBeAJournalOffersANewOneBesideIt)
     for (const auto& situation : cases) {
         SCOPED_TRACE(situation.name);
         QTemporaryDir folder;
-        const QString project = folder.filePath(QStringLiteral("archive.tl"));
-        SaveProject(SmallArchive(), project);
+        SmallProjectToOpen(folder);
         const QString place = folder.filePath(QStringLiteral("journal.sqlite"));
         const QString beside = folder.filePath(QStringLiteral("journal-2.sqlite"));
         situation.make(place);
         const QByteArray before = FileBytes(place);
-        JournalSettings::SetLocation(place);
-        JournalSettings::SetAdding(true);
+        JournalAt(place);
         JournalQuestions asked;
         auto& [boxes, questions, answer] = asked;
-        SetFileDialogHandler([&](TFileDialog& dialog) {
-            dialog.FileName = project;
-            return true;
-        });
         TForm1 form;
         form.N2->trigger();
         WaitForTheJournal(form);
@@ -304,8 +306,7 @@ TEST(JournalMenu, AdditionsRunBesideTheWindowAndClosingWaitsForThem)
     }
     SaveProject(big, project);
     const QString place = folder.filePath(QStringLiteral("journal.sqlite"));
-    JournalSettings::SetLocation(place);
-    JournalSettings::SetAdding(true);
+    JournalAt(place);
     SetFileDialogHandler([&](TFileDialog& dialog) {
         dialog.FileName = project;
         return true;
@@ -333,8 +334,7 @@ TEST(JournalMenu, AdditionsRunBesideTheWindowAndClosingWaitsForThem)
 
 TEST(JournalSettingsWindow, KeepsAPlaceTheJournalCanBeAtAndTheSwitch)
 {
-    JournalSettings::SetLocation(QString());
-    JournalSettings::SetAdding(true);
+    JournalAt(QString());
     TJournalSettingsWindow window;
     EXPECT_EQ(window.Place1->text(), DefaultJournalPath());
     EXPECT_TRUE(window.Adding1->isChecked());
@@ -347,8 +347,7 @@ TEST(JournalSettingsWindow, KeepsAPlaceTheJournalCanBeAtAndTheSwitch)
     window.accept();
     EXPECT_EQ(JournalSettings::Location(), QStringLiteral("postgresql://lab@db/tlm?sslmode=require"));
     EXPECT_FALSE(JournalSettings::Adding());
-    JournalSettings::SetLocation(QString());
-    JournalSettings::SetAdding(true);
+    JournalAt(QString());
 }
 
 // The database takes the journal's file name as text: a name that is no
