@@ -66,6 +66,7 @@ void JournalImports::Finish()
         return;
     finished_ = true;
     // Behind the additions already asked for, so each of them runs whole.
-    QMetaObject::invokeMethod(worker_, [this] { thread_.quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [this] { thread_.quit(); }, Qt::QueuedConnection);
     thread_.wait();
 }

@@ -2,10 +2,10 @@
 
 #include "app/AnalysisMenu.h"
 #include "app/ArchiveStatusLine.h"
+#include "app/JournalMenu.h"
 #include "app/ResourcePicture.h"
 #include "app/StartOptions.h"
 #include "app/UnsavedArchive.h"
-#include "app/JournalMenu.h"
 #include "link/ExchangeWorker.h"
 #include "output/clipboard/ClipboardCopy.h"
 #include "output/csv/CsvSaveDialog.h"
@@ -49,7 +49,6 @@
 #include <functional>
 #include <utility>
 #include <vector>
-
 
 namespace {
 
@@ -118,8 +117,8 @@ private:
     {
         for (const Rule& rule : rules_) {
             int x, w, y, h;
-            Axis(rule.anchors, akLeft, akRight, rule.design.x(), rule.design.width(), designSize_.width(),
-                 size.width(), x, w);
+            Axis(rule.anchors, akLeft, akRight, rule.design.x(), rule.design.width(), designSize_.width(), size.width(),
+                 x, w);
             Axis(rule.anchors, akTop, akBottom, rule.design.y(), rule.design.height(), designSize_.height(),
                  size.height(), y, h);
             rule.control->setGeometry(x, y, w, h);
@@ -143,7 +142,8 @@ public:
         auto* widget = qobject_cast<QWidget*>(watched);
         // A key travels from the focused control up to its parents; it is seen
         // once, where it starts.
-        if (!widget || widget->window() != form_ || widget != (QApplication::focusWidget() ? QApplication::focusWidget() : form_))
+        if (!widget || widget->window() != form_ ||
+            widget != (QApplication::focusWidget() ? QApplication::focusWidget() : form_))
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
         int code = key->key();
@@ -209,8 +209,7 @@ QString DroppedProject(const QMimeData* data)
 // chosen one; anything else is refused at the door.
 class ProjectDrop : public QObject {
 public:
-    ProjectDrop(QWidget* window, std::function<void(const QString&)> open)
-        : QObject(window), open_(std::move(open))
+    ProjectDrop(QWidget* window, std::function<void(const QString&)> open) : QObject(window), open_(std::move(open))
     {
         window->setAcceptDrops(true);
         window->installEventFilter(this);
@@ -250,9 +249,9 @@ private:
 
 // The menu pictures in the order of the image list's indexes, each named for
 // the command it stands beside.
-constexpr const char* kMenuPictures[] = {"save-to-excel", "create-project", "open-project", "print",
-                                         "exit", "copy-table", "copy-selection", "screenshot",
-                                         "russian", "english", "help", "about"};
+constexpr const char* kMenuPictures[] = {"save-to-excel", "create-project", "open-project",   "print",
+                                         "exit",          "copy-table",     "copy-selection", "screenshot",
+                                         "russian",       "english",        "help",           "about"};
 
 QIcon Picture(const char* name)
 {
@@ -393,7 +392,7 @@ void TForm1::SetShortcuts()
     // The table answers Ctrl+C itself and the key preview F1: these items
     // only show their keys, which act on them only while their menu is open.
     const std::pair<QAction*, QKeySequence> shownOnly[] = {{Copy2, QKeySequence(Qt::CTRL | Qt::Key_C)},
-                                                            {Contents1, QKeySequence(Qt::Key_F1)}};
+                                                           {Contents1, QKeySequence(Qt::Key_F1)}};
     for (const auto& [item, key] : shownOnly) {
         item->setShortcut(key);
         item->setShortcutContext(Qt::WidgetShortcut);
@@ -567,7 +566,8 @@ void TForm1::StringGrid1MouseUp(QObject*, Qt::MouseButton Button, Qt::KeyboardMo
     StringGrid1->SetSortIndicator(col, SortDirection > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
-void TForm1::StringGrid1DrawCell(QObject*, int, int, const QRect&) {}
+void TForm1::StringGrid1DrawCell(QObject*, int, int, const QRect&)
+{}
 
 void TForm1::Save1Click(QObject*)
 {
@@ -584,7 +584,8 @@ void TForm1::Print1Click(QObject*)
     PrintArchiveReport(StringGrid1->Data(), this);
 }
 
-void TForm1::SaveDialog1SelectionChange(QObject*) {}
+void TForm1::SaveDialog1SelectionChange(QObject*)
+{}
 
 void TForm1::Exit1Click(QObject*)
 {

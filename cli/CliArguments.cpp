@@ -15,7 +15,8 @@ const TextPair BadLanguage = {QStringLiteral("язык \"%1\": допускаю�
 const TextPair BadTimeout = {QStringLiteral("время ожидания \"%1\": нужно целое число секунд от 1 до 86400"),
                              QStringLiteral("timeout \"%1\": a whole number of seconds from 1 to 86400")};
 const TextPair NoCommand = {QStringLiteral("не указана команда"), QStringLiteral("no command given")};
-const TextPair UnknownCommand = {QStringLiteral("неизвестная команда \"%1\""), QStringLiteral("unknown command \"%1\"")};
+const TextPair UnknownCommand = {QStringLiteral("неизвестная команда \"%1\""),
+                                 QStringLiteral("unknown command \"%1\"")};
 const TextPair ExtraArgument = {QStringLiteral("лишний аргумент \"%1\""), QStringLiteral("unexpected argument \"%1\"")};
 const TextPair MissingFile = {QStringLiteral("команде \"%1\" не указан файл"),
                               QStringLiteral("the command \"%1\" needs a file")};
@@ -194,9 +195,12 @@ struct Parser {
             const char* name;
             QString CliOptions::*field;
             bool protocol;
-        } fields[] = {{"--sample-id", &CliOptions::sampleId, false},      {"--operator", &CliOptions::sampleOperator, false},
-                      {"--notes", &CliOptions::notes, false},            {"--received", nullptr, false},
-                      {"--number", &CliOptions::protocolNumber, true},   {"--lab-name", &CliOptions::laboratory, true},
+        } fields[] = {{"--sample-id", &CliOptions::sampleId, false},
+                      {"--operator", &CliOptions::sampleOperator, false},
+                      {"--notes", &CliOptions::notes, false},
+                      {"--received", nullptr, false},
+                      {"--number", &CliOptions::protocolNumber, true},
+                      {"--lab-name", &CliOptions::laboratory, true},
                       {"--lab-address", &CliOptions::laboratoryAddress, true}};
         for (const auto& f : fields) {
             if (!Is(word, f.name))
@@ -236,7 +240,7 @@ struct Parser {
         }
         const JournalCommand command = options.journalCommand;
         const bool named = command != JournalCommand::SampleList;
-        const QString words = command == JournalCommand::SampleAdd   ? QStringLiteral("journal sample add")
+        const QString words = command == JournalCommand::SampleAdd    ? QStringLiteral("journal sample add")
                               : command == JournalCommand::SampleList ? QStringLiteral("journal sample list")
                                                                       : QStringLiteral("journal protocol");
         if (named && positional.isEmpty())
@@ -255,7 +259,8 @@ struct Parser {
             Fail(Errors::OptionNotHere, QStringLiteral("-o"));
         else if (command == JournalCommand::Protocol && !sawOutputOption)
             Fail(Errors::MissingOutput, words);
-        else if (command == JournalCommand::Protocol && QFileInfo(outputOption).suffix().toLower() != QLatin1String("pdf"))
+        else if (command == JournalCommand::Protocol &&
+                 QFileInfo(outputOption).suffix().toLower() != QLatin1String("pdf"))
             Fail(Errors::PdfExtension, outputOption);
         else if (options.noJournal)
             Fail(Errors::OptionNotHere, QStringLiteral("--no-journal"));
@@ -324,8 +329,10 @@ struct Parser {
         const struct {
             const char* name;
             JournalCommand command;
-        } known[] = {{"import", JournalCommand::Import}, {"list", JournalCommand::List},
-                     {"stats", JournalCommand::Stats},   {"export", JournalCommand::Export},
+        } known[] = {{"import", JournalCommand::Import},
+                     {"list", JournalCommand::List},
+                     {"stats", JournalCommand::Stats},
+                     {"export", JournalCommand::Export},
                      {"remove", JournalCommand::Remove}};
         bool found = false;
         for (const auto& k : known)
@@ -396,9 +403,12 @@ struct Parser {
             CliCommand command;
             int files;
         };
-        static const Known known[] = {{"read", CliCommand::Read, 0},           {"convert", CliCommand::Convert, 2},
-                                      {"materials", CliCommand::Materials, 0}, {"set-clock", CliCommand::SetClock, 0},
-                                      {"screenshot", CliCommand::Screenshot, 1}, {"stats", CliCommand::Stats, 1}};
+        static const Known known[] = {{"read", CliCommand::Read, 0},
+                                      {"convert", CliCommand::Convert, 2},
+                                      {"materials", CliCommand::Materials, 0},
+                                      {"set-clock", CliCommand::SetClock, 0},
+                                      {"screenshot", CliCommand::Screenshot, 1},
+                                      {"stats", CliCommand::Stats, 1}};
         const Known* command = nullptr;
         for (const Known& k : known)
             if (name == QLatin1String(k.name))
@@ -458,8 +468,11 @@ struct Parser {
                 Fail(Errors::PictureExtension, options.output);
             break;
         }
-        case CliCommand::Stats: options.input = positional[0]; break;
-        default: break;
+        case CliCommand::Stats:
+            options.input = positional[0];
+            break;
+        default:
+            break;
         }
     }
 };

@@ -8,9 +8,9 @@
 #include "output/csv/CsvText.h"
 #include "output/screen/ScreenRender.h"
 #include "output/spreadsheet/SpreadsheetExport.h"
+#include "output/statistics/StatisticsText.h"
 #include "platform/FileReplacement.h"
 #include "platform/Locale.h"
-#include "output/statistics/StatisticsText.h"
 #include "tables/ArchiveStatistics.h"
 #include "tables/MaterialsGrid.h"
 #include "tables/ProjectFile.h"
@@ -25,8 +25,8 @@
 #include <QJsonObject>
 
 #include <cerrno>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 #ifndef TLM_CLI_VERSION
@@ -184,7 +184,8 @@ int ReadArchive(const CliOptions& options)
     if (options.json)
         code = WriteOut(MeasurementsJson(results.measurements), options.output);
     else if (options.output.isEmpty())
-        code = PrintResult(TabSeparatedText(options.iso ? TableInForm(results.archive, MeasuredTextForm::Iso) : results.archive));
+        code = PrintResult(
+            TabSeparatedText(options.iso ? TableInForm(results.archive, MeasuredTextForm::Iso) : results.archive));
     else
         code = WriteTableFile(results.archive, options.output, FormOf(options));
     // The table is out first: a journal that fails loses no read.
@@ -241,8 +242,9 @@ QByteArray MaterialsJson(const SessionResults& results, const GridData& grid)
                 material[QLatin1String(oldKeys[c])] = NumberOf(grid.Cell(2 + c, k + 1));
         materials.append(material);
     }
-    const QJsonObject root{{QStringLiteral("generation"), results.newGeneration ? QStringLiteral("new") : QStringLiteral("old")},
-                           {QStringLiteral("materials"), materials}};
+    const QJsonObject root{
+        {QStringLiteral("generation"), results.newGeneration ? QStringLiteral("new") : QStringLiteral("old")},
+        {QStringLiteral("materials"), materials}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -333,15 +335,24 @@ int Statistics(const CliOptions& options)
 int RunCommand(const CliOptions& options)
 {
     switch (options.command) {
-    case CliCommand::Help: return PrintResult(UsageText(options.language).toUtf8());
-    case CliCommand::Version: return PrintResult(QByteArrayLiteral("tlm-cli " TLM_CLI_VERSION "\n"));
-    case CliCommand::Read: return ReadArchive(options);
-    case CliCommand::Convert: return Convert(options);
-    case CliCommand::Materials: return ReadMaterials(options);
-    case CliCommand::SetClock: return SetClock(options);
-    case CliCommand::Screenshot: return Screenshot(options);
-    case CliCommand::Stats: return Statistics(options);
-    case CliCommand::Journal: return RunJournalCommand(options);
+    case CliCommand::Help:
+        return PrintResult(UsageText(options.language).toUtf8());
+    case CliCommand::Version:
+        return PrintResult(QByteArrayLiteral("tlm-cli " TLM_CLI_VERSION "\n"));
+    case CliCommand::Read:
+        return ReadArchive(options);
+    case CliCommand::Convert:
+        return Convert(options);
+    case CliCommand::Materials:
+        return ReadMaterials(options);
+    case CliCommand::SetClock:
+        return SetClock(options);
+    case CliCommand::Screenshot:
+        return Screenshot(options);
+    case CliCommand::Stats:
+        return Statistics(options);
+    case CliCommand::Journal:
+        return RunJournalCommand(options);
     }
     return ceFailure;
 }
@@ -366,9 +377,14 @@ int WriteTableFile(const GridData& table, const QString& fileName, MeasuredTextF
 {
     try {
         switch (TableFormatOf(fileName).value_or(TableFormat::Project)) {
-        case TableFormat::Project: SaveProject(table, fileName); return ceOk;
-        case TableFormat::Csv: SaveCsv(table, fileName, form); return ceOk;
-        case TableFormat::Workbook: return WriteWorkbook(table, fileName);
+        case TableFormat::Project:
+            SaveProject(table, fileName);
+            return ceOk;
+        case TableFormat::Csv:
+            SaveCsv(table, fileName, form);
+            return ceOk;
+        case TableFormat::Workbook:
+            return WriteWorkbook(table, fileName);
         }
     } catch (const Exception& error) {
         Message(error.Message());

@@ -20,8 +20,7 @@ int RunCli(const QStringList& arguments);
 // (as "Save to Excel" writes it, sheets titled in the current language) or
 // CSV (its measured cells in the given form). A message on standard error and
 // ceBadFile when it cannot be written.
-int WriteTableFile(const GridData& table, const QString& fileName,
-                   MeasuredTextForm form = MeasuredTextForm::Desktop);
+int WriteTableFile(const GridData& table, const QString& fileName, MeasuredTextForm form = MeasuredTextForm::Desktop);
 
 // The table as tab-separated lines (LF), header included.
 QByteArray TabSeparatedText(const GridData& table);

@@ -52,7 +52,8 @@ const TextPair NotOurWorkbook = {QStringLiteral("%1: не книга архив�
 // %2 what is wrong, in English as the check gives it.
 const TextPair DamagedWorkbook = {QStringLiteral("%1: книга Excel повреждена (%2)"),
                                   QStringLiteral("%1: the workbook is damaged (%2)")};
-const TextPair CannotRead = {QStringLiteral("%1: файл не читается (%2)"), QStringLiteral("%1: cannot read the file (%2)")};
+const TextPair CannotRead = {QStringLiteral("%1: файл не читается (%2)"),
+                             QStringLiteral("%1: cannot read the file (%2)")};
 // %1 a free file beside the journal.
 const TextPair AnotherJournal = {
     QStringLiteral("Чтобы вести журнал в другом файле: tlm-cli --journal %1 … (или TLM_JOURNAL=%1)"),
@@ -136,9 +137,14 @@ bool TableOfWorkbook(const QString& file, const QByteArray& bytes, GridData& tab
 {
     QString cause;
     switch (ReadArchiveWorkbook(bytes, table, cause)) {
-    case WorkbookReading::Read: return true;
-    case WorkbookReading::Damaged: Message(Tr(Texts::DamagedWorkbook).arg(QDir::toNativeSeparators(file), cause)); break;
-    case WorkbookReading::NotArchive: Message(Tr(Texts::NotOurWorkbook).arg(QDir::toNativeSeparators(file))); break;
+    case WorkbookReading::Read:
+        return true;
+    case WorkbookReading::Damaged:
+        Message(Tr(Texts::DamagedWorkbook).arg(QDir::toNativeSeparators(file), cause));
+        break;
+    case WorkbookReading::NotArchive:
+        Message(Tr(Texts::NotOurWorkbook).arg(QDir::toNativeSeparators(file)));
+        break;
     }
     return false;
 }
@@ -196,8 +202,8 @@ QString SourceOf(const JournalEntry& entry)
 {
     if (!entry.Source.File.isEmpty())
         return entry.Source.File;
-    QString source = QStringLiteral("read ") + entry.Source.ReadAt.toOffsetFromUtc(entry.Source.ReadAt.offsetFromUtc())
-                                                   .toString(Qt::ISODate);
+    QString source = QStringLiteral("read ") +
+                     entry.Source.ReadAt.toOffsetFromUtc(entry.Source.ReadAt.offsetFromUtc()).toString(Qt::ISODate);
     if (!entry.Source.MeterVersion.isEmpty())
         source += QLatin1Char(' ') + entry.Source.MeterVersion;
     return source;
@@ -222,7 +228,6 @@ QByteArray JsonOf(const std::vector<JournalEntry>& entries)
     }
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
 }
-
 
 QByteArray StatisticsText(const JournalStatistics& journal)
 {
@@ -306,14 +311,22 @@ int RunJournalCommand(const CliOptions& options)
     try {
         auto journal = OpenJournal(options);
         switch (options.journalCommand) {
-        case JournalCommand::Import: return Import(*journal, options.inputs);
-        case JournalCommand::List: return List(*journal, options);
-        case JournalCommand::Stats: Print(stdout, StatisticsText(journal->Statistics(JournalFilterOf(options)))); return ceOk;
-        case JournalCommand::Export: return WriteTableFile(ArchiveTableOf(journal->List(JournalFilterOf(options))), options.output);
-        case JournalCommand::Remove: Message(Tr(Texts::Removed).arg(journal->Remove(options.ids))); return ceOk;
+        case JournalCommand::Import:
+            return Import(*journal, options.inputs);
+        case JournalCommand::List:
+            return List(*journal, options);
+        case JournalCommand::Stats:
+            Print(stdout, StatisticsText(journal->Statistics(JournalFilterOf(options))));
+            return ceOk;
+        case JournalCommand::Export:
+            return WriteTableFile(ArchiveTableOf(journal->List(JournalFilterOf(options))), options.output);
+        case JournalCommand::Remove:
+            Message(Tr(Texts::Removed).arg(journal->Remove(options.ids)));
+            return ceOk;
         case JournalCommand::SampleAdd:
         case JournalCommand::SampleList:
-        case JournalCommand::Protocol: return RunSampleCommand(options, *journal);
+        case JournalCommand::Protocol:
+            return RunSampleCommand(options, *journal);
         }
     } catch (const JournalError& error) {
         SayJournalError(error, options);

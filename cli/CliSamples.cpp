@@ -12,7 +12,8 @@
 namespace {
 
 namespace Texts {
-const TextPair Added = {QStringLiteral("Образец \"%1\": измерений %2"), QStringLiteral("Sample \"%1\": %2 measurements")};
+const TextPair Added = {QStringLiteral("Образец \"%1\": измерений %2"),
+                        QStringLiteral("Sample \"%1\": %2 measurements")};
 const TextPair NoSample = {QStringLiteral("В журнале %1 нет образца \"%2\"."),
                            QStringLiteral("The journal %1 has no sample \"%2\".")};
 const TextPair Headers = {QStringLiteral("Образец\tМатериал образца\tШифр\tОператор\tПоступил"),
@@ -69,7 +70,8 @@ int List(Journal& journal)
     QStringList lines{Tr(Texts::Headers) + QLatin1Char('\t') + headers.join(QLatin1Char('\t'))};
     for (const JournalSampleFigures& item : journal.Samples()) {
         const JournalSample& s = item.Sample;
-        QStringList cells{Cell(s.Name), Cell(s.Material), Cell(s.SampleId), Cell(s.Operator), s.Received.toString(Qt::ISODate)};
+        QStringList cells{Cell(s.Name), Cell(s.Material), Cell(s.SampleId), Cell(s.Operator),
+                          s.Received.toString(Qt::ISODate)};
         lines << (cells + FigureCells(item.Figures)).join(QLatin1Char('\t'));
     }
     Print(stdout, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
@@ -88,7 +90,7 @@ int Protocol(const CliOptions& options, Journal& journal)
     header.Address = options.laboratoryAddress.isEmpty() ? ProtocolSettings::Address() : options.laboratoryAddress;
     header.Date = QDate::currentDate();
     // Without --number: the sample's own code, else the day.
-    header.Number = !options.protocolNumber.isEmpty() ? options.protocolNumber
+    header.Number = !options.protocolNumber.isEmpty()    ? options.protocolNumber
                     : !sample->Sample.SampleId.isEmpty() ? sample->Sample.SampleId
                                                          : header.Date.toString(QStringLiteral("yyyyMMdd"));
     QString error;
@@ -104,10 +106,14 @@ int Protocol(const CliOptions& options, Journal& journal)
 int RunSampleCommand(const CliOptions& options, Journal& journal)
 {
     switch (options.journalCommand) {
-    case JournalCommand::SampleAdd: return Add(options, journal);
-    case JournalCommand::SampleList: return List(journal);
-    case JournalCommand::Protocol: return Protocol(options, journal);
-    default: return ceFailure;
+    case JournalCommand::SampleAdd:
+        return Add(options, journal);
+    case JournalCommand::SampleList:
+        return List(journal);
+    case JournalCommand::Protocol:
+        return Protocol(options, journal);
+    default:
+        return ceFailure;
     }
 }
 

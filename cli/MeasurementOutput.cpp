@@ -27,9 +27,12 @@ QJsonValue Moment(const QDateTime& moment)
 QString GenerationName(Generation generation)
 {
     switch (generation) {
-    case Generation::Old: return QStringLiteral("old");
-    case Generation::New: return QStringLiteral("new");
-    case Generation::Unknown: break;
+    case Generation::Old:
+        return QStringLiteral("old");
+    case Generation::New:
+        return QStringLiteral("new");
+    case Generation::Unknown:
+        break;
     }
     return {};
 }
@@ -37,8 +40,8 @@ QString GenerationName(Generation generation)
 QJsonObject MeasurementObject(const Measurement& m)
 {
     QJsonObject object;
-    object[QStringLiteral("number")] = m.RecordNumber >= 0 ? QJsonValue(static_cast<double>(m.RecordNumber))
-                                                           : QJsonValue(QJsonValue::Null);
+    object[QStringLiteral("number")] =
+        m.RecordNumber >= 0 ? QJsonValue(static_cast<double>(m.RecordNumber)) : QJsonValue(QJsonValue::Null);
     object[QStringLiteral("material")] = m.Material;
     if (m.MaterialIndex >= 0)
         object[QStringLiteral("materialIndex")] = m.MaterialIndex;

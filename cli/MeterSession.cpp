@@ -33,8 +33,7 @@ public:
     SessionObserver(SessionResults& results, std::function<void(int, std::uint32_t)> progress,
                     std::function<void()> moved)
         : results_(results), progress_(std::move(progress)), moved_(std::move(moved))
-    {
-    }
+    {}
 
     void OnProgress(const Progress& progress) override
     {
@@ -110,8 +109,7 @@ public:
     Session(Operation operation, const SessionSettings& settings, SessionResults& results)
         : operation_(operation), settings_(settings), results_(results),
           observer_(results, settings.progress, [this] { sinceMoved_.restart(); })
-    {
-    }
+    {}
 
     SessionOutcome Run()
     {
@@ -132,7 +130,8 @@ private:
         observer_.failure.reset();
         worker_ = port_.Start(operation_, &observer_);
         observer_.worker = worker_;
-        QObject::connect(worker_, &QThread::finished, &loop_, [this] { WorkerEnded(); }, Qt::QueuedConnection);
+        QObject::connect(
+            worker_, &QThread::finished, &loop_, [this] { WorkerEnded(); }, Qt::QueuedConnection);
     }
 
     // A clock set that found no meter (or no access to it) is started again
@@ -157,11 +156,16 @@ private:
     bool Done() const
     {
         switch (operation_) {
-        case opReadArchive: return results_.archiveTaken;
-        case opReadMaterials: return results_.materialsTaken;
-        case opSetClock: return results_.clockSet;
-        case opReadScreen: return results_.screen.has_value();
-        default: return false;
+        case opReadArchive:
+            return results_.archiveTaken;
+        case opReadMaterials:
+            return results_.materialsTaken;
+        case opSetClock:
+            return results_.clockSet;
+        case opReadScreen:
+            return results_.screen.has_value();
+        default:
+            return false;
         }
     }
 

@@ -2,8 +2,8 @@
 // lab automation, on the program's own code without windows.
 
 #include "cli/CliCommands.h"
-#include "platform/FileReplacement.h"
 #include "cli/CliSamples.h"
+#include "platform/FileReplacement.h"
 #include "platform/Locale.h"
 #include "platform/WorkerThread.h"
 

@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Formats().ShortDateFormat = input.Flag() ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("M/d/yyyy");
     const MaterialNameTable names = InitialMaterialNames();
     FillArchiveTable(table, records.data(), count, newGeneration, names);
-    const Measurements read =
-        MeasurementsOfRecords(records.data(), count, std::vector<bool>(count, false), newGeneration, names.data(), Lang);
+    const Measurements read = MeasurementsOfRecords(records.data(), count, std::vector<bool>(count, false),
+                                                    newGeneration, names.data(), Lang);
     const Measurements shown = MeasurementsOfTable(table);
     FUZZ_CHECK(read.size() == shown.size());
     for (std::size_t k = 0; k < read.size(); ++k) {
@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Measurement& b = shown[k];
         FUZZ_CHECK(a.RecordNumber == b.RecordNumber && a.Material == b.Material);
         FUZZ_CHECK(a.HasValue() == b.HasValue() && (!a.HasValue() || a.Value == b.Value));
-        FUZZ_CHECK(a.HasRange() == b.HasRange() && (!a.HasRange() || (a.RangeLow == b.RangeLow && a.RangeHigh == b.RangeHigh)));
+        FUZZ_CHECK(a.HasRange() == b.HasRange() &&
+                   (!a.HasRange() || (a.RangeLow == b.RangeLow && a.RangeHigh == b.RangeHigh)));
         FUZZ_CHECK(a.Date == b.Date && a.Time == b.Time && a.Source == b.Source);
     }
     return 0;

@@ -45,8 +45,12 @@ private:
     FuzzInput& input_;
 };
 
-constexpr std::array<int, 6> kLengthPrefixedBounds = {kVersionMax, ArchiveRecord::kSize, MaterialRecordNew::kTableSize,
-    MaterialRecordOld::kTableSize, TScreenImageOld::kSize, IndexBlock::kSizeOld};
+constexpr std::array<int, 6> kLengthPrefixedBounds = {kVersionMax,
+                                                      ArchiveRecord::kSize,
+                                                      MaterialRecordNew::kTableSize,
+                                                      MaterialRecordOld::kTableSize,
+                                                      TScreenImageOld::kSize,
+                                                      IndexBlock::kSizeOld};
 constexpr std::array<int, 2> kChunkedSizes = {ArchiveRecord::kSize, IndexBlock::kSizeNew};
 
 void ReadOneLengthPrefixed(FuzzTransport& link, int bound)

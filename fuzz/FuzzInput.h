@@ -17,10 +17,7 @@ public:
     std::size_t Remaining() const { return size_ - at_; }
 
     // The next byte, 0 once the input is used up.
-    std::uint8_t Byte()
-    {
-        return at_ < size_ ? data_[at_++] : 0;
-    }
+    std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
     bool Flag() { return (Byte() & 1) != 0; }
 
     // Exactly `count` bytes: what is left of the input, padded with zeros.

@@ -6,8 +6,8 @@
 #include "platform/Locale.h"
 #include "texts/MainTexts.h"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 inline void ChooseLanguageAndSeparator(FuzzInput& input)
 {
@@ -17,10 +17,10 @@ inline void ChooseLanguageAndSeparator(FuzzInput& input)
 }
 
 // A broken property is a finding like a crash: stop with the input saved.
-#define FUZZ_CHECK(condition)                                                                      \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "%s:%d: property does not hold: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                          \
-        }                                                                                          \
+#define FUZZ_CHECK(condition)                                                                                          \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            std::fprintf(stderr, "%s:%d: property does not hold: %s\n", __FILE__, __LINE__, #condition);               \
+            std::abort();                                                                                              \
+        }                                                                                                              \
     } while (false)

@@ -119,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QString keys;
     for (std::size_t i = 0; i + 1 < rest.size(); i += 2)
         keys.append(QChar(static_cast<char16_t>(rest[i] | rest[i + 1] << 8)));
-    const QString latin = QString::fromLatin1(reinterpret_cast<const char*>(rest.data()), static_cast<qsizetype>(rest.size()));
+    const QString latin =
+        QString::fromLatin1(reinterpret_cast<const char*>(rest.data()), static_cast<qsizetype>(rest.size()));
 
     // Any text, not only typed: the check itself must hold its promise.
     for (const QString& text : {keys, latin, latin.left(4), latin.left(5)}) {

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(read.size() < fieldSize);
 
     const std::vector<std::uint8_t> nameBytes = input.Rest();
-    const QString name = FromCp1251(reinterpret_cast<const char*>(nameBytes.data()), static_cast<int>(nameBytes.size()));
+    const QString name =
+        FromCp1251(reinterpret_cast<const char*>(nameBytes.data()), static_cast<int>(nameBytes.size()));
     const std::vector<std::uint8_t> before = field;
     WriteShortName(field.data(), fieldSize, name);
 

@@ -78,7 +78,7 @@ struct JournalFilter {
     std::optional<QString> Text;   // empty: no condition
     std::vector<qint64> Ids;       // when not empty, only these measurements
     JournalOrder Order;
-    int Limit = -1; // rows at most; -1 all
+    int Limit = -1;       // rows at most; -1 all
     long long Offset = 0; // with a Limit: rows of the order left out first
     // The rows of the order after this one (a list's next page, as fast deep
     // down as at the top); Offset is not used with it.

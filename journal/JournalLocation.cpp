@@ -143,7 +143,8 @@ QString JournalLocation::Describe() const
 
 QString DefaultJournalPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/tlm/journal.sqlite");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/tlm/journal.sqlite");
 }
 
 QString FreeJournalPathBeside(const QString& path)

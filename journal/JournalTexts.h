@@ -27,20 +27,17 @@ inline const TextPair NotAFile = {QStringLiteral("%1 — не обычный ф�
                                   QStringLiteral("%1 is not a regular file; no journal is kept there.")};
 inline const TextPair CannotCreateFolder = {QStringLiteral("Не удалось создать папку журнала %1."),
                                             QStringLiteral("Cannot create the journal's folder %1.")};
-inline const TextPair CannotOpenFile = {
-    QStringLiteral("Журнал %1 не открывается: %2. Файл оставлен как есть."),
-    QStringLiteral("Cannot open the journal %1: %2. The file is left as it is.")};
-inline const TextPair CannotConnect = {
-    QStringLiteral("Нет связи с сервером журнала %1: %2"),
-    QStringLiteral("Cannot connect to the journal's server %1: %2")};
+inline const TextPair CannotOpenFile = {QStringLiteral("Журнал %1 не открывается: %2. Файл оставлен как есть."),
+                                        QStringLiteral("Cannot open the journal %1: %2. The file is left as it is.")};
+inline const TextPair CannotConnect = {QStringLiteral("Нет связи с сервером журнала %1: %2"),
+                                       QStringLiteral("Cannot connect to the journal's server %1: %2")};
 inline const TextPair NewerSchema = {
     QStringLiteral("Журнал %1 записан более новой версией программы (версия журнала %2, эта программа знает до %3). "
                    "Он оставлен как есть; обновите программу."),
     QStringLiteral("The journal %1 was written by a newer version of the program (journal version %2, this "
                    "program knows up to %3). It is left as it is; update the program.")};
-inline const TextPair ReadOnly = {
-    QStringLiteral("Журнал %1 открыт только для чтения: добавить в него нельзя."),
-    QStringLiteral("The journal %1 is read-only: nothing can be added to it.")};
+inline const TextPair ReadOnly = {QStringLiteral("Журнал %1 открыт только для чтения: добавить в него нельзя."),
+                                  QStringLiteral("The journal %1 is read-only: nothing can be added to it.")};
 inline const TextPair ImportFailed = {
     QStringLiteral("Не удалось добавить в журнал %1: %2. Ничего из этого добавления не записано."),
     QStringLiteral("Could not add to the journal %1: %2. Nothing of this addition was written.")};

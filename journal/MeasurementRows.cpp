@@ -55,9 +55,10 @@ Result Expect(PGconn* connection, PGresult* raw, ExecStatusType wanted)
 void AppendRow(QByteArray& data, const MeasurementRow& row)
 {
     char line[256];
-    const int length = std::snprintf(line, sizeof line, "%lld\t%lld\t%lld\t%lld\t%lld\t%d\t", static_cast<long long>(row.moment),
-                                     static_cast<long long>(row.number), static_cast<long long>(row.value),
-                                     static_cast<long long>(row.low), static_cast<long long>(row.high), row.generation);
+    const int length =
+        std::snprintf(line, sizeof line, "%lld\t%lld\t%lld\t%lld\t%lld\t%d\t", static_cast<long long>(row.moment),
+                      static_cast<long long>(row.number), static_cast<long long>(row.value),
+                      static_cast<long long>(row.low), static_cast<long long>(row.high), row.generation);
     data.append(line, length);
     if (row.materialNumber < 0)
         data.append("\\N\t");
@@ -107,9 +108,10 @@ int CopyMeasurements(const QSqlDatabase& db, const std::vector<MeasurementRow>& 
 {
     PGconn* connection = HandleOf<PGconn>(db, "pg_conn*");
     Expect(connection,
-           PQexec(connection, "CREATE TEMPORARY TABLE tlm_incoming (moment BIGINT, record_number BIGINT, value_key BIGINT, "
-                              "range_low BIGINT, range_high BIGINT, generation SMALLINT, material_number SMALLINT, "
-                              "material_id BIGINT, import_id BIGINT) ON COMMIT DROP"),
+           PQexec(connection,
+                  "CREATE TEMPORARY TABLE tlm_incoming (moment BIGINT, record_number BIGINT, value_key BIGINT, "
+                  "range_low BIGINT, range_high BIGINT, generation SMALLINT, material_number SMALLINT, "
+                  "material_id BIGINT, import_id BIGINT) ON COMMIT DROP"),
            PGRES_COMMAND_OK);
     Expect(connection, PQexec(connection, (QByteArray("COPY tlm_incoming (") + kColumns + ") FROM STDIN").constData()),
            PGRES_COPY_IN);

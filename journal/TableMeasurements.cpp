@@ -1,9 +1,9 @@
 #include "journal/TableMeasurements.h"
 
 #include "journal/Journal.h"
-#include "tables/MeasurementReading.h"
 #include "platform/Locale.h"
 #include "tables/ArchiveMeasurements.h"
+#include "tables/MeasurementReading.h"
 #include "texts/MainTexts.h"
 
 Measurements NamedMeasurementsOfTable(const GridData& table)

@@ -304,7 +304,8 @@ void BMTreadUSB::StepConnect()
         const bool noAccess = found == fdNoAccess;
         LinkStatus = noAccess ? lsNoAccess : lsNotFound;
         if (OperationCode == opSetClock) {
-            TellOutcome(Failure{noAccess ? ExchangeFailureKind::NoAccess : ExchangeFailureKind::NoMeter, CurrentLink()});
+            TellOutcome(
+                Failure{noAccess ? ExchangeFailureKind::NoAccess : ExchangeFailureKind::NoMeter, CurrentLink()});
             WorkerStep = stFinish;
             return;
         }
@@ -454,7 +455,8 @@ void BMTreadUSB::StepMaterialsWrite()
 {
     SetPriority(TThreadPriority::tpIdle);
     const bool newGeneration = NewGeneration != 0;
-    OnObserver([this, newGeneration](ExchangeObserver& observer) { observer.GiveMaterials(MaterialsTable, newGeneration); });
+    OnObserver(
+        [this, newGeneration](ExchangeObserver& observer) { observer.GiveMaterials(MaterialsTable, newGeneration); });
     progress_ = 25;
     ShowProgress();
     Wait(kWritePauseMs);
@@ -509,9 +511,11 @@ bool BMTreadUSB::WriteNewTable()
 {
     bool allWritten = true;
     for (int k = 0; k < MaterialRecordNew::kCount; ++k) {
-        const bool written = !Failed(SendIndexedRequest(meterLink_, cmdWriteMaterials, static_cast<std::uint16_t>(k)))
-            && !Failed(SendLength(meterLink_, MaterialRecordNew::kSize))
-            && !Failed(SendBytes(meterLink_, MaterialsTable.data() + MaterialRecordNew::kSize * k, MaterialRecordNew::kSize));
+        const bool written =
+            !Failed(SendIndexedRequest(meterLink_, cmdWriteMaterials, static_cast<std::uint16_t>(k))) &&
+            !Failed(SendLength(meterLink_, MaterialRecordNew::kSize)) &&
+            !Failed(
+                SendBytes(meterLink_, MaterialsTable.data() + MaterialRecordNew::kSize * k, MaterialRecordNew::kSize));
         if (!written) {
             allWritten = false;
             if (meterLink_.MeterGone())

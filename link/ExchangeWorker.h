@@ -166,4 +166,3 @@ private:
     std::mutex writeMutex_;
     bool writeUnderway_ = false;
 };
-

@@ -13,7 +13,7 @@ std::array<std::uint8_t, 2> ShortRequest(std::uint8_t code)
 std::array<std::uint8_t, 4> IndexedRequest(std::uint8_t code, std::uint16_t index)
 {
     return {code, static_cast<std::uint8_t>(0xFF - code), static_cast<std::uint8_t>(index & 0xFF),
-        static_cast<std::uint8_t>(index >> 8)};
+            static_cast<std::uint8_t>(index >> 8)};
 }
 
 std::array<std::uint8_t, 4> RecordRequest(std::uint32_t index, bool newGeneration)

@@ -42,7 +42,10 @@ enum FrameError : int {
     feGaveUp = -1002,
 };
 
-inline bool TransferSucceeded(int result) { return result >= 0; }
+inline bool TransferSucceeded(int result)
+{
+    return result >= 0;
+}
 
 // Request bytes.
 std::array<std::uint8_t, 2> ShortRequest(std::uint8_t code);

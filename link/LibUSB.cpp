@@ -80,7 +80,8 @@ static_assert(kEntries[eInit].name[4] == 'i' && kEntries[eOpen].name[4] == 'o');
 
 TLibUSB LibUSB;
 
-TLibUSB::TLibUSB(std::string libraryFile) : libraryFile_(std::move(libraryFile)) {}
+TLibUSB::TLibUSB(std::string libraryFile) : libraryFile_(std::move(libraryFile))
+{}
 
 // Nothing is given back here: at exit a worker may still be inside a transfer,
 // and the library stays loaded for the life of the program anyway. Unload is
@@ -198,14 +199,14 @@ int TLibUSB::BulkWrite(const std::uint8_t* bytes, int count)
 {
     if (!device_)
         return -ENODEV;
-    return Entry<decltype(&usb_bulk_write)>(eBulkWrite)(
-        device_, kEndpointOut, reinterpret_cast<const char*>(bytes), count, kTimeoutMs);
+    return Entry<decltype(&usb_bulk_write)>(eBulkWrite)(device_, kEndpointOut, reinterpret_cast<const char*>(bytes),
+                                                        count, kTimeoutMs);
 }
 
 int TLibUSB::BulkRead(std::uint8_t* buffer, int count)
 {
     if (!device_)
         return -ENODEV;
-    return Entry<decltype(&usb_bulk_read)>(eBulkRead)(
-        device_, kEndpointIn, reinterpret_cast<char*>(buffer), count, kTimeoutMs);
+    return Entry<decltype(&usb_bulk_read)>(eBulkRead)(device_, kEndpointIn, reinterpret_cast<char*>(buffer), count,
+                                                      kTimeoutMs);
 }

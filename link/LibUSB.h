@@ -19,11 +19,11 @@ enum LoadResult : int {
 };
 
 enum FindResult : int {
-    fdOpen = 0,       // the meter is open and its interface claimed
-    fdNotFound = 1,   // no device 03EB:0210 on any bus
-    fdNoAccess = 2,   // it is there but cannot be opened or claimed (device
-                      // file permissions)
-    fdBusy = 3,       // it is there but another program has claimed it
+    fdOpen = 0,     // the meter is open and its interface claimed
+    fdNotFound = 1, // no device 03EB:0210 on any bus
+    fdNoAccess = 2, // it is there but cannot be opened or claimed (device
+                    // file permissions)
+    fdBusy = 3,     // it is there but another program has claimed it
 };
 
 // TLibUSB — the USB binding `LibUSB` stands for: libusb 0.1 loaded at run

@@ -47,10 +47,8 @@ void MeterPortMemory::SetMaterialNames(const MaterialNameTable& names)
     names_ = names;
 }
 
-MeterPort::MeterPort()
-    : memory_(std::make_shared<MeterPortMemory>())
-{
-}
+MeterPort::MeterPort() : memory_(std::make_shared<MeterPortMemory>())
+{}
 
 BMTreadUSB* MeterPort::Start(Operation operation, ExchangeObserver* observer)
 {

@@ -284,8 +284,8 @@ std::array<std::uint8_t, 6> ClockRecord(const QDateTime& localTime)
     const QDate date = localTime.date();
     const QTime time = localTime.time();
     return {static_cast<std::uint8_t>(time.second()), static_cast<std::uint8_t>(time.minute()),
-        static_cast<std::uint8_t>(time.hour()), static_cast<std::uint8_t>(date.day()),
-        static_cast<std::uint8_t>(date.month()), static_cast<std::uint8_t>((date.year() - 2000) & 0xFF)};
+            static_cast<std::uint8_t>(time.hour()),   static_cast<std::uint8_t>(date.day()),
+            static_cast<std::uint8_t>(date.month()),  static_cast<std::uint8_t>((date.year() - 2000) & 0xFF)};
 }
 
 // ---- Screen images ---------------------------------------------------------

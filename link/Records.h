@@ -5,7 +5,6 @@
 // the archive table and the materials grid. All fields are little-endian.
 // 8-bit text crosses into code page 1251 here and nowhere else on the link.
 
-
 #include <QDateTime>
 #include <QString>
 #include <QStringList>

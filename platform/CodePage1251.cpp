@@ -90,14 +90,14 @@ QByteArray ToCp1251(const QString& text)
         }
     if (ascii)
         return text.toLatin1();
-    return Encoder().Convert(reinterpret_cast<const char*>(text.utf16()), static_cast<size_t>(text.size()) * 2, 2,
-                             [](const char* unit, size_t size) {
-                                 return size == 2 && QChar(static_cast<char16_t>(static_cast<unsigned char>(unit[0]) |
-                                                                                 static_cast<unsigned char>(unit[1]) << 8)) ==
-                                                         kUnassigned
-                                            ? QByteArray("\x98", 1)
-                                            : QByteArray("?");
-                             });
+    return Encoder().Convert(
+        reinterpret_cast<const char*>(text.utf16()), static_cast<size_t>(text.size()) * 2, 2,
+        [](const char* unit, size_t size) {
+            return size == 2 && QChar(static_cast<char16_t>(static_cast<unsigned char>(unit[0]) |
+                                                            static_cast<unsigned char>(unit[1]) << 8)) == kUnassigned
+                       ? QByteArray("\x98", 1)
+                       : QByteArray("?");
+        });
 }
 
 QString FromCp1251(const char* bytes, int size)
@@ -108,8 +108,8 @@ QString FromCp1251(const char* bytes, int size)
         return QString::fromLatin1(bytes, size);
     // 0x98 is the one byte 1251 leaves unassigned; it becomes U+0098, as the
     // Windows converter makes it, and goes back as the same byte.
-    const QByteArray utf16 =
-        Decoder().Convert(bytes, static_cast<size_t>(size), 1, [](const char*, size_t) { return QByteArray("\x98\x00", 2); });
+    const QByteArray utf16 = Decoder().Convert(bytes, static_cast<size_t>(size), 1,
+                                               [](const char*, size_t) { return QByteArray("\x98\x00", 2); });
     return QString(reinterpret_cast<const QChar*>(utf16.constData()), utf16.size() / 2);
 }
 

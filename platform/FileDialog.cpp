@@ -49,7 +49,6 @@ public:
     }
 };
 
-
 FileDialogHandler& Handler()
 {
     static FileDialogHandler handler;
@@ -63,7 +62,8 @@ QHash<QString, QString>& LastFolders()
 }
 } // namespace
 
-TFileDialog::TFileDialog(Kind kind, QObject* parent) : QObject(parent), kind_(kind) {}
+TFileDialog::TFileDialog(Kind kind, QObject* parent) : QObject(parent), kind_(kind)
+{}
 
 void SetFileDialogHandler(FileDialogHandler handler)
 {
@@ -118,7 +118,6 @@ bool TFileDialog::Choose(QWidget* owner)
 
 bool TFileDialog::ShowDialog(QWidget* owner)
 {
-
     ByteExactFileDialog dialog(owner, Title);
     dialog.setAcceptMode(kind_ == Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(kind_ == Kind::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

@@ -347,7 +347,8 @@ QString SystemErrorText(int error, bool russian)
     case kDamagedContents:
         return russian ? QStringLiteral("записанный файл не прошёл проверку")
                        : QStringLiteral("the written file failed its check");
-    default: break;
+    default:
+        break;
     }
     // The C library's messages in the language asked for, not the desktop's:
     // the interface can be switched to English on a Russian desktop.

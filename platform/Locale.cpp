@@ -22,8 +22,8 @@ FormatSettings SystemFormats()
     settings.DecimalSeparator = point.isEmpty() ? QLatin1Char('.') : point.at(0);
     // A machine left in the C locale would otherwise write "5 Mar 2017"; the
     // meter's own day-first numeric form reads better in a measurement table.
-    settings.ShortDateFormat = system.language() == QLocale::C ? QStringLiteral("dd.MM.yyyy")
-                                                               : system.dateFormat(QLocale::ShortFormat);
+    settings.ShortDateFormat =
+        system.language() == QLocale::C ? QStringLiteral("dd.MM.yyyy") : system.dateFormat(QLocale::ShortFormat);
     settings.LongTimeFormat = QStringLiteral("hh:mm:ss");
     settings.CollationLocale = system.name();
     return settings;
@@ -194,7 +194,8 @@ QString FloatToStr(double value)
         text = mantissa + QStringLiteral("E") + QString::number(exponent);
     } else {
         char buf[64];
-        const auto fixed = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, std::max(0, 14 - exponent));
+        const auto fixed =
+            std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, std::max(0, 14 - exponent));
         text = QString::fromLatin1(buf, static_cast<qsizetype>(fixed.ptr - buf));
         if (text.contains(QLatin1Char('.'))) {
             while (text.endsWith(QLatin1Char('0')))

@@ -4,8 +4,8 @@
 // replaceable, so both a comma and a point locale can be exercised in one run.
 
 #include <QByteArray>
-#include <QCollator>
 #include <QChar>
+#include <QCollator>
 #include <QDateTime>
 #include <QString>
 
@@ -13,7 +13,7 @@ struct FormatSettings {
     QChar DecimalSeparator = QLatin1Char('.');
     QString ShortDateFormat = QStringLiteral("dd.MM.yyyy"); // Qt date pattern
     QString LongTimeFormat = QStringLiteral("hh:mm:ss");    // Qt time pattern
-    QString CollationLocale = QStringLiteral("C");           // locale name for text order
+    QString CollationLocale = QStringLiteral("C");          // locale name for text order
 };
 
 // Keeps the C library's number conversions (printf, strtod, and every library

@@ -4,13 +4,13 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionHeader>
-#include <QSet>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -116,8 +116,7 @@ void GridDataModel::Flush()
         // A new default size re-sizes every section of a view, which is as much
         // work as a reset and leaves the views in a less certain state.
         const bool reset = rows_ != grid_.RowCount() || cols_ != grid_.ColCount() ||
-                           defaultColWidth_ != grid_.DefaultColWidth() ||
-                           defaultRowHeight_ != grid_.DefaultRowHeight();
+                           defaultColWidth_ != grid_.DefaultColWidth() || defaultRowHeight_ != grid_.DefaultRowHeight();
         if (reset) {
             beginResetModel();
             rows_ = grid_.RowCount();
@@ -213,9 +212,8 @@ public:
         editor->setFrame(false);
         const QPersistentModelIndex cell(index);
         TStringGrid* grid = grid_;
-        QObject::connect(editor, &QLineEdit::textChanged, editor, [grid, editor, cell](const QString& text) {
-            grid->EditorTextChanged(editor, cell, text);
-        });
+        QObject::connect(editor, &QLineEdit::textChanged, editor,
+                         [grid, editor, cell](const QString& text) { grid->EditorTextChanged(editor, cell, text); });
         return editor;
     }
 
@@ -258,8 +256,8 @@ private:
 // TStringGrid
 
 TStringGrid::TStringGrid(QWidget* parent)
-    : QTableView(parent), model_(new GridDataModel(data_, this)),
-      topHeader_(new FixedAreaHeader(Qt::Horizontal, this)), leftHeader_(new FixedAreaHeader(Qt::Vertical, this))
+    : QTableView(parent), model_(new GridDataModel(data_, this)), topHeader_(new FixedAreaHeader(Qt::Horizontal, this)),
+      leftHeader_(new FixedAreaHeader(Qt::Vertical, this))
 {
     setHorizontalHeader(topHeader_);
     setVerticalHeader(leftHeader_);
@@ -345,9 +343,9 @@ void TStringGrid::SetEditing(bool on)
 {
     editing_ = on;
     model_->SetEditable(on);
-    setEditTriggers(on ? (QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
-                          QAbstractItemView::EditKeyPressed)
-                       : QAbstractItemView::NoEditTriggers);
+    setEditTriggers(
+        on ? (QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed)
+           : QAbstractItemView::NoEditTriggers);
 }
 
 void TStringGrid::SetTabMovesCell(bool on)
@@ -479,8 +477,7 @@ void TStringGrid::ApplySelectionFromData()
     const GridRect sel = data_.Selection();
     const QModelIndex topLeft = model_->index(sel.Top, sel.Left);
     const QModelIndex bottomRight = model_->index(sel.Bottom, sel.Right);
-    if (!topLeft.isValid() || !bottomRight.isValid() || sel.Top < data_.FixedRows() ||
-        sel.Left < data_.FixedCols())
+    if (!topLeft.isValid() || !bottomRight.isValid() || sel.Top < data_.FixedRows() || sel.Left < data_.FixedCols())
         return;
     applyingSelection_ = true;
     selectionModel()->setCurrentIndex(topLeft, QItemSelectionModel::NoUpdate);
@@ -618,8 +615,7 @@ void TStringGrid::mouseReleaseEvent(QMouseEvent* event)
     FireMouseUp(viewport(), event->position().toPoint(), event->button(), event->modifiers());
 }
 
-void TStringGrid::FireMouseUp(QWidget* from, const QPoint& pos, Qt::MouseButton button,
-                              Qt::KeyboardModifiers modifiers)
+void TStringGrid::FireMouseUp(QWidget* from, const QPoint& pos, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
     if (!OnMouseUp)
         return;
@@ -804,7 +800,7 @@ QLineEdit* TStringGrid::InplaceEditor() const
     if (state() != QAbstractItemView::EditingState)
         return nullptr;
     return qobject_cast<QLineEdit*>(indexWidget(currentIndex()) ? indexWidget(currentIndex())
-                                                                 : QApplication::focusWidget());
+                                                                : QApplication::focusWidget());
 }
 
 // True when the key is dealt with here and the editor must not see it.

@@ -61,7 +61,8 @@ public:
     }
 
 private:
-    template <typename T> std::optional<T> Number()
+    template <typename T>
+    std::optional<T> Number()
     {
         const auto part = Bytes(sizeof(T));
         if (!part)

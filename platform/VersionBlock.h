@@ -34,8 +34,7 @@ bool ReadProgramVersionBlock(std::span<std::byte> buffer);
 // The value stored under subBlock (paths compare without regard to case, as
 // version paths always have). Nothing when the path is absent or the block is
 // malformed; a malformed block is never read past its end.
-std::optional<std::span<const std::byte>> QueryVersionValue(std::span<const std::byte> block,
-                                                            QStringView subBlock);
+std::optional<std::span<const std::byte>> QueryVersionValue(std::span<const std::byte> block, QStringView subBlock);
 // A string value: the stored text up to its terminating zero.
 std::optional<QString> QueryVersionString(std::span<const std::byte> block, QStringView subBlock);
 

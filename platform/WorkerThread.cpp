@@ -75,8 +75,7 @@ struct TThread::ThreadEndNotice {
     }
 };
 
-TThread::TThread(bool createSuspended)
-    : end_(std::make_shared<ThreadEnd>())
+TThread::TThread(bool createSuspended) : end_(std::make_shared<ThreadEnd>())
 {
     {
         std::lock_guard lock(registryMutex);

@@ -53,7 +53,10 @@ using Plot = std::function<void(int x, int y)>;
 
 constexpr int kAdvance = 6; // 5 columns and one blank
 
-int TextWidth(const std::string& text, int scale) { return static_cast<int>(text.size()) * kAdvance * scale - scale; }
+int TextWidth(const std::string& text, int scale)
+{
+    return static_cast<int>(text.size()) * kAdvance * scale - scale;
+}
 
 void DrawText(const Plot& plot, int x, int y, const std::string& text, int scale)
 {
@@ -182,9 +185,8 @@ std::vector<std::uint8_t> DrawNewScreen(const DisplayContent& content)
     DrawText(pen, 8, 262, content.Clock, 2);
 
     // Colour bars along the bottom.
-    const std::uint16_t bars[] = {Rgb565(255, 255, 255), Rgb565(255, 255, 0), Rgb565(0, 255, 255),
-                                  Rgb565(0, 255, 0),     Rgb565(255, 0, 255), Rgb565(255, 0, 0),
-                                  Rgb565(0, 0, 255),     Rgb565(0, 0, 0)};
+    const std::uint16_t bars[] = {Rgb565(255, 255, 255), Rgb565(255, 255, 0), Rgb565(0, 255, 255), Rgb565(0, 255, 0),
+                                  Rgb565(255, 0, 255),   Rgb565(255, 0, 0),   Rgb565(0, 0, 255),   Rgb565(0, 0, 0)};
     for (int bar = 0; bar < 8; ++bar) {
         colour = bars[bar];
         FillRect(pen, bar * 30, 290, bar * 30 + 29, kNewScreenHeight - 1);

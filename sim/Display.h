@@ -15,7 +15,7 @@ struct DisplayContent {
     std::string Material; // second line
     std::string Reading;  // the big number
     std::string Unit;
-    std::string Clock;    // "05.03.17 09:07"
+    std::string Clock; // "05.03.17 09:07"
 };
 
 inline constexpr int kOldScreenWidth = 128;

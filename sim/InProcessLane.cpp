@@ -83,7 +83,10 @@ bool InProcessLaneWanted()
     return !lane || std::strcmp(lane, "socket") != 0;
 }
 
-long LaneServedCount() { return servedCount.load(std::memory_order_relaxed); }
+long LaneServedCount()
+{
+    return servedCount.load(std::memory_order_relaxed);
+}
 
 void EnterLane(const std::string& nodeFile, LaneDevice* device)
 {
@@ -99,9 +102,9 @@ void LeaveLane(LaneDevice* device)
 {
     std::unique_lock lock(Mutex());
     auto& entries = Entries();
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [device](const Entry& entry) { return entry.served == device; }),
-                  entries.end());
+    entries.erase(
+        std::remove_if(entries.begin(), entries.end(), [device](const Entry& entry) { return entry.served == device; }),
+        entries.end());
     entryCount.store(static_cast<int>(entries.size()), std::memory_order_release);
 }
 

@@ -78,14 +78,22 @@ std::string Hex(const std::vector<std::uint8_t>& bytes, size_t shown)
 const char* CommandName(std::uint8_t command)
 {
     switch (command) {
-    case 0x01: return "version";
-    case 0x02: return "index";
-    case 0x03: return "record";
-    case 0x04: return "materials";
-    case 0x05: return "materials write";
-    case 0x07: return "clock";
-    case 0x09: return "screen";
-    default: return "unknown";
+    case 0x01:
+        return "version";
+    case 0x02:
+        return "index";
+    case 0x03:
+        return "record";
+    case 0x04:
+        return "materials";
+    case 0x05:
+        return "materials write";
+    case 0x07:
+        return "clock";
+    case 0x09:
+        return "screen";
+    default:
+        return "unknown";
     }
 }
 
@@ -229,12 +237,12 @@ void MeterModel::RedrawScreen()
         // The meter writes a point whatever the locale of the process that
         // serves it.
         char buffer[32];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, last ? last->Value : 0.0f,
-                                       std::chars_format::fixed, 4);
+        const auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, last ? last->Value : 0.0f, std::chars_format::fixed, 4);
         content.Reading.assign(buffer, end.ptr);
     }
-    content.Clock = TwoDigits(clock_[3]) + "." + TwoDigits(clock_[4]) + "." + TwoDigits(clock_[5]) + " "
-        + TwoDigits(clock_[2]) + ":" + TwoDigits(clock_[1]);
+    content.Clock = TwoDigits(clock_[3]) + "." + TwoDigits(clock_[4]) + "." + TwoDigits(clock_[5]) + " " +
+                    TwoDigits(clock_[2]) + ":" + TwoDigits(clock_[1]);
     screen_ = IsNew() ? DrawNewScreen(content) : DrawOldScreen(content);
 }
 
@@ -284,7 +292,10 @@ bool MeterModel::Scan()
     return true;
 }
 
-bool MeterModel::Present() const { return !vanished_ && scans_ > scenario_.Fault.AbsentScans; }
+bool MeterModel::Present() const
+{
+    return !vanished_ && scans_ > scenario_.Fault.AbsentScans;
+}
 
 bool MeterModel::IsValidRequest(const std::uint8_t* data, std::size_t size) const
 {
@@ -296,11 +307,18 @@ bool MeterModel::IsValidRequest(const std::uint8_t* data, std::size_t size) cons
     case 0x01:
     case 0x02:
     case 0x04:
-    case 0x07: indexed = false; break;
-    case 0x03: indexed = true; break;
+    case 0x07:
+        indexed = false;
+        break;
+    case 0x03:
+        indexed = true;
+        break;
     case 0x05:
-    case 0x09: indexed = IsNew(); break;
-    default: return false;
+    case 0x09:
+        indexed = IsNew();
+        break;
+    default:
+        return false;
     }
     return size == (indexed ? 4u : 2u);
 }
@@ -312,12 +330,21 @@ MeterModel::Classified MeterModel::Classify(const std::uint8_t* data, std::size_
     const std::uint32_t remaining = payloadExpected_ - static_cast<std::uint32_t>(payload_.size());
     bool payload = false;
     switch (expect_) {
-    case Expect::Request: break;
+    case Expect::Request:
+        break;
     case Expect::OldTableLength:
-    case Expect::NewRecordLength: payload = size == 4 && !request; break;
-    case Expect::OldTable: payload = !(request && size != remaining); break;
-    case Expect::NewRecord: payload = size == payloadExpected_; break;
-    case Expect::Clock: payload = size == 6; break;
+    case Expect::NewRecordLength:
+        payload = size == 4 && !request;
+        break;
+    case Expect::OldTable:
+        payload = !(request && size != remaining);
+        break;
+    case Expect::NewRecord:
+        payload = size == payloadExpected_;
+        break;
+    case Expect::Clock:
+        payload = size == 6;
+        break;
     }
     if (payload) {
         what.IsPayload = true;
@@ -325,11 +352,20 @@ MeterModel::Classified MeterModel::Classify(const std::uint8_t* data, std::size_
         what.Index = payloadIndex_;
         switch (expect_) {
         case Expect::OldTableLength:
-        case Expect::NewRecordLength: what.Note = "payload: length " + std::to_string(GetU32(data)); break;
-        case Expect::OldTable: what.Note = "payload: materials table piece"; break;
-        case Expect::NewRecord: what.Note = "payload: material record " + std::to_string(payloadIndex_); break;
-        case Expect::Clock: what.Note = "payload: clock"; break;
-        case Expect::Request: break;
+        case Expect::NewRecordLength:
+            what.Note = "payload: length " + std::to_string(GetU32(data));
+            break;
+        case Expect::OldTable:
+            what.Note = "payload: materials table piece";
+            break;
+        case Expect::NewRecord:
+            what.Note = "payload: material record " + std::to_string(payloadIndex_);
+            break;
+        case Expect::Clock:
+            what.Note = "payload: clock";
+            break;
+        case Expect::Request:
+            break;
         }
         return what;
     }
@@ -416,8 +452,11 @@ void MeterModel::Answer(std::uint8_t command, int index)
         expect_ = IsNew() ? Expect::NewRecordLength : Expect::OldTableLength;
         payloadIndex_ = index;
         return;
-    case 0x07: expect_ = Expect::Clock; return;
-    default: break;
+    case 0x07:
+        expect_ = Expect::Clock;
+        return;
+    default:
+        break;
     }
     if (scenario_.Fault.NeverAnswers)
         return;
@@ -447,22 +486,26 @@ void MeterModel::Answer(std::uint8_t command, int index)
         else
             QueueLengthPrefixed("record", RecordBytes(index));
         break;
-    case 0x04: QueueLengthPrefixed("materials", materials_); break;
+    case 0x04:
+        QueueLengthPrefixed("materials", materials_);
+        break;
     case 0x09:
         if (IsNew())
             queue_.push_back({ScreenChunk(index), {}});
         else
             QueueLengthPrefixed("screen", screen_);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 void MeterModel::QueueLengthPrefixed(const std::string& kind, std::vector<std::uint8_t> payload)
 {
     const auto announced = scenario_.Fault.AnnouncedLength.find(kind);
-    const std::uint32_t length =
-        announced != scenario_.Fault.AnnouncedLength.end() ? announced->second : static_cast<std::uint32_t>(payload.size());
+    const std::uint32_t length = announced != scenario_.Fault.AnnouncedLength.end()
+                                     ? announced->second
+                                     : static_cast<std::uint32_t>(payload.size());
     payload.resize(length, kPadding);
     queue_.push_back({LengthWord(length), {}});
     if (length > 0)
@@ -474,8 +517,7 @@ void MeterModel::QueueChunked(const std::string& kind, const std::vector<std::ui
 {
     const bool anySize = std::any_of(sizes.begin(), sizes.end(), [](std::uint32_t size) { return size > 0; });
     const auto& oversized = scenario_.Fault.Oversized;
-    const bool withOversized =
-        oversized && oversized->Answer == kind && answersServed_["oversized"] < oversized->Times;
+    const bool withOversized = oversized && oversized->Answer == kind && answersServed_["oversized"] < oversized->Times;
     size_t position = 0;
     for (int chunk = 0; position < payload.size(); ++chunk) {
         const size_t missing = payload.size() - position;
@@ -507,7 +549,9 @@ void MeterModel::TakePayloadBytes(const std::uint8_t* data, std::size_t size, in
         payloadExpected_ = GetU32(data);
         payload_.clear();
         const bool sensible = payloadExpected_ > 0 && payloadExpected_ <= kLargestPayload;
-        expect_ = !sensible ? Expect::Request : expect_ == Expect::OldTableLength ? Expect::OldTable : Expect::NewRecord;
+        expect_ = !sensible                           ? Expect::Request
+                  : expect_ == Expect::OldTableLength ? Expect::OldTable
+                                                      : Expect::NewRecord;
         return;
     }
     case Expect::OldTable: {
@@ -533,7 +577,8 @@ void MeterModel::TakePayloadBytes(const std::uint8_t* data, std::size_t size, in
         RedrawScreen();
         expect_ = Expect::Request;
         return;
-    case Expect::Request: return;
+    case Expect::Request:
+        return;
     }
 }
 
@@ -612,10 +657,17 @@ std::string FormatTransfer(const Transfer& transfer)
             text += ": " + Hex(transfer.Bytes, 16);
     }
     switch (transfer.Result) {
-    case Outcome::Done: break;
-    case Outcome::Stalled: text += " [stall]"; break;
-    case Outcome::TimedOut: text += " [timeout]"; break;
-    case Outcome::Gone: text += " [gone]"; break;
+    case Outcome::Done:
+        break;
+    case Outcome::Stalled:
+        text += " [stall]";
+        break;
+    case Outcome::TimedOut:
+        text += " [timeout]";
+        break;
+    case Outcome::Gone:
+        text += " [gone]";
+        break;
     }
     if (!transfer.Note.empty())
         text += " | " + transfer.Note;

@@ -33,10 +33,10 @@ struct Transfer {
     std::vector<std::uint8_t> Bytes; // Out: what the program sent; In: what it received
     int Requested = 0;               // In: the size of the program's buffer
     Outcome Result = Outcome::Done;
-    bool IsRequest = false;    // Out: the bytes were taken as a request
-    std::uint8_t Command = 0;  // the command whose exchange this transfer belongs to (0: none yet)
-    int Index = -1;            // the request's index (record, material, screen chunk), -1 without
-    std::string Note;          // what the meter made of it
+    bool IsRequest = false;   // Out: the bytes were taken as a request
+    std::uint8_t Command = 0; // the command whose exchange this transfer belongs to (0: none yet)
+    int Index = -1;           // the request's index (record, material, screen chunk), -1 without
+    std::string Note;         // what the meter made of it
 };
 
 struct Request {
@@ -50,7 +50,7 @@ struct Request {
 struct Payload {
     int Transfer = 0; // the transfer that completed it
     std::uint8_t Command = 0;
-    int Index = -1;   // new generation material record k
+    int Index = -1; // new generation material record k
     std::vector<std::uint8_t> Bytes;
 };
 

@@ -272,7 +272,10 @@ std::uint32_t NextRandom(std::uint32_t& state)
     return state;
 }
 
-double Uniform(std::uint32_t& state) { return (NextRandom(state) >> 8) / double(1 << 24); }
+double Uniform(std::uint32_t& state)
+{
+    return (NextRandom(state) >> 8) / double(1 << 24);
+}
 
 int DaysInMonth(int month, int year)
 {
@@ -301,22 +304,29 @@ void Advance(std::array<std::uint8_t, 6>& time, int minutes)
             }
         }
     }
-    time = {std::uint8_t(second), std::uint8_t(minute), std::uint8_t(hour), std::uint8_t(day), std::uint8_t(month),
-            std::uint8_t((year - 2000) % 256)};
+    time = {std::uint8_t(second), std::uint8_t(minute), std::uint8_t(hour),
+            std::uint8_t(day),    std::uint8_t(month),  std::uint8_t((year - 2000) % 256)};
 }
 
 } // namespace
 
-int MaterialCount(Generation generation) { return generation == Generation::Old ? 20 : 13; }
+int MaterialCount(Generation generation)
+{
+    return generation == Generation::Old ? 20 : 13;
+}
 
-int MaxRecords(Generation generation) { return generation == Generation::Old ? 62 * 32 : 4000; }
+int MaxRecords(Generation generation)
+{
+    return generation == Generation::Old ? 62 * 32 : 4000;
+}
 
 std::array<std::uint8_t, 6> ParseTimestamp(const std::string& text)
 {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     char separator = 0;
-    if (std::sscanf(text.c_str(), "%d-%d-%d%c%d:%d:%d", &year, &month, &day, &separator, &hour, &minute, &second) != 7
-        || (separator != ' ' && separator != 'T'))
+    if (std::sscanf(text.c_str(), "%d-%d-%d%c%d:%d:%d", &year, &month, &day, &separator, &hour, &minute, &second) !=
+            7 ||
+        (separator != ' ' && separator != 'T'))
         throw ScenarioError("expected \"yyyy-mm-dd hh:mm:ss\", got \"" + text + "\"");
     return {std::uint8_t(second), std::uint8_t(minute), std::uint8_t(hour),
             std::uint8_t(day),    std::uint8_t(month),  std::uint8_t((year - 2000) % 256)};
@@ -461,7 +471,10 @@ Scenario ParseScenario(const std::string& jsonText)
     return scenario;
 }
 
-std::string ShippedScenario(const std::string& name) { return std::string(TLM_SIM_SCENARIOS) + "/" + name; }
+std::string ShippedScenario(const std::string& name)
+{
+    return std::string(TLM_SIM_SCENARIOS) + "/" + name;
+}
 
 Scenario LoadScenario(const std::string& path)
 {

@@ -67,8 +67,8 @@ struct OversizedChunk {
 
 struct Faults {
     std::vector<TransferFault> Transfers;
-    int IndexWrongMarkerTimes = 0; // old: the first n index blocks lack 0xAAAA
-    int IndexBadCrcTimes = 0;      // new: the first n index blocks carry a wrong CRC-32
+    int IndexWrongMarkerTimes = 0;        // old: the first n index blocks lack 0xAAAA
+    int IndexBadCrcTimes = 0;             // new: the first n index blocks carry a wrong CRC-32
     std::vector<int> MaterialWrongMarker; // old: these records lack 0xAAAA
     std::vector<int> MaterialBadCrc;      // new: these records carry a wrong CRC-32
     std::vector<int> ScreenBadCrcChunks;  // new: these screen chunks carry a wrong CRC-32
@@ -77,23 +77,23 @@ struct Faults {
     // than the payload has: "version", "index", "record", "materials",
     // "screen". The payload sent is padded (0xEE) or cut to the announced length.
     std::map<std::string, std::uint32_t> AnnouncedLength;
-    int AbsentScans = 0;      // not seen by the first n bus scans
-    int VanishAtTransfer = 0; // unplugged at this transfer (1-based); 0 never
+    int AbsentScans = 0;         // not seen by the first n bus scans
+    int VanishAtTransfer = 0;    // unplugged at this transfer (1-based); 0 never
     int ReappearAfterScans = -1; // after vanishing, back after n scans; -1 never
     bool NeverAnswers = false;   // takes requests, never sends a byte back
 };
 
 struct DisplaySpec {
     std::string Title = "TLM-1.1";
-    std::string Material;  // empty: material 0's English name
-    std::string Reading;   // empty: the last record's value
+    std::string Material; // empty: material 0's English name
+    std::string Reading;  // empty: the last record's value
     std::string Unit = "W/(M*K)";
 };
 
 struct Scenario {
     Generation Gen = Generation::Old;
-    std::string FirmwareDate;  // "dd.mm.yyyy"
-    std::string VersionText;   // whole version answer; empty: built from the date
+    std::string FirmwareDate;            // "dd.mm.yyyy"
+    std::string VersionText;             // whole version answer; empty: built from the date
     std::vector<MaterialSpec> Materials; // 20 (old) or 13 (new)
     std::vector<RecordSpec> Records;
     // Set bits of the index bitmap; default the number of records.

@@ -18,19 +18,32 @@ SimulatedMeter::SimulatedMeter(Scenario scenario, Refusal refusal) : SimulatedMe
     AddMeter(std::move(scenario), refusal);
 }
 
-SimulatedMeter::SimulatedMeter(Generation generation) : SimulatedMeter(DefaultScenario(generation)) {}
+SimulatedMeter::SimulatedMeter(Generation generation) : SimulatedMeter(DefaultScenario(generation))
+{}
 
-SimulatedMeter SimulatedMeter::FromJson(const std::string& jsonText) { return SimulatedMeter(ParseScenario(jsonText)); }
+SimulatedMeter SimulatedMeter::FromJson(const std::string& jsonText)
+{
+    return SimulatedMeter(ParseScenario(jsonText));
+}
 
-SimulatedMeter SimulatedMeter::FromFile(const std::string& path) { return SimulatedMeter(LoadScenario(path)); }
+SimulatedMeter SimulatedMeter::FromFile(const std::string& path)
+{
+    return SimulatedMeter(LoadScenario(path));
+}
 
-SimulatedMeter SimulatedMeter::EmptyBus() { return SimulatedMeter(nullptr); }
+SimulatedMeter SimulatedMeter::EmptyBus()
+{
+    return SimulatedMeter(nullptr);
+}
 
 SimulatedMeter::SimulatedMeter(SimulatedMeter&&) noexcept = default;
 SimulatedMeter& SimulatedMeter::operator=(SimulatedMeter&&) noexcept = default;
 SimulatedMeter::~SimulatedMeter() = default;
 
-SharedMeter& SimulatedMeter::Meter(int i) const { return *meters_.at(i); }
+SharedMeter& SimulatedMeter::Meter(int i) const
+{
+    return *meters_.at(i);
+}
 
 SharedMeter& SimulatedMeter::AddMeter(Scenario scenario, Refusal refusal)
 {

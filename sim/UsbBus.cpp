@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -70,7 +70,10 @@ void Release(Urb* urb)
     delete urb;
 }
 
-usbdevfs_urb* Struct(Urb* urb) { return reinterpret_cast<usbdevfs_urb*>(urb->urb->data); }
+usbdevfs_urb* Struct(Urb* urb)
+{
+    return reinterpret_cast<usbdevfs_urb*>(urb->urb->data);
+}
 
 std::string DescriptorHex(std::uint16_t vendor, std::uint16_t product)
 {
@@ -107,8 +110,8 @@ struct UsbBus::Device : LaneDevice {
     UMockdevIoctlBase* handler = nullptr;
 
     std::mutex mutex;
-    std::deque<Urb*> pending; // not completed: timeouts, until the library discards them
-    std::deque<Urb*> done;    // completed, waiting to be reaped
+    std::deque<Urb*> pending;              // not completed: timeouts, until the library discards them
+    std::deque<Urb*> done;                 // completed, waiting to be reaped
     std::set<UMockdevIoctlClient*> hidden; // opened by a scan that must not see the device
     // The client (one open of the node by a program under the preload) that
     // has claimed interface 0, as the kernel keeps one claim per interface.
@@ -250,9 +253,12 @@ struct UsbBus::Device : LaneDevice {
     static int ErrnoOf(Outcome outcome)
     {
         switch (outcome) {
-        case Outcome::Stalled: return EPIPE;
-        case Outcome::Gone: return ENODEV;
-        default: return 0;
+        case Outcome::Stalled:
+            return EPIPE;
+        case Outcome::Gone:
+            return ENODEV;
+        default:
+            return 0;
         }
     }
 
@@ -381,8 +387,8 @@ struct UsbBus::Device : LaneDevice {
             code = SetConfiguration(*reinterpret_cast<unsigned*>(data->data));
         } else if (request == USBDEVFS_CLAIMINTERFACE || request == USBDEVFS_RELEASEINTERFACE) {
             const bool claim = request == USBDEVFS_CLAIMINTERFACE;
-            code = HeldByAnother(client, claim) ? EBUSY
-                                                : ClaimInterface(*reinterpret_cast<unsigned*>(data->data), claim);
+            code =
+                HeldByAnother(client, claim) ? EBUSY : ClaimInterface(*reinterpret_cast<unsigned*>(data->data), claim);
             if (code == 0)
                 NoteHolder(client, claim);
         } else if (request == USBDEVFS_SUBMITURB) {

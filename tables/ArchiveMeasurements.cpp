@@ -39,7 +39,8 @@ ValueReading ReadValue(const QString& text, double& value)
 
 // The zone's own transition table, read once: the C library's local time
 // would look at the zone file again for every measuring day.
-MomentReader::MomentReader() : zone_(QTimeZone::systemTimeZone()) {}
+MomentReader::MomentReader() : zone_(QTimeZone::systemTimeZone())
+{}
 
 std::int64_t MomentReader::LocalMidnightMSecs(const QDate& date)
 {
@@ -50,7 +51,8 @@ std::int64_t MomentReader::LocalMidnightMSecs(const QDate& date)
     // The offset of the day's noon stands for the whole day: a clock change
     // moves the points of that night by an hour, nothing else.
     if (found == midnights_.end())
-        found = midnights_.emplace(day, QDateTime(date, QTime(12, 0), zone_).toMSecsSinceEpoch() - 12 * kMSecsPerHour).first;
+        found = midnights_.emplace(day, QDateTime(date, QTime(12, 0), zone_).toMSecsSinceEpoch() - 12 * kMSecsPerHour)
+                    .first;
     lastDay_ = day;
     lastMidnight_ = found->second;
     haveLast_ = true;

@@ -41,8 +41,8 @@ KeyRule RuleOfColumn(int column, bool fiveColumns)
 std::int32_t LeadingInteger32(const QString& text)
 {
     const long value = LeadingInteger(text);
-    return static_cast<std::int32_t>(std::clamp<long>(value, std::numeric_limits<std::int32_t>::min(),
-                                                      std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(
+        std::clamp<long>(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 // "0.03 - 2.00" → 0 * 100 + 3: the integer before the point and the one after it.

@@ -11,9 +11,9 @@
 
 // TMyData — the sort record: one per data row while a sort runs.
 struct TMyData {
-    std::int32_t Row;  // table row the record was taken from
-    QString Text;      // cell text, for columns compared as text
-    std::int32_t Key;  // integer key, for columns compared as numbers
+    std::int32_t Row; // table row the record was taken from
+    QString Text;     // cell text, for columns compared as text
+    std::int32_t Key; // integer key, for columns compared as numbers
 };
 
 // Direction of the last header-click sort; one for the whole table.

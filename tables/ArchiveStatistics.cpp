@@ -190,7 +190,8 @@ struct StatisticsGatherer::Groups {
     MaterialAccumulator Overall;
 };
 
-StatisticsGatherer::StatisticsGatherer() : groups_(std::make_unique<Groups>()) {}
+StatisticsGatherer::StatisticsGatherer() : groups_(std::make_unique<Groups>())
+{}
 
 StatisticsGatherer::~StatisticsGatherer() = default;
 

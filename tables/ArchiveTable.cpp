@@ -57,7 +57,8 @@ private:
 
     const QString& Range(float low, float high)
     {
-        const std::uint64_t key = std::uint64_t{std::bit_cast<std::uint32_t>(low)} << 32 | std::bit_cast<std::uint32_t>(high);
+        const std::uint64_t key =
+            std::uint64_t{std::bit_cast<std::uint32_t>(low)} << 32 | std::bit_cast<std::uint32_t>(high);
         auto found = ranges_.find(key);
         if (found == ranges_.end())
             found = ranges_.emplace(key, FormatFixed(low, 2) + QStringLiteral(" - ") + FormatFixed(high, 2)).first;
@@ -128,8 +129,8 @@ void FillArchiveTable(GridData& grid, const std::uint8_t* records, std::uint32_t
     }
 }
 
-void TakeArchiveRead(GridData& grid, const std::uint8_t* records, std::uint32_t count,
-                     const std::vector<bool>& missing, bool newGeneration, const MaterialNameTable& names)
+void TakeArchiveRead(GridData& grid, const std::uint8_t* records, std::uint32_t count, const std::vector<bool>& missing,
+                     bool newGeneration, const MaterialNameTable& names)
 {
     FillArchiveTable(grid, records, records ? count : 0, newGeneration, names);
     if (!records)

@@ -36,5 +36,5 @@ void FillArchiveTable(GridData& grid, const std::uint8_t* records, std::uint32_t
 // came, then every row of a record that did not arrive whole reads "NAN" in
 // every cell (missing[j] for record j). Without records the read left the
 // table as an empty archive.
-void TakeArchiveRead(GridData& grid, const std::uint8_t* records, std::uint32_t count,
-                     const std::vector<bool>& missing, bool newGeneration, const MaterialNameTable& names);
+void TakeArchiveRead(GridData& grid, const std::uint8_t* records, std::uint32_t count, const std::vector<bool>& missing,
+                     bool newGeneration, const MaterialNameTable& names);

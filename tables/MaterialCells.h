@@ -54,8 +54,8 @@ QString LimitMaterialName(const QString& text, bool newGeneration);
 // was done is told so the window can say why the name changed.
 struct StorableName {
     QString Kept;
-    QString LeftOut;   // the characters left out, each once, in order
-    bool Cut = false;  // cut at the meter's length
+    QString LeftOut;  // the characters left out, each once, in order
+    bool Cut = false; // cut at the meter's length
 };
 StorableName KeepStorableName(const QString& text, bool newGeneration);
 
@@ -67,7 +67,7 @@ StorableName KeepStorableName(const QString& text, bool newGeneration);
 // (the window shows the digits message).
 struct KeyFilterResult {
     bool Refused = false;
-    QChar Key;          // the character to let through (null when refused)
+    QChar Key;             // the character to let through (null when refused)
     bool MoveDown = false; // Enter: the current cell moves one row down
 };
 KeyFilterResult FilterMaterialKey(int col, QChar key);

@@ -38,7 +38,8 @@ void FillMaterialsGrid(GridData& grid, const std::uint8_t* table, bool newGenera
         grid.SetCell(1, row, names[static_cast<std::size_t>(2 * k + LangIndex())]);
         if (newGeneration) {
             const auto material = MaterialRecordNew::Decode(record);
-            grid.SetCell(2, row, FormatFloat(QStringLiteral("0.00"), static_cast<double>(CodedToExpected(material.Coded))));
+            grid.SetCell(2, row,
+                         FormatFloat(QStringLiteral("0.00"), static_cast<double>(CodedToExpected(material.Coded))));
         } else {
             const auto material = MaterialRecordOld::Decode(record);
             grid.SetCell(2, row, FormatFloat(QStringLiteral("0.00"), material.RangeMin));
@@ -64,9 +65,9 @@ void BuildNewMaterial(std::uint8_t* record, const GridData& grid, int row, const
     const MaterialRecordNew read = MaterialRecordNew::Decode(record);
     const QString cell = grid.Cell(2, row);
     MaterialRecordNew material;
-    material.Coded = KeptOrEntered(cell, read.Coded,
-                                   FormatFloat(QStringLiteral("0.00"), static_cast<double>(CodedToExpected(read.Coded))),
-                                   ExpectedToCoded(CellNumber(cell)));
+    material.Coded = KeptOrEntered(
+        cell, read.Coded, FormatFloat(QStringLiteral("0.00"), static_cast<double>(CodedToExpected(read.Coded))),
+        ExpectedToCoded(CellNumber(cell)));
     material.NameRu = names[0];
     material.NameEn = names[1];
     MaterialRecordNew::Build(record, material);

@@ -14,7 +14,7 @@ class GridData;
 // The new generation's materials grid: 3 columns, 14 rows, this header over
 // column 2 (in the current language).
 inline const TextPair kExpectedValueHeader = {QStringLiteral("Ожидаемое значение теплопроводности, Вт/(м*К)"),
-    QStringLiteral("Expected value of thermal conductivity, W/(m*K)")};
+                                              QStringLiteral("Expected value of thermal conductivity, W/(m*K)")};
 void ShapeMaterialsGridForNewGeneration(GridData& grid);
 
 // The materials grid after a read: 21 rows; old rows 1..20: k + 1, name,

@@ -297,7 +297,8 @@ struct DateForms::Fields {
     }
 };
 
-DateForms::DateForms(const FormatSettings& settings) : settings_(settings) {}
+DateForms::DateForms(const FormatSettings& settings) : settings_(settings)
+{}
 
 const DateForms::Order* DateForms::OrderOf(QChar separator) const
 {
@@ -313,7 +314,9 @@ void DateForms::Consider(const QString& text)
     Fields fields;
     if (!Fields::Split(text, fields) || fields.YearFirst())
         return;
-    Order& order = fields.Separator == QLatin1Char('.') ? point_ : fields.Separator == QLatin1Char('/') ? slash_ : dash_;
+    Order& order = fields.Separator == QLatin1Char('.')   ? point_
+                   : fields.Separator == QLatin1Char('/') ? slash_
+                                                          : dash_;
     order.DayOverTwelve = order.DayOverTwelve || fields.Value[0] > 12;
     order.MonthOverTwelve = order.MonthOverTwelve || fields.Value[1] > 12;
 }
@@ -348,7 +351,8 @@ QDate DateForms::Read(const QString& text) const
     }
     const QString& own = settings_.ShortDateFormat;
     QDate date = QLocale::c().toDate(text, own);
-    if (date.isValid() && own.contains(QLatin1String("yy")) && !own.contains(QLatin1String("yyyy")) && date.year() < 2000)
+    if (date.isValid() && own.contains(QLatin1String("yy")) && !own.contains(QLatin1String("yyyy")) &&
+        date.year() < 2000)
         date = date.addYears(100);
     return date;
 }

@@ -72,12 +72,17 @@ const TProjectFileTexts ProjectFileTexts = {
                  QStringLiteral("The file \"%1\" is not a project file: it is shorter than 8 bytes.")},
     .CellCut = {QStringLiteral("Файл проекта \"%1\" повреждён: он обрывается на ячейке (столбец %2, строка %3)."),
                 QStringLiteral("The project file \"%1\" is damaged: it ends within the cell at column %2, row %3.")},
-    .BadCellLength = {QStringLiteral("Файл проекта \"%1\" повреждён: неверная длина ячейки (столбец %2, строка %3): %4."),
-                      QStringLiteral("The project file \"%1\" is damaged: impossible length of the cell at column %2, row %3: %4.")},
-    .TrailingData = {QStringLiteral("Файл проекта \"%1\" повреждён: после последней ячейки остаются лишние данные (%2 байт)."),
+    .BadCellLength =
+        {QStringLiteral("Файл проекта \"%1\" повреждён: неверная длина ячейки (столбец %2, строка %3): %4."),
+         QStringLiteral("The project file \"%1\" is damaged: impossible length of the cell at column %2, row %3: %4.")},
+    .TrailingData = {QStringLiteral(
+                         "Файл проекта \"%1\" повреждён: после последней ячейки остаются лишние данные (%2 байт)."),
                      QStringLiteral("The project file \"%1\" is damaged: %2 unexpected bytes follow the last cell.")},
-    .BadHeader = {QStringLiteral("Файл проекта \"%1\" не открыт: повреждён заголовок (в нём нет возможного числа столбцов и строк)."),
-                  QStringLiteral("The project file \"%1\" was not opened: its header is damaged (it holds no possible column and row counts).")},
+    .BadHeader =
+        {QStringLiteral(
+             "Файл проекта \"%1\" не открыт: повреждён заголовок (в нём нет возможного числа столбцов и строк)."),
+         QStringLiteral("The project file \"%1\" was not opened: its header is damaged (it holds no possible column "
+                        "and row counts).")},
     .OtherKind = {QStringLiteral("Файл \"%1\" не открыт: это %2, а не файл проекта."),
                   QStringLiteral("The file \"%1\" was not opened: it is %2, not a project file.")},
 };
@@ -194,7 +199,7 @@ const TextPair* OtherFileKind(QByteArrayView head)
 {
     if (head.startsWith("PK\x03\x04"))
         return head.size() >= 30 && head.sliced(30).startsWith("[Content_Types].xml") ? &FileKinds.Workbook
-                                                                                                     : &FileKinds.Archive;
+                                                                                      : &FileKinds.Archive;
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
         return &FileKinds.OldWorkbook;
     if (head.startsWith("%PDF"))
@@ -319,7 +324,8 @@ void FillTable(GridData& table, const QByteArray& bytes, CellCounts counts)
 void SaveProject(const GridData& table, const QString& fileName)
 {
     const QByteArray bytes = ProjectBytes(table);
-    const int error = ReplaceFile(fileName, [&bytes](const QString& temporary) { return WriteWholeFile(temporary, bytes); });
+    const int error =
+        ReplaceFile(fileName, [&bytes](const QString& temporary) { return WriteWholeFile(temporary, bytes); });
     if (error != 0)
         Fail(ProjectFileTexts.CannotWrite, fileName, SystemErrorText(error, Lang == 0));
 }

@@ -43,6 +43,10 @@ QStringList ArchiveHeaders(int newGeneration)
     if (newGeneration == 1)
         return {kNumberHeader, Tr(MainTexts.MaterialHeader), Tr(MainTexts.ValueHeader), Tr(MainTexts.DateHeader),
                 Tr(MainTexts.TimeHeader)};
-    return {kNumberHeader, Tr(MainTexts.MaterialHeader), Tr(MainTexts.RangeHeader), Tr(MainTexts.ValueHeader),
-            Tr(MainTexts.DateHeader), Tr(MainTexts.TimeHeader)};
+    return {kNumberHeader,
+            Tr(MainTexts.MaterialHeader),
+            Tr(MainTexts.RangeHeader),
+            Tr(MainTexts.ValueHeader),
+            Tr(MainTexts.DateHeader),
+            Tr(MainTexts.TimeHeader)};
 }

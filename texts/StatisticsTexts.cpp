@@ -35,6 +35,7 @@ const TStatisticsTexts StatisticsTexts = {
     .UnreadableNote = {QStringLiteral("Строк, где значение не число: %1%2. Они не вошли в расчёт."),
                        QStringLiteral("Rows whose value is no number: %1%2. They are left out of the figures.")},
     .RecordNumbers = {QStringLiteral(" (№ %1)"), QStringLiteral(" (No. %1)")},
-    .DeviationNote = {QStringLiteral("СКО — выборочное (n − 1); СКО и вариация есть только при двух и более измерениях."),
-                      QStringLiteral("Std. dev. is the sample one (n − 1); it and the CV need two or more measurements.")},
+    .DeviationNote =
+        {QStringLiteral("СКО — выборочное (n − 1); СКО и вариация есть только при двух и более измерениях."),
+         QStringLiteral("Std. dev. is the sample one (n − 1); it and the CV need two or more measurements.")},
 };

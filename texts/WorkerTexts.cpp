@@ -16,14 +16,15 @@ const TextPair CrcError{QStringLiteral("Ошибка контрольной су
 const TextPair TimeSet{QStringLiteral("Время установлено успешно"), QStringLiteral("Time is successful")};
 // Short enough for the progress window's label; the rule file says the rest.
 const TextPair NoAccess{QStringLiteral("Нет доступа (правило 60-tlm.rules)"),
-    QStringLiteral("No access (udev rule 60-tlm.rules)")};
+                        QStringLiteral("No access (udev rule 60-tlm.rules)")};
 const TextPair MeterBusy{QStringLiteral("Прибор занят другой программой"),
-    QStringLiteral("The device is in use by another program")};
+                         QStringLiteral("The device is in use by another program")};
 const TextPair MeterBusyBox{
     QStringLiteral("Прибор занят другой программой. Закройте её (или дождитесь окончания её обмена) и повторите."),
-    QStringLiteral("The device is in use by another program. Close it (or wait until its exchange ends) and try again.")};
+    QStringLiteral(
+        "The device is in use by another program. Close it (or wait until its exchange ends) and try again.")};
 const TextPair ExchangeBusy{QStringLiteral("Идёт обмен с прибором. Дождитесь его окончания."),
-    QStringLiteral("An exchange with the device is running. Wait until it ends.")};
+                            QStringLiteral("An exchange with the device is running. Wait until it ends.")};
 const TextPair RecordsUnread{QStringLiteral("Не удалось прочитать %1 из %2 записей"),
-    QStringLiteral("%1 of %2 records could not be read")};
+                             QStringLiteral("%1 of %2 records could not be read")};
 } // namespace WorkerTexts

@@ -20,7 +20,7 @@
 #include <vector>
 
 const TextPair LicenceText = {QStringLiteral("Лицензия: GNU GPL версии 3 или новее"),
-                               QStringLiteral("Licence: GNU GPL version 3 or later")};
+                              QStringLiteral("Licence: GNU GPL version 3 or later")};
 
 MakerContacts BuildMakerContacts()
 {

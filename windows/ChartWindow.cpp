@@ -23,7 +23,6 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -31,8 +30,9 @@
 #include <QRubberBand>
 #include <QSvgGenerator>
 #include <QToolTip>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -390,7 +390,8 @@ void TChartWindow::SetAxisRanges()
 void TChartWindow::FollowVisibleRanges()
 {
     const auto timeFormat = [this] {
-        const double span = static_cast<double>(timeAxis_->max().toMSecsSinceEpoch() - timeAxis_->min().toMSecsSinceEpoch());
+        const double span =
+            static_cast<double>(timeAxis_->max().toMSecsSinceEpoch() - timeAxis_->min().toMSecsSinceEpoch());
         // Within a day the time alone tells the points apart; within a few
         // days (a week) the date and hour; beyond, the date.
         if (span <= 1.0 * kMSecsPerDay && timeAxis_->min().date() == timeAxis_->max().date())
@@ -399,7 +400,8 @@ void TChartWindow::FollowVisibleRanges()
             timeAxis_->setFormat(Formats().ShortDateFormat +
                                  (span <= 7.0 * kMSecsPerDay ? QStringLiteral(" hh:mm") : QString()));
         // As many ticks as whole labels fit side by side.
-        const int label = QFontMetrics(timeAxis_->labelsFont()).horizontalAdvance(timeAxis_->min().toString(timeAxis_->format()));
+        const int label =
+            QFontMetrics(timeAxis_->labelsFont()).horizontalAdvance(timeAxis_->min().toString(timeAxis_->format()));
         const int fit = static_cast<int>(Chart->plotArea().width()) / (label + 24) + 1;
         timeAxis_->setTickCount(std::clamp(fit, 2, 6));
     };
@@ -469,8 +471,9 @@ void TChartWindow::ZoomToGroup(QPoint viewportPosition)
         std::size_t last = first;
         while (last + 1 < times.size() && times[last + 1] - times[last] <= gap)
             ++last;
-        const double distance = pointer < times[first] ? times[first] - pointer
-                                : pointer > times[last] ? pointer - times[last] : 0;
+        const double distance = pointer < times[first]  ? times[first] - pointer
+                                : pointer > times[last] ? pointer - times[last]
+                                                        : 0;
         if (distance < bestDistance) {
             bestDistance = distance;
             best = Span{times[first], times[last]};
@@ -480,7 +483,8 @@ void TChartWindow::ZoomToGroup(QPoint viewportPosition)
     Span value;
     for (const MaterialPoints& material : points_.Materials)
         for (const ChartPoint& point : material.Points)
-            if (static_cast<double>(point.MSecsSinceEpoch) >= best.From && static_cast<double>(point.MSecsSinceEpoch) <= best.To)
+            if (static_cast<double>(point.MSecsSinceEpoch) >= best.From &&
+                static_cast<double>(point.MSecsSinceEpoch) <= best.To)
                 value.Take(point.Value);
     best.Widen(0.05, kMSecsPerHour);
     roundValueRange_ = true;
@@ -546,8 +550,9 @@ void TChartWindow::AddPoints(const MaterialPoints& material, const ValueFigures&
     for (const ChartPoint& point : material.Points)
         points.append(QPointF(static_cast<double>(point.MSecsSinceEpoch), point.Value));
     auto* series = new QLineSeries;
-    series->setName(Tr(ChartWindowTexts.SeriesName)
-                        .arg(material.Material, QString::number(values.Count), FormatFixed(values.Mean, kValueDecimals)));
+    series->setName(
+        Tr(ChartWindowTexts.SeriesName)
+            .arg(material.Material, QString::number(values.Count), FormatFixed(values.Mean, kValueDecimals)));
     QPen noLine(color);
     noLine.setStyle(Qt::NoPen);
     series->setPen(noLine);
@@ -577,7 +582,8 @@ QPoint TChartWindow::PointPosition(const ChartPointRef& point) const
     const double xFrom = static_cast<double>(timeAxis_->min().toMSecsSinceEpoch());
     const double xTo = static_cast<double>(timeAxis_->max().toMSecsSinceEpoch());
     const double x = plot.left() + (static_cast<double>(p.MSecsSinceEpoch) - xFrom) / (xTo - xFrom) * plot.width();
-    const double y = plot.bottom() - (p.Value - valueAxis_->min()) / (valueAxis_->max() - valueAxis_->min()) * plot.height();
+    const double y =
+        plot.bottom() - (p.Value - valueAxis_->min()) / (valueAxis_->max() - valueAxis_->min()) * plot.height();
     return ChartView->mapFromScene(Chart->mapToScene(QPointF(x, y)));
 }
 
@@ -599,7 +605,8 @@ std::optional<ChartPointRef> TChartWindow::PointAt(QPoint viewportPosition) cons
     for (int m = 0; m < static_cast<int>(points_.Materials.size()); ++m) {
         const std::vector<ChartPoint>& points = points_.Materials[static_cast<std::size_t>(m)].Points;
         for (int i = 0; i < static_cast<int>(points.size()); ++i) {
-            const double dx = (static_cast<double>(points[static_cast<std::size_t>(i)].MSecsSinceEpoch) - pointerX) / xPerPixel;
+            const double dx =
+                (static_cast<double>(points[static_cast<std::size_t>(i)].MSecsSinceEpoch) - pointerX) / xPerPixel;
             const double dy = (points[static_cast<std::size_t>(i)].Value - pointerY) / yPerPixel;
             const double distance = dx * dx + dy * dy;
             if (distance <= nearestDistance) {
@@ -707,9 +714,9 @@ namespace {
 // would write a name that is no UTF-8 as another.
 bool SaveMade(const QString& fileName, const QByteArray& contents)
 {
-    return !contents.isEmpty()
-           && ReplaceFile(fileName, [&contents](const QString& temporary) { return WriteWholeFile(temporary, contents); })
-                  == 0;
+    return !contents.isEmpty() && ReplaceFile(fileName, [&contents](const QString& temporary) {
+                                      return WriteWholeFile(temporary, contents);
+                                  }) == 0;
 }
 
 } // namespace

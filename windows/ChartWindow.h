@@ -35,7 +35,7 @@ struct TChartWindowTexts {
     TextPair SeriesName; // %1 material, %2 n, %3 mean
     TextPair PointText;  // %1 number, %2 material, %3 value, %4 date, %5 time
     TextPair RowSelected;
-    TextPair RowGone;    // %1 number, %2 date, %3 time
+    TextPair RowGone; // %1 number, %2 date, %3 time
     TextPair Hint;
     TextPair NoPoints;
     TextPair UndatedNote; // %1 rows, %2 RecordNumbers or nothing

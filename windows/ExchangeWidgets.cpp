@@ -33,12 +33,18 @@ void ShowErrorBox(const TextPair& text, const TextPair& caption)
 const TextPair* LinkTrouble(LinkState link)
 {
     switch (link) {
-    case lsNotFound: return &WorkerTexts::CheckConnection;
-    case lsTransferFailed: return &WorkerTexts::LinkError;
-    case lsNoData: return &WorkerTexts::NoData;
-    case lsNoAccess: return &WorkerTexts::NoAccess;
-    case lsBusy: return &WorkerTexts::MeterBusy;
-    default: return nullptr;
+    case lsNotFound:
+        return &WorkerTexts::CheckConnection;
+    case lsTransferFailed:
+        return &WorkerTexts::LinkError;
+    case lsNoData:
+        return &WorkerTexts::NoData;
+    case lsNoAccess:
+        return &WorkerTexts::NoAccess;
+    case lsBusy:
+        return &WorkerTexts::MeterBusy;
+    default:
+        return nullptr;
     }
 }
 
@@ -47,15 +53,24 @@ const TextPair* LinkTrouble(LinkState link)
 bool ShowFailureBox(ExchangeFailureKind kind)
 {
     switch (kind) {
-    case ExchangeFailureKind::NoMeter: ShowErrorBox(WorkerTexts::CheckConnection, MainTexts.Error); return true;
-    case ExchangeFailureKind::NoAccess: ShowErrorBox(WorkerTexts::NoAccess, MainTexts.Error); return true;
-    case ExchangeFailureKind::Busy: ShowErrorBox(WorkerTexts::MeterBusyBox, MainTexts.Error); return true;
-    case ExchangeFailureKind::LinkError: ShowErrorBox(WorkerTexts::LinkError, MainTexts.Error); return true;
+    case ExchangeFailureKind::NoMeter:
+        ShowErrorBox(WorkerTexts::CheckConnection, MainTexts.Error);
+        return true;
+    case ExchangeFailureKind::NoAccess:
+        ShowErrorBox(WorkerTexts::NoAccess, MainTexts.Error);
+        return true;
+    case ExchangeFailureKind::Busy:
+        ShowErrorBox(WorkerTexts::MeterBusyBox, MainTexts.Error);
+        return true;
+    case ExchangeFailureKind::LinkError:
+        ShowErrorBox(WorkerTexts::LinkError, MainTexts.Error);
+        return true;
     case ExchangeFailureKind::NoMemory:
         ShowErrorBox(MainTexts.MemoryError, MainTexts.Warning);
         QCoreApplication::exit(1);
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -64,8 +79,7 @@ bool ShowFailureBox(ExchangeFailureKind kind)
 ExchangeWidgets::ExchangeWidgets(QObject* owner, QProgressBar* gauge, QWidget* captionWindow, QLabel* statusLabel,
                                  TStringGrid* grid)
     : ExchangeObserver(owner), gauge_(gauge), captionWindow_(captionWindow), statusLabel_(statusLabel), grid_(grid)
-{
-}
+{}
 
 void ExchangeWidgets::OnProgress(const Progress& progress)
 {
@@ -227,7 +241,8 @@ void ClockSetBoxes::OnOutcome(const Outcome& outcome)
 
 void ShowUnattendedOutcome(const Outcome& outcome)
 {
-    if (const auto* failure = std::get_if<Failure>(&outcome); failure && failure->Kind == ExchangeFailureKind::LinkError)
+    if (const auto* failure = std::get_if<Failure>(&outcome);
+        failure && failure->Kind == ExchangeFailureKind::LinkError)
         ShowErrorBox(WorkerTexts::LinkError, MainTexts.Error);
 }
 

@@ -26,11 +26,16 @@ QString NotesShown(const QString& notes)
 JournalColumn OrderColumnOf(int column)
 {
     switch (column) {
-    case JournalModel::NumberColumn: return JournalColumn::Number;
-    case JournalModel::MaterialColumn: return JournalColumn::Material;
-    case JournalModel::ValueColumn: return JournalColumn::Value;
-    case JournalModel::NotesColumn: return JournalColumn::Notes;
-    default: return JournalColumn::Moment; // the date and the time
+    case JournalModel::NumberColumn:
+        return JournalColumn::Number;
+    case JournalModel::MaterialColumn:
+        return JournalColumn::Material;
+    case JournalModel::ValueColumn:
+        return JournalColumn::Value;
+    case JournalModel::NotesColumn:
+        return JournalColumn::Notes;
+    default:
+        return JournalColumn::Moment; // the date and the time
     }
 }
 
@@ -165,12 +170,18 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
-    case NumberColumn: return QString::number(m.RecordNumber);
-    case MaterialColumn: return m.Material;
-    case ValueColumn: return FormatFixed(m.Value, 4);
-    case DateColumn: return FormatShortDate(m.Date);
-    case TimeColumn: return FormatLongTime(m.Time);
-    default: return NotesShown(entry.Notes);
+    case NumberColumn:
+        return QString::number(m.RecordNumber);
+    case MaterialColumn:
+        return m.Material;
+    case ValueColumn:
+        return FormatFixed(m.Value, 4);
+    case DateColumn:
+        return FormatShortDate(m.Date);
+    case TimeColumn:
+        return FormatLongTime(m.Time);
+    default:
+        return NotesShown(entry.Notes);
     }
 }
 

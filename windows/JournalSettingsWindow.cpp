@@ -24,8 +24,9 @@ const TextPair AddingText = {QStringLiteral("Добавлять в журнал 
 const TextPair HintText = {
     QStringLiteral("Файл SQLite на этом компьютере или общая база лаборатории: postgresql://пользователь@сервер/база"
                    "?sslmode=require. Пароль программа не хранит: его берёт libpq из ~/.pgpass или файла служб."),
-    QStringLiteral("An SQLite file on this PC, or the laboratory's shared database: postgresql://user@server/database"
-                   "?sslmode=require. The program keeps no password: libpq takes it from ~/.pgpass or the service file.")};
+    QStringLiteral(
+        "An SQLite file on this PC, or the laboratory's shared database: postgresql://user@server/database"
+        "?sslmode=require. The program keeps no password: libpq takes it from ~/.pgpass or the service file.")};
 const TextPair FileFilter = {QStringLiteral("Журнал SQLite (*.sqlite);;Все файлы (*)"),
                              QStringLiteral("SQLite journal (*.sqlite);;All Files (*)")};
 const TextPair NotUtf8Text = {

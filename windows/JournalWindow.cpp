@@ -162,7 +162,8 @@ TJournalWindow::~TJournalWindow()
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
     filterPause_->stop();
-    for (QWidget* edit : std::initializer_list<QWidget*>{MaterialEdit, MinEdit, MaxEdit, TextEdit, FromEdit, ToEdit, SampleBox})
+    for (QWidget* edit :
+         std::initializer_list<QWidget*>{MaterialEdit, MinEdit, MaxEdit, TextEdit, FromEdit, ToEdit, SampleBox})
         edit->disconnect(this);
     Table->selectionModel()->disconnect(this);
     model_->disconnect(this);

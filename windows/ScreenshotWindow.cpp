@@ -2,19 +2,19 @@
 
 #include "link/ExchangeWorker.h"
 #include "link/MeterPort.h"
+#include "output/screen/ScreenRender.h"
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
 #include "platform/MessageBox.h"
 #include "windows/ExchangeWidgets.h"
-#include "output/screen/ScreenRender.h"
 
 #include <QAbstractItemView>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
@@ -118,7 +118,8 @@ QIcon Swatch(const QColor& color)
 
 // ---- TImage ---------------------------------------------------------------------
 
-TImage::TImage(QWidget* parent) : QWidget(parent) {}
+TImage::TImage(QWidget* parent) : QWidget(parent)
+{}
 
 void TImage::SetPicture(const QImage& picture)
 {
@@ -172,8 +173,8 @@ void TColorBox::SetSelected(const QColor& color)
 // ---- TForm5 ---------------------------------------------------------------------
 
 TForm5::TForm5(QWidget* parent, MeterPort* port)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-              | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowCloseButtonHint),
       ownPort_(port ? nullptr : std::make_unique<MeterPort>()), port_(port ? port : ownPort_.get())
 {
     QFont interfaceFont = font();
@@ -323,9 +324,10 @@ void TForm5::SavePicture()
     QBuffer buffer(&bitmap);
     buffer.open(QIODevice::WriteOnly);
     const bool made = Image1->Picture().save(&buffer, "BMP");
-    if (!made || ReplaceFile(fileName, [&bitmap](const QString& temporary) { return WriteWholeFile(temporary, bitmap); }) != 0)
+    if (!made ||
+        ReplaceFile(fileName, [&bitmap](const QString& temporary) { return WriteWholeFile(temporary, bitmap); }) != 0)
         MessageBox(Tr(ScreenshotTexts.CannotWrite) + QLatin1Char('\n') + fileName, Tr(MainTexts.Error),
-            MessageIcon::Error);
+                   MessageIcon::Error);
 }
 
 void TForm5::CopyPicture()

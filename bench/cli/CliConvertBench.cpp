@@ -42,7 +42,8 @@ double ChildrenCpuMs()
 {
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 double OwnCpuMs()
@@ -61,8 +62,9 @@ bool ConvertWithTheProgram(const QString& input, const QString& output)
 
 bool ExportInProcess(const GridData& table, const QString& output)
 {
-    const ExportServices services{&SpreadsheetServerFactory(),
-                                  [](const QString& text, const QString&) { std::fprintf(stderr, "%s\n", qPrintable(text)); }};
+    const ExportServices services{&SpreadsheetServerFactory(), [](const QString& text, const QString&) {
+                                      std::fprintf(stderr, "%s\n", qPrintable(text));
+                                  }};
     return ExportArchive(table, output, services);
 }
 

@@ -47,8 +47,8 @@ bool Postgres(const benchmark::State& state)
 std::unique_ptr<Journal> NewJournal(bool postgres)
 {
     static int count = 0;
-    const QString text = postgres ? Server().Uri(Server().NewDatabase())
-                                  : Folder().filePath(QStringLiteral("j%1.sqlite").arg(++count));
+    const QString text =
+        postgres ? Server().Uri(Server().NewDatabase()) : Folder().filePath(QStringLiteral("j%1.sqlite").arg(++count));
     JournalLocation location;
     QString error;
     ParseJournalLocation(text, location, error);
@@ -173,8 +173,8 @@ void AddNotes(Journal& journal)
         journal.SetNotes(entry.Id, QStringLiteral("образец %1: скол на углу").arg(i++));
 }
 
-const JournalColumn kOrders[] = {JournalColumn::Moment, JournalColumn::Number, JournalColumn::Material, JournalColumn::Value,
-                                 JournalColumn::Notes};
+const JournalColumn kOrders[] = {JournalColumn::Moment, JournalColumn::Number, JournalColumn::Material,
+                                 JournalColumn::Value, JournalColumn::Notes};
 const char* const kOrderNames[] = {"moment", "number", "material", "value", "notes"};
 
 // A page of the window in an order: the first (range 2 = 0) or the one after
@@ -205,7 +205,8 @@ void BM_Page(benchmark::State& state)
         benchmark::DoNotOptimize(entries.data());
     }
     state.SetLabel(QStringLiteral("%1 %2%3%4")
-                       .arg(QLatin1String(Postgres(state) ? "postgresql" : "sqlite"), QLatin1String(kOrderNames[state.range(1)]),
+                       .arg(QLatin1String(Postgres(state) ? "postgresql" : "sqlite"),
+                            QLatin1String(kOrderNames[state.range(1)]),
                             QLatin1String(state.range(2) == 1 ? " after row 900000" : " first"),
                             QLatin1String(state.range(3) == 1 ? " descending" : ""))
                        .toStdString());

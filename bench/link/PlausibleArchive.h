@@ -31,18 +31,20 @@ inline std::vector<std::uint8_t> PlausibleArchive(std::uint32_t count)
         std::uint8_t* record = records.data() + ArchiveRecord::kSize * j;
         WriteU32(record, j + 1);
         const float expected = 0.03f + 0.15f * static_cast<float>(material);
-        const float value = std::round(expected * (0.94f + 0.12f * static_cast<float>(random() % 1000) / 1000.0f) * 10000.0f) / 10000.0f;
+        const float value =
+            std::round(expected * (0.94f + 0.12f * static_cast<float>(random() % 1000) / 1000.0f) * 10000.0f) /
+            10000.0f;
         const float rangeLow = 0.01f * static_cast<float>(material + 1);
         const float rangeHigh = 2.0f + static_cast<float>(material);
         std::memcpy(record + 4, &value, 4);
         std::memcpy(record + 8, &rangeLow, 4);
         std::memcpy(record + 12, &rangeHigh, 4);
-        const std::uint8_t stamp[] = {static_cast<std::uint8_t>(random() % 60), static_cast<std::uint8_t>(minuteOfDay % 60),
-                                      static_cast<std::uint8_t>(minuteOfDay / 60), static_cast<std::uint8_t>(1 + day % 28),
-                                      static_cast<std::uint8_t>(1 + day / 28 % 12), static_cast<std::uint8_t>(17 + day / 336),
-                                      static_cast<std::uint8_t>(material)};
+        const std::uint8_t stamp[] = {
+            static_cast<std::uint8_t>(random() % 60),     static_cast<std::uint8_t>(minuteOfDay % 60),
+            static_cast<std::uint8_t>(minuteOfDay / 60),  static_cast<std::uint8_t>(1 + day % 28),
+            static_cast<std::uint8_t>(1 + day / 28 % 12), static_cast<std::uint8_t>(17 + day / 336),
+            static_cast<std::uint8_t>(material)};
         std::memcpy(record + 16, stamp, sizeof stamp);
     }
     return records;
 }
-

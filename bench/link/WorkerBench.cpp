@@ -13,9 +13,9 @@
 
 #include "bench/link/PlausibleArchive.h"
 #include "link/ExchangeWorker.h"
-#include "link/MeterPort.h"
 #include "link/Frames.h"
 #include "link/LibUSB.h"
+#include "link/MeterPort.h"
 #include "platform/StringGrid.h"
 #include "platform/Wait.h"
 #include "sim/Scenario.h"
@@ -184,7 +184,8 @@ void RecordTransfersAlone(benchmark::State& state)
     }
     const double elapsedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     LibUSB.CloseDevice();
-    state.counters["ms_per_record"] = elapsedMs / (static_cast<double>(count) * static_cast<double>(state.iterations()));
+    state.counters["ms_per_record"] =
+        elapsedMs / (static_cast<double>(count) * static_cast<double>(state.iterations()));
 }
 BENCHMARK(RecordTransfersAlone)
     ->ArgNames({"records", "socket"})

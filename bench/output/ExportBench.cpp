@@ -110,7 +110,8 @@ bool WriteDirectly(const GridData& grid, const QString& path)
     int sheetNumber = 1;
     for (int firstRow = 0;; firstRow += kTableRowsPerSheet) {
         const int rowCount = std::clamp(grid.RowCount() - firstRow, 0, kTableRowsPerSheet);
-        lxw_worksheet* sheet = workbook_add_worksheet(workbook, (kTitle + QString::number(sheetNumber++)).toUtf8().constData());
+        lxw_worksheet* sheet =
+            workbook_add_worksheet(workbook, (kTitle + QString::number(sheetNumber++)).toUtf8().constData());
         SetFittedWidths(sheet, grid, firstRow, rowCount);
         WriteRows(sheet, centred, grid, firstRow, rowCount);
         if (firstRow + kTableRowsPerSheet >= grid.RowCount())
@@ -210,15 +211,15 @@ void BM_LibreOfficeConvertCsv(benchmark::State& state)
     QTemporaryDir folder;
     const QString csv = folder.filePath(QStringLiteral("Arhive.csv"));
     WriteCsv(SharedArchive(kArchiveRows), csv);
-    const QStringList arguments = {
-        QStringLiteral("-env:UserInstallation=file://") + folder.filePath(QStringLiteral("profile")),
-        QStringLiteral("--headless"),
-        QStringLiteral("--infilter=CSV:44,34,76,1"),
-        QStringLiteral("--convert-to"),
-        QStringLiteral("xlsx"),
-        QStringLiteral("--outdir"),
-        folder.path(),
-        csv};
+    const QStringList arguments = {QStringLiteral("-env:UserInstallation=file://") +
+                                       folder.filePath(QStringLiteral("profile")),
+                                   QStringLiteral("--headless"),
+                                   QStringLiteral("--infilter=CSV:44,34,76,1"),
+                                   QStringLiteral("--convert-to"),
+                                   QStringLiteral("xlsx"),
+                                   QStringLiteral("--outdir"),
+                                   folder.path(),
+                                   csv};
     // The first start of a fresh profile sets it up; that is not the conversion.
     QProcess::execute(soffice, arguments);
     const double cpuBefore = ChildrenCpuMilliseconds();
@@ -262,8 +263,9 @@ void BM_ExportPeakMemory(benchmark::State& state)
     long peak = 0;
     for (auto _ : state) {
         QProcess child;
-        child.start(QString::fromLocal8Bit(selfPath), {QString::fromLatin1(kMemoryChildFlag),
-                                                        QString::number(state.range(0)), QString::number(state.range(1))});
+        child.start(
+            QString::fromLocal8Bit(selfPath),
+            {QString::fromLatin1(kMemoryChildFlag), QString::number(state.range(0)), QString::number(state.range(1))});
         if (!child.waitForFinished(600000) || child.exitCode() != 0 ||
             std::sscanf(child.readAllStandardOutput().constData(), "%ld %ld %ld", &start, &before, &peak) != 3)
             state.SkipWithError("memory child failed");

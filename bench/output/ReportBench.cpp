@@ -133,7 +133,7 @@ void BM_PrintWholeArchiveToPdf(benchmark::State& state)
 {
     QTemporaryDir folder;
     const QString pdf = qEnvironmentVariableIsSet("REPORT_PDF") ? qEnvironmentVariable("REPORT_PDF")
-                                                                 : folder.filePath(QStringLiteral("archive.pdf"));
+                                                                : folder.filePath(QStringLiteral("archive.pdf"));
     for (auto _ : state) {
         TForm6 form(Archive(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
         const auto printer = CreateReportPrinter(form.QuickRep1);

@@ -39,10 +39,10 @@ GridData MakeArchive()
     for (int col = 0; col < header.size(); ++col)
         table.SetCell(col, 0, header[col]);
     const QStringList materials = {"Газобетон D500", "Кирпич керамический", "Пенополистирол", "Минвата",
-                                   "Бетон тяжёлый",  "Дерево сосна",       "Пеностекло",     "Гипсокартон",
-                                   "Керамзит",       "Пенобетон D600",     "Объект 11",      "Объект 12",
-                                   "Объект 13",      "Объект 14",          "Объект 15",      "Объект 16",
-                                   "Объект 17",      "Объект 18",          "Объект 19",      "Объект 20"};
+                                   "Бетон тяжёлый",  "Дерево сосна",        "Пеностекло",     "Гипсокартон",
+                                   "Керамзит",       "Пенобетон D600",      "Объект 11",      "Объект 12",
+                                   "Объект 13",      "Объект 14",           "Объект 15",      "Объект 16",
+                                   "Объект 17",      "Объект 18",           "Объект 19",      "Объект 20"};
     const QStringList ranges = {FormatFloat("0.00", 0.03) + " - " + FormatFloat("0.00", 2.0),
                                 FormatFloat("0.00", 0.1) + " - " + FormatFloat("0.00", 5.0)};
     QDate date(2016, 12, 12);
@@ -229,12 +229,12 @@ void SortValuesBench(benchmark::State& state, std::vector<int> (*makeKeys)(int))
     state.counters["merge_sorted_segments"] = MergeSortedSegmentsOfLastSort();
 }
 
-BENCHMARK_CAPTURE(SortValuesBench, shuffled, ShuffledKeys)
-    ->Arg(131069)->Arg(600000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SortValuesBench, shuffled, ShuffledKeys)->Arg(131069)->Arg(600000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SortValuesBench, against_middle_pivot, KeysAgainstMiddlePivot)
-    ->Arg(131069)->Arg(600000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SortValuesBench, organ_pipe, OrganPipeKeys)
-    ->Arg(131070)->Arg(600000)->Unit(benchmark::kMillisecond);
+    ->Arg(131069)
+    ->Arg(600000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SortValuesBench, organ_pipe, OrganPipeKeys)->Arg(131070)->Arg(600000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

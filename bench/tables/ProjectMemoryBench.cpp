@@ -60,12 +60,24 @@ void WriteArchive(const QString& path, int records)
         for (int row = 1; row <= records; ++row) {
             QByteArray cell;
             switch (col) {
-            case 0: cell = QByteArray::number(row); break;
-            case 1: cell = "Material " + QByteArray::number(row % 20 + 1); break;
-            case 2: cell = "0.03 - 2.00"; break;
-            case 3: cell = "0." + QByteArray::number(1000 + row % 9000); break;
-            case 4: cell = "17.05.2016"; break;
-            default: cell = "12:" + QByteArray::number(10 + row % 50) + ":07"; break;
+            case 0:
+                cell = QByteArray::number(row);
+                break;
+            case 1:
+                cell = "Material " + QByteArray::number(row % 20 + 1);
+                break;
+            case 2:
+                cell = "0.03 - 2.00";
+                break;
+            case 3:
+                cell = "0." + QByteArray::number(1000 + row % 9000);
+                break;
+            case 4:
+                cell = "17.05.2016";
+                break;
+            default:
+                cell = "12:" + QByteArray::number(10 + row % 50) + ":07";
+                break;
             }
             bytes += Int32(static_cast<std::int32_t>(cell.size())) + cell;
         }

@@ -114,7 +114,8 @@ BENCHMARK(JournalModelSort)
 void JournalModelText(benchmark::State& state)
 {
     JournalModel model(NotedJournal());
-    const QString texts[] = {QStringLiteral("terial 7"), QStringLiteral("Мат"), QStringLiteral("скол"), QStringLiteral("нет такого")};
+    const QString texts[] = {QStringLiteral("terial 7"), QStringLiteral("Мат"), QStringLiteral("скол"),
+                             QStringLiteral("нет такого")};
     JournalFilter filter;
     filter.Text = texts[state.range(0)];
     long long found = 0;

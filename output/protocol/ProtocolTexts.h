@@ -23,13 +23,16 @@ inline const TextPair Count = {QStringLiteral("Число измерений n")
 inline const TextPair Mean = {QStringLiteral("Среднее, Вт/(м·К)"), QStringLiteral("Mean, W/(m·K)")};
 inline const TextPair Deviation = {QStringLiteral("Стандартное отклонение s, Вт/(м·К)"),
                                    QStringLiteral("Standard deviation s, W/(m·K)")};
-inline const TextPair Variation = {QStringLiteral("Коэффициент вариации, %"), QStringLiteral("Coefficient of variation, %")};
+inline const TextPair Variation = {QStringLiteral("Коэффициент вариации, %"),
+                                   QStringLiteral("Coefficient of variation, %")};
 inline const TextPair Minimum = {QStringLiteral("Минимум, Вт/(м·К)"), QStringLiteral("Minimum, W/(m·K)")};
 inline const TextPair Maximum = {QStringLiteral("Максимум, Вт/(м·К)"), QStringLiteral("Maximum, W/(m·K)")};
 inline const TextPair First = {QStringLiteral("Первое измерение"), QStringLiteral("First measurement")};
 inline const TextPair Last = {QStringLiteral("Последнее измерение"), QStringLiteral("Last measurement")};
-inline const TextPair Empty = {QStringLiteral("В образце нет измерений."), QStringLiteral("The sample has no measurements.")};
-inline const TextPair Series = {QStringLiteral("Ряд измерений и его среднее"), QStringLiteral("The series and its mean")};
+inline const TextPair Empty = {QStringLiteral("В образце нет измерений."),
+                               QStringLiteral("The sample has no measurements.")};
+inline const TextPair Series = {QStringLiteral("Ряд измерений и его среднее"),
+                                QStringLiteral("The series and its mean")};
 inline const TextPair MeanLine = {QStringLiteral("среднее %1"), QStringLiteral("mean %1")};
 inline const TextPair Measurements = {QStringLiteral("Измерения"), QStringLiteral("Measurements")};
 inline const TextPair Number = {QStringLiteral("№"), QStringLiteral("No.")};

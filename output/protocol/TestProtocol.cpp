@@ -60,8 +60,7 @@ class ProtocolLayout {
 public:
     ProtocolLayout(const ProtocolContent& content, QPdfWriter& writer, QPainter* painter, int pages)
         : c_(content), writer_(writer), painter_(painter), pages_(pages)
-    {
-    }
+    {}
 
     int Run()
     {
@@ -88,7 +87,8 @@ private:
         painter_->setFont(font);
         const QFontMetricsF metrics(font, &writer_);
         const QString shown = metrics.elidedText(Printable(text), Qt::ElideRight, Px(width));
-        painter_->drawText(QRectF(Px(x), Px(y_), Px(width), Px(kRow)), static_cast<int>(align | Qt::AlignVCenter), shown);
+        painter_->drawText(QRectF(Px(x), Px(y_), Px(width), Px(kRow)), static_cast<int>(align | Qt::AlignVCenter),
+                           shown);
     }
 
     void Rule(double x, double width, double at)
@@ -233,8 +233,9 @@ private:
             Text(kLeft, axis - 1, ProtocolNumber(value, kValueDecimals, l), ProtocolFont(7), Qt::AlignRight);
         }
         y_ = top + 1;
-        Text(kLeft + axis + 2, kWidth - axis - 4, T(ProtocolTexts::MeanLine).arg(ProtocolNumber(c_.Figures.Mean, kValueDecimals, l)),
-             ProtocolFont(8), Qt::AlignRight);
+        Text(kLeft + axis + 2, kWidth - axis - 4,
+             T(ProtocolTexts::MeanLine).arg(ProtocolNumber(c_.Figures.Mean, kValueDecimals, l)), ProtocolFont(8),
+             Qt::AlignRight);
         y_ = keep;
     }
 

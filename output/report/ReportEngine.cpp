@@ -4,14 +4,15 @@
 
 ReportFont ProportionalReportFont(double pointSize)
 {
-    return {{QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")}, pointSize,
-            false};
+    return {
+        {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")}, pointSize, false};
 }
 
 ReportFont FixedPitchReportFont(double pointSize)
 {
     return {{QStringLiteral("Lucida Console"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")},
-            pointSize, true};
+            pointSize,
+            true};
 }
 
 QString TQRLabel::TextToPrint(const PrintContext&)

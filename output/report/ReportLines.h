@@ -7,8 +7,8 @@
 
 #include <QDateTime>
 #include <QString>
-#include <QStringView>
 #include <QStringList>
+#include <QStringView>
 
 #include <array>
 

@@ -66,8 +66,8 @@ void PaintReportPage(QPainter& painter, const ReportLayout& layout, int pageInde
 
     painter.save();
     painter.setPen(Qt::black);
-    painter.setClipRect(QRectF(layout.ClipLeft * dotsPerMmX, 0, layout.ClipWidth * dotsPerMmX,
-                               layout.PageHeight * dotsPerMmY));
+    painter.setClipRect(
+        QRectF(layout.ClipLeft * dotsPerMmX, 0, layout.ClipWidth * dotsPerMmX, layout.PageHeight * dotsPerMmY));
     int currentFont = -1;
     for (const PlacedText& text : layout.Pages[static_cast<std::size_t>(pageIndex)].Texts) {
         const DeviceFont& font = fonts[static_cast<std::size_t>(text.Font)];

@@ -7,13 +7,13 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QPageLayout>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QScrollArea>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QToolBar>

@@ -37,7 +37,7 @@ QRect FittedPictureRect(QSize picture, const QRect& area)
 QColor ColorFromTColor(TColor color)
 {
     return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-        static_cast<int>((color >> 16) & 0xFF));
+                  static_cast<int>((color >> 16) & 0xFF));
 }
 
 TColor MyColor2TColor(std::uint16_t pixel)
@@ -45,8 +45,8 @@ TColor MyColor2TColor(std::uint16_t pixel)
     const int red = (pixel >> 11) & 0x1F;
     const int green = (pixel >> 6) & 0x1F;
     const int blue = pixel & 0x1F;
-    return static_cast<TColor>(WidenChannel(red)) | static_cast<TColor>(WidenChannel(green)) << 8
-        | static_cast<TColor>(WidenChannel(blue)) << 16;
+    return static_cast<TColor>(WidenChannel(red)) | static_cast<TColor>(WidenChannel(green)) << 8 |
+           static_cast<TColor>(WidenChannel(blue)) << 16;
 }
 
 ScreenWorkingMap UnpackOldScreen(TScreenImageOld& screen)

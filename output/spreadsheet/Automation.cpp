@@ -7,13 +7,20 @@ namespace {
 const char* KindName(Variant::Kind kind)
 {
     switch (kind) {
-    case Variant::Kind::Empty: return "empty";
-    case Variant::Kind::Bool: return "boolean";
-    case Variant::Kind::Int32: return "integer";
-    case Variant::Kind::Text: return "text";
-    case Variant::Kind::Object: return "object";
-    case Variant::Kind::Array: return "array";
-    case Variant::Kind::Missing: return "missing argument";
+    case Variant::Kind::Empty:
+        return "empty";
+    case Variant::Kind::Bool:
+        return "boolean";
+    case Variant::Kind::Int32:
+        return "integer";
+    case Variant::Kind::Text:
+        return "text";
+    case Variant::Kind::Object:
+        return "object";
+    case Variant::Kind::Array:
+        return "array";
+    case Variant::Kind::Missing:
+        return "missing argument";
     }
     return "?";
 }
@@ -27,9 +34,12 @@ const char* KindName(Variant::Kind kind)
 const char* InvokeKindName(InvokeKind kind)
 {
     switch (kind) {
-    case InvokeKind::PropertyGet: return "get";
-    case InvokeKind::PropertyPut: return "put";
-    case InvokeKind::Method: return "call";
+    case InvokeKind::PropertyGet:
+        return "get";
+    case InvokeKind::PropertyPut:
+        return "put";
+    case InvokeKind::Method:
+        return "call";
     }
     return "?";
 }
@@ -75,10 +85,14 @@ const VariantArray& Variant::ToArray() const
 QString Variant::Describe() const
 {
     switch (GetKind()) {
-    case Kind::Empty: return QStringLiteral("empty");
-    case Kind::Bool: return ToBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case Kind::Int32: return QString::number(ToInt32());
-    case Kind::Text: return QLatin1Char('"') + ToText() + QLatin1Char('"');
+    case Kind::Empty:
+        return QStringLiteral("empty");
+    case Kind::Bool:
+        return ToBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case Kind::Int32:
+        return QString::number(ToInt32());
+    case Kind::Text:
+        return QLatin1Char('"') + ToText() + QLatin1Char('"');
     case Kind::Object: {
         const auto& object = std::get<std::shared_ptr<AutomationObject>>(value_);
         return object ? object->Path() : QStringLiteral("nothing");
@@ -87,7 +101,8 @@ QString Variant::Describe() const
         const auto& array = std::get<std::shared_ptr<const VariantArray>>(value_);
         return array ? QStringLiteral("array[%1x%2]").arg(array->Rows()).arg(array->Cols()) : QStringLiteral("array[]");
     }
-    case Kind::Missing: return QStringLiteral("missing");
+    case Kind::Missing:
+        return QStringLiteral("missing");
     }
     return {};
 }
@@ -95,8 +110,7 @@ QString Variant::Describe() const
 VariantArray::VariantArray(int rows, int cols, int storedRows)
     : rows_(std::max(rows, 0)), cols_(std::max(cols, 0)), storedRows_(std::clamp(storedRows, 0, rows_)),
       items_(static_cast<std::size_t>(storedRows_) * cols_)
-{
-}
+{}
 
 Variant& VariantArray::At(int row, int col)
 {
@@ -162,5 +176,6 @@ void RequireArguments(const Arguments& args, std::size_t count, const QString& w
     for (const Variant& arg : args)
         complete = complete && !arg.IsMissing() && !arg.IsEmpty();
     if (!complete)
-        throw AutomationError(QStringLiteral("%1 takes %2 argument(s), %3 given").arg(what).arg(count).arg(args.size()));
+        throw AutomationError(
+            QStringLiteral("%1 takes %2 argument(s), %3 given").arg(what).arg(count).arg(args.size()));
 }

@@ -39,9 +39,12 @@ QString DescribeArguments(const Arguments& args)
 QString KindWord(InvokeKind kind)
 {
     switch (kind) {
-    case InvokeKind::PropertyGet: return QStringLiteral("get");
-    case InvokeKind::PropertyPut: return QStringLiteral("put");
-    case InvokeKind::Method: return QStringLiteral("call");
+    case InvokeKind::PropertyGet:
+        return QStringLiteral("get");
+    case InvokeKind::PropertyPut:
+        return QStringLiteral("put");
+    case InvokeKind::Method:
+        return QStringLiteral("call");
     }
     return {};
 }
@@ -90,8 +93,8 @@ std::vector<QString> AutomationRecorder::Trace() const
     return lines;
 }
 
-Variant AutomationRecorder::Record(const QString& path, const ObjectRef& target, const QString& member,
-                                   InvokeKind kind, const Arguments& args)
+Variant AutomationRecorder::Record(const QString& path, const ObjectRef& target, const QString& member, InvokeKind kind,
+                                   const Arguments& args)
 {
     calls_.push_back({path, member, kind, args});
     if (failAt_ && *failAt_ == calls_.size() - 1)
@@ -108,8 +111,8 @@ Variant AutomationRecorder::Wrap(const Variant& result, const QString& path)
 {
     if (result.GetKind() != Variant::Kind::Object)
         return result;
-    return Variant(std::shared_ptr<AutomationObject>(
-        std::make_shared<RecordedObject>(*this, path, ObjectRef(result.ToObject()))));
+    return Variant(
+        std::shared_ptr<AutomationObject>(std::make_shared<RecordedObject>(*this, path, ObjectRef(result.ToObject()))));
 }
 
 // Without a server behind: puts answer nothing, Count tells the sheets added

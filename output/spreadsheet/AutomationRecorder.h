@@ -21,10 +21,8 @@ struct RecordedCall {
 
 class AutomationRecorder : public AutomationServerFactory {
 public:
-    explicit AutomationRecorder(std::shared_ptr<AutomationServerFactory> server = nullptr)
-        : server_(std::move(server))
-    {
-    }
+    explicit AutomationRecorder(std::shared_ptr<AutomationServerFactory> server = nullptr) : server_(std::move(server))
+    {}
 
     ObjectRef GetActiveObject(const QString& progId) override;
     ObjectRef CreateObject(const QString& progId) override;

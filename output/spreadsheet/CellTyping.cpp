@@ -25,7 +25,10 @@ struct PatternToken {
 const qint64 kFirstFaithfulDay = QDate(1900, 3, 1).toJulianDay();
 const qint64 kSerialZero = QDate(1899, 12, 30).toJulianDay();
 
-bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool IsDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 // The Qt pattern as tokens; empty when it holds anything but day, month,
 // year, 24-hour hour, minute, second and literal characters.
@@ -39,13 +42,25 @@ std::vector<PatternToken> Tokenize(const QString& pattern)
             ++run;
         PatternToken token;
         switch (c.unicode()) {
-        case 'd': token.part = Part::Day; break;
-        case 'M': token.part = Part::Month; break;
-        case 'y': token.part = Part::Year; break;
+        case 'd':
+            token.part = Part::Day;
+            break;
+        case 'M':
+            token.part = Part::Month;
+            break;
+        case 'y':
+            token.part = Part::Year;
+            break;
         case 'h':
-        case 'H': token.part = Part::Hour; break;
-        case 'm': token.part = Part::Minute; break;
-        case 's': token.part = Part::Second; break;
+        case 'H':
+            token.part = Part::Hour;
+            break;
+        case 'm':
+            token.part = Part::Minute;
+            break;
+        case 's':
+            token.part = Part::Second;
+            break;
         default:
             if (c.isLetter() || c == QLatin1Char('\''))
                 return {}; // names, AM/PM, milliseconds, time zones, quoted text
@@ -74,8 +89,8 @@ bool Has(const std::vector<PatternToken>& tokens, Part part)
 
 bool IsDatePattern(const std::vector<PatternToken>& tokens)
 {
-    return Has(tokens, Part::Day) && Has(tokens, Part::Month) && Has(tokens, Part::Year) &&
-           !Has(tokens, Part::Hour) && !Has(tokens, Part::Minute) && !Has(tokens, Part::Second);
+    return Has(tokens, Part::Day) && Has(tokens, Part::Month) && Has(tokens, Part::Year) && !Has(tokens, Part::Hour) &&
+           !Has(tokens, Part::Minute) && !Has(tokens, Part::Second);
 }
 
 bool IsTimePattern(const std::vector<PatternToken>& tokens)
@@ -116,12 +131,22 @@ QString NumberFormatOfTokens(const std::vector<PatternToken>& tokens)
                 format += QLatin1Char('\\');
             format += token.literal;
             continue;
-        case Part::Day: code = token.width == 2 ? "dd" : "d"; break;
+        case Part::Day:
+            code = token.width == 2 ? "dd" : "d";
+            break;
         case Part::Month:
-        case Part::Minute: code = token.width == 2 ? "mm" : "m"; break;
-        case Part::Year: code = token.width == 4 ? "yyyy" : "yy"; break;
-        case Part::Hour: code = token.width == 2 ? "hh" : "h"; break;
-        case Part::Second: code = token.width == 2 ? "ss" : "s"; break;
+        case Part::Minute:
+            code = token.width == 2 ? "mm" : "m";
+            break;
+        case Part::Year:
+            code = token.width == 4 ? "yyyy" : "yy";
+            break;
+        case Part::Hour:
+            code = token.width == 2 ? "hh" : "h";
+            break;
+        case Part::Second:
+            code = token.width == 2 ? "ss" : "s";
+            break;
         }
         format += QLatin1String(code);
     }
@@ -137,7 +162,8 @@ int ReadField(const QString& text, qsizetype& at, const PatternToken& token)
     while (at < text.size() && at - start < most && IsDigit(text[at]))
         ++at;
     const qsizetype digits = at - start;
-    if (digits == 0 || (token.width > 1 && digits != token.width) || (token.width == 1 && digits == 2 && text[start] == QLatin1Char('0')))
+    if (digits == 0 || (token.width > 1 && digits != token.width) ||
+        (token.width == 1 && digits == 2 && text[start] == QLatin1Char('0')))
         return -1;
     int value = 0;
     for (qsizetype k = start; k < at; ++k)
@@ -198,8 +224,7 @@ CellTyping::CellTyping(const FormatSettings& settings, const DateForms& forms) :
     formatsOfPatterns_ = std::make_shared<std::map<QString, QString>>();
 }
 
-CellTyping::CellTyping(const FormatSettings& settings)
-    : settings_(settings), separator_(settings.DecimalSeparator)
+CellTyping::CellTyping(const FormatSettings& settings) : settings_(settings), separator_(settings.DecimalSeparator)
 {
     auto patterns = std::make_shared<Patterns>();
     dateFormat_ = NumberFormatOfPattern(settings.ShortDateFormat);

@@ -9,8 +9,9 @@
 
 namespace {
 
-const TextPair kCellCut = {QStringLiteral("Ячейка %1 на листе \"%2\": текст длиннее %3 знаков обрезан до %4 знаков."),
-                           QStringLiteral("Cell %1 on sheet \"%2\": the text, longer than %3 characters, was cut to %4 characters.")};
+const TextPair kCellCut = {
+    QStringLiteral("Ячейка %1 на листе \"%2\": текст длиннее %3 знаков обрезан до %4 знаков."),
+    QStringLiteral("Cell %1 on sheet \"%2\": the text, longer than %3 characters, was cut to %4 characters.")};
 const TextPair kNulLeftOut = {QStringLiteral("Ячейка %1 на листе \"%2\": символы NUL (код 0) не записаны."),
                               QStringLiteral("Cell %1 on sheet \"%2\": NUL characters (code 0) were left out.")};
 const TextPair kMoreCells = {QStringLiteral("И ещё ячеек: %1."), QStringLiteral("And %1 more cells.")};
@@ -167,8 +168,7 @@ QString CellName(int row, int col)
     return letters + QString::number(row);
 }
 
-bool ExportGridToExcel(const GridData& grid, const QString& title, const QString& path,
-                       const ExportServices& services)
+bool ExportGridToExcel(const GridData& grid, const QString& title, const QString& path, const ExportServices& services)
 {
     // Objects of a failed run are only released: a server left half-way is
     // not told to quit, and no file exists unless SaveAs itself completed.

@@ -32,8 +32,7 @@ void SetSpreadsheetServerFactory(std::shared_ptr<AutomationServerFactory> factor
 // per sheet, sheets named title + 1, title + 2, ... Failures reach the user
 // through services.showError; nothing escapes. True when the workbook was
 // saved and the server told to quit.
-bool ExportGridToExcel(const GridData& grid, const QString& title, const QString& path,
-                       const ExportServices& services);
+bool ExportGridToExcel(const GridData& grid, const QString& title, const QString& path, const ExportServices& services);
 
 // The menu command once the save dialog was confirmed with path: an unread
 // archive is reported, otherwise the table is exported under the archive title

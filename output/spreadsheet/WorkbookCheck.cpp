@@ -6,9 +6,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <vector>
-#include <cstdint>
 
 namespace {
 

@@ -118,7 +118,8 @@ std::vector<Sheet> Sheets(const Parts& parts)
                                    ? parts.at(QStringLiteral("xl/_rels/workbook.xml.rels"))
                                    : QByteArray());
     while (!relations.atEnd())
-        if (relations.readNext() == QXmlStreamReader::StartElement && relations.name() == QLatin1String("Relationship")) {
+        if (relations.readNext() == QXmlStreamReader::StartElement &&
+            relations.name() == QLatin1String("Relationship")) {
             const QString target = relations.attributes().value(QLatin1String("Target")).toString();
             targets[relations.attributes().value(QLatin1String("Id")).toString()] =
                 target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
@@ -207,7 +208,8 @@ QString NumberText(double value, const QString& code)
         const int seconds = static_cast<int>(std::lround((value - std::floor(value)) * 86400)) % 86400;
         return QLocale::c().toString(QTime(0, 0).addSecs(seconds), pattern);
     }
-    if (code == QLatin1String("0") || (code.startsWith(QLatin1String("0.")) && code.count(QLatin1Char('0')) == code.size() - 1))
+    if (code == QLatin1String("0") ||
+        (code.startsWith(QLatin1String("0.")) && code.count(QLatin1Char('0')) == code.size() - 1))
         return QString::number(value, 'f', code == QLatin1String("0") ? 0 : static_cast<int>(code.size() - 2));
     return QString::number(value, 'g', 15);
 }
@@ -217,15 +219,15 @@ class SheetCells {
 public:
     SheetCells(const std::vector<QString>& strings, const std::vector<QString>& formats)
         : strings_(strings), formats_(formats)
-    {
-    }
+    {}
 
     // False with cause when the sheet is none this writer wrote.
     bool Read(const QByteArray& part, QString& cause)
     {
         QXmlStreamReader xml(part);
         while (!xml.atEnd())
-            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("c") && !Cell(xml, cause))
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("c") &&
+                !Cell(xml, cause))
                 return false;
         if (xml.hasError()) {
             cause = xml.errorString();
@@ -341,7 +343,8 @@ WorkbookReading ReadArchiveWorkbook(const QByteArray& bytes, GridData& table, QS
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
         const std::vector<QString>& cells = rows[static_cast<std::size_t>(row)];
         for (int col = 0; col < columns; ++col)
-            table.SetCell(col, row, col < static_cast<int>(cells.size()) ? cells[static_cast<std::size_t>(col)] : QString());
+            table.SetCell(col, row,
+                          col < static_cast<int>(cells.size()) ? cells[static_cast<std::size_t>(col)] : QString());
     }
     return WorkbookReading::Read;
 }

@@ -42,8 +42,8 @@ std::array<unsigned char, kCyrillicEnd> CharacterPixelTable()
     std::fill(pixels.begin(), pixels.begin() + 128, 7);
     for (char c = 'A'; c <= 'Z'; ++c)
         pixels[static_cast<unsigned char>(c)] = 8;
-    const std::pair<const char*, unsigned char> groups[] = {
-        {"!'Iijl| ", 3}, {"(),-.:;Jft[]{}`", 4}, {"\"/\\rsz", 5}, {"DGHNU", 9}, {"%&OQw", 10}, {"@MWm", 12}};
+    const std::pair<const char*, unsigned char> groups[] = {{"!'Iijl| ", 3}, {"(),-.:;Jft[]{}`", 4}, {"\"/\\rsz", 5},
+                                                            {"DGHNU", 9},    {"%&OQw", 10},          {"@MWm", 12}};
     for (const auto& [chars, width] : groups)
         for (const char* c = chars; *c; ++c)
             pixels[static_cast<unsigned char>(*c)] = width;
@@ -169,7 +169,10 @@ struct ServerState {
 
 // ---------------------------------------------------------------- writing the file
 
-QByteArray Utf8(const QString& text) { return text.toUtf8(); }
+QByteArray Utf8(const QString& text)
+{
+    return text.toUtf8();
+}
 
 // A cell's text as the format stores it: a NUL cannot stand in the file and
 // would end the library's text there, so it is left out; a literal "_x0041_"
@@ -419,7 +422,8 @@ void SaveWorkbook(const WorkbookModel& workbook, const QString& path)
         return WorkbookDamage(FileContents(temporary)).isEmpty() ? 0 : kDamagedContents;
     });
     if (error != 0)
-        ThrowWriteError(path, error == kDamagedContents ? DamagedWorkbookReason(temporaryFolder) : SystemErrorText(error, Lang == 0));
+        ThrowWriteError(path, error == kDamagedContents ? DamagedWorkbookReason(temporaryFolder)
+                                                        : SystemErrorText(error, Lang == 0));
 }
 
 // ---------------------------------------------------------------- the objects
@@ -462,8 +466,7 @@ public:
     RangeObject(std::shared_ptr<ServerState> state, std::shared_ptr<SheetModel> sheet, CellRect area, bool columns)
         : ServerObject(std::move(state), QStringLiteral("Range")), sheet_(std::move(sheet)), area_(area),
           columns_(columns)
-    {
-    }
+    {}
     const SheetModel* Sheet() const { return sheet_.get(); }
     const CellRect& Area() const { return area_; }
 
@@ -491,11 +494,16 @@ private:
     static QString CellText(const Variant& value)
     {
         switch (value.GetKind()) {
-        case Variant::Kind::Empty: return {};
-        case Variant::Kind::Text: break;
-        case Variant::Kind::Int32: return QString::number(value.ToInt32());
-        case Variant::Kind::Bool: return value.ToBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        default: throw AutomationError(QStringLiteral("A cell cannot hold %1").arg(value.Describe()));
+        case Variant::Kind::Empty:
+            return {};
+        case Variant::Kind::Text:
+            break;
+        case Variant::Kind::Int32:
+            return QString::number(value.ToInt32());
+        case Variant::Kind::Bool:
+            return value.ToBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        default:
+            throw AutomationError(QStringLiteral("A cell cannot hold %1").arg(value.Describe()));
         }
         if (value.ToText().size() > kCellMaxChars)
             throw AutomationError(QStringLiteral("A cell holds at most %1 characters").arg(kCellMaxChars));
@@ -582,19 +590,28 @@ private:
     static lxw_format_alignments Alignment(std::int32_t value)
     {
         switch (value) {
-        case 1: return LXW_ALIGN_NONE;
+        case 1:
+            return LXW_ALIGN_NONE;
         case 2:
-        case xlHAlignLeft: return LXW_ALIGN_LEFT;
+        case xlHAlignLeft:
+            return LXW_ALIGN_LEFT;
         case 3:
-        case xlHAlignCenter: return LXW_ALIGN_CENTER;
+        case xlHAlignCenter:
+            return LXW_ALIGN_CENTER;
         case 4:
-        case xlHAlignRight: return LXW_ALIGN_RIGHT;
-        case 5: return LXW_ALIGN_FILL;
+        case xlHAlignRight:
+            return LXW_ALIGN_RIGHT;
+        case 5:
+            return LXW_ALIGN_FILL;
         case 6:
-        case -4130: return LXW_ALIGN_JUSTIFY;
-        case 7: return LXW_ALIGN_CENTER_ACROSS;
-        case -4117: return LXW_ALIGN_DISTRIBUTED;
-        default: throw AutomationError(QStringLiteral("Unable to set the HorizontalAlignment to %1").arg(value));
+        case -4130:
+            return LXW_ALIGN_JUSTIFY;
+        case 7:
+            return LXW_ALIGN_CENTER_ACROSS;
+        case -4117:
+            return LXW_ALIGN_DISTRIBUTED;
+        default:
+            throw AutomationError(QStringLiteral("Unable to set the HorizontalAlignment to %1").arg(value));
         }
     }
 
@@ -609,8 +626,7 @@ public:
                     std::shared_ptr<SheetModel> sheet)
         : ServerObject(std::move(state), QStringLiteral("Worksheet")), workbook_(std::move(workbook)),
           sheet_(std::move(sheet))
-    {
-    }
+    {}
     const SheetModel* Sheet() const { return sheet_.get(); }
 
 protected:
@@ -676,8 +692,7 @@ class WorksheetsObject : public ServerObject {
 public:
     WorksheetsObject(std::shared_ptr<ServerState> state, std::shared_ptr<WorkbookModel> workbook)
         : ServerObject(std::move(state), QStringLiteral("Worksheets")), workbook_(std::move(workbook))
-    {
-    }
+    {}
 
 protected:
     Variant Dispatch(const QString& member, InvokeKind kind, const Arguments& args) override
@@ -746,8 +761,7 @@ class WorkbookObject : public ServerObject {
 public:
     WorkbookObject(std::shared_ptr<ServerState> state, std::shared_ptr<WorkbookModel> workbook)
         : ServerObject(std::move(state), QStringLiteral("Workbook")), workbook_(std::move(workbook))
-    {
-    }
+    {}
 
 protected:
     Variant Dispatch(const QString& member, InvokeKind kind, const Arguments& args) override
@@ -756,7 +770,8 @@ protected:
             return Make<WorksheetsObject>(workbook_);
         if (MemberIs(member, "SaveAs") && kind == InvokeKind::Method) {
             // Only the file name is honoured: the file is always an .xlsx workbook.
-            if (args.empty() || std::any_of(args.begin() + 1, args.end(), [](const Variant& a) { return !a.IsMissing(); }))
+            if (args.empty() ||
+                std::any_of(args.begin() + 1, args.end(), [](const Variant& a) { return !a.IsMissing(); }))
                 throw AutomationError(QStringLiteral("SaveAs takes the file name only"));
             SaveWorkbook(*workbook_, args.front().ToText());
             return {};
@@ -772,8 +787,7 @@ class WorkbooksObject : public ServerObject {
 public:
     explicit WorkbooksObject(std::shared_ptr<ServerState> state)
         : ServerObject(std::move(state), QStringLiteral("Workbooks"))
-    {
-    }
+    {}
 
 protected:
     Variant Dispatch(const QString& member, InvokeKind kind, const Arguments& args) override
@@ -805,8 +819,7 @@ class ApplicationObject : public ServerObject {
 public:
     explicit ApplicationObject(std::shared_ptr<ServerState> state)
         : ServerObject(std::move(state), QStringLiteral("Application"))
-    {
-    }
+    {}
 
 protected:
     Variant Dispatch(const QString& member, InvokeKind kind, const Arguments& args) override

@@ -37,7 +37,8 @@ QStringList StatisticsReportLines(const ArchiveStatistics& statistics)
     std::vector<qsizetype> widths(static_cast<std::size_t>(table.front().size()), 0);
     for (const QStringList& row : table)
         for (int col = 0; col < row.size(); ++col)
-            widths[static_cast<std::size_t>(col)] = std::max(widths[static_cast<std::size_t>(col)], row[col].size() + 1);
+            widths[static_cast<std::size_t>(col)] =
+                std::max(widths[static_cast<std::size_t>(col)], row[col].size() + 1);
     QStringList lines;
     for (const QStringList& row : table) {
         QString line;

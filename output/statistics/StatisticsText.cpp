@@ -27,7 +27,8 @@ QString DateOf(const QDateTime& moment)
 
 QString NoteWithRecords(const TextPair& note, int rows, const QStringList& records)
 {
-    const QString listed = records.isEmpty() ? QString() : Tr(StatisticsTexts.RecordNumbers).arg(ListedRecords(records));
+    const QString listed =
+        records.isEmpty() ? QString() : Tr(StatisticsTexts.RecordNumbers).arg(ListedRecords(records));
     return Tr(note).arg(rows).arg(listed);
 }
 
@@ -36,8 +37,8 @@ QString NoteWithRecords(const TextPair& note, int rows, const QStringList& recor
 QStringList MaterialStatisticsHeaders()
 {
     const TStatisticsTexts& t = StatisticsTexts;
-    return {Tr(t.MaterialHeader), Tr(t.CountHeader),     Tr(t.MeanHeader),      Tr(t.DeviationHeader),
-            Tr(t.VariationHeader), Tr(t.MinimumHeader),  Tr(t.MaximumHeader),   Tr(t.FirstDateHeader),
+    return {Tr(t.MaterialHeader),  Tr(t.CountHeader),     Tr(t.MeanHeader),    Tr(t.DeviationHeader),
+            Tr(t.VariationHeader), Tr(t.MinimumHeader),   Tr(t.MaximumHeader), Tr(t.FirstDateHeader),
             Tr(t.LastDateHeader),  Tr(t.NotANumberHeader)};
 }
 

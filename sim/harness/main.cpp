@@ -33,13 +33,14 @@ void Forward(int signal)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: tlm-sim [--log FILE|-] [--refuse permission|busy] SCENARIO.json [--] PROGRAM [ARGS...]\n"
-                         "       tlm-sim --screen FILE.pnm SCENARIO.json\n"
-                         "Runs PROGRAM with a simulated TLM-1.1 meter on an emulated USB bus.\n"
-                         "--log FILE     writes every transfer the meter sees to FILE (- for stderr).\n"
-                         "--screen FILE  writes the meter's display picture and exits.\n"
-                         "--refuse KIND  the meter is seen but cannot be used: permission (no write\n"
-                         "               access to its node) or busy (another program holds it).\n");
+    std::fprintf(stderr,
+                 "usage: tlm-sim [--log FILE|-] [--refuse permission|busy] SCENARIO.json [--] PROGRAM [ARGS...]\n"
+                 "       tlm-sim --screen FILE.pnm SCENARIO.json\n"
+                 "Runs PROGRAM with a simulated TLM-1.1 meter on an emulated USB bus.\n"
+                 "--log FILE     writes every transfer the meter sees to FILE (- for stderr).\n"
+                 "--screen FILE  writes the meter's display picture and exits.\n"
+                 "--refuse KIND  the meter is seen but cannot be used: permission (no write\n"
+                 "               access to its node) or busy (another program holds it).\n");
     return 2;
 }
 
@@ -165,8 +166,7 @@ int main(int argc, char** argv)
         }
         for (int signal : {SIGINT, SIGTERM, SIGHUP})
             std::signal(signal, Forward);
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     }
     if (log && log != stderr)
         std::fclose(log);

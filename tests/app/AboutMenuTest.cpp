@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include "platform/Application.h"
+#include <QAction>
 
 #include <QApplication>
 #include <QPushButton>

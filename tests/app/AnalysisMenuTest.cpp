@@ -158,8 +158,9 @@ TEST_F(AnalysisMenuTest, StatusLineFollowsSelectionSortProjectAndLanguage)
     SaveProject(project, chosenName);
     form->N2->trigger();
     EXPECT_EQ(Table().ColCount(), 5);
-    EXPECT_EQ(StatusLine(),
-              QStringLiteral("Таблица — измерений: 2, среднее: 2,0000, мин.: 1,5000, макс.: 2,5000 Вт/(м*К); не числа: 1"));
+    EXPECT_EQ(
+        StatusLine(),
+        QStringLiteral("Таблица — измерений: 2, среднее: 2,0000, мин.: 1,5000, макс.: 2,5000 Вт/(м*К); не числа: 1"));
 
     form->Lang1->trigger();
     EXPECT_EQ(form->StatusLine1->text(),

@@ -6,31 +6,31 @@
 #include "app/AnalysisMenu.h"
 #include "app/ArchiveStatusLine.h"
 #include "app/MainWindow.h"
-#include "tests/support/TestPort.h"
-#include "texts/WorkerTexts.h"
 #include "link/ExchangeWorker.h"
 #include "link/Frames.h"
 #include "link/LibUSB.h"
+#include "output/statistics/StatisticsText.h"
 #include "platform/StringGrid.h"
 #include "sim/SimulatedMeter.h"
-#include "tables/ProjectFile.h"
-#include "texts/MainTexts.h"
-#include "output/statistics/StatisticsText.h"
 #include "tables/ArchiveStatistics.h"
+#include "tables/ProjectFile.h"
+#include "tests/support/TestPort.h"
+#include "texts/MainTexts.h"
+#include "texts/WorkerTexts.h"
 #include "windows/ChartWindow.h"
 #include "windows/ExchangeWidgets.h"
 #include "windows/MaterialsWindow.h"
 #include "windows/ProgressWindow.h"
 #include "windows/StatisticsWindow.h"
 
-#include <QApplication>
-#include <QPushButton>
-#include <QToolButton>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QLineSeries>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 

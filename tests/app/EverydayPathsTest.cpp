@@ -277,7 +277,8 @@ TEST_F(HelpPages, F1OpensTheProgramsOwnHelpInTheInterfacesLanguage)
         ASSERT_NE(help, nullptr);
         EXPECT_TRUE(help->isVisible());
         const QString page = help->Browser->source().toLocalFile();
-        EXPECT_TRUE(page.endsWith(lang == 0 ? QStringLiteral("help/ru/index.html") : QStringLiteral("help/en/index.html")))
+        EXPECT_TRUE(
+            page.endsWith(lang == 0 ? QStringLiteral("help/ru/index.html") : QStringLiteral("help/en/index.html")))
             << page.toStdString();
         EXPECT_EQ(help->windowTitle(), lang == 0 ? QStringLiteral("Справка ТЛМ") : QStringLiteral("TLM help"));
         EXPECT_TRUE(help->Browser->toPlainText().contains(lang == 0 ? QStringLiteral("Таблица архива")
@@ -309,7 +310,8 @@ TEST(StartOptions, HelpAndVersionAnswerAndAnythingElseNamesAProject)
     EXPECT_TRUE(StartOptionAnswer({QStringLiteral("--version")})->startsWith(QStringLiteral("tlm 1.")));
     EXPECT_FALSE(StartOptionAnswer({QStringLiteral("архив.tl")}).has_value());
     EXPECT_FALSE(StartOptionAnswer({QStringLiteral("--"), QStringLiteral("--help")}).has_value());
-    EXPECT_EQ(ProjectArguments({QStringLiteral("--"), QStringLiteral("--help")}), QStringList{QStringLiteral("--help")});
+    EXPECT_EQ(ProjectArguments({QStringLiteral("--"), QStringLiteral("--help")}),
+              QStringList{QStringLiteral("--help")});
     EXPECT_EQ(ProjectArguments({QStringLiteral("My"), QStringLiteral("data.tl")}),
               (QStringList{QStringLiteral("My"), QStringLiteral("data.tl")}));
 }

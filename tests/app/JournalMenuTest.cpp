@@ -5,12 +5,12 @@
 #include "app/JournalMenu.h"
 #include "app/AnalysisMenu.h"
 #include "app/MainWindow.h"
+#include "journal/JournalLocation.h"
+#include "journal/TableMeasurements.h"
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
-#include "platform/StringGrid.h"
-#include "journal/JournalLocation.h"
 #include "platform/MessageBox.h"
-#include "journal/TableMeasurements.h"
+#include "platform/StringGrid.h"
 #include "tables/MeasurementReading.h"
 #include "tables/ProjectFile.h"
 #include "tests/support/Recorder.h"
@@ -32,9 +32,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 namespace {
@@ -302,7 +302,11 @@ TEST(JournalMenu, AdditionsRunBesideTheWindowAndClosingWaitsForThem)
         big.SetCell(1, row, QStringLiteral("Кирпич"));
         big.SetCell(2, row, QStringLiteral("0.%1").arg(row, 4, 10, QLatin1Char('0')));
         big.SetCell(3, row, QStringLiteral("01.03.2024"));
-        big.SetCell(4, row, QStringLiteral("%1:%2:%3").arg(row / 3600 % 24, 2, 10, QLatin1Char('0')).arg(row / 60 % 60, 2, 10, QLatin1Char('0')).arg(row % 60, 2, 10, QLatin1Char('0')));
+        big.SetCell(4, row,
+                    QStringLiteral("%1:%2:%3")
+                        .arg(row / 3600 % 24, 2, 10, QLatin1Char('0'))
+                        .arg(row / 60 % 60, 2, 10, QLatin1Char('0'))
+                        .arg(row % 60, 2, 10, QLatin1Char('0')));
     }
     SaveProject(big, project);
     const QString place = folder.filePath(QStringLiteral("journal.sqlite"));

@@ -10,12 +10,12 @@
 #include "app/JournalMenu.h"
 #include "app/MainWindow.h"
 #include "journal/JournalLocation.h"
-#include "tests/support/TestPort.h"
 #include "link/ExchangeWorker.h"
 #include "link/Frames.h"
 #include "link/LibUSB.h"
 #include "platform/StringGrid.h"
 #include "sim/SimulatedMeter.h"
+#include "tests/support/TestPort.h"
 #include "texts/MainTexts.h"
 #include "texts/WorkerTexts.h"
 #include "windows/JournalModel.h"
@@ -24,9 +24,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
-#include <QTableView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -76,7 +76,7 @@ TEST(JournalRead, AReadGoesToTheJournalOnceWithBothNames)
 QString VersionTextOf(SimGeneration generation)
 {
     return generation == SimGeneration::New ? QStringLiteral("TLM-1.1 fw 2.03 20.02.2017")
-                                         : QStringLiteral("TLM-1.1 fw 1.07 15.03.2014");
+                                            : QStringLiteral("TLM-1.1 fw 1.07 15.03.2014");
 }
 
 tlmsim::Scenario FiveRecords(SimGeneration generation)
@@ -137,7 +137,8 @@ TEST_P(JournalReadOf, EveryMeasurementCarriesTheMetersVersionText)
 TEST_P(JournalReadOf, ARecordLostThroughTheLinkIsSaidAndLeftOut)
 {
     const bool isNew = GetParam() == SimGeneration::New;
-    const std::vector<std::int64_t> read = isNew ? std::vector<std::int64_t>{1, 2} : std::vector<std::int64_t>{1, 2, 4, 5};
+    const std::vector<std::int64_t> read =
+        isNew ? std::vector<std::int64_t>{1, 2} : std::vector<std::int64_t>{1, 2, 4, 5};
     const int unread = 5 - int(read.size());
     Recorder recorder;
     for (const int language : {0, 1}) {

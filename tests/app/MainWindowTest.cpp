@@ -9,29 +9,29 @@
 #include "platform/StringGrid.h"
 #include "tables/ArchiveSort.h"
 #include "tables/ProjectFile.h"
-#include "texts/MainTexts.h"
 #include "tests/support/TemporaryFolder.h"
+#include "texts/MainTexts.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QClipboard>
 #include <QDialog>
-#include <QDropEvent>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QScreen>
-#include <QTimer>
-#include <QAction>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -131,13 +131,26 @@ protected:
     // Every text of the main window that follows the language.
     QStringList Texts()
     {
-        QStringList texts = {form->windowTitle(),        form->File1->title(),     form->Save1->text(),
-                             form->N1->text(),           form->N2->text(),         form->Print1->text(),
-                             form->Exit1->text(),        form->Edit1->title(),     form->Copy1->text(),
-                             form->Copy2->text(),        form->Copy3->text(),      form->Help1->title(),
-                             form->Contents1->text(),    form->About1->text(),     form->Button1->text(),
-                             form->Button2->text(),      form->SpeedButton1->toolTip(),
-                             form->Language1->title(),   form->Lang0->text(),      form->Lang1->text()};
+        QStringList texts = {form->windowTitle(),
+                             form->File1->title(),
+                             form->Save1->text(),
+                             form->N1->text(),
+                             form->N2->text(),
+                             form->Print1->text(),
+                             form->Exit1->text(),
+                             form->Edit1->title(),
+                             form->Copy1->text(),
+                             form->Copy2->text(),
+                             form->Copy3->text(),
+                             form->Help1->title(),
+                             form->Contents1->text(),
+                             form->About1->text(),
+                             form->Button1->text(),
+                             form->Button2->text(),
+                             form->SpeedButton1->toolTip(),
+                             form->Language1->title(),
+                             form->Lang0->text(),
+                             form->Lang1->text()};
         for (int col = 0; col < Table().ColCount(); ++col)
             texts << Table().Cell(col, 0);
         return texts;
@@ -323,9 +336,8 @@ TEST_F(MainWindowTest, LayoutFollowsTheWindowSize)
 // F1 belong to the table and the window, so their items only show them.
 TEST_F(MainWindowTest, MenuItemsCarryPicturesAndTheShortcutsUsersExpect)
 {
-    const QList<QAction*> items = {form->Save1,  form->N1,    form->N2,    form->Print1,
-                                   form->Exit1,  form->Copy1, form->Copy2, form->Copy3,
-                                   form->Lang0,  form->Lang1, form->Contents1, form->About1};
+    const QList<QAction*> items = {form->Save1, form->N1,    form->N2,    form->Print1, form->Exit1,     form->Copy1,
+                                   form->Copy2, form->Copy3, form->Lang0, form->Lang1,  form->Contents1, form->About1};
     const QStringList keys = {"", "Ctrl+S", "Ctrl+O", "Ctrl+P", "Ctrl+Q", "", "Ctrl+C", "", "", "", "F1", ""};
     ASSERT_EQ(form->ImageList1->Count(), 12);
     for (int language : {1, 0}) {
@@ -347,7 +359,8 @@ TEST_F(MainWindowTest, MenuItemsCarryPicturesAndTheShortcutsUsersExpect)
     EXPECT_TRUE(form->N9->isSeparator());
     EXPECT_TRUE(form->N8->isSeparator());
     EXPECT_FALSE(form->SpeedButton1->icon().isNull());
-    EXPECT_TRUE(form->SpeedButton1->text().isEmpty() || form->SpeedButton1->toolButtonStyle() == Qt::ToolButtonIconOnly);
+    EXPECT_TRUE(form->SpeedButton1->text().isEmpty() ||
+                form->SpeedButton1->toolButtonStyle() == Qt::ToolButtonIconOnly);
 }
 
 TEST_F(MainWindowTest, ShortcutsRunTheirCommands)
@@ -537,8 +550,8 @@ TEST_F(MainWindowTest, WideningAColumnDoesNotSortButAClickStillDoes)
     ASSERT_NE(target, nullptr);
     const QPoint local = target->mapFrom(grid, border);
     QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, local);
-    QMouseEvent move(QEvent::MouseMove, local + QPoint(40, 0), target->mapToGlobal(local + QPoint(40, 0)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, local + QPoint(40, 0), target->mapToGlobal(local + QPoint(40, 0)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &move);
     QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, local + QPoint(40, 0));
     EXPECT_EQ(Table().ColWidth(3), 123 + 40);
@@ -790,10 +803,11 @@ TEST_F(MainWindowTest, ExitClosesTheWindow)
 
 TEST_F(MainWindowTest, ComponentsCarryTheirNames)
 {
-    for (const char* name : {"Button1", "Button2", "MainMenu1", "File1", "Save1", "N9", "Print1", "N8", "Exit1",
-                             "Edit1", "Copy1", "Copy2", "Language1", "Lang0", "Lang1", "Help1", "Contents1",
-                             "About1", "StringGrid1", "SaveDialog1", "Copy3", "N1", "SaveDialog2", "OpenDialog1",
-                             "N2", "ActionList1", "Action1", "ImageList1", "SpeedButton1"})
+    for (const char* name : {"Button1",     "Button2",     "MainMenu1", "File1",      "Save1",       "N9",
+                             "Print1",      "N8",          "Exit1",     "Edit1",      "Copy1",       "Copy2",
+                             "Language1",   "Lang0",       "Lang1",     "Help1",      "Contents1",   "About1",
+                             "StringGrid1", "SaveDialog1", "Copy3",     "N1",         "SaveDialog2", "OpenDialog1",
+                             "N2",          "ActionList1", "Action1",   "ImageList1", "SpeedButton1"})
         EXPECT_NE(form->findChild<QObject*>(QLatin1String(name)), nullptr) << name;
 }
 

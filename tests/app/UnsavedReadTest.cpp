@@ -6,17 +6,17 @@
 #include "tests/support/Recorder.h"
 
 #include "app/MainWindow.h"
-#include "tests/support/TestPort.h"
 #include "link/ExchangeWorker.h"
 #include "platform/FileDialog.h"
 #include "platform/StringGrid.h"
 #include "sim/SimulatedMeter.h"
 #include "tables/ProjectFile.h"
+#include "tests/support/TestPort.h"
 
 #include <QAction>
-#include <QPushButton>
 #include <QApplication>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>

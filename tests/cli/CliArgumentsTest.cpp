@@ -24,7 +24,10 @@ struct AcceptedCase {
     int language;
 };
 
-void PrintTo(const AcceptedCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+void PrintTo(const AcceptedCase& c, std::ostream* os)
+{
+    *os << '"' << c.line << '"';
+}
 
 class AcceptedLines : public ::testing::TestWithParam<AcceptedCase> {};
 
@@ -67,7 +70,10 @@ struct RefusedCase {
     const char* message;
 };
 
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << '"' << c.line << '"';
+}
 
 class RefusedLines : public ::testing::TestWithParam<RefusedCase> {};
 
@@ -80,30 +86,29 @@ TEST_P(RefusedLines, SayWhatIsWrongInTheLanguageAskedFor)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, RefusedLines,
-    ::testing::Values(RefusedCase{"", "не указана команда"},
-                      RefusedCase{"--lang en", "no command given"},
-                      RefusedCase{"frob", "неизвестная команда \"frob\""},
-                      RefusedCase{"frob --lang en", "unknown command \"frob\""},
-                      RefusedCase{"read --fast", "неизвестный параметр \"--fast\""},
-                      RefusedCase{"read -o", "у параметра \"-o\" нет значения"},
-                      RefusedCase{"read -o a.txt --lang en",
-                                  "\"a.txt\": a table file must end in .tl, .xlsx, .xls or .csv"},
-                      RefusedCase{"read extra", "лишний аргумент \"extra\""},
-                      RefusedCase{"convert in.tl", "команде \"convert\" не указан файл"},
-                      RefusedCase{"convert in.tl out.pdf", "\"out.pdf\": файл таблицы должен оканчиваться на .tl, .xlsx, .xls или .csv"},
-                      RefusedCase{"convert a.tl b.tl c.tl", "лишний аргумент \"c.tl\""},
-                      RefusedCase{"screenshot shot.jpg --lang en", "\"shot.jpg\": a screenshot is saved as .png or .bmp"},
-                      RefusedCase{"stats", "команде \"stats\" не указан файл"},
-                      RefusedCase{"materials -o a.tl", "параметр \"-o\" не относится к этой команде"},
-                      RefusedCase{"set-clock --json", "параметр \"--json\" не относится к этой команде"},
-                      RefusedCase{"materials --iso --lang en", "the option \"--iso\" does not go with this command"},
-                      RefusedCase{"convert --iso in.tl", "команде \"convert\" не указан файл"},
-                      RefusedCase{"convert --json a.tl b.json c", "лишний аргумент \"c\""},
-                      RefusedCase{"materials --force", "параметр \"--force\" не относится к этой команде"},
-                      RefusedCase{"stats a.tl --force --lang en", "the option \"--force\" does not go with this command"},
-                      RefusedCase{"read --lang de", "язык \"de\": допускаются ru и en"},
-                      RefusedCase{"read --timeout 0", "время ожидания \"0\": нужно целое число секунд от 1 до 86400"},
-                      RefusedCase{"read --timeout ten --lang en", "timeout \"ten\": a whole number of seconds from 1 to 86400"}));
+    ::testing::Values(
+        RefusedCase{"", "не указана команда"}, RefusedCase{"--lang en", "no command given"},
+        RefusedCase{"frob", "неизвестная команда \"frob\""}, RefusedCase{"frob --lang en", "unknown command \"frob\""},
+        RefusedCase{"read --fast", "неизвестный параметр \"--fast\""},
+        RefusedCase{"read -o", "у параметра \"-o\" нет значения"},
+        RefusedCase{"read -o a.txt --lang en", "\"a.txt\": a table file must end in .tl, .xlsx, .xls or .csv"},
+        RefusedCase{"read extra", "лишний аргумент \"extra\""},
+        RefusedCase{"convert in.tl", "команде \"convert\" не указан файл"},
+        RefusedCase{"convert in.tl out.pdf",
+                    "\"out.pdf\": файл таблицы должен оканчиваться на .tl, .xlsx, .xls или .csv"},
+        RefusedCase{"convert a.tl b.tl c.tl", "лишний аргумент \"c.tl\""},
+        RefusedCase{"screenshot shot.jpg --lang en", "\"shot.jpg\": a screenshot is saved as .png or .bmp"},
+        RefusedCase{"stats", "команде \"stats\" не указан файл"},
+        RefusedCase{"materials -o a.tl", "параметр \"-o\" не относится к этой команде"},
+        RefusedCase{"set-clock --json", "параметр \"--json\" не относится к этой команде"},
+        RefusedCase{"materials --iso --lang en", "the option \"--iso\" does not go with this command"},
+        RefusedCase{"convert --iso in.tl", "команде \"convert\" не указан файл"},
+        RefusedCase{"convert --json a.tl b.json c", "лишний аргумент \"c\""},
+        RefusedCase{"materials --force", "параметр \"--force\" не относится к этой команде"},
+        RefusedCase{"stats a.tl --force --lang en", "the option \"--force\" does not go with this command"},
+        RefusedCase{"read --lang de", "язык \"de\": допускаются ru и en"},
+        RefusedCase{"read --timeout 0", "время ожидания \"0\": нужно целое число секунд от 1 до 86400"},
+        RefusedCase{"read --timeout ten --lang en", "timeout \"ten\": a whole number of seconds from 1 to 86400"}));
 
 // Output for programs: JSON from the commands that give tables or figures,
 // ISO texts for their tab-separated text and CSV; convert --json needs no
@@ -149,57 +154,62 @@ TEST(ForceOption, IsTakenByTheCommandsThatWriteAFile)
 
 INSTANTIATE_TEST_SUITE_P(
     JournalLines, RefusedLines,
-    ::testing::Values(RefusedCase{"journal", "команда журнала \"\": допускаются import, list, stats, export, remove, sample и protocol"},
-                      RefusedCase{"journal frob --lang en", "journal command \"frob\": import, list, stats, export, remove, sample or protocol"},
-                      RefusedCase{"journal remove", "команде \"journal remove\" нужен --ids НОМЕРА"},
-                      RefusedCase{"journal remove --material x --ids 1", "параметр \"--material\" не относится к этой команде"},
-                      RefusedCase{"journal remove --ids 1 --text x --lang en", "the option \"--text\" does not go with this command"},
-                      RefusedCase{"journal list --ids 9-7 --lang en",
-                                  "ids \"9-7\": the journal's numbers and ranges separated by commas (1,2,7-9), a million at most"},
-                      RefusedCase{"journal list --ids 1-99999999999 --lang en",
-                                  "ids \"1-99999999999\": the journal's numbers and ranges separated by commas (1,2,7-9), a million at most"},
-                      RefusedCase{"journal list --ids 1,,2 --lang en",
-                                  "ids \"1,,2\": the journal's numbers and ranges separated by commas (1,2,7-9), a million at most"},
-                      RefusedCase{"journal list --ids 1-2-3 --lang en",
-                                  "ids \"1-2-3\": the journal's numbers and ranges separated by commas (1,2,7-9), a million at most"},
-                      RefusedCase{"journal list --ids 0",
-                                  "номера \"0\": нужны номера журнала и диапазоны через запятую (1,2,7-9), не больше миллиона"},
-                      RefusedCase{"journal import a.tl --ids 1", "параметр \"--ids\" не относится к этой команде"},
-                      RefusedCase{"read --text x", "параметр \"--text\" не относится к этой команде"},
-                      RefusedCase{"journal import", "команде \"journal import\" не указан файл"},
-                      RefusedCase{"journal import a.tl --material x", "параметр \"--material\" не относится к этой команде"},
-                      RefusedCase{"journal list extra", "лишний аргумент \"extra\""},
-                      RefusedCase{"journal stats --json", "параметр \"--json\" не относится к этой команде"},
-                      RefusedCase{"journal export", "команде \"journal export\" нужен -o ФАЙЛ"},
-                      RefusedCase{"journal export -o a.pdf --lang en",
-                                  "\"a.pdf\": a table file must end in .tl, .xlsx, .xls or .csv"},
-                      RefusedCase{"journal list --no-journal", "параметр \"--no-journal\" не относится к этой команде"},
-                      RefusedCase{"journal list --from 31.02.2024", "дата \"31.02.2024\": нужна ГГГГ-ММ-ДД или ДД.ММ.ГГГГ"},
-                      RefusedCase{"journal list --min low --lang en", "value \"low\": a number"},
-                      RefusedCase{"journal list --journal", "у параметра \"--journal\" нет значения"},
-                      RefusedCase{"read --material x", "параметр \"--material\" не относится к этой команде"},
-                      RefusedCase{"journal sample", "команда образцов \"\": допускаются add и list"},
-                      RefusedCase{"journal sample drop x --lang en", "sample command \"drop\": add or list"},
-                      RefusedCase{"journal sample add", "команде \"journal sample add\" не указано имя образца"},
-                      RefusedCase{"journal sample add a b", "лишний аргумент \"b\""},
-                      RefusedCase{"journal sample add a --received 30.02.2024", "дата \"30.02.2024\": нужна ГГГГ-ММ-ДД или ДД.ММ.ГГГГ"},
-                      RefusedCase{"journal sample add a -o p.pdf", "параметр \"-o\" не относится к этой команде"},
-                      RefusedCase{"journal sample add a --number 5", "параметр \"--number\" не относится к этой команде"},
-                      RefusedCase{"journal sample list --material x", "параметр \"--material\" не относится к этой команде"},
-                      RefusedCase{"journal protocol a", "команде \"journal protocol\" нужен -o ФАЙЛ"},
-                      RefusedCase{"journal protocol -o p.pdf --lang en", "the command \"journal protocol\" needs a sample's name"},
-                      RefusedCase{"journal protocol a -o p.xlsx", "\"p.xlsx\": протокол сохраняется в .pdf"},
-                      RefusedCase{"journal protocol a -o p.pdf --operator x", "параметр \"--operator\" не относится к этой команде"},
-                      RefusedCase{"journal list --sample-id x", "параметр \"--sample-id\" не относится к этой команде"},
-                      RefusedCase{"read --lab-name x", "параметр \"--lab-name\" не относится к этой команде"}));
+    ::testing::Values(
+        RefusedCase{"journal",
+                    "команда журнала \"\": допускаются import, list, stats, export, remove, sample и protocol"},
+        RefusedCase{"journal frob --lang en",
+                    "journal command \"frob\": import, list, stats, export, remove, sample or protocol"},
+        RefusedCase{"journal remove", "команде \"journal remove\" нужен --ids НОМЕРА"},
+        RefusedCase{"journal remove --material x --ids 1", "параметр \"--material\" не относится к этой команде"},
+        RefusedCase{"journal remove --ids 1 --text x --lang en", "the option \"--text\" does not go with this command"},
+        RefusedCase{"journal list --ids 9-7 --lang en",
+                    "ids \"9-7\": the journal's numbers and ranges separated by commas (1,2,7-9), a million at most"},
+        RefusedCase{
+            "journal list --ids 1-99999999999 --lang en",
+            "ids \"1-99999999999\": the journal's numbers and ranges separated by commas (1,2,7-9), a million at most"},
+        RefusedCase{"journal list --ids 1,,2 --lang en",
+                    "ids \"1,,2\": the journal's numbers and ranges separated by commas (1,2,7-9), a million at most"},
+        RefusedCase{"journal list --ids 1-2-3 --lang en",
+                    "ids \"1-2-3\": the journal's numbers and ranges separated by commas (1,2,7-9), a million at most"},
+        RefusedCase{"journal list --ids 0",
+                    "номера \"0\": нужны номера журнала и диапазоны через запятую (1,2,7-9), не больше миллиона"},
+        RefusedCase{"journal import a.tl --ids 1", "параметр \"--ids\" не относится к этой команде"},
+        RefusedCase{"read --text x", "параметр \"--text\" не относится к этой команде"},
+        RefusedCase{"journal import", "команде \"journal import\" не указан файл"},
+        RefusedCase{"journal import a.tl --material x", "параметр \"--material\" не относится к этой команде"},
+        RefusedCase{"journal list extra", "лишний аргумент \"extra\""},
+        RefusedCase{"journal stats --json", "параметр \"--json\" не относится к этой команде"},
+        RefusedCase{"journal export", "команде \"journal export\" нужен -o ФАЙЛ"},
+        RefusedCase{"journal export -o a.pdf --lang en",
+                    "\"a.pdf\": a table file must end in .tl, .xlsx, .xls or .csv"},
+        RefusedCase{"journal list --no-journal", "параметр \"--no-journal\" не относится к этой команде"},
+        RefusedCase{"journal list --from 31.02.2024", "дата \"31.02.2024\": нужна ГГГГ-ММ-ДД или ДД.ММ.ГГГГ"},
+        RefusedCase{"journal list --min low --lang en", "value \"low\": a number"},
+        RefusedCase{"journal list --journal", "у параметра \"--journal\" нет значения"},
+        RefusedCase{"read --material x", "параметр \"--material\" не относится к этой команде"},
+        RefusedCase{"journal sample", "команда образцов \"\": допускаются add и list"},
+        RefusedCase{"journal sample drop x --lang en", "sample command \"drop\": add or list"},
+        RefusedCase{"journal sample add", "команде \"journal sample add\" не указано имя образца"},
+        RefusedCase{"journal sample add a b", "лишний аргумент \"b\""},
+        RefusedCase{"journal sample add a --received 30.02.2024",
+                    "дата \"30.02.2024\": нужна ГГГГ-ММ-ДД или ДД.ММ.ГГГГ"},
+        RefusedCase{"journal sample add a -o p.pdf", "параметр \"-o\" не относится к этой команде"},
+        RefusedCase{"journal sample add a --number 5", "параметр \"--number\" не относится к этой команде"},
+        RefusedCase{"journal sample list --material x", "параметр \"--material\" не относится к этой команде"},
+        RefusedCase{"journal protocol a", "команде \"journal protocol\" нужен -o ФАЙЛ"},
+        RefusedCase{"journal protocol -o p.pdf --lang en", "the command \"journal protocol\" needs a sample's name"},
+        RefusedCase{"journal protocol a -o p.xlsx", "\"p.xlsx\": протокол сохраняется в .pdf"},
+        RefusedCase{"journal protocol a -o p.pdf --operator x", "параметр \"--operator\" не относится к этой команде"},
+        RefusedCase{"journal list --sample-id x", "параметр \"--sample-id\" не относится к этой команде"},
+        RefusedCase{"read --lab-name x", "параметр \"--lab-name\" не относится к этой команде"}));
 
 TEST(JournalLines, SampleAndProtocolTakeTheirNameFieldsAndHeader)
 {
     const ParsedCommandLine add = ParseCommandLine(
         {QStringLiteral("journal"), QStringLiteral("sample"), QStringLiteral("add"), QStringLiteral("Стена 1"),
-         QStringLiteral("--material"), QStringLiteral("Кирпич"), QStringLiteral("--sample-id=К-17"), QStringLiteral("--operator"),
-         QStringLiteral("Иванов"), QStringLiteral("--received"), QStringLiteral("28.02.2024"), QStringLiteral("--notes"),
-         QStringLiteral("")});
+         QStringLiteral("--material"), QStringLiteral("Кирпич"), QStringLiteral("--sample-id=К-17"),
+         QStringLiteral("--operator"), QStringLiteral("Иванов"), QStringLiteral("--received"),
+         QStringLiteral("28.02.2024"), QStringLiteral("--notes"), QStringLiteral("")});
     ASSERT_TRUE(add.options.has_value()) << add.error.Message().toStdString();
     EXPECT_EQ(add.options->journalCommand, JournalCommand::SampleAdd);
     EXPECT_EQ(add.options->sampleName, QStringLiteral("Стена 1"));
@@ -268,8 +278,8 @@ TEST(Usage, NamesTheJournalInBothLanguages)
 {
     for (std::int8_t language : {0, 1}) {
         const QString usage = UsageText(language);
-        for (const char* word : {"journal import", "list", "export", "journal remove", "--journal", "--no-journal", "--material",
-                                 "--from", "--to", "--min", "--max", "--text", "--ids", "TLM_JOURNAL"})
+        for (const char* word : {"journal import", "list", "export", "journal remove", "--journal", "--no-journal",
+                                 "--material", "--from", "--to", "--min", "--max", "--text", "--ids", "TLM_JOURNAL"})
             EXPECT_TRUE(usage.contains(QLatin1String(word))) << word;
         EXPECT_TRUE(usage.contains(QRegularExpression(QStringLiteral("\\s8 \\S"))));
     }
@@ -289,8 +299,8 @@ TEST(Usage, ListsEveryCommandAndExitCodeInBothLanguages)
 {
     for (std::int8_t language : {0, 1}) {
         const QString usage = UsageText(language);
-        for (const char* word : {"read", "convert", "materials", "set-clock", "screenshot", "stats", "--timeout", "--lang",
-                                 "--json", "--iso"})
+        for (const char* word : {"read", "convert", "materials", "set-clock", "screenshot", "stats", "--timeout",
+                                 "--lang", "--json", "--iso"})
             EXPECT_TRUE(usage.contains(QLatin1String(word))) << word;
         for (int code = 0; code <= 6; ++code)
             EXPECT_TRUE(usage.contains(QRegularExpression(QStringLiteral("\\s%1 \\S").arg(code)))) << code;

@@ -17,9 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -130,7 +130,6 @@ TEST(CliStandardOutput, AFullDiskIsAFailureWithTheSystemsReason)
     }
 }
 
-
 // ---- what sits at the target ---------------------------------------------------
 
 TEST(CliTargets, OnlyARegularFileIsReplacedAndAReadOnlyOneOnlyWithForce)
@@ -142,14 +141,15 @@ TEST(CliTargets, OnlyARegularFileIsReplacedAndAReadOnlyOneOnlyWithForce)
     // Root links to a null device of the test's own: a tlm-cli that went
     // wrong must not be able to replace the system's /dev/null.
     const QString device = folder.filePath(QStringLiteral("device.xlsx"));
-    const QByteArray node = ::geteuid() == 0 ? QFile::encodeName(folder.filePath(QStringLiteral("null")))
-                                             : QByteArray("/dev/null");
+    const QByteArray node =
+        ::geteuid() == 0 ? QFile::encodeName(folder.filePath(QStringLiteral("null"))) : QByteArray("/dev/null");
     if (::geteuid() == 0) {
         ASSERT_EQ(::mknod(node.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
     }
     ASSERT_EQ(::symlink(node.constData(), QFile::encodeName(device).constData()), 0);
     for (const QString& target : {pipe, device}) {
-        const CliRun run = RunCli({}, {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("convert"), project, target});
+        const CliRun run =
+            RunCli({}, {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("convert"), project, target});
         EXPECT_EQ(run.exitCode, ceBadFile) << target.toStdString();
         EXPECT_TRUE(run.err.contains(QStringLiteral("not a regular file"))) << run.err.toStdString();
     }
@@ -168,7 +168,8 @@ TEST(CliTargets, OnlyARegularFileIsReplacedAndAReadOnlyOneOnlyWithForce)
         old.write("old");
     }
     ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
-    const CliRun refused = RunCli({}, {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("convert"), project, readOnly});
+    const CliRun refused =
+        RunCli({}, {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("convert"), project, readOnly});
     EXPECT_EQ(refused.exitCode, ceBadFile);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("read-only"))) << refused.err.toStdString();
     EXPECT_TRUE(refused.err.contains(QStringLiteral("--force"))) << refused.err.toStdString();
@@ -194,8 +195,9 @@ TEST(CliNames, BytesThatAreNoUtf8AreKept)
     const QString project = SampleProject(folder);
     ASSERT_TRUE(QFile::copy(project, folder.filePath(QStringLiteral("input.tl"))));
     ASSERT_EQ(RunShell(folder.path(), QStringLiteral("mv input.tl \"$(printf 'in\\377.tl')\"")).exitCode, 0);
-    const CliRun run = RunShell(folder.path(), QStringLiteral("exec \"$CLI\" --lang en convert \"$(printf 'in\\377.tl')\" "
-                                                              "\"$(printf '\\377\\376.csv')\""));
+    const CliRun run =
+        RunShell(folder.path(), QStringLiteral("exec \"$CLI\" --lang en convert \"$(printf 'in\\377.tl')\" "
+                                               "\"$(printf '\\377\\376.csv')\""));
     EXPECT_EQ(run.exitCode, ceOk) << run.err.toStdString();
     const QByteArray folderBytes = QFile::encodeName(folder.path());
     struct stat info {};
@@ -216,13 +218,14 @@ TEST(CliWorkbook, WrittenWholeWhileTmpIsFull)
     ASSERT_EQ(RunCli({}, {QStringLiteral("convert"), project, workbook}).exitCode, ceOk);
     // A build under /tmp (the program, the sanitizers' files, this folder)
     // is bound back into the small /tmp, so only /tmp itself is full.
-    const QString line = QStringLiteral(
-        "unshare %1 sh -c 'top=; case \"$CLI\" in /tmp/*) top=${CLI#/tmp/}; top=${top%%/*};; esac; "
-        "if [ -n \"$top\" ]; then mount --rbind /tmp /mnt || exit 77; fi; "
-        "mount -t tmpfs -o size=64k tmpfs /tmp || exit 77; "
-        "if [ -n \"$top\" ]; then mkdir \"/tmp/$top\" && mount --rbind \"/mnt/$top\" \"/tmp/$top\" || exit 77; fi; "
-        "dd if=/dev/zero of=/tmp/filler bs=4k 2>/dev/null; exec \"$CLI\" --lang en convert archive.tl old.xlsx'")
-                             .arg(::geteuid() == 0 ? QStringLiteral("-m") : QStringLiteral("-rm"));
+    const QString line =
+        QStringLiteral(
+            "unshare %1 sh -c 'top=; case \"$CLI\" in /tmp/*) top=${CLI#/tmp/}; top=${top%%/*};; esac; "
+            "if [ -n \"$top\" ]; then mount --rbind /tmp /mnt || exit 77; fi; "
+            "mount -t tmpfs -o size=64k tmpfs /tmp || exit 77; "
+            "if [ -n \"$top\" ]; then mkdir \"/tmp/$top\" && mount --rbind \"/mnt/$top\" \"/tmp/$top\" || exit 77; fi; "
+            "dd if=/dev/zero of=/tmp/filler bs=4k 2>/dev/null; exec \"$CLI\" --lang en convert archive.tl old.xlsx'")
+            .arg(::geteuid() == 0 ? QStringLiteral("-m") : QStringLiteral("-rm"));
     const CliRun run = RunShell(folder.path(), line);
     if (run.exitCode == 77 || (run.exitCode != 0 && run.err.contains(QStringLiteral("unshare"))))
         GTEST_SKIP() << "no private mount namespace here: " << run.err.toStdString();
@@ -241,7 +244,8 @@ TEST(CliWorkbook, ADiskThatStopsTakingDataLeavesTheOldWorkbook)
     const QString workbook = folder.filePath(QStringLiteral("old.xlsx"));
     ASSERT_EQ(RunCli({}, {QStringLiteral("convert"), project, workbook}).exitCode, ceOk);
     const QByteArray old = FileBytes(workbook);
-    ASSERT_EQ(RunCli({}, {QStringLiteral("convert"), project, folder.filePath(QStringLiteral("bigger.tl"))}).exitCode, ceOk);
+    ASSERT_EQ(RunCli({}, {QStringLiteral("convert"), project, folder.filePath(QStringLiteral("bigger.tl"))}).exitCode,
+              ceOk);
     const CliRun run = RunShell(folder.path(), QStringLiteral("trap '' XFSZ; ulimit -f 16; "
                                                               "exec \"$CLI\" --lang en convert archive.tl old.xlsx"));
     EXPECT_EQ(run.exitCode, ceBadFile);
@@ -274,7 +278,8 @@ TEST(CliJournal, AFileThatCannotBeAJournalIsNamedWithAWayOut)
          }},
         {"read-only journal", QStringLiteral("is read-only"),
          [&] {
-             ASSERT_EQ(RunCli({}, {QStringLiteral("--journal"), place, QStringLiteral("journal"), QStringLiteral("import"), project})
+             ASSERT_EQ(RunCli({}, {QStringLiteral("--journal"), place, QStringLiteral("journal"),
+                                   QStringLiteral("import"), project})
                            .exitCode,
                        ceOk);
              ASSERT_TRUE(QFile::setPermissions(place, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
@@ -285,11 +290,13 @@ TEST(CliJournal, AFileThatCannotBeAJournalIsNamedWithAWayOut)
         QFile::remove(place);
         c.make();
         const QByteArray before = FileBytes(place);
-        const CliRun run = RunCli({}, {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--journal"), place,
-                                       QStringLiteral("journal"), QStringLiteral("import"), project});
+        const CliRun run = RunCli({}, {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--journal"),
+                                       place, QStringLiteral("journal"), QStringLiteral("import"), project});
         EXPECT_EQ(run.exitCode, ceJournal) << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains(place + QStringLiteral(" ")) && run.err.contains(c.cause)) << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains(QStringLiteral("To keep the journal in another file: tlm-cli --journal ") + beside))
+        EXPECT_TRUE(run.err.contains(place + QStringLiteral(" ")) && run.err.contains(c.cause))
+            << run.err.toStdString();
+        EXPECT_TRUE(
+            run.err.contains(QStringLiteral("To keep the journal in another file: tlm-cli --journal ") + beside))
             << run.err.toStdString();
         EXPECT_EQ(FileBytes(place), before);
         EXPECT_FALSE(QFile::exists(beside));

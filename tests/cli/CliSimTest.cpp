@@ -12,8 +12,8 @@
 #include "tables/ArchiveTable.h"
 #include "tables/MeasurementReading.h"
 #include "tables/ProjectFile.h"
-#include "texts/MainTexts.h"
 #include "tests/support/CliProcess.h"
+#include "texts/MainTexts.h"
 
 #include <QFile>
 #include <QImage>
@@ -151,12 +151,13 @@ TEST_P(CliUnderSim, ReadWritesTheWorkbookTheWindowWouldAndTheArchiveTheMeterHold
         const QString workbook = folder.filePath(QStringLiteral("cli-%1.xlsx").arg(lang));
         const QString project = folder.filePath(QStringLiteral("cli-%1.tl").arg(lang));
 
-        const CliRun toWorkbook = RunCli(scenario, {QStringLiteral("--lang"), lang, QStringLiteral("read"), QStringLiteral("-o"),
-                                                    workbook, QStringLiteral("--no-journal")});
+        const CliRun toWorkbook = RunCli(scenario, {QStringLiteral("--lang"), lang, QStringLiteral("read"),
+                                                    QStringLiteral("-o"), workbook, QStringLiteral("--no-journal")});
         ASSERT_EQ(toWorkbook.exitCode, ceOk) << toWorkbook.err.toStdString();
-        EXPECT_TRUE(toWorkbook.err.isEmpty()) << "no progress line when standard error is no terminal: "
-                                              << toWorkbook.err.toStdString();
-        const CliRun toProject = RunCli(scenario, {QStringLiteral("read"), QStringLiteral("-o"), project, QStringLiteral("--lang"), lang});
+        EXPECT_TRUE(toWorkbook.err.isEmpty())
+            << "no progress line when standard error is no terminal: " << toWorkbook.err.toStdString();
+        const CliRun toProject =
+            RunCli(scenario, {QStringLiteral("read"), QStringLiteral("-o"), project, QStringLiteral("--lang"), lang});
         ASSERT_EQ(toProject.exitCode, ceOk) << toProject.err.toStdString();
 
         const GridData archive = ArchiveOfScenario(scenario);
@@ -214,7 +215,8 @@ TEST_P(CliUnderSim, ReadWithIsoPrintsPointDecimalsAndIsoDates)
     LanguageOfRun russian(0);
     const GridData iso = TableInForm(ArchiveOfScenario(scenario), MeasuredTextForm::Iso);
     EXPECT_EQ(run.out, TabSeparatedText(iso));
-    EXPECT_TRUE(QString::fromUtf8(run.out).contains(QRegularExpression(QStringLiteral("\\t\\d+\\.\\d{4}\\t20\\d\\d-\\d\\d-\\d\\d\\t"))));
+    EXPECT_TRUE(QString::fromUtf8(run.out).contains(
+        QRegularExpression(QStringLiteral("\\t\\d+\\.\\d{4}\\t20\\d\\d-\\d\\d-\\d\\d\\t"))));
 }
 
 // Every read goes to the journal, each measurement once: a second read, in
@@ -235,9 +237,11 @@ TEST_P(CliUnderSim, ReadsAreAddedToTheJournalOnce)
     const int measurements = added.captured(1).toInt();
     EXPECT_GT(measurements, 0);
 
-    const CliRun again = RunCli(scenario, at + QStringList{QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("read")});
+    const CliRun again =
+        RunCli(scenario, at + QStringList{QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("read")});
     ASSERT_EQ(again.exitCode, ceOk) << again.err.toStdString();
-    EXPECT_EQ(again.err, QStringLiteral("0 new, %1 already in the journal\n").arg(ArchiveOfScenario(scenario).RowCount() - 1));
+    EXPECT_EQ(again.err,
+              QStringLiteral("0 new, %1 already in the journal\n").arg(ArchiveOfScenario(scenario).RowCount() - 1));
     const CliRun imported = RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("import"), project});
     EXPECT_EQ(imported.exitCode, ceOk) << imported.err.toStdString();
     EXPECT_TRUE(imported.err.contains(QStringLiteral(": 0 новых, "))) << imported.err.toStdString();
@@ -248,7 +252,8 @@ TEST_P(CliUnderSim, ReadsAreAddedToTheJournalOnce)
     EXPECT_EQ(fromCsv.exitCode, ceOk) << fromCsv.err.toStdString();
     EXPECT_TRUE(fromCsv.err.contains(QStringLiteral(": 0 новых, "))) << fromCsv.err.toStdString();
 
-    const CliRun listed = RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("list"), QStringLiteral("--json")});
+    const CliRun listed =
+        RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("list"), QStringLiteral("--json")});
     ASSERT_EQ(listed.exitCode, ceOk) << listed.err.toStdString();
     const QJsonArray entries = QJsonDocument::fromJson(listed.out).array();
     EXPECT_EQ(entries.size(), measurements);
@@ -262,8 +267,8 @@ TEST_P(CliUnderSim, ReadsAreAddedToTheJournalOnce)
 // imports of one archive must agree on.
 QList<QJsonObject> MeasurementsListed(const QString& journal)
 {
-    const CliRun listed = RunCli({}, {QStringLiteral("--journal"), journal, QStringLiteral("journal"), QStringLiteral("list"),
-                                      QStringLiteral("--json")});
+    const CliRun listed = RunCli({}, {QStringLiteral("--journal"), journal, QStringLiteral("journal"),
+                                      QStringLiteral("list"), QStringLiteral("--json")});
     EXPECT_EQ(listed.exitCode, ceOk) << listed.err.toStdString();
     QList<QJsonObject> entries;
     for (const QJsonValue& entry : QJsonDocument::fromJson(listed.out).array()) {
@@ -283,7 +288,8 @@ TEST_P(CliUnderSim, AWorkbookOfAReadBringsItsMeasurementsOnEveryDesktop)
     const QString scenario = ScenarioPath(folder, GetParam());
     const QString book = folder.filePath(QStringLiteral("read.xlsx"));
     const QString readJournal = folder.filePath(QStringLiteral("read.sqlite"));
-    const CliRun read = RunCli(scenario, {QStringLiteral("--journal"), readJournal, QStringLiteral("read"), QStringLiteral("-o"), book});
+    const CliRun read = RunCli(
+        scenario, {QStringLiteral("--journal"), readJournal, QStringLiteral("read"), QStringLiteral("-o"), book});
     ASSERT_EQ(read.exitCode, ceOk) << read.err.toStdString();
     const QList<QJsonObject> expected = MeasurementsListed(readJournal);
     ASSERT_FALSE(expected.isEmpty());
@@ -291,7 +297,8 @@ TEST_P(CliUnderSim, AWorkbookOfAReadBringsItsMeasurementsOnEveryDesktop)
     for (const QString& desktop : {QStringLiteral("ru_RU.UTF-8"), QStringLiteral("C.UTF-8")}) {
         SCOPED_TRACE(desktop.toStdString());
         const QString journal = folder.filePath(QStringLiteral("book-%1.sqlite").arg(desktop));
-        const QStringList import{QStringLiteral("--journal"), journal, QStringLiteral("journal"), QStringLiteral("import"), book};
+        const QStringList import{QStringLiteral("--journal"), journal, QStringLiteral("journal"),
+                                 QStringLiteral("import"), book};
         const CliRun first = RunCli({}, import, {}, desktop);
         ASSERT_EQ(first.exitCode, ceOk) << first.err.toStdString();
         EXPECT_TRUE(first.err.contains(QStringLiteral(": %1 новых, ").arg(expected.size()))) << first.err.toStdString();
@@ -321,8 +328,8 @@ TEST_P(CliUnderSim, AWorkbookOfAReadBringsItsMeasurementsOnEveryDesktop)
     } refusals[] = {{damaged, QStringLiteral("damaged.xlsx: книга Excel повреждена (")},
                     {foreign, QStringLiteral("other.xlsx: не книга архива этой программы")}};
     for (const auto& refusal : refusals) {
-        const CliRun run = RunCli({}, {QStringLiteral("--journal"), journal, QStringLiteral("journal"), QStringLiteral("import"),
-                                       refusal.file});
+        const CliRun run = RunCli({}, {QStringLiteral("--journal"), journal, QStringLiteral("journal"),
+                                       QStringLiteral("import"), refusal.file});
         EXPECT_EQ(run.exitCode, ceBadFile) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(refusal.message)) << run.err.toStdString();
     }
@@ -338,7 +345,8 @@ TEST_P(CliUnderSim, JournalNumbersChooseAndRemoveMeasurements)
     ASSERT_EQ(RunCli(scenario, at + QStringList{QStringLiteral("read")}).exitCode, ceOk);
     const QStringList journal = at + QStringList{QStringLiteral("journal")};
     auto listed = [&](const QStringList& filters) {
-        const CliRun run = RunCli({}, journal + QStringList{QStringLiteral("list"), QStringLiteral("--json")} + filters);
+        const CliRun run =
+            RunCli({}, journal + QStringList{QStringLiteral("list"), QStringLiteral("--json")} + filters);
         EXPECT_EQ(run.exitCode, ceOk) << run.err.toStdString();
         return QJsonDocument::fromJson(run.out).array();
     };
@@ -364,7 +372,8 @@ TEST_P(CliUnderSim, JournalNumbersChooseAndRemoveMeasurements)
     EXPECT_EQ(got, expected);
     const CliRun stats = RunCli({}, journal + QStringList{QStringLiteral("stats")} + byIds);
     EXPECT_EQ(stats.exitCode, ceOk) << stats.err.toStdString();
-    const CliRun sample = RunCli({}, journal + QStringList{QStringLiteral("sample"), QStringLiteral("add"), QStringLiteral("S")} + byIds);
+    const CliRun sample =
+        RunCli({}, journal + QStringList{QStringLiteral("sample"), QStringLiteral("add"), QStringLiteral("S")} + byIds);
     EXPECT_EQ(sample.err, QStringLiteral("Образец \"S\": измерений %1\n").arg(expected.size()));
 
     // A part of the first material's name, in the middle of it.
@@ -374,8 +383,9 @@ TEST_P(CliUnderSim, JournalNumbersChooseAndRemoveMeasurements)
         withIt += entry.toObject().value(QStringLiteral("material")).toString().contains(material.mid(1));
     EXPECT_EQ(listed({QStringLiteral("--text"), material.mid(1)}).size(), withIt);
 
-    const CliRun removed = RunCli({}, journal + QStringList{QStringLiteral("remove"), QStringLiteral("--ids"),
-                                                          QStringLiteral("%1,%2").arg(ids[0]).arg(ids.back() + 1000)});
+    const CliRun removed =
+        RunCli({}, journal + QStringList{QStringLiteral("remove"), QStringLiteral("--ids"),
+                                         QStringLiteral("%1,%2").arg(ids[0]).arg(ids.back() + 1000)});
     EXPECT_EQ(removed.exitCode, ceOk) << removed.err.toStdString();
     EXPECT_EQ(removed.err, QStringLiteral("Удалено измерений: 1\n")) << "an unknown number removes nothing";
     EXPECT_EQ(listed({}).size(), all.size() - 1);
@@ -390,20 +400,25 @@ TEST_P(CliUnderSim, SampleOfAFilterAndItsProtocol)
     const QString scenario = ScenarioPath(folder, GetParam());
     const QStringList at{QStringLiteral("--journal"), folder.filePath(QStringLiteral("samples.sqlite"))};
     ASSERT_EQ(RunCli(scenario, at + QStringList{QStringLiteral("read")}).exitCode, ceOk);
-    const CliRun all = RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("list"), QStringLiteral("--json")});
-    const QString material = QJsonDocument::fromJson(all.out).array().at(0).toObject().value(QStringLiteral("material")).toString();
+    const CliRun all =
+        RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("list"), QStringLiteral("--json")});
+    const QString material =
+        QJsonDocument::fromJson(all.out).array().at(0).toObject().value(QStringLiteral("material")).toString();
     const QStringList filter{QStringLiteral("--material"), material};
-    const CliRun members = RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("list"), QStringLiteral("--json")} + filter);
+    const CliRun members = RunCli(
+        {}, at + QStringList{QStringLiteral("journal"), QStringLiteral("list"), QStringLiteral("--json")} + filter);
     const QJsonArray entries = QJsonDocument::fromJson(members.out).array();
     ASSERT_GT(entries.size(), 1);
 
-    const CliRun added = RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("sample"), QStringLiteral("add"),
-                                                    QStringLiteral("Образец \"1\""), QStringLiteral("--operator"),
-                                                    QStringLiteral("Петров")} + filter);
+    const CliRun added = RunCli({}, at +
+                                        QStringList{QStringLiteral("journal"), QStringLiteral("sample"),
+                                                    QStringLiteral("add"), QStringLiteral("Образец \"1\""),
+                                                    QStringLiteral("--operator"), QStringLiteral("Петров")} +
+                                        filter);
     ASSERT_EQ(added.exitCode, ceOk) << added.err.toStdString();
     EXPECT_EQ(added.err, QStringLiteral("Образец \"Образец \"1\"\": измерений %1\n").arg(entries.size()));
-    const CliRun again = RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("sample"), QStringLiteral("add"),
-                                                    QStringLiteral("Образец \"1\"")});
+    const CliRun again = RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("sample"),
+                                                     QStringLiteral("add"), QStringLiteral("Образец \"1\"")});
     EXPECT_EQ(again.exitCode, ceJournal) << "a taken name";
 
     long long keys = 0;
@@ -416,9 +431,10 @@ TEST_P(CliUnderSim, SampleOfAFilterAndItsProtocol)
     const double mean = static_cast<double>((2 * keys + n) / (2 * n)) / 10000.0;
     for (const char* language : {"ru", "en"}) {
         const QString pdf = folder.filePath(QStringLiteral("protocol-%1.pdf").arg(QLatin1String(language)));
-        const CliRun written = RunCli({}, at + QStringList{QStringLiteral("--lang"), QLatin1String(language), QStringLiteral("journal"),
-                                                          QStringLiteral("protocol"), QStringLiteral("Образец \"1\""),
-                                                          QStringLiteral("-o"), pdf, QStringLiteral("--lab-name"), QStringLiteral("ИЛ")});
+        const CliRun written =
+            RunCli({}, at + QStringList{QStringLiteral("--lang"), QLatin1String(language), QStringLiteral("journal"),
+                                        QStringLiteral("protocol"), QStringLiteral("Образец \"1\""),
+                                        QStringLiteral("-o"), pdf, QStringLiteral("--lab-name"), QStringLiteral("ИЛ")});
         ASSERT_EQ(written.exitCode, ceOk) << written.err.toStdString();
         QProcess pdftotext;
         pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
@@ -431,29 +447,37 @@ TEST_P(CliUnderSim, SampleOfAFilterAndItsProtocol)
         };
         for (qsizetype i = 0; i < entries.size(); ++i) {
             const QJsonObject entry = entries.at(i).toObject();
-            const QDateTime moment = QDateTime::fromString(entry.value(QStringLiteral("moment")).toString(), Qt::ISODate);
-            const QString row = QStringLiteral("^\\s*%1\\s+%2\\s+%3\\s+%4\\s+%5\\s*$")
-                                    .arg(i + 1)
-                                    .arg(entry.value(QStringLiteral("number")).toInteger())
-                                    .arg(moment.date().toString(english ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("dd\\.MM\\.yyyy")),
-                                         moment.time().toString(QStringLiteral("HH:mm:ss")), written4(values[static_cast<size_t>(i)]));
-            EXPECT_TRUE(text.contains(QRegularExpression(row, QRegularExpression::MultilineOption))) << row.toStdString();
+            const QDateTime moment =
+                QDateTime::fromString(entry.value(QStringLiteral("moment")).toString(), Qt::ISODate);
+            const QString row =
+                QStringLiteral("^\\s*%1\\s+%2\\s+%3\\s+%4\\s+%5\\s*$")
+                    .arg(i + 1)
+                    .arg(entry.value(QStringLiteral("number")).toInteger())
+                    .arg(moment.date().toString(english ? QStringLiteral("yyyy-MM-dd")
+                                                        : QStringLiteral("dd\\.MM\\.yyyy")),
+                         moment.time().toString(QStringLiteral("HH:mm:ss")), written4(values[static_cast<size_t>(i)]));
+            EXPECT_TRUE(text.contains(QRegularExpression(row, QRegularExpression::MultilineOption)))
+                << row.toStdString();
         }
         const QString meanLine = (english ? QStringLiteral("^\\s*Mean, W/\\(m·K\\)\\s+%1\\s*$")
                                           : QStringLiteral("^\\s*Среднее, Вт/\\(м·К\\)\\s+%1\\s*$"))
                                      .arg(written4(mean));
-        EXPECT_TRUE(text.contains(QRegularExpression(meanLine, QRegularExpression::MultilineOption))) << meanLine.toStdString();
+        EXPECT_TRUE(text.contains(QRegularExpression(meanLine, QRegularExpression::MultilineOption)))
+            << meanLine.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Петров")));
     }
-    const CliRun missing = RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("protocol"), QStringLiteral("нет"),
-                                                      QStringLiteral("-o"), folder.filePath(QStringLiteral("x.pdf"))});
+    const CliRun missing =
+        RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("protocol"), QStringLiteral("нет"),
+                                    QStringLiteral("-o"), folder.filePath(QStringLiteral("x.pdf"))});
     EXPECT_EQ(missing.exitCode, ceJournal);
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("x.pdf"))));
-    const CliRun listed = RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("sample"), QStringLiteral("list")});
+    const CliRun listed =
+        RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("sample"), QStringLiteral("list")});
     ASSERT_EQ(listed.exitCode, ceOk);
     const QStringList lines = QString::fromUtf8(listed.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Образец \"1\"\t%1\t\tПетров\t\t%2\t").arg(material).arg(n))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Образец \"1\"\t%1\t\tПетров\t\t%2\t").arg(material).arg(n)))
+        << lines[1].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Meters, CliUnderSim, ::testing::Values("demo.json", kOldMeter),
@@ -490,7 +514,7 @@ TEST_P(CliPartialRead, WritesWhatWasReadAndExitsFive)
                                              QStringLiteral("read"), QStringLiteral("-o"), project});
         EXPECT_EQ(run.exitCode, ceLinkError) << run.err.toStdString();
         const QString said = language ? QStringLiteral("%1 of 6 records could not be read").arg(unread)
-                                       : QStringLiteral("Не удалось прочитать %1 из 6 записей").arg(unread);
+                                      : QStringLiteral("Не удалось прочитать %1 из 6 записей").arg(unread);
         EXPECT_TRUE(run.err.contains(said)) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(language ? QStringLiteral("%1 new, 0 already").arg(c.readRecords.size())
                                               : QStringLiteral("%1 новых, 0 уже").arg(c.readRecords.size())))
@@ -529,15 +553,16 @@ TEST_P(CliPartialRead, WritesWhatWasReadAndExitsFive)
 
 INSTANTIATE_TEST_SUITE_P(
     Meters, CliPartialRead,
-    ::testing::Values(
-        PartialRead{"OldMeter",
-                    R"({"generation": "old", "generated_records": {"count": 6, "seed": 5},
+    ::testing::Values(PartialRead{"OldMeter",
+                                  R"({"generation": "old", "generated_records": {"count": 6, "seed": 5},
                         "faults": {"fail_transfers": [{"number": 3, "direction": "write", "command": 3}]}})",
-                    {0, 1, 3, 4, 5}, "TLM-1.1 fw 1.07 15.03.2014"},
-        PartialRead{"NewMeter",
-                    R"({"generation": "new", "generated_records": {"count": 6, "seed": 5},
+                                  {0, 1, 3, 4, 5},
+                                  "TLM-1.1 fw 1.07 15.03.2014"},
+                      PartialRead{"NewMeter",
+                                  R"({"generation": "new", "generated_records": {"count": 6, "seed": 5},
                         "faults": {"fail_transfers": [{"number": 3, "direction": "write", "command": 3}]}})",
-                    {0, 1}, "TLM-1.1 fw 2.03 20.02.2017"}),
+                                  {0, 1},
+                                  "TLM-1.1 fw 2.03 20.02.2017"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ExitCase {
@@ -588,22 +613,46 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"BadCommandLine", "", "", {"--lang", "en", "read", "-o", "a.pdf"}, ceUsage, "\"a.pdf\": a table file"},
         ExitCase{"NoCommand", "", "", {}, ceUsage, "tlm-cli --help"},
         ExitCase{"NoMeterForARead", kAbsent, "", {"--timeout", "1", "read"}, ceNoMeter, "Прибор не найден за 1 с"},
-        ExitCase{"NoMeterForAClockSet", kAbsent, "", {"--lang", "en", "--timeout", "1", "set-clock"}, ceNoMeter,
+        ExitCase{"NoMeterForAClockSet",
+                 kAbsent,
+                 "",
+                 {"--lang", "en", "--timeout", "1", "set-clock"},
+                 ceNoMeter,
                  "No meter found within 1 s"},
         ExitCase{"NoAccess", "demo.json", "permission", {"--timeout", "1", "read"}, ceNoAccess, "60-tlm.rules"},
-        ExitCase{"NoAccessInEnglish", "demo.json", "permission", {"--lang", "en", "--timeout", "1", "materials"},
-                 ceNoAccess, "No access to the meter"},
-        ExitCase{"MeterThatNeverAnswers", kSilent, "", {"--timeout", "1", "read", "-o", "$DIR/a.xlsx"}, ceLinkError,
+        ExitCase{"NoAccessInEnglish",
+                 "demo.json",
+                 "permission",
+                 {"--lang", "en", "--timeout", "1", "materials"},
+                 ceNoAccess,
+                 "No access to the meter"},
+        ExitCase{"MeterThatNeverAnswers",
+                 kSilent,
+                 "",
+                 {"--timeout", "1", "read", "-o", "$DIR/a.xlsx"},
+                 ceLinkError,
                  "Ошибка связи"},
-        ExitCase{"OldIndexThatAlwaysFailsItsMarker", kBadIndex, "", {"--timeout", "2", "read"}, ceLinkError,
-                 "Ошибка связи"},
-        ExitCase{"ScreenOfAMeterThatNeverAnswers", kSilent, "", {"--lang", "en", "--timeout", "1", "screenshot", "$DIR/s.png"},
-                 ceLinkError, "Link Error"},
+        ExitCase{
+            "OldIndexThatAlwaysFailsItsMarker", kBadIndex, "", {"--timeout", "2", "read"}, ceLinkError, "Ошибка связи"},
+        ExitCase{"ScreenOfAMeterThatNeverAnswers",
+                 kSilent,
+                 "",
+                 {"--lang", "en", "--timeout", "1", "screenshot", "$DIR/s.png"},
+                 ceLinkError,
+                 "Link Error"},
         ExitCase{"DamagedProjectFile", "", "", {"convert", "$DAMAGED", "$DIR/out.xlsx"}, ceBadFile, "повреждён"},
         ExitCase{"MissingProjectFile", "", "", {"--lang", "en", "stats", "$DIR/none.tl"}, ceBadFile, "Cannot open"},
-        ExitCase{"UnwritableOutput", "demo.json", "", {"--lang", "en", "read", "-o", "$DIR/no/such/folder/a.csv"},
-                 ceBadFile, "Cannot write the file"},
-        ExitCase{"UnwritableWorkbook", "demo.json", "", {"read", "-o", "$DIR/no/such/folder/a.xlsx"}, ceBadFile,
+        ExitCase{"UnwritableOutput",
+                 "demo.json",
+                 "",
+                 {"--lang", "en", "read", "-o", "$DIR/no/such/folder/a.csv"},
+                 ceBadFile,
+                 "Cannot write the file"},
+        ExitCase{"UnwritableWorkbook",
+                 "demo.json",
+                 "",
+                 {"read", "-o", "$DIR/no/such/folder/a.xlsx"},
+                 ceBadFile,
                  "Экспорт данных - Ошибка !!!"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -617,7 +666,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliMeter, ASecondProgramFindsTheMeterBusy)
 {
     QTemporaryDir folder;
-    const QString scenario = WriteScenario(folder, "silent.json", R"({"generation": "new", "faults": {"never_answers": true}})");
+    const QString scenario =
+        WriteScenario(folder, "silent.json", R"({"generation": "new", "faults": {"never_answers": true}})");
     const QString cli = QStringLiteral(TLM_CLI);
     const QString script = QStringLiteral("'%1' --timeout 6 read >/dev/null 2>&1 & sleep 2; "
                                           "'%1' --lang en --timeout 3 set-clock; status=$?; wait; exit $status")
@@ -652,7 +702,8 @@ TEST(CliConvert, RoundTripsAProjectFileByteForByteAndWritesWhatTheWindowWrites)
     const QString workbook = folder.filePath(QStringLiteral("copy.xlsx"));
     ASSERT_EQ(RunCli({}, {QStringLiteral("convert"), input, workbook}).exitCode, ceOk);
     LanguageOfRun russian(0);
-    EXPECT_EQ(WorkbookCells(workbook), WorkbookCells(ExportLikeTheWindow(table, folder.filePath(QStringLiteral("w.xlsx")))));
+    EXPECT_EQ(WorkbookCells(workbook),
+              WorkbookCells(ExportLikeTheWindow(table, folder.filePath(QStringLiteral("w.xlsx")))));
 }
 
 TEST(CliMeter, MaterialsComeAsTheMeterHoldsThem)
@@ -692,7 +743,8 @@ TEST(CliMeter, ScreenshotIsTheDisplayPictureOfEachGeneration)
     } cases[] = {{"demo.json", "new.png", {244, 324}}, {"old-meter.json", "old.bmp", {132, 68}}};
     for (const auto& c : cases) {
         const QString path = folder.filePath(QLatin1String(c.file));
-        const CliRun run = RunCli(kScenarios + QLatin1Char('/') + QLatin1String(c.scenario), {QStringLiteral("screenshot"), path});
+        const CliRun run =
+            RunCli(kScenarios + QLatin1Char('/') + QLatin1String(c.scenario), {QStringLiteral("screenshot"), path});
         ASSERT_EQ(run.exitCode, ceOk) << run.err.toStdString();
         const QImage picture(path);
         EXPECT_EQ(picture.size(), c.size) << c.file;
@@ -744,12 +796,13 @@ TEST(CliMachineOutput, IsTheSameOnEveryDesktop)
                         {{QStringLiteral("convert"), QStringLiteral("--json"), input}, {}},
                         {{QStringLiteral("stats"), QStringLiteral("--iso"), input}, {}},
                         {{QStringLiteral("convert"), QStringLiteral("--iso"), input, csv}, {}}};
-    const QString desktops[] = {QStringLiteral("ru_RU.UTF-8"), QStringLiteral("en_US.UTF-8"), QStringLiteral("C.UTF-8")};
+    const QString desktops[] = {QStringLiteral("ru_RU.UTF-8"), QStringLiteral("en_US.UTF-8"),
+                                QStringLiteral("C.UTF-8")};
     for (Output& output : outputs) {
         for (int d = 0; d < 3; ++d) {
             const CliRun run = RunCli({}, output.arguments, {}, desktops[d]);
-            ASSERT_EQ(run.exitCode, ceOk) << output.arguments.join(QLatin1Char(' ')).toStdString() << " "
-                                          << run.err.toStdString();
+            ASSERT_EQ(run.exitCode, ceOk)
+                << output.arguments.join(QLatin1Char(' ')).toStdString() << " " << run.err.toStdString();
             output.bytes[d] = output.arguments.contains(csv) ? FileBytes(csv) : run.out;
         }
         EXPECT_EQ(output.bytes[1], output.bytes[0]) << output.arguments.join(QLatin1Char(' ')).toStdString();
@@ -775,12 +828,14 @@ TEST(CliMachineOutput, IsTheSameOnEveryDesktop)
         QJsonDocument::fromJson(outputs[1].bytes[0]).object()[QStringLiteral("measurements")].toArray();
     ASSERT_EQ(measurements.size(), 5);
     EXPECT_EQ(measurements.at(0).toObject()[QStringLiteral("value")].toDouble(), 0.0345);
-    EXPECT_EQ(measurements.at(0).toObject()[QStringLiteral("moment")].toString(), QStringLiteral("2017-03-05T09:07:03"));
+    EXPECT_EQ(measurements.at(0).toObject()[QStringLiteral("moment")].toString(),
+              QStringLiteral("2017-03-05T09:07:03"));
     EXPECT_EQ(measurements.at(0).toObject()[QStringLiteral("rangeHigh")].toDouble(), 0.5);
     EXPECT_TRUE(measurements.at(3).toObject()[QStringLiteral("value")].isNull());
 
     const QString isoCsv = QString::fromUtf8(outputs[3].bytes[0]);
-    EXPECT_TRUE(isoCsv.contains(QStringLiteral("\r\n3,Brick,0.10 - 2.00,0.1250,2017-03-05,11:30:00\r\n"))) << isoCsv.toStdString();
+    EXPECT_TRUE(isoCsv.contains(QStringLiteral("\r\n3,Brick,0.10 - 2.00,0.1250,2017-03-05,11:30:00\r\n")))
+        << isoCsv.toStdString();
 }
 
 // A workbook given where a project belongs is named for what it is, with the

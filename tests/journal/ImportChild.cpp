@@ -21,8 +21,8 @@ int main(int argc, char** argv)
         if (!ParseJournalLocation(arguments[1], location, error))
             return 2;
         Journal journal(location);
-        const ImportCount count =
-            journal.Import(SampleArchive(arguments[2].toLongLong(), arguments[3].toInt()), {{}, {}, QStringLiteral("child")});
+        const ImportCount count = journal.Import(SampleArchive(arguments[2].toLongLong(), arguments[3].toInt()),
+                                                 {{}, {}, QStringLiteral("child")});
         std::printf("%d %d\n", count.Added, count.Known);
         return 0;
     } catch (const JournalError& error) {

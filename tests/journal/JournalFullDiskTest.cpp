@@ -3,9 +3,9 @@
 // tmpfs filled to its last block. The findings come back over a pipe.
 
 #include "journal/Journal.h"
-#include "texts/Language.h"
 #include "tests/journal/JournalSamples.h"
 #include "tests/support/PrivateDisk.h"
+#include "texts/Language.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,7 +109,8 @@ TEST(SqliteJournal, FullDiskFailsTheImportAndKeepsTheJournal)
     ASSERT_EQ(lines.size(), 6) << findings.Raw.toStdString();
     const QString journal = folder + QStringLiteral("/journal.sqlite");
     for (int i : {0, 1, 3}) {
-        EXPECT_TRUE(lines[i].contains(QStringLiteral(" the journal ") + journal + QStringLiteral(": no space left on the disk (")))
+        EXPECT_TRUE(lines[i].contains(QStringLiteral(" the journal ") + journal +
+                                      QStringLiteral(": no space left on the disk (")))
             << lines[i].toStdString();
     }
     EXPECT_TRUE(lines[0].contains(QStringLiteral("Nothing of this addition was written"))) << lines[0].toStdString();

@@ -25,10 +25,13 @@ TEST(JournalLocation, TextsBecomePlaces)
         {"sqlite:///var/lab/j.sqlite", JournalKind::Sqlite, "/var/lab/j.sqlite", "", "", ""},
         {"postgresql://lab@db.lab:5433/tlm?sslmode=verify-full", JournalKind::Postgres, "", "tlm", "lab",
          "host='db.lab' port='5433' sslmode='verify-full'"},
-        {"postgres://%2Fvar%2Frun%2Fpostgresql/tlm", JournalKind::Postgres, "", "tlm", "", "host='/var/run/postgresql'"},
-        {"postgresql:///tlm?host=/tmp/s%20d&service=lab", JournalKind::Postgres, "", "tlm", "", "host='/tmp/s d' service='lab'"},
+        {"postgres://%2Fvar%2Frun%2Fpostgresql/tlm", JournalKind::Postgres, "", "tlm", "",
+         "host='/var/run/postgresql'"},
+        {"postgresql:///tlm?host=/tmp/s%20d&service=lab", JournalKind::Postgres, "", "tlm", "",
+         "host='/tmp/s d' service='lab'"},
         {"postgresql://a:1,[::1]:2/x", JournalKind::Postgres, "", "x", "", "host='a,::1' port='1,2'"},
-        {"postgresql://h/x?application_name=it's", JournalKind::Postgres, "", "x", "", "host='h' application_name='it\\'s'"},
+        {"postgresql://h/x?application_name=it's", JournalKind::Postgres, "", "x", "",
+         "host='h' application_name='it\\'s'"},
     };
     for (const Case& c : cases) {
         JournalLocation location;
@@ -52,13 +55,14 @@ TEST(JournalLocation, RelativePathIsTakenFromHere)
 
 TEST(JournalLocation, RefusedTexts)
 {
-    for (const char* text : {"", "  ", "sqlite:", "mysql://h/db", "postgresql://u:secret@h/db",
-                             "postgresql://h/db?password=secret"}) {
+    for (const char* text :
+         {"", "  ", "sqlite:", "mysql://h/db", "postgresql://u:secret@h/db", "postgresql://h/db?password=secret"}) {
         JournalLocation location;
         QString error;
         EXPECT_FALSE(ParseJournalLocation(QString::fromUtf8(text), location, error)) << text;
         EXPECT_FALSE(error.isEmpty()) << text;
-        EXPECT_FALSE(error.contains(QStringLiteral("secret")) && !QString::fromUtf8(text).contains(QStringLiteral("secret")));
+        EXPECT_FALSE(error.contains(QStringLiteral("secret")) &&
+                     !QString::fromUtf8(text).contains(QStringLiteral("secret")));
     }
 }
 
@@ -70,7 +74,8 @@ TEST(JournalLocation, CommandLineThenEnvironmentThenSettingsThenDefault)
     EXPECT_EQ(ChosenJournalText({}, QStringLiteral("/s.sqlite")), QStringLiteral("/s.sqlite"));
     qputenv("TLM_JOURNAL", "postgresql:///env");
     EXPECT_EQ(ChosenJournalText({}, QStringLiteral("/s.sqlite")), QStringLiteral("postgresql:///env"));
-    EXPECT_EQ(ChosenJournalText(QStringLiteral("/cli.sqlite"), QStringLiteral("/s.sqlite")), QStringLiteral("/cli.sqlite"));
+    EXPECT_EQ(ChosenJournalText(QStringLiteral("/cli.sqlite"), QStringLiteral("/s.sqlite")),
+              QStringLiteral("/cli.sqlite"));
     qunsetenv("TLM_JOURNAL");
 }
 

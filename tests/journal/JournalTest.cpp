@@ -3,12 +3,12 @@
 // that is no journal, a server that is gone).
 
 #include "journal/Journal.h"
-#include "texts/Language.h"
 #include "tests/journal/JournalSamples.h"
 #include "tests/support/PostgresServer.h"
+#include "texts/Language.h"
 
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -24,8 +24,8 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
-#include <tuple>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -103,7 +103,8 @@ TEST_P(JournalTest, EveryMeasurementOnceAcrossImports)
     EXPECT_EQ(again.Added, 10);
     EXPECT_EQ(again.Known, 300);
     EXPECT_EQ(journal_->Count(), 310);
-    EXPECT_EQ(ImportCountText(again).toStdString(), Lang == 0 ? "10 новых, 300 уже в журнале" : "10 new, 300 already in the journal");
+    EXPECT_EQ(ImportCountText(again).toStdString(),
+              Lang == 0 ? "10 новых, 300 уже в журнале" : "10 new, 300 already in the journal");
 }
 
 TEST_P(JournalTest, RepeatsWithinOneReadCountOnce)
@@ -120,8 +121,8 @@ TEST_P(JournalTest, RepeatsWithinOneReadCountOnce)
 TEST_P(JournalTest, IdentityIsNumberMomentValueAndRangeNotTheName)
 {
     const QDateTime moment(QDate(2024, 5, 6), QTime(7, 8, 9));
-    const Measurement base = SampleMeasurement(5, moment, 0.1234, QStringLiteral("Газобетон"), QStringLiteral("Aerated concrete"),
-                                               Generation::Old);
+    const Measurement base = SampleMeasurement(5, moment, 0.1234, QStringLiteral("Газобетон"),
+                                               QStringLiteral("Aerated concrete"), Generation::Old);
     journal_->Import({base}, {});
     struct Case {
         const char* what;
@@ -134,8 +135,13 @@ TEST_P(JournalTest, IdentityIsNumberMomentValueAndRangeNotTheName)
         return m;
     };
     const Case cases[] = {
-        {"the same, named in English only", changed([](Measurement& m) { m.MaterialRu.clear(); m.Material = m.MaterialEn; }), 0},
-        {"another material's name", changed([](Measurement& m) { m.MaterialRu = m.Material = QStringLiteral("Кирпич"); }), 0},
+        {"the same, named in English only", changed([](Measurement& m) {
+             m.MaterialRu.clear();
+             m.Material = m.MaterialEn;
+         }),
+         0},
+        {"another material's name",
+         changed([](Measurement& m) { m.MaterialRu = m.Material = QStringLiteral("Кирпич"); }), 0},
         {"a value below the table's four decimals", changed([](Measurement& m) { m.Value = 0.12341; }), 0},
         {"another record number", changed([](Measurement& m) { m.RecordNumber = 6; }), 1},
         {"a second later", changed([](Measurement& m) { m.Time = m.Time.addSecs(1); }), 1},
@@ -199,15 +205,20 @@ TEST_P(JournalTest, FiltersByMaterialDaysAndValues)
     JournalFilter lastPage = material;
     lastPage.Limit = 1000;
     lastPage.Offset = 1000;
-    const Case cases[] = {{"material", material, 1440}, {"one day", day, 1440}, {"from a day on", fromDay, 2 * 1440 + 480},
-                          {"values", values, 50},       {"all, limited", all, 100}, {"no such material", unknown, 0},
+    const Case cases[] = {{"material", material, 1440},
+                          {"one day", day, 1440},
+                          {"from a day on", fromDay, 2 * 1440 + 480},
+                          {"values", values, 50},
+                          {"all, limited", all, 100},
+                          {"no such material", unknown, 0},
                           {"a page after the first 1000", lastPage, 440}};
     for (const Case& c : cases) {
         const auto entries = journal_->List(c.filter);
         EXPECT_EQ(entries.size(), c.expected) << c.what;
         for (size_t i = 1; i < entries.size(); ++i)
-            EXPECT_LE(entries[i - 1].Taken.Date.startOfDay().addSecs(entries[i - 1].Taken.Time.msecsSinceStartOfDay() / 1000),
-                      entries[i].Taken.Date.startOfDay().addSecs(entries[i].Taken.Time.msecsSinceStartOfDay() / 1000))
+            EXPECT_LE(
+                entries[i - 1].Taken.Date.startOfDay().addSecs(entries[i - 1].Taken.Time.msecsSinceStartOfDay() / 1000),
+                entries[i].Taken.Date.startOfDay().addSecs(entries[i].Taken.Time.msecsSinceStartOfDay() / 1000))
                 << c.what << ": by moment";
     }
 }
@@ -218,7 +229,8 @@ TEST_P(JournalTest, StatisticsOfTheFilter)
     Measurements taken;
     const double values[] = {0.1, 0.2, 0.3, 0.4};
     for (int i = 0; i < 4; ++i)
-        taken.push_back(SampleMeasurement(i, start.addDays(i), values[i], QStringLiteral("Пенопласт"), QStringLiteral("Foam")));
+        taken.push_back(
+            SampleMeasurement(i, start.addDays(i), values[i], QStringLiteral("Пенопласт"), QStringLiteral("Foam")));
     taken.push_back(SampleMeasurement(9, start, 1.0, QStringLiteral("Кирпич"), QStringLiteral("Brick")));
     journal_->Import(taken, {});
     JournalFilter filter;
@@ -301,7 +313,7 @@ TEST_P(JournalTest, NewerSchemaIsRefusedAndLeftAsItIs)
     journal_.reset();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(location_.Kind == JournalKind::Postgres ? QStringLiteral("QPSQL")
-                                                                                             : QStringLiteral("QSQLITE"),
+                                                                                            : QStringLiteral("QSQLITE"),
                                                     QStringLiteral("newer"));
         if (location_.Kind == JournalKind::Postgres) {
             db.setDatabaseName(location_.Database);
@@ -372,8 +384,9 @@ void WaitForOtherConnectionsToEnd(const JournalLocation& location)
         clock.start();
         for (;;) {
             QSqlQuery query(db);
-            ASSERT_TRUE(query.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                                  "AND pid <> pg_backend_pid()")));
+            ASSERT_TRUE(
+                query.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                          "AND pid <> pg_backend_pid()")));
             if (query.next() && query.value(0).toInt() == 0)
                 break;
             ASSERT_LT(clock.elapsed(), 30000) << "a killed client's connection never ended";
@@ -426,8 +439,9 @@ QVariant RawSql(const JournalLocation& location, const QStringList& statements)
 {
     QVariant result;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(
-            location.Kind == JournalKind::Postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(location.Kind == JournalKind::Postgres ? QStringLiteral("QPSQL")
+                                                                                           : QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("raw"));
         if (location.Kind == JournalKind::Postgres) {
             db.setDatabaseName(location.Database);
             db.setUserName(location.User);
@@ -515,8 +529,9 @@ TEST_P(JournalTest, SamplesFromAFilterOrIdsWithTheFiguresOfTheirMembers)
     journal_->Import(SampleArchive(0, 100, 4), {});
     JournalFilter material;
     material.Material = QStringLiteral("Материал 1");
-    const JournalSample byFilter{QStringLiteral("Образец 1"), QStringLiteral("Газобетон"), QStringLiteral("ГБ-7"),
-                                 QStringLiteral("Иванов"), QDate(2024, 2, 28), QStringLiteral("из партии 3")};
+    const JournalSample byFilter{QStringLiteral("Образец 1"), QStringLiteral("Газобетон"),
+                                 QStringLiteral("ГБ-7"),      QStringLiteral("Иванов"),
+                                 QDate(2024, 2, 28),          QStringLiteral("из партии 3")};
     EXPECT_EQ(journal_->AddSample(byFilter, material), 25);
     // The first ten measurements, some of them in the first sample too, one id twice, one unknown.
     std::vector<qint64> ids;
@@ -531,7 +546,8 @@ TEST_P(JournalTest, SamplesFromAFilterOrIdsWithTheFiguresOfTheirMembers)
     EXPECT_EQ(samples[0].Sample.Name, QStringLiteral("B"));
     const JournalSample& kept = samples[1].Sample;
     EXPECT_EQ(std::tie(kept.Name, kept.Material, kept.SampleId, kept.Operator, kept.Received, kept.Notes),
-              std::tie(byFilter.Name, byFilter.Material, byFilter.SampleId, byFilter.Operator, byFilter.Received, byFilter.Notes));
+              std::tie(byFilter.Name, byFilter.Material, byFilter.SampleId, byFilter.Operator, byFilter.Received,
+                       byFilter.Notes));
     const auto members = journal_->List(material);
     ExpectFigures(samples[1].Figures, ValuesOf(members), "by filter");
     EXPECT_EQ(samples[1].Figures.First, QDateTime(members.front().Taken.Date, members.front().Taken.Time));
@@ -592,7 +608,8 @@ TEST_P(JournalTest, HostileSampleTextsAndAnEmptySample)
         const JournalSample sample{name, name, name, name, QDate(), name};
         EXPECT_EQ(journal_->AddSample(sample, name == quotes ? nothing : JournalFilter{}), name == quotes ? 0 : 6);
     }
-    EXPECT_EQ(journal_->AddSample(Named(nul + QStringLiteral("c")), JournalFilter{}), 6) << "a NUL does not end the name";
+    EXPECT_EQ(journal_->AddSample(Named(nul + QStringLiteral("c")), JournalFilter{}), 6)
+        << "a NUL does not end the name";
     for (const QString& name : {longName, quotes, nul}) {
         const auto found = journal_->SampleNamed(name);
         ASSERT_TRUE(found);
@@ -624,11 +641,8 @@ TEST_P(JournalTest, NotesAreKeptAndFoundVerbatimWithTheNames)
     const auto entries = journal_->List({});
     const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
     const QString notes[] = {
-        QStringLiteral("O'Brien \"x\"; DROP TABLE measurement_notes; --"),
-        QStringLiteral("50% wet_ish"),
-        nul,
-        QString(64 * 1024, QChar(0x416)) + QStringLiteral("end"),
-        QStringLiteral("трещина в углу"),
+        QStringLiteral("O'Brien \"x\"; DROP TABLE measurement_notes; --"), QStringLiteral("50% wet_ish"),    nul,
+        QString(64 * 1024, QChar(0x416)) + QStringLiteral("end"),          QStringLiteral("трещина в углу"),
     };
     for (size_t i = 0; i < std::size(notes); ++i)
         journal_->SetNotes(entries[i].Id, notes[i]);
@@ -720,7 +734,8 @@ TEST_P(JournalTest, OnlyTheGivenIds)
     some.Ids = {all[3].Id, all[7].Id, all[20].Id, 999999, all[3].Id};
     EXPECT_EQ(IdsOf(journal_->List(some)), (std::vector<qint64>{all[3].Id, all[7].Id, all[20].Id}));
     EXPECT_EQ(journal_->Count(some), 3);
-    ExpectFigures(journal_->Statistics(some).Overall, {all[3].Taken.Value, all[7].Taken.Value, all[20].Taken.Value}, "ids");
+    ExpectFigures(journal_->Statistics(some).Overall, {all[3].Taken.Value, all[7].Taken.Value, all[20].Taken.Value},
+                  "ids");
     some.Material = QStringLiteral("Material 2"); // numbers 20 of the three
     EXPECT_EQ(IdsOf(journal_->List(some)), (std::vector<qint64>{all[20].Id}));
 }
@@ -749,20 +764,26 @@ TEST_P(JournalTest, EveryOrderIsTotalAndPagesFollowOneAnother)
         const Measurement& m = e.Taken;
         const qint64 moment = QDateTime(m.Date, m.Time, QTimeZone::utc()).toSecsSinceEpoch();
         switch (column) {
-        case JournalColumn::Number: return {{}, m.RecordNumber, 0, 0, 0};
-        case JournalColumn::Material: return {m.Material, moment, m.RecordNumber, 0, 0};
-        case JournalColumn::Value: return {{}, m.ValueKey(), 0, 0, 0};
+        case JournalColumn::Number:
+            return {{}, m.RecordNumber, 0, 0, 0};
+        case JournalColumn::Material:
+            return {m.Material, moment, m.RecordNumber, 0, 0};
+        case JournalColumn::Value:
+            return {{}, m.ValueKey(), 0, 0, 0};
         case JournalColumn::Range:
             return {{}, m.HasRange() ? m.RangeLowKey() : -1, m.HasRange() ? m.RangeHighKey() : -1, 0, 0};
-        case JournalColumn::Notes: return {e.Notes, 0, 0, 0, 0};
-        default: return {{}, moment, m.RecordNumber, 0, 0};
+        case JournalColumn::Notes:
+            return {e.Notes, 0, 0, 0, 0};
+        default:
+            return {{}, moment, m.RecordNumber, 0, 0};
         }
     };
     const JournalColumn columns[] = {JournalColumn::Moment, JournalColumn::Number, JournalColumn::Material,
                                      JournalColumn::Value,  JournalColumn::Range,  JournalColumn::Notes};
     for (const JournalColumn column : columns) {
         for (const bool descending : {false, true}) {
-            const std::string what = "column " + std::to_string(static_cast<int>(column)) + (descending ? " descending" : "");
+            const std::string what =
+                "column " + std::to_string(static_cast<int>(column)) + (descending ? " descending" : "");
             JournalFilter filter;
             filter.Order = {column, descending};
             const auto whole = journal_->List(filter);
@@ -809,7 +830,8 @@ TEST_P(JournalTest, EveryOrderIsTotalAndPagesFollowOneAnother)
 
 TEST_P(JournalTest, TakenOutAndPutBackAsTheyWere)
 {
-    journal_->Import(SampleArchive(0, 20, 2), {QDateTime(QDate(2024, 4, 4), QTime(4, 4, 4)), QStringLiteral("TLM-1.1 v2"), {}});
+    journal_->Import(SampleArchive(0, 20, 2),
+                     {QDateTime(QDate(2024, 4, 4), QTime(4, 4, 4)), QStringLiteral("TLM-1.1 v2"), {}});
     journal_->Import(SampleArchive(20, 5, 2), {{}, {}, QStringLiteral("/tmp/old.tl")});
     JournalFilter material;
     material.Material = QStringLiteral("Material 0");
@@ -835,8 +857,10 @@ TEST_P(JournalTest, TakenOutAndPutBackAsTheyWere)
         EXPECT_EQ(std::tie(a.Id, a.Source.ReadAt, a.Source.MeterVersion, a.Source.File, a.EnteredAt),
                   std::tie(b.Id, b.Source.ReadAt, b.Source.MeterVersion, b.Source.File, b.EnteredAt))
             << i;
-        EXPECT_EQ(std::tie(a.Taken.RecordNumber, a.Taken.Value, a.Taken.Date, a.Taken.Time, a.Taken.MaterialRu, a.Taken.MaterialEn),
-                  std::tie(b.Taken.RecordNumber, b.Taken.Value, b.Taken.Date, b.Taken.Time, b.Taken.MaterialRu, b.Taken.MaterialEn))
+        EXPECT_EQ(std::tie(a.Taken.RecordNumber, a.Taken.Value, a.Taken.Date, a.Taken.Time, a.Taken.MaterialRu,
+                           a.Taken.MaterialEn),
+                  std::tie(b.Taken.RecordNumber, b.Taken.Value, b.Taken.Date, b.Taken.Time, b.Taken.MaterialRu,
+                           b.Taken.MaterialEn))
             << i;
     }
     EXPECT_EQ(after[0].Notes, QStringLiteral("cracked; 'x' --"));
@@ -871,38 +895,49 @@ TEST_P(JournalTest, OlderJournalsAreBroughtForward)
 {
     journal_.reset();
     const bool postgres = location_.Kind == JournalKind::Postgres;
-    const QString id = postgres ? QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY") : QStringLiteral("INTEGER PRIMARY KEY");
+    const QString id = postgres ? QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")
+                                : QStringLiteral("INTEGER PRIMARY KEY");
     const QString bytes = postgres ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
     const QString measurementColumns = QStringLiteral(
         "moment BIGINT NOT NULL, record_number BIGINT NOT NULL, value_key BIGINT NOT NULL, range_low BIGINT NOT NULL, "
-        "range_high BIGINT NOT NULL, generation SMALLINT NOT NULL, material_number SMALLINT, material_id BIGINT NOT NULL, "
+        "range_high BIGINT NOT NULL, generation SMALLINT NOT NULL, material_number SMALLINT, material_id BIGINT NOT "
+        "NULL, "
         "import_id BIGINT NOT NULL");
     const QStringList common = {
         QStringLiteral("CREATE TABLE journal_schema (version INTEGER NOT NULL)"),
-        QStringLiteral("CREATE TABLE materials (id %1, name_ru %2, name_en %2, digest_ru %2, digest_en %2)").arg(id, bytes),
+        QStringLiteral("CREATE TABLE materials (id %1, name_ru %2, name_en %2, digest_ru %2, digest_en %2)")
+            .arg(id, bytes),
         QStringLiteral("INSERT INTO materials (name_ru) VALUES ('Кирпич')"),
-        QStringLiteral("CREATE TABLE imports (id %1, read_at BIGINT, meter_version %2, file %2, entered_at BIGINT NOT NULL)").arg(id, bytes),
+        QStringLiteral(
+            "CREATE TABLE imports (id %1, read_at BIGINT, meter_version %2, file %2, entered_at BIGINT NOT NULL)")
+            .arg(id, bytes),
         QStringLiteral("INSERT INTO imports (entered_at) VALUES (1700000000)"),
     };
     const QString identity = QStringLiteral("CREATE UNIQUE INDEX measurements_identity ON measurements "
                                             "(moment, record_number, value_key, range_low, range_high)");
-    const QString rows = QStringLiteral("INSERT INTO measurements (moment, record_number, value_key, range_low, range_high, "
-                                        "generation, material_number, material_id, import_id) VALUES "
-                                        "(1709280000, 1, 1000, -1, -1, 1, 0, 1, 1), (1709280060, 2, 3000, -1, -1, 1, 0, 1, 1)");
+    const QString rows =
+        QStringLiteral("INSERT INTO measurements (moment, record_number, value_key, range_low, range_high, "
+                       "generation, material_number, material_id, import_id) VALUES "
+                       "(1709280000, 1, 1000, -1, -1, 1, 0, 1, 1), (1709280060, 2, 3000, -1, -1, 1, 0, 1, 1)");
     // The journals as the first and the second version left them, with two measurements.
-    const QStringList first = common + QStringList{QStringLiteral("INSERT INTO journal_schema (version) VALUES (1)"),
-                                                   QStringLiteral("CREATE TABLE measurements (%1)").arg(measurementColumns), identity, rows};
+    const QStringList first =
+        common + QStringList{QStringLiteral("INSERT INTO journal_schema (version) VALUES (1)"),
+                             QStringLiteral("CREATE TABLE measurements (%1)").arg(measurementColumns), identity, rows};
     const QString numbered = postgres ? QStringLiteral("id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")
                                       : QStringLiteral("id INTEGER PRIMARY KEY AUTOINCREMENT");
     const QStringList second =
-        common + QStringList{QStringLiteral("INSERT INTO journal_schema (version) VALUES (2)"),
-                             QStringLiteral("CREATE TABLE measurements (%1, %2)").arg(numbered, measurementColumns), identity, rows,
-                             QStringLiteral("CREATE TABLE samples (id %1, name %2 NOT NULL, digest %2 NOT NULL, material %2, "
-                                            "sample_code %2, operator %2, received BIGINT, notes %2, created_at BIGINT NOT NULL)")
-                                 .arg(id, bytes),
-                             QStringLiteral("CREATE UNIQUE INDEX samples_digest ON samples (digest)"),
-                             QStringLiteral("CREATE TABLE sample_members (sample_id BIGINT NOT NULL, measurement_id BIGINT NOT NULL, "
-                                            "PRIMARY KEY (sample_id, measurement_id))")};
+        common +
+        QStringList{
+            QStringLiteral("INSERT INTO journal_schema (version) VALUES (2)"),
+            QStringLiteral("CREATE TABLE measurements (%1, %2)").arg(numbered, measurementColumns),
+            identity,
+            rows,
+            QStringLiteral("CREATE TABLE samples (id %1, name %2 NOT NULL, digest %2 NOT NULL, material %2, "
+                           "sample_code %2, operator %2, received BIGINT, notes %2, created_at BIGINT NOT NULL)")
+                .arg(id, bytes),
+            QStringLiteral("CREATE UNIQUE INDEX samples_digest ON samples (digest)"),
+            QStringLiteral("CREATE TABLE sample_members (sample_id BIGINT NOT NULL, measurement_id BIGINT NOT NULL, "
+                           "PRIMARY KEY (sample_id, measurement_id))")};
     for (const QStringList& older : {first, second}) {
         const int version = &older == &first ? 1 : 2;
         location_ = LocationOf(NewJournalText(GetParam())); // nothing there yet
@@ -910,11 +945,13 @@ TEST_P(JournalTest, OlderJournalsAreBroughtForward)
             QDir().mkpath(QFileInfo(location_.Path).absolutePath());
         RawSql(location_, older);
         journal_ = Reopen();
-        EXPECT_EQ(RawSql(location_, {QStringLiteral("SELECT max(version) FROM journal_schema")}).toInt(), kJournalSchemaVersion);
+        EXPECT_EQ(RawSql(location_, {QStringLiteral("SELECT max(version) FROM journal_schema")}).toInt(),
+                  kJournalSchemaVersion);
         const auto entries = journal_->List({});
         ASSERT_EQ(entries.size(), 2u) << version;
         EXPECT_NE(entries[0].Id, entries[1].Id);
-        EXPECT_EQ(journal_->AddSample(Named(QStringLiteral("old")), std::vector<qint64>{entries[0].Id, entries[1].Id}), 2);
+        EXPECT_EQ(journal_->AddSample(Named(QStringLiteral("old")), std::vector<qint64>{entries[0].Id, entries[1].Id}),
+                  2);
         EXPECT_DOUBLE_EQ(journal_->SampleNamed(QStringLiteral("old"))->Figures.Mean, 0.2);
         // The identity still holds after the rebuild: the same measurement is known.
         EXPECT_EQ(journal_->Import({entries[0].Taken}, {}).Added, 0) << version;
@@ -1067,10 +1104,13 @@ TEST(PostgresJournal, RoleWithoutRightsReadsButAddsNothingAndIsTold)
         Journal journal(LocationOf(Server().Uri(database)));
         journal.Import(SampleArchive(1, 10), {});
     }
-    Server().Admin(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'")
-                       .arg(QLatin1String(PostgresServer::kReader), QString::fromLatin1(PostgresServer::kPassword).replace(QLatin1String("'"), QLatin1String("''"))));
-    Server().Admin(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(QLatin1String(PostgresServer::kReader)),
-                   database);
+    Server().Admin(
+        QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'")
+            .arg(QLatin1String(PostgresServer::kReader),
+                 QString::fromLatin1(PostgresServer::kPassword).replace(QLatin1String("'"), QLatin1String("''"))));
+    Server().Admin(
+        QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(QLatin1String(PostgresServer::kReader)),
+        database);
     const QString uri = QStringLiteral("postgresql:///%1?host=%2&user=%3")
                             .arg(database, Server().SocketDir(), QLatin1String(PostgresServer::kReader));
     Journal journal(LocationOf(uri));

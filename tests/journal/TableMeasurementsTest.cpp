@@ -1,8 +1,8 @@
 // A table from a file as the journal reads it, whatever desktop wrote it,
 // and the journal's entries back as an archive table.
 
-#include "journal/Journal.h"
 #include "journal/TableMeasurements.h"
+#include "journal/Journal.h"
 #include "platform/Locale.h"
 #include "texts/MainTexts.h"
 
@@ -24,9 +24,11 @@ GridData TableOf(const QStringList& header, const QList<QStringList>& rows)
 TEST(TableMeasurements, RussianAndEnglishDesktopsWriteTheSameMeasurements)
 {
     Lang = 0;
-    const GridData russian = TableOf(ArchiveHeaders(0), {{"7", "Газобетон", "0,05 - 0,50", "0,1234", "05.03.2017", "09:07:03"}});
+    const GridData russian =
+        TableOf(ArchiveHeaders(0), {{"7", "Газобетон", "0,05 - 0,50", "0,1234", "05.03.2017", "09:07:03"}});
     Lang = 1;
-    const GridData english = TableOf(ArchiveHeaders(0), {{"7", "Aerated", "0.05 - 0.50", "0.1234", "3/5/2017", "09:07:03"}});
+    const GridData english =
+        TableOf(ArchiveHeaders(0), {{"7", "Aerated", "0.05 - 0.50", "0.1234", "3/5/2017", "09:07:03"}});
     Lang = 0;
     const Measurement ru = NamedMeasurementsOfTable(russian).at(0);
     const Measurement en = NamedMeasurementsOfTable(english).at(0);
@@ -47,9 +49,9 @@ TEST(TableMeasurements, RussianAndEnglishDesktopsWriteTheSameMeasurements)
 
 TEST(TableMeasurements, RowsWithoutWhatIdentifiesThemAreMarked)
 {
-    const GridData table = TableOf(ArchiveHeaders(1), {{"1", "A", "NAN", "01.01.2020", "10:00:00"},
-                                                       {"2", "A", "0.5", "NAN", "10:00:00"},
-                                                       {"", "", "", "", ""}});
+    const GridData table = TableOf(
+        ArchiveHeaders(1),
+        {{"1", "A", "NAN", "01.01.2020", "10:00:00"}, {"2", "A", "0.5", "NAN", "10:00:00"}, {"", "", "", "", ""}});
     const Measurements taken = NamedMeasurementsOfTable(table);
     ASSERT_EQ(taken.size(), 2u) << "an empty row is no measurement";
     EXPECT_FALSE(taken[0].HasValue());

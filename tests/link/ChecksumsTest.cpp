@@ -40,8 +40,8 @@ TEST_P(Crc16Values, MatchesCrc16Arc)
 }
 
 INSTANTIATE_TEST_SUITE_P(Checksums, Crc16Values,
-    ::testing::Values(Crc16Case{"123456789", 0xBB3D}, Crc16Case{"", 0x0000},
-        Crc16Case{"A", 0x30C0}, Crc16Case{std::string("\x00", 1), 0x0000}));
+                         ::testing::Values(Crc16Case{"123456789", 0xBB3D}, Crc16Case{"", 0x0000},
+                                           Crc16Case{"A", 0x30C0}, Crc16Case{std::string("\x00", 1), 0x0000}));
 
 struct Crc32Case {
     std::string text;
@@ -57,7 +57,7 @@ TEST_P(Crc32WordsValues, MatchesKnownValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Checksums, Crc32WordsValues,
-    ::testing::Values(Crc32Case{"abc", 0x9C518B2C}, Crc32Case{"", 0xFFFFFFFF}));
+                         ::testing::Values(Crc32Case{"abc", 0x9C518B2C}, Crc32Case{"", 0xFFFFFFFF}));
 
 TEST(Crc32Words, EqualsMpeg2OverBytesWidenedToWords)
 {

@@ -76,7 +76,8 @@ std::vector<int> IndexesOf(const SimulatedMeter& sim, int command)
     return out;
 }
 
-tlmsim::RecordSpec Record(int number, float value, float low, float high, std::array<std::uint8_t, 6> time, int material)
+tlmsim::RecordSpec Record(int number, float value, float low, float high, std::array<std::uint8_t, 6> time,
+                          int material)
 {
     tlmsim::RecordSpec r;
     r.Number = number;
@@ -187,8 +188,8 @@ TEST_P(ArchiveRead, FillsTheTableAndClosesTheProgressWindow)
     Formats().DecimalSeparator = QLatin1Char(c.Separator);
     Scenario s = tlmsim::DefaultScenario(c.Gen);
     s.Records = {Record(7, 0.0345f, 0.05f, 0.5f, {3, 7, 9, 5, 3, 17}, 3),
-        Record(8, 1.25f, 0.3f, 0.9f, {59, 59, 23, 31, 12, 16}, 0),
-        Record(9, 0.5f, 0.1f, 0.2f, {0, 0, 12, 1, 1, 18}, 2)};
+                 Record(8, 1.25f, 0.3f, 0.9f, {59, 59, 23, 31, 12, 16}, 0),
+                 Record(9, 0.5f, 0.1f, 0.2f, {0, 0, 12, 1, 1, 18}, 2)};
     SimulatedMeter sim(s);
     TForm2 form;
     TStringGrid grid;
@@ -213,7 +214,8 @@ TEST_P(ArchiveRead, FillsTheTableAndClosesTheProgressWindow)
     QStringList first{QStringLiteral("7"), material3};
     if (!newGen)
         first << QStringLiteral("0") + sep + QStringLiteral("05 - 0") + sep + QStringLiteral("50");
-    first << QStringLiteral("0") + sep + QStringLiteral("0345") << FormatShortDate(QDate(2017, 3, 5)) << QStringLiteral("09:07:03");
+    first << QStringLiteral("0") + sep + QStringLiteral("0345") << FormatShortDate(QDate(2017, 3, 5))
+          << QStringLiteral("09:07:03");
     for (int col = 0; col < first.size(); ++col)
         EXPECT_EQ(t.Cell(col, 1), first[col]) << "column " << col;
     EXPECT_EQ(t.Cell(0, 3), QStringLiteral("9"));
@@ -230,8 +232,8 @@ TEST_P(ArchiveRead, FillsTheTableAndClosesTheProgressWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGenerations, ArchiveRead,
-    ::testing::Values(ArchiveCase{Generation::Old, 0, '.'}, ArchiveCase{Generation::Old, 1, ','},
-        ArchiveCase{Generation::New, 0, ','}, ArchiveCase{Generation::New, 1, '.'}));
+                         ::testing::Values(ArchiveCase{Generation::Old, 0, '.'}, ArchiveCase{Generation::Old, 1, ','},
+                                           ArchiveCase{Generation::New, 0, ','}, ArchiveCase{Generation::New, 1, '.'}));
 
 class EmptyArchive : public Exchange, public ::testing::WithParamInterface<Generation> {};
 
@@ -316,8 +318,8 @@ TEST_P(NoMeterYet, ShowsCheckConnectionUntilTheMeterAppears)
     const auto pauses = recorder.Pauses();
     const auto firstOther = std::find_if(pauses.begin(), pauses.end(), [](int ms) { return ms != 300; });
     EXPECT_GE(firstOther - pauses.begin(), 4) << "searched more than once";
-    const std::vector<int> rest = GetParam() == Generation::New ? std::vector<int>{80, 50, 50}
-                                                                : std::vector<int>{80, 50, 50, 50, 50, 50};
+    const std::vector<int> rest =
+        GetParam() == Generation::New ? std::vector<int>{80, 50, 50} : std::vector<int>{80, 50, 50, 50, 50, 50};
     EXPECT_EQ(std::vector<int>(firstOther, pauses.end()), rest);
     EXPECT_TRUE(recorder.Boxes().empty());
 }
@@ -387,7 +389,11 @@ TEST_F(Exchange, AMeterUnpluggedMidReadIsFoundAgainAndTheReadGoesOn)
         QStringList shown;
         recorder.SetOnPause([&](int) {
             QMetaObject::invokeMethod(
-                &form, [&] { if (shown.isEmpty() || shown.back() != form.Label1->text()) shown << form.Label1->text(); },
+                &form,
+                [&] {
+                    if (shown.isEmpty() || shown.back() != form.Label1->text())
+                        shown << form.Label1->text();
+                },
                 Qt::BlockingQueuedConnection);
         });
         Start(opReadArchive, form.CGauge1, &form, form.Label1, &grid);
@@ -625,7 +631,7 @@ TEST_F(Exchange, OldMaterialsWriteSends960BytesIn64BytePieces)
     EXPECT_EQ(payloads[0].Bytes, std::vector<std::uint8_t>(expected.begin(), expected.end()));
     const auto pauses = recorder.Pauses();
     EXPECT_EQ(std::vector<int>(pauses.begin() + static_cast<long>(pausesBefore), pauses.end()),
-        Joined(Joined(kConnectAndVersion, {300, 300}), Repeated(15, 15)));
+              Joined(Joined(kConnectAndVersion, {300, 300}), Repeated(15, 15)));
     EXPECT_EQ(form.Label1->text(), QStringLiteral("Готово"));
     EXPECT_TRUE(form.CGauge1->isHidden());
 }
@@ -654,7 +660,7 @@ TEST_F(Exchange, NewMaterialsWriteSendsExactly13Records)
     EXPECT_EQ(IndexesOf(sim, cmdWriteMaterials), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     const auto pauses = recorder.Pauses();
     EXPECT_EQ(std::vector<int>(pauses.begin() + static_cast<long>(pausesBefore), pauses.end()),
-        Joined(Joined(kConnectAndVersion, {300}), Repeated(25, 13)));
+              Joined(Joined(kConnectAndVersion, {300}), Repeated(25, 13)));
 }
 
 // ---- Clock -----------------------------------------------------------------------

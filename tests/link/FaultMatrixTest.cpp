@@ -61,20 +61,37 @@ enum class StepId { Connect, Version, MaterialsRead, Index, Records, MaterialsWr
 // Vanish: the meter leaves the bus for good at the step's first transfer;
 // VanishAndReturn: it leaves there and is back after a few bus scans (a loose
 // cable); WindowClosed: the user closes the operation's window in the step.
-enum class Fault { FailedWrite, FailedRead, Vanish, VanishAndReturn, WrongMarker, BadChecksum, OversizedChunk, Silence,
-                   WindowClosed };
+enum class Fault {
+    FailedWrite,
+    FailedRead,
+    Vanish,
+    VanishAndReturn,
+    WrongMarker,
+    BadChecksum,
+    OversizedChunk,
+    Silence,
+    WindowClosed
+};
 
 const char* Name(StepId step)
 {
     switch (step) {
-    case StepId::Connect: return "Connect";
-    case StepId::Version: return "Version";
-    case StepId::MaterialsRead: return "MaterialsRead";
-    case StepId::Index: return "Index";
-    case StepId::Records: return "Records";
-    case StepId::MaterialsWrite: return "MaterialsWrite";
-    case StepId::SetClock: return "SetClock";
-    case StepId::Screen: return "Screen";
+    case StepId::Connect:
+        return "Connect";
+    case StepId::Version:
+        return "Version";
+    case StepId::MaterialsRead:
+        return "MaterialsRead";
+    case StepId::Index:
+        return "Index";
+    case StepId::Records:
+        return "Records";
+    case StepId::MaterialsWrite:
+        return "MaterialsWrite";
+    case StepId::SetClock:
+        return "SetClock";
+    case StepId::Screen:
+        return "Screen";
     }
     return "?";
 }
@@ -82,15 +99,24 @@ const char* Name(StepId step)
 const char* Name(Fault fault)
 {
     switch (fault) {
-    case Fault::FailedWrite: return "FailedWrite";
-    case Fault::FailedRead: return "FailedRead";
-    case Fault::Vanish: return "Vanish";
-    case Fault::VanishAndReturn: return "VanishAndReturn";
-    case Fault::WindowClosed: return "WindowClosed";
-    case Fault::WrongMarker: return "WrongMarker";
-    case Fault::BadChecksum: return "BadChecksum";
-    case Fault::OversizedChunk: return "OversizedChunk";
-    case Fault::Silence: return "Silence";
+    case Fault::FailedWrite:
+        return "FailedWrite";
+    case Fault::FailedRead:
+        return "FailedRead";
+    case Fault::Vanish:
+        return "Vanish";
+    case Fault::VanishAndReturn:
+        return "VanishAndReturn";
+    case Fault::WindowClosed:
+        return "WindowClosed";
+    case Fault::WrongMarker:
+        return "WrongMarker";
+    case Fault::BadChecksum:
+        return "BadChecksum";
+    case Fault::OversizedChunk:
+        return "OversizedChunk";
+    case Fault::Silence:
+        return "Silence";
     }
     return "?";
 }
@@ -98,11 +124,16 @@ const char* Name(Fault fault)
 const char* Name(Operation op)
 {
     switch (op) {
-    case opReadArchive: return "ReadArchive";
-    case opReadMaterials: return "ReadMaterials";
-    case opWriteMaterials: return "WriteMaterials";
-    case opSetClock: return "SetClock";
-    case opReadScreen: return "ReadScreen";
+    case opReadArchive:
+        return "ReadArchive";
+    case opReadMaterials:
+        return "ReadMaterials";
+    case opWriteMaterials:
+        return "WriteMaterials";
+    case opSetClock:
+        return "SetClock";
+    case opReadScreen:
+        return "ReadScreen";
     }
     return "?";
 }
@@ -110,14 +141,22 @@ const char* Name(Operation op)
 std::uint8_t CommandOf(StepId step)
 {
     switch (step) {
-    case StepId::Version: return cmdReadVersion;
-    case StepId::MaterialsRead: return cmdReadMaterials;
-    case StepId::Index: return cmdReadIndex;
-    case StepId::Records: return cmdReadRecord;
-    case StepId::MaterialsWrite: return cmdWriteMaterials;
-    case StepId::SetClock: return cmdSetClock;
-    case StepId::Screen: return cmdReadScreen;
-    case StepId::Connect: break;
+    case StepId::Version:
+        return cmdReadVersion;
+    case StepId::MaterialsRead:
+        return cmdReadMaterials;
+    case StepId::Index:
+        return cmdReadIndex;
+    case StepId::Records:
+        return cmdReadRecord;
+    case StepId::MaterialsWrite:
+        return cmdWriteMaterials;
+    case StepId::SetClock:
+        return cmdSetClock;
+    case StepId::Screen:
+        return cmdReadScreen;
+    case StepId::Connect:
+        break;
     }
     return 0;
 }
@@ -132,8 +171,9 @@ std::vector<Route> Routes()
 {
     std::vector<Route> routes;
     for (const Generation gen : {Generation::Old, Generation::New}) {
-        routes.push_back({opReadArchive, gen,
-            {StepId::Connect, StepId::Version, StepId::MaterialsRead, StepId::Index, StepId::Records}});
+        routes.push_back({opReadArchive,
+                          gen,
+                          {StepId::Connect, StepId::Version, StepId::MaterialsRead, StepId::Index, StepId::Records}});
         routes.push_back({opReadMaterials, gen, {StepId::Connect, StepId::Version, StepId::MaterialsRead}});
         routes.push_back({opWriteMaterials, gen, {StepId::Connect, StepId::Version, StepId::MaterialsWrite}});
         routes.push_back({opSetClock, gen, {StepId::Connect, StepId::Version, StepId::SetClock}});
@@ -142,8 +182,9 @@ std::vector<Route> Routes()
     return routes;
 }
 
-const std::vector<Fault> kFaults{Fault::FailedWrite, Fault::FailedRead, Fault::Vanish, Fault::VanishAndReturn,
-    Fault::WrongMarker, Fault::BadChecksum, Fault::OversizedChunk, Fault::Silence, Fault::WindowClosed};
+const std::vector<Fault> kFaults{Fault::FailedWrite,     Fault::FailedRead,  Fault::Vanish,
+                                 Fault::VanishAndReturn, Fault::WrongMarker, Fault::BadChecksum,
+                                 Fault::OversizedChunk,  Fault::Silence,     Fault::WindowClosed};
 
 struct Cell {
     Route R;
@@ -181,10 +222,10 @@ struct Expectation {
     Result Outcome = Result::Full;
     // Status texts the label must have shown at some point.
     std::vector<TextPair> Shown;
-    int CrcBoxes = 0;       // "CRC16 Error" boxes, exactly
-    int FirstBadChunk = -1; // ScreenCutShort: the chunk that ended the read
+    int CrcBoxes = 0;                   // "CRC16 Error" boxes, exactly
+    int FirstBadChunk = -1;             // ScreenCutShort: the chunk that ended the read
     std::optional<TextPair> FinalLabel; // the status label's text at the end
-    bool CloseWindowMidWrite = false; // the window goes once the write has begun
+    bool CloseWindowMidWrite = false;   // the window goes once the write has begun
 };
 
 Expectation Completes(Result outcome, std::vector<TextPair> shown = {}, int crcBoxes = 0)
@@ -405,7 +446,7 @@ Scenario FaultyScenario(const Route& route, StepId step, Fault fault, const Firs
         break;
     case Fault::OversizedChunk:
         f.Oversized = tlmsim::OversizedChunk{step == StepId::Index ? "index" : "record", 0,
-            step == StepId::Index ? 20000u : 4096u, 1};
+                                             step == StepId::Index ? 20000u : 4096u, 1};
         break;
     case Fault::Silence:
         if (step == StepId::Connect)
@@ -519,7 +560,8 @@ private:
     {
         if (QThread::currentThread() == qApp->thread())
             return SampleOnUi();
-        QMetaObject::invokeMethod(qApp, [this] { SampleOnUi(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [this] { SampleOnUi(); }, Qt::BlockingQueuedConnection);
     }
 
     bool inCall_ = false;
@@ -589,7 +631,6 @@ protected:
         Lang = 0;
     }
 
-
 private:
     std::optional<FormatsScope> formats_; // puts the regional formats back
 };
@@ -633,7 +674,8 @@ int FailuresSoFar(const SimulatedMeter& sim, StepId step)
         return sim.Meter().ScanCount();
     int failed = 0;
     for (const auto& t : sim.Meter().Transfers())
-        if (t.Result != tlmsim::Outcome::Done && (t.Command == CommandOf(step) || t.Command == 0 || step == StepId::Version))
+        if (t.Result != tlmsim::Outcome::Done &&
+            (t.Command == CommandOf(step) || t.Command == 0 || step == StepId::Version))
             ++failed;
     return failed;
 }
@@ -658,9 +700,12 @@ QStringList RowOf(const GridData& t, int row)
 int UnreadOf(Result outcome)
 {
     switch (outcome) {
-    case Result::FirstUnread: return 1;
-    case Result::AllUnread: return kArchiveRecords;
-    default: return 0;
+    case Result::FirstUnread:
+        return 1;
+    case Result::AllUnread:
+        return kArchiveRecords;
+    default:
+        return 0;
     }
 }
 
@@ -887,15 +932,16 @@ void RunRoute(const Route& route, SimulatedMeter& sim, Watch& watch, const Expec
             EXPECT_EQ(same, expect->Outcome == Result::Full);
             return;
         }
-        const int copiedRows = expect->Outcome == Result::Full ? TScreenImageNew::kHeight
+        const int copiedRows = expect->Outcome == Result::Full             ? TScreenImageNew::kHeight
                                : expect->Outcome == Result::ScreenCutShort ? expect->FirstBadChunk
-                                                                            : 0;
+                                                                           : 0;
         for (int row = 0; row < TScreenImageNew::kHeight; ++row) {
             const auto chunk = sim.Meter().With([row](const tlmsim::MeterModel& m) { return m.ScreenChunk(row); });
             const bool copied =
                 image && std::equal(chunk.begin(), chunk.begin() + TScreenImageNew::kRowBytes, image->New->Row(row));
-            const bool blank = !image || std::all_of(image->New->Row(row), image->New->Row(row) + TScreenImageNew::kRowBytes,
-                                                     [](std::uint8_t b) { return b == 0; });
+            const bool blank =
+                !image || std::all_of(image->New->Row(row), image->New->Row(row) + TScreenImageNew::kRowBytes,
+                                      [](std::uint8_t b) { return b == 0; });
             if (row < copiedRows) {
                 EXPECT_TRUE(copied) << "screen row " << row;
             } else {
@@ -924,13 +970,13 @@ TEST_P(FaultMatrix, ShowsTheSpecifiedOutcomeAndEnds)
     EXPECT_FALSE(ExchangeIsRunning());
     EXPECT_FALSE(LibUSB.IsDeviceOpen()) << "every ending closes the meter";
     for (const TextPair& text : expect.Shown)
-        EXPECT_TRUE(watch.Saw(Tr(text))) << "never shown: " << Tr(text).toStdString() << "; seen: "
-                                         << watch.SeenTexts().toStdString();
+        EXPECT_TRUE(watch.Saw(Tr(text))) << "never shown: " << Tr(text).toStdString()
+                                         << "; seen: " << watch.SeenTexts().toStdString();
     EXPECT_EQ(watch.BoxesWith(Tr(WorkerTexts::CrcError)), expect.CrcBoxes);
     for (const Box& box : watch.Boxes())
-        EXPECT_TRUE(box.Text == Tr(WorkerTexts::CrcError) || box.Text == Tr(WorkerTexts::TimeSet)
-                    || box.Text == Tr(WorkerTexts::CheckConnection) || box.Text == Tr(WorkerTexts::LinkError)
-                    || box.Text == UnreadBoxText(UnreadOf(expect.Outcome)))
+        EXPECT_TRUE(box.Text == Tr(WorkerTexts::CrcError) || box.Text == Tr(WorkerTexts::TimeSet) ||
+                    box.Text == Tr(WorkerTexts::CheckConnection) || box.Text == Tr(WorkerTexts::LinkError) ||
+                    box.Text == UnreadBoxText(UnreadOf(expect.Outcome)))
             << "unexpected box: " << box.Text.toStdString();
 }
 

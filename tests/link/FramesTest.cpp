@@ -45,12 +45,12 @@ TEST_P(RecordRequestBytes, FollowGenerationIndexRule)
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, RecordRequestBytes,
-    ::testing::Values(RequestCase{300, true, {0x03, 0xFC, 0x2C, 0x01}},
-        RequestCase{300, false, {0x03, 0xFC, 0x2C, 0x00}},
-        RequestCase{255, false, {0x03, 0xFC, 0xFF, 0x00}},
-        RequestCase{256, false, {0x03, 0xFC, 0x00, 0x00}},
-        RequestCase{0, true, {0x03, 0xFC, 0x00, 0x00}},
-        RequestCase{3999, true, {0x03, 0xFC, 0x9F, 0x0F}}));
+                         ::testing::Values(RequestCase{300, true, {0x03, 0xFC, 0x2C, 0x01}},
+                                           RequestCase{300, false, {0x03, 0xFC, 0x2C, 0x00}},
+                                           RequestCase{255, false, {0x03, 0xFC, 0xFF, 0x00}},
+                                           RequestCase{256, false, {0x03, 0xFC, 0x00, 0x00}},
+                                           RequestCase{0, true, {0x03, 0xFC, 0x00, 0x00}},
+                                           RequestCase{3999, true, {0x03, 0xFC, 0x9F, 0x0F}}));
 
 TEST(Frames, ShortAndIndexedRequestsCarryTheComplement)
 {
@@ -115,11 +115,13 @@ TEST_P(LengthPrefixed, ReadsTheSmallerOfAnnouncedAndLimitOverTheLengthWord)
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, LengthPrefixed,
-    ::testing::Values(PrefixedCase{"OldMaterialsLength5000", 5000, MaterialRecordOld::kTableSize, 960},
-        PrefixedCase{"Version", 30, kVersionMax, 30}, PrefixedCase{"RecordExact", 28, ArchiveRecord::kSize, 28},
-        PrefixedCase{"HugeLength", 0xFFFFFFFFu, IndexBlock::kSizeOld, 8192},
-        PrefixedCase{"EmptyAnswer", 0, TScreenImageOld::kSize, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(PrefixedCase{"OldMaterialsLength5000", 5000, MaterialRecordOld::kTableSize,
+                                                        960},
+                                           PrefixedCase{"Version", 30, kVersionMax, 30},
+                                           PrefixedCase{"RecordExact", 28, ArchiveRecord::kSize, 28},
+                                           PrefixedCase{"HugeLength", 0xFFFFFFFFu, IndexBlock::kSizeOld, 8192},
+                                           PrefixedCase{"EmptyAnswer", 0, TScreenImageOld::kSize, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Frames, LengthPrefixedReportsTheFirstFailure)
 {
@@ -226,9 +228,9 @@ TEST_P(ChunkedGivesUp, WhenThePolicySaysStop)
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, ChunkedGivesUp,
-    ::testing::Values(GiveUpCase{"MaxAttempts", 3, -1, 3}, GiveUpCase{"Cancelled", 0, 4, 5},
-        GiveUpCase{"CancelledBeforeBound", 10, 1, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(GiveUpCase{"MaxAttempts", 3, -1, 3}, GiveUpCase{"Cancelled", 0, 4, 5},
+                                           GiveUpCase{"CancelledBeforeBound", 10, 1, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecordedWaits, ZeroLengthChunksCountAsFailedAttempts)
 {

@@ -46,12 +46,24 @@ TEST(LibUSB, SecondLoadTakesNoSecondReference)
 
 TEST(LibUSB, RequiredEntriesResolveAndOnlyWindowsOnesAreOptional)
 {
-    const std::set<std::string> windowsOnly = {"usb_bulk_setup_async", "usb_cancel_async", "usb_free_async",
-        "usb_get_version", "usb_install_driver_np", "usb_install_driver_np_rundll", "usb_install_needs_restart_np",
-        "usb_install_service_np", "usb_install_service_np_rundll", "usb_interrupt_setup_async",
-        "usb_isochronous_setup_async", "usb_reap_async", "usb_reap_async_nocancel", "usb_submit_async",
-        "usb_touch_inf_file_np", "usb_touch_inf_file_np_rundll", "usb_uninstall_service_np",
-        "usb_uninstall_service_np_rundll"};
+    const std::set<std::string> windowsOnly = {"usb_bulk_setup_async",
+                                               "usb_cancel_async",
+                                               "usb_free_async",
+                                               "usb_get_version",
+                                               "usb_install_driver_np",
+                                               "usb_install_driver_np_rundll",
+                                               "usb_install_needs_restart_np",
+                                               "usb_install_service_np",
+                                               "usb_install_service_np_rundll",
+                                               "usb_interrupt_setup_async",
+                                               "usb_isochronous_setup_async",
+                                               "usb_reap_async",
+                                               "usb_reap_async_nocancel",
+                                               "usb_submit_async",
+                                               "usb_touch_inf_file_np",
+                                               "usb_touch_inf_file_np_rundll",
+                                               "usb_uninstall_service_np",
+                                               "usb_uninstall_service_np_rundll"};
     TLibUSB binding;
     ASSERT_EQ(binding.Load(), lrLoaded);
     EXPECT_STREQ(TLibUSB::EntryName(0), "usb_bulk_read");
@@ -86,9 +98,9 @@ TEST_P(BrokenLibrary, IsReportedAndLeavesTheBindingEmpty)
 }
 
 INSTANTIATE_TEST_SUITE_P(LibUSB, BrokenLibrary,
-    ::testing::Values(BrokenLibraryCase{"NoFile", "libtlm-no-such-library.so.0", lrNoLibrary},
-        BrokenLibraryCase{"NotLibusb", "libm.so.6", lrEntryMissing}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(BrokenLibraryCase{"NoFile", "libtlm-no-such-library.so.0", lrNoLibrary},
+                                           BrokenLibraryCase{"NotLibusb", "libm.so.6", lrEntryMissing}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LibUSB, TransfersWithoutAnOpenMeterFailInsteadOfCrashing)
 {

@@ -34,16 +34,22 @@ TEST_P(Generation, FollowsTheScoreOfTheLastTenCharacters)
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, Generation,
-    ::testing::Values(VersionCase{"ReferenceDate", "TLM-1.1 v3.0 12.12.2016", 1},
-        VersionCase{"DayBefore", "TLM-1.1 v2.9 11.12.2016", 0},
-        VersionCase{"FirstOfDecemberScoresBelow", "TLM 01.12.2016", 0},
-        VersionCase{"FirstOfJanuaryScoresAbove", "TLM 01.01.2017", 1},
-        VersionCase{"LaterYear", "19.03.2021", 1}, VersionCase{"OldYear", "30.12.2015", 0},
-        VersionCase{"ZeroSeparatorsAreNotLookedAt", QByteArray("TLM 05\0" "06\0" "2018", 14), 1},
-        VersionCase{"ShorterThanTen", "2.12.2016", 0}, VersionCase{"Empty", "", 0},
-        VersionCase{"NotADate", "TLM-1.1 v3.0 xx.12.2016", 0},
-        VersionCase{"TrailingZeroHidesTheDate", QByteArray("12.12.2016\0", 11), 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(VersionCase{"ReferenceDate", "TLM-1.1 v3.0 12.12.2016", 1},
+                                           VersionCase{"DayBefore", "TLM-1.1 v2.9 11.12.2016", 0},
+                                           VersionCase{"FirstOfDecemberScoresBelow", "TLM 01.12.2016", 0},
+                                           VersionCase{"FirstOfJanuaryScoresAbove", "TLM 01.01.2017", 1},
+                                           VersionCase{"LaterYear", "19.03.2021", 1},
+                                           VersionCase{"OldYear", "30.12.2015", 0},
+                                           VersionCase{"ZeroSeparatorsAreNotLookedAt",
+                                                       QByteArray("TLM 05\0"
+                                                                  "06\0"
+                                                                  "2018",
+                                                                  14),
+                                                       1},
+                                           VersionCase{"ShorterThanTen", "2.12.2016", 0}, VersionCase{"Empty", "", 0},
+                                           VersionCase{"NotADate", "TLM-1.1 v3.0 xx.12.2016", 0},
+                                           VersionCase{"TrailingZeroHidesTheDate", QByteArray("12.12.2016\0", 11), 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Records, ScoreIsAWeightedSumNotADayCount)
 {
@@ -88,14 +94,15 @@ TEST_P(ShortNameWrite, CutsMarksLengthAndKeepsTheRestOfTheField)
     EXPECT_EQ(ReadShortName(field.data(), c.fieldSize), c.text.left(c.storedLength));
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, ShortNameWrite,
+INSTANTIATE_TEST_SUITE_P(
+    Records, ShortNameWrite,
     ::testing::Values(NameCase{"OldExactly14", 15, QStringLiteral("Пенополистирол"), 14, false},
-        NameCase{"OldShorter", 15, QStringLiteral("Brick"), 5, true},
-        NameCase{"OldLongerIsCut", 15, QStringLiteral("Expanded polystyrene"), 14, false},
-        NameCase{"New26", 27, QStringLiteral("Минеральная вата плитная 2"), 26, false},
-        NameCase{"NewLongerIsCut", 27, QStringLiteral("Минеральная вата плитная 125"), 26, false},
-        NameCase{"New25", 27, QStringLiteral("Минеральная вата плитная "), 25, true},
-        NameCase{"Empty", 15, QString(), 0, true}),
+                      NameCase{"OldShorter", 15, QStringLiteral("Brick"), 5, true},
+                      NameCase{"OldLongerIsCut", 15, QStringLiteral("Expanded polystyrene"), 14, false},
+                      NameCase{"New26", 27, QStringLiteral("Минеральная вата плитная 2"), 26, false},
+                      NameCase{"NewLongerIsCut", 27, QStringLiteral("Минеральная вата плитная 125"), 26, false},
+                      NameCase{"New25", 27, QStringLiteral("Минеральная вата плитная "), 25, true},
+                      NameCase{"Empty", 15, QString(), 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Records, ShortNameStopsAtAZeroCharacter)
@@ -133,15 +140,15 @@ TEST_P(ExpectedCoding, StoresTheRoundedCodedValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, ExpectedCoding,
-    ::testing::Values(CodingCase{0.01, 0.21f}, CodingCase{0.25, 0.55f}, CodingCase{0.5, 0.9f},
-        CodingCase{2.0, 3.0f}, CodingCase{0.0, 0.2f}));
+                         ::testing::Values(CodingCase{0.01, 0.21f}, CodingCase{0.25, 0.55f}, CodingCase{0.5, 0.9f},
+                                           CodingCase{2.0, 3.0f}, CodingCase{0.0, 0.2f}));
 
 TEST_F(RecordTexts, CodedValueReadsBackInBothLocales)
 {
     EXPECT_EQ(FormatFloat(QStringLiteral("0.00"), static_cast<double>(CodedToExpected(0.9f))), QStringLiteral("0.50"));
     UseComma();
     EXPECT_EQ(FormatFloat(QStringLiteral("0.00"), static_cast<double>(CodedToExpected(ExpectedToCoded(0.03)))),
-        QStringLiteral("0,03"));
+              QStringLiteral("0,03"));
 }
 
 TEST(Records, RoundToStepSendsHalvesAwayFromZero)

@@ -21,7 +21,7 @@ public:
     void QueueLength(std::uint32_t length)
     {
         QueueRead({static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-            static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)});
+                   static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)});
     }
     // The next write fails with this (negative) result.
     void QueueWriteFailure(int result) { writeFailures_.push_back(result); }

@@ -11,9 +11,15 @@
 
 namespace {
 
-QString ProgramFolder() { return QCoreApplication::applicationDirPath(); }
+QString ProgramFolder()
+{
+    return QCoreApplication::applicationDirPath();
+}
 
-QString ShareFolderBesideBin() { return QDir::cleanPath(ProgramFolder() + QStringLiteral("/../share/tlm")); }
+QString ShareFolderBesideBin()
+{
+    return QDir::cleanPath(ProgramFolder() + QStringLiteral("/../share/tlm"));
+}
 
 // A file that exists only for one test.
 class ScratchFile {
@@ -31,7 +37,10 @@ private:
     QString path_;
 };
 
-QString UniqueName() { return QStringLiteral("help-%1.chm").arg(QCoreApplication::applicationPid()); }
+QString UniqueName()
+{
+    return QStringLiteral("help-%1.chm").arg(QCoreApplication::applicationPid());
+}
 
 TEST(DataFolders, ProgramFolderThenShareBesideBinThenCompiledIn)
 {
@@ -51,7 +60,10 @@ TEST(DataFolders, PrefersTheFileBesideTheProgram)
     EXPECT_EQ(FindDataFile(UniqueName()), QFileInfo(beside.Path()).absoluteFilePath());
 }
 
-TEST(DataFolders, MissingFileGivesEmptyText) { EXPECT_TRUE(FindDataFile(UniqueName()).isEmpty()); }
+TEST(DataFolders, MissingFileGivesEmptyText)
+{
+    EXPECT_TRUE(FindDataFile(UniqueName()).isEmpty());
+}
 
 } // namespace
 

@@ -9,7 +9,8 @@ TEST(CodePage1251, RoundTripsCyrillicAndMarksTheUnrepresentable)
     EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xB9);
     EXPECT_EQ(static_cast<unsigned char>(bytes[2]), 0xD1);
     EXPECT_EQ(FromCp1251(bytes), text);
-    EXPECT_EQ(ToCp1251(QStringLiteral("a€b")), QByteArray("a\x88" "b"));
+    EXPECT_EQ(ToCp1251(QStringLiteral("a€b")), QByteArray("a\x88"
+                                                          "b"));
     EXPECT_EQ(ToCp1251(QStringLiteral("a中b")), QByteArray("a?b"));
     EXPECT_EQ(FromCp1251(QByteArray("\xC0\xE1", 2)), QStringLiteral("Аб"));
 }

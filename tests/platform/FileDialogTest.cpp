@@ -6,8 +6,8 @@
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
 #include "platform/MessageBox.h"
-#include "texts/Language.h"
 #include "tests/support/TemporaryFolder.h"
+#include "texts/Language.h"
 
 #include <QApplication>
 #include <QFile>
@@ -88,10 +88,10 @@ TEST_P(ByteNamesOfKind, AChosenFileKeepsItsBytes)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ByteNamesOfKind,
-    ::testing::Values(NameCase{"fffe2e746c", TFileDialog::Kind::Open},                   // \xff\xfe.tl
-                      NameCase{"c0e8f0f5e8e22e746c", TFileDialog::Kind::Open},           // "Архив" in code page 1251
-                      NameCase{"d0902dff2e746c", TFileDialog::Kind::Save},               // a letter, a dash, \xff
-                      NameCase{"efbfbd2e746c", TFileDialog::Kind::Open}),                // a real U+FFFD
+    ::testing::Values(NameCase{"fffe2e746c", TFileDialog::Kind::Open},         // \xff\xfe.tl
+                      NameCase{"c0e8f0f5e8e22e746c", TFileDialog::Kind::Open}, // "Архив" in code page 1251
+                      NameCase{"d0902dff2e746c", TFileDialog::Kind::Save},     // a letter, a dash, \xff
+                      NameCase{"efbfbd2e746c", TFileDialog::Kind::Open}),      // a real U+FFFD
     [](const auto& info) {
         return std::string(info.param.kind == TFileDialog::Kind::Open ? "Open_" : "Save_") + info.param.name;
     });

@@ -53,7 +53,10 @@ int Save(const QString& path, const QByteArray& bytes)
 class Replacement : public ::testing::Test {
 protected:
     QString Path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
-    QStringList Entries() const { return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
+    QStringList Entries() const
+    {
+        return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
     TemporaryFolder folder;
 };
 
@@ -169,8 +172,11 @@ TEST_F(Replacement, RefusesATargetThatIsNoRegularFile)
     const struct {
         QString path;
         int error;
-    } cases[] = {{fifo, kNotARegularFile}, {deviceLink, kNotARegularFile}, {fifoLink, kNotARegularFile},
-                 {subfolder, kNotARegularFile}, {loop, ELOOP}};
+    } cases[] = {{fifo, kNotARegularFile},
+                 {deviceLink, kNotARegularFile},
+                 {fifoLink, kNotARegularFile},
+                 {subfolder, kNotARegularFile},
+                 {loop, ELOOP}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         const mode_t type = StatOf(c.path).st_mode & S_IFMT;
@@ -297,8 +303,14 @@ TEST_F(Replacement, NamesUpToTheLongestTheFileSystemTakes)
 
 TEST(FileNames, BytesThatAreNoUtf8ComeBackAsTheyWere)
 {
-    const QByteArray names[] = {"\xff\xfe.csv", "plain.tl", "\xd0\x90\xd1\x80\xd1\x85\xd0\xb8\xd0\xb2.tl",
-                                "\xc3\x28\xe2\x82\x28\xf0\x9f\x98.xlsx", "\xed\xa0\x80.tl", "\xc0\xaf", "a\x80", "\xf4\x90\x80\x80"};
+    const QByteArray names[] = {"\xff\xfe.csv",
+                                "plain.tl",
+                                "\xd0\x90\xd1\x80\xd1\x85\xd0\xb8\xd0\xb2.tl",
+                                "\xc3\x28\xe2\x82\x28\xf0\x9f\x98.xlsx",
+                                "\xed\xa0\x80.tl",
+                                "\xc0\xaf",
+                                "a\x80",
+                                "\xf4\x90\x80\x80"};
     for (const QByteArray& bytes : names) {
         const QString text = FileNameText(bytes);
         EXPECT_EQ(FileNameBytes(text), bytes) << bytes.toHex().toStdString();

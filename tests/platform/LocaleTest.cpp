@@ -1,5 +1,5 @@
-#include "platform/Exceptions.h"
 #include "platform/Locale.h"
+#include "platform/Exceptions.h"
 #include "tests/support/FormatsScope.h"
 
 #include <QLocale>
@@ -21,10 +21,7 @@ struct LocaleCase {
 
 class LocaleBothSeparators : public ::testing::TestWithParam<QChar> {
 protected:
-    void SetUp() override
-    {
-        Formats().DecimalSeparator = GetParam();
-    }
+    void SetUp() override { Formats().DecimalSeparator = GetParam(); }
     QString S(const char* text) const { return QString::fromLatin1(text).replace(QLatin1Char('.'), GetParam()); }
     FormatsScope formats_; // puts the regional formats back
 };
@@ -115,9 +112,26 @@ QString FormatFixed(double value, int decimals)
 // round to zero from either side, the smallest and largest doubles.
 TEST_P(LocaleBothSeparators, FixedTextsMatchTheLiteralRule)
 {
-    std::vector<double> values = {0.0, -0.0, 0.125, -0.125, 0.5, 9.999, 99.995, 0.00005, -0.00005, 0.00004999,
-                                  0.0345, 1e-320, 4.9e-324, 1e15, 123456789012345678.0, 1.7976931348623157e308,
-                                  -1.7976931348623157e308, 214748.3647, 0.995, 0.9999999999999999};
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.125,
+                                  -0.125,
+                                  0.5,
+                                  9.999,
+                                  99.995,
+                                  0.00005,
+                                  -0.00005,
+                                  0.00004999,
+                                  0.0345,
+                                  1e-320,
+                                  4.9e-324,
+                                  1e15,
+                                  123456789012345678.0,
+                                  1.7976931348623157e308,
+                                  -1.7976931348623157e308,
+                                  214748.3647,
+                                  0.995,
+                                  0.9999999999999999};
     std::mt19937_64 random(1984);
     for (int i = 0; i < 20000; ++i) {
         const double scale = std::pow(10.0, static_cast<int>(random() % 24) - 12);
@@ -217,7 +231,7 @@ TEST(Locale, CollationIsCaseSensitiveAndKeysAgreeWithCompare)
     FormatsScope formats;
     Formats().CollationLocale = QStringLiteral("ru_RU");
     TextCollator collator;
-    const QStringList words{QStringLiteral("бетон"), QStringLiteral("Бетон"), QStringLiteral("абв"),
+    const QStringList words{QStringLiteral("бетон"),    QStringLiteral("Бетон"),    QStringLiteral("абв"),
                             QStringLiteral("Object 2"), QStringLiteral("object 1"), QString()};
     for (const QString& a : words)
         for (const QString& b : words) {

@@ -30,8 +30,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PlacementCase{"1280 x 800: the laid-out place", kMainWindow, QRect(0, 0, 1280, 800), kMainWindow},
         PlacementCase{"under a top panel of 27 pixels", kMainWindow, QRect(0, 27, 1280, 773), kMainWindow},
-        PlacementCase{"1280 x 800 at twice the scale: narrower than the window", kMainWindow,
-                      QRect(0, 0, 640, 400), QRect(0, 132, 640, 266)},
+        PlacementCase{"1280 x 800 at twice the scale: narrower than the window", kMainWindow, QRect(0, 0, 640, 400),
+                      QRect(0, 132, 640, 266)},
         PlacementCase{"800 x 600: moved left as far as needed", kMainWindow, QRect(0, 0, 800, 600),
                       QRect(110, 132, 690, 266)},
         PlacementCase{"low and short: moved up", kMainWindow, QRect(0, 0, 1024, 360), QRect(289, 94, 690, 266)},

@@ -119,7 +119,8 @@ TEST(StringGrid, AVeryLongCellIsShownCutAndKeptWhole)
     EXPECT_FALSE(grid.grab().isNull());
 
     // A surrogate pair at the cut is dropped whole, not split.
-    const QString pairAtCut = QString(kMostCharactersShown - 1, QLatin1Char('a')) + QStringLiteral("\U0001F600") + QStringLiteral("tail");
+    const QString pairAtCut =
+        QString(kMostCharactersShown - 1, QLatin1Char('a')) + QStringLiteral("\U0001F600") + QStringLiteral("tail");
     EXPECT_EQ(ShownCellText(pairAtCut), QString(kMostCharactersShown - 1, QLatin1Char('a')) + QChar(0x2026));
 }
 
@@ -298,8 +299,8 @@ TEST(StringGrid, DraggingAColumnBorderResizesItAndEndsWithAMouseUp)
     const QPoint border(header.right() + 1, header.center().y());
     auto [widget, local] = Target(*grid, border - QPoint(1, 0));
     QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, local);
-    QMouseEvent move(QEvent::MouseMove, local + QPoint(25, 0), widget->mapToGlobal(local + QPoint(25, 0)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, local + QPoint(25, 0), widget->mapToGlobal(local + QPoint(25, 0)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
     QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, local + QPoint(25, 0));
     EXPECT_EQ(grid->Data().ColWidth(1), 75);

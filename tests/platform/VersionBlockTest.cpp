@@ -56,9 +56,10 @@ TEST_F(VersionBlockTest, ReadingIntoASmallerBufferFails)
 
 TEST_F(VersionBlockTest, PathsCompareWithoutCaseAndMissingPathsAreNotFound)
 {
-    const QByteArray block = VersionBlockBuilder()
-                                 .AddString(QStringLiteral("\\StringFileInfo\\040904B0\\FileVersion"), QStringLiteral("2.0"))
-                                 .Build();
+    const QByteArray block =
+        VersionBlockBuilder()
+            .AddString(QStringLiteral("\\StringFileInfo\\040904B0\\FileVersion"), QStringLiteral("2.0"))
+            .Build();
     EXPECT_EQ(QueryVersionString(Bytes(block), u"\\stringfileinfo\\040904b0\\fileversion"), QStringLiteral("2.0"));
     EXPECT_FALSE(QueryVersionString(Bytes(block), u"\\StringFileInfo\\040904B0\\LegalCopyright"));
     EXPECT_FALSE(QueryFirstTranslation(Bytes(block)));
@@ -70,7 +71,9 @@ TEST_F(VersionBlockTest, TranslationNeedsFourBytesAndTheFirstPairCounts)
     EXPECT_FALSE(QueryFirstTranslation(Bytes(shortValue)));
 
     const QByteArray twoPairs =
-        VersionBlockBuilder().AddValue(kTranslationPath.toString(), QByteArray("\x09\x04\xB0\x04\x19\x04\xE3\x04", 8)).Build();
+        VersionBlockBuilder()
+            .AddValue(kTranslationPath.toString(), QByteArray("\x09\x04\xB0\x04\x19\x04\xE3\x04", 8))
+            .Build();
     const auto translation = QueryFirstTranslation(Bytes(twoPairs));
     ASSERT_TRUE(translation);
     EXPECT_EQ(StringTableKey(*translation), QStringLiteral("040904B0"));

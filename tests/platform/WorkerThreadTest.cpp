@@ -15,8 +15,7 @@ class ScriptedThread : public TThread {
 public:
     explicit ScriptedThread(std::function<void(ScriptedThread&)> body, bool suspended = false)
         : TThread(suspended), body_(std::move(body))
-    {
-    }
+    {}
 
 protected:
     void Execute() override { body_(*this); }

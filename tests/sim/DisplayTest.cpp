@@ -7,7 +7,10 @@
 using namespace tlmsim;
 
 namespace {
-DisplayContent Sample() { return {"TLM-1.1", "GAS CONCRETE", "0.1234", "W/(M*K)", "05.03.17 09:07"}; }
+DisplayContent Sample()
+{
+    return {"TLM-1.1", "GAS CONCRETE", "0.1234", "W/(M*K)", "05.03.17 09:07"};
+}
 } // namespace
 
 TEST(Display, OldScreenIsFramedAndCarriesText)
@@ -33,8 +36,8 @@ TEST(Display, NewScreenIsAColourPicture)
     for (int y = 0; y < 320; y += 4)
         for (int x = 0; x < 240; x += 4)
             colours.insert(NewScreenPixel(screen, x, y));
-    EXPECT_GT(colours.size(), 20u); // gradient, shapes, text
-    EXPECT_EQ(NewScreenPixel(screen, 5, 300), 0xFFFF);  // white bar
+    EXPECT_GT(colours.size(), 20u);                      // gradient, shapes, text
+    EXPECT_EQ(NewScreenPixel(screen, 5, 300), 0xFFFF);   // white bar
     EXPECT_EQ(NewScreenPixel(screen, 165, 300), 0xF800); // red bar
     EXPECT_EQ(NewScreenPixel(screen, 48, 222), ((230 >> 3) << 11) | ((30 >> 2) << 5) | (30 >> 3)); // red disc
 }

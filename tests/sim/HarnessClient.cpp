@@ -74,7 +74,8 @@ int main(int argc, char** argv)
         std::uint8_t record[ArchiveRecord::kSize];
         if (SendRecordRequest(LibUSB, i, isNew) < 0)
             return Fail("record request failed");
-        const int n = isNew ? ReadChunked(LibUSB, record, ArchiveRecord::kSize) : ReadLengthPrefixed(LibUSB, record, ArchiveRecord::kSize);
+        const int n = isNew ? ReadChunked(LibUSB, record, ArchiveRecord::kSize)
+                            : ReadLengthPrefixed(LibUSB, record, ArchiveRecord::kSize);
         if (n != ArchiveRecord::kSize)
             return Fail("record answer failed");
         // The old firmware takes only the low index byte.

@@ -38,7 +38,8 @@ float F32(const std::uint8_t* at)
 
 TEST(MeterModel, VersionAnswerIsLengthPrefixedAndEndsWithTheFirmwareDate)
 {
-    for (auto [generation, date] : {std::pair{Generation::Old, "15.03.2014"}, std::pair{Generation::New, "20.02.2017"}}) {
+    for (auto [generation, date] :
+         {std::pair{Generation::Old, "15.03.2014"}, std::pair{Generation::New, "20.02.2017"}}) {
         MeterModel meter(DefaultScenario(generation));
         ModelDriver drive{meter};
         ASSERT_EQ(drive.Send({0x01, 0xFE}), Outcome::Done);
@@ -315,14 +316,20 @@ TEST(MeterModel, ScriptedTransferFailures)
     const auto timeout = FailureKind::Timeout;
     const auto done = Outcome::Done;
     const Case cases[] = {
-        {"third transfer", {Direction::Any, 3, 1, std::nullopt, stall}, {done, done, Outcome::Stalled, done, done, done}},
-        {"second read times out", {Direction::Read, 2, 1, std::nullopt, timeout},
+        {"third transfer",
+         {Direction::Any, 3, 1, std::nullopt, stall},
+         {done, done, Outcome::Stalled, done, done, done}},
+        {"second read times out",
+         {Direction::Read, 2, 1, std::nullopt, timeout},
          {done, done, Outcome::TimedOut, done, done, done}},
-        {"second version request", {Direction::Write, 2, 1, std::uint8_t{0x01}, stall},
+        {"second version request",
+         {Direction::Write, 2, 1, std::uint8_t{0x01}, stall},
          {done, done, done, Outcome::Stalled, Outcome::TimedOut, Outcome::TimedOut}},
-        {"reads 2..3 of version exchanges", {Direction::Read, 2, 2, std::uint8_t{0x01}, stall},
+        {"reads 2..3 of version exchanges",
+         {Direction::Read, 2, 2, std::uint8_t{0x01}, stall},
          {done, done, Outcome::Stalled, done, Outcome::Stalled, done}},
-        {"other command untouched", {Direction::Any, 1, 9, std::uint8_t{0x04}, stall},
+        {"other command untouched",
+         {Direction::Any, 1, 9, std::uint8_t{0x04}, stall},
          {done, done, done, done, done, done}},
     };
     for (const Case& c : cases) {
@@ -444,8 +451,8 @@ TEST(MeterModel, RequestsInTheWrongFormAreIgnored)
 {
     MeterModel meter(DefaultScenario(Generation::New));
     ModelDriver drive{meter};
-    drive.Send({0x09, 0xF6});          // the new firmware wants a chunk index
-    drive.Send({0x01, 0xFF});          // not a complement
+    drive.Send({0x09, 0xF6}); // the new firmware wants a chunk index
+    drive.Send({0x01, 0xFF}); // not a complement
     EXPECT_TRUE(meter.Requests().empty());
     EXPECT_EQ(meter.Read(4).Result, Outcome::TimedOut);
 }

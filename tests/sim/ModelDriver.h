@@ -17,7 +17,10 @@ inline std::uint32_t U32(const std::uint8_t* at)
 {
     return at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
 }
-inline std::uint16_t U16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | (at[1] << 8)); }
+inline std::uint16_t U16(const std::uint8_t* at)
+{
+    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
 
 inline int PopCount(const Bytes& block, int words)
 {

@@ -1,5 +1,5 @@
-#include "sim/MeterModel.h"
 #include "sim/Scenario.h"
+#include "sim/MeterModel.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,8 @@ TEST(Scenario, MistakesAreReportedWithTheirPlace)
         {R"({"generaton": "new"})", "unknown key \"generaton\""},
         {R"({"faults": {"fail_transfers": [{"number": 0}]}})", "fail_transfers[0]"},
         {R"({"faults": {"fail_transfers": [{"number": 1, "as": "crash"}]}})", "stall"},
-        {R"({"generation": "new", "materials": [{}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}]})", "at most 13"},
+        {R"({"generation": "new", "materials": [{}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}]})",
+         "at most 13"},
         {R"({"generated_records": {"count": 2000}})", "at most 1984"},
         {R"({"chunk_sizes": {"index": [0]}})", "above 0"},
         {R"({"clock": "yesterday"})", "clock"},

@@ -48,7 +48,10 @@ protected:
     TLibUSB usb;
 };
 
-Scenario FromJson(const char* text) { return ParseScenario(text); }
+Scenario FromJson(const char* text)
+{
+    return ParseScenario(text);
+}
 
 std::string FirstMeterNodeInListOrder()
 {
@@ -118,14 +121,13 @@ TEST_F(UsbExchange, AnnouncedLengthOf5000IsCutTo960)
 TEST_F(UsbExchange, OversizedChunkDoesNotOverrunTheBuffer)
 {
     SimulatedMeter meter(FromJson(R"({"generation": "new", "generated_records": {"count": 3},
-                                      "faults": {"oversized_chunk": {"answer": "record", "chunk": 0, "length": 4000}}})"));
+        "faults": {"oversized_chunk": {"answer": "record", "chunk": 0, "length": 4000}}})"));
     Open();
     ASSERT_EQ(SendRecordRequest(usb, 2, true), 4);
     std::vector<std::uint8_t> record(ArchiveRecord::kSize + 16, 0x77);
     ASSERT_EQ(ReadChunked(usb, record.data(), ArchiveRecord::kSize), ArchiveRecord::kSize);
-    EXPECT_EQ(Bytes(record.begin(), record.begin() + 28), meter.Meter().With([](const MeterModel& m) {
-        return m.RecordBytes(2);
-    }));
+    EXPECT_EQ(Bytes(record.begin(), record.begin() + 28),
+              meter.Meter().With([](const MeterModel& m) { return m.RecordBytes(2); }));
     EXPECT_EQ(Bytes(record.begin() + 28, record.end()), Bytes(16, 0x77));
 }
 

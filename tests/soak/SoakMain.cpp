@@ -205,8 +205,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "archive read %d did not end with %d rows\n", read + 1, records + 1);
             return 1;
         }
-        if ((windows.contains('m') && !ReadMaterials()) || (windows.contains('s') && !ReadScreen())
-            || (windows.contains('p') && !ReadScreenBare())) {
+        if ((windows.contains('m') && !ReadMaterials()) || (windows.contains('s') && !ReadScreen()) ||
+            (windows.contains('p') && !ReadScreenBare())) {
             std::fprintf(stderr, "window exchange after read %d failed\n", read + 1);
             return 1;
         }

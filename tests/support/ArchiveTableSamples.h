@@ -27,7 +27,8 @@ inline std::vector<QStringList> SixColumnRecords(int count)
 {
     std::vector<QStringList> records;
     for (int i = 1; i <= count; ++i)
-        records.push_back({QString::number(i), QStringLiteral("Объект %1").arg(i % 20 + 1), QStringLiteral("0.03 - 2.00"),
+        records.push_back({QString::number(i), QStringLiteral("Объект %1").arg(i % 20 + 1),
+                           QStringLiteral("0.03 - 2.00"),
                            QStringLiteral("0.%1").arg(i % 10000, 4, 10, QLatin1Char('0')), QStringLiteral("17.05.2016"),
                            QStringLiteral("12:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'))});
     return records;

@@ -50,7 +50,8 @@ public:
         qputenv("PGPASSFILE", pass.fileName().toUtf8());
         Run({Bin("initdb"), QStringLiteral("-D"), DataDir(), QStringLiteral("-U"), QLatin1String(kUser),
              QStringLiteral("--auth=scram-sha-256"), QStringLiteral("--pwfile=") + password.fileName(),
-             QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")});
+             QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"),
+             QStringLiteral("--no-sync")});
         Start();
     }
 
@@ -58,8 +59,7 @@ public:
     {
         try {
             Stop();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 
     PostgresServer(const PostgresServer&) = delete;
@@ -101,8 +101,9 @@ public:
         QString options = QStringLiteral("-k %1 -c listen_addresses=''").arg(SocketDir());
         if (fast_)
             options += QStringLiteral(" -c fsync=off -c full_page_writes=off");
-        Run({Bin("pg_ctl"), QStringLiteral("-D"), DataDir(), QStringLiteral("-l"), folder_.filePath(QStringLiteral("log")),
-             QStringLiteral("-o"), options, QStringLiteral("-w"), QStringLiteral("start")});
+        Run({Bin("pg_ctl"), QStringLiteral("-D"), DataDir(), QStringLiteral("-l"),
+             folder_.filePath(QStringLiteral("log")), QStringLiteral("-o"), options, QStringLiteral("-w"),
+             QStringLiteral("start")});
         running_ = true;
     }
 

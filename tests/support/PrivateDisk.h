@@ -54,8 +54,7 @@ inline void FillUp(const QString& path)
     QFile filler(path);
     filler.open(QIODevice::WriteOnly);
     const QByteArray block(4096, 'f');
-    while (filler.write(block) == block.size() && filler.flush()) {
-    }
+    while (filler.write(block) == block.size() && filler.flush()) {}
 }
 
 using Say = std::function<void(const QString&)>;
@@ -81,7 +80,8 @@ inline ChildFindings RunInChild(const std::function<void(const Say&)>& work)
     if (child == 0) {
         ::close(report[0]);
         const Say say = [&](const QString& line) {
-            const QByteArray bytes = (QString(line).replace(QLatin1Char('\n'), QLatin1Char('|')) + QLatin1Char('\n')).toUtf8();
+            const QByteArray bytes =
+                (QString(line).replace(QLatin1Char('\n'), QLatin1Char('|')) + QLatin1Char('\n')).toUtf8();
             (void)!::write(report[1], bytes.constData(), static_cast<size_t>(bytes.size()));
         };
         work(say);

@@ -32,14 +32,8 @@ protected:
         Lang = 0;
         names = InitialMaterialNames();
     }
-    void TearDown() override
-    {
-        Lang = 0;
-    }
-    static void UseComma()
-    {
-        Formats().DecimalSeparator = QLatin1Char(',');
-    }
+    void TearDown() override { Lang = 0; }
+    static void UseComma() { Formats().DecimalSeparator = QLatin1Char(','); }
 
     // The materials' names a read brings, as at start-up until a test reads some.
     MaterialNameTable names;
@@ -47,7 +41,6 @@ protected:
 private:
     FormatsScope formats_; // puts the regional formats back
 };
-
 
 inline Bytes OldTable()
 {

@@ -55,10 +55,10 @@ inline BMTreadUSB* StartWithWidgets(Operation operation, QProgressBar* gauge, QW
                                     TStringGrid* grid, std::optional<MaterialTableRead> lastRead = std::nullopt)
 {
     QWidget* owner = captionWindow ? captionWindow
-                     : gauge      ? gauge->window()
-                     : label      ? label->window()
-                     : grid       ? grid->window()
-                                  : nullptr;
+                     : gauge       ? gauge->window()
+                     : label       ? label->window()
+                     : grid        ? grid->window()
+                                   : nullptr;
     RecordingWidgets* view = owner ? new RecordingWidgets(owner, gauge, captionWindow, label, grid) : nullptr;
     if (view)
         view->MaterialsLastRead = [lastRead](MaterialTableBytes& table, MaterialNameTable& names) {

@@ -49,7 +49,8 @@ TEST_P(MeasurementsTest, ValuesReadAsTheRegionalConversionReadsThem)
         double value = -1;
         ASSERT_EQ(ReadValue(text, value) == ValueReading::Number, number) << text.toStdString();
         if (number) {
-            ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected)) << text.toStdString();
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected))
+                << text.toStdString();
         }
     }
 }
@@ -63,13 +64,20 @@ TEST_P(MeasurementsTest, WhatIsNoNumberIsToldApart)
         double value;
     };
     const Case cases[] = {
-        {Dec("0.0345"), ValueReading::Number, 0.0345},   {Dec(" 1.5 "), ValueReading::Number, 1.5},
-        {Dec("-0.25"), ValueReading::Number, -0.25},     {Dec("+2"), ValueReading::Number, 2},
-        {Dec("1.5E-3"), ValueReading::Number, 0.0015},   {QStringLiteral("NAN"), ValueReading::NotANumber, 0},
-        {QStringLiteral("INF"), ValueReading::NotANumber, 0}, {QStringLiteral("-INF"), ValueReading::NotANumber, 0},
-        {other, ValueReading::Number, 0.0345},           {QString(), ValueReading::Unreadable, 0},
-        {QStringLiteral("0,0345 W"), ValueReading::Unreadable, 0}, {QStringLiteral("1.2,3"), ValueReading::Unreadable, 0},
-        {Dec("."), ValueReading::Unreadable, 0},         {Dec("1.2.3"), ValueReading::Unreadable, 0},
+        {Dec("0.0345"), ValueReading::Number, 0.0345},
+        {Dec(" 1.5 "), ValueReading::Number, 1.5},
+        {Dec("-0.25"), ValueReading::Number, -0.25},
+        {Dec("+2"), ValueReading::Number, 2},
+        {Dec("1.5E-3"), ValueReading::Number, 0.0015},
+        {QStringLiteral("NAN"), ValueReading::NotANumber, 0},
+        {QStringLiteral("INF"), ValueReading::NotANumber, 0},
+        {QStringLiteral("-INF"), ValueReading::NotANumber, 0},
+        {other, ValueReading::Number, 0.0345},
+        {QString(), ValueReading::Unreadable, 0},
+        {QStringLiteral("0,0345 W"), ValueReading::Unreadable, 0},
+        {QStringLiteral("1.2,3"), ValueReading::Unreadable, 0},
+        {Dec("."), ValueReading::Unreadable, 0},
+        {Dec("1.2.3"), ValueReading::Unreadable, 0},
         {QStringLiteral("nan"), ValueReading::Unreadable, 0},
     };
     for (const Case& c : cases) {
@@ -96,9 +104,13 @@ TEST_P(MeasurementsTest, MomentsOfDateAndTimeCells)
 
     ASSERT_TRUE(reader.Read(QStringLiteral("2016-05-17"), QStringLiteral("23:59:58"), again)) << "ISO on any desktop";
     EXPECT_EQ(again.MSecsSinceEpoch, moment.MSecsSinceEpoch);
-    for (const auto& [date, time] : {std::pair{"NAN", "10:00:00"}, {"17.05.2016", "NAN"}, {"", "10:00:00"},
-                                     {"2016-5-17x", "10:00:00"}, {"31.02.2016", "10:00:00"},
-                                     {"17.05.2016", "24:00:00"}, {"17.05.2016", "1:00:00"}})
+    for (const auto& [date, time] : {std::pair{"NAN", "10:00:00"},
+                                     {"17.05.2016", "NAN"},
+                                     {"", "10:00:00"},
+                                     {"2016-5-17x", "10:00:00"},
+                                     {"31.02.2016", "10:00:00"},
+                                     {"17.05.2016", "24:00:00"},
+                                     {"17.05.2016", "1:00:00"}})
         EXPECT_FALSE(reader.Read(QString::fromLatin1(date), QString::fromLatin1(time), moment)) << date << " " << time;
 }
 

@@ -27,10 +27,7 @@ protected:
         Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
         Formats().CollationLocale = QStringLiteral("ru_RU");
     }
-    void TearDown() override
-    {
-        SortDirection = savedDirection_;
-    }
+    void TearDown() override { SortDirection = savedDirection_; }
 
 private:
     FormatsScope formats_; // puts the regional formats back
@@ -103,8 +100,8 @@ TEST_P(ValueSortBothSeparators, ValueKeysAreTenThousandthsWithFewerDecimalsAndSi
 TEST_P(ValueSortBothSeparators, RangeKeyIsWholeTimesHundredPlusHundredths)
 {
     // Keys: 100, 10, 3, 150, 0, 200 ("2" is too short for a second number).
-    const QStringList ranges = {Dec("1.00 - 2.00"), Dec("0.10 - 5.00"), Dec("0.03 - 2.00"),
-                                Dec("1.50 - 9.99"), "NAN", "2"};
+    const QStringList ranges = {
+        Dec("1.00 - 2.00"), Dec("0.10 - 5.00"), Dec("0.03 - 2.00"), Dec("1.50 - 9.99"), "NAN", "2"};
     std::vector<QStringList> rows{kSixHeader};
     for (int i = 0; i < ranges.size(); ++i)
         rows.push_back({QString::number(i + 1), "Бетон", ranges[i], Dec("0.0345"), "17.05.2016", "10:00:00"});
@@ -112,7 +109,6 @@ TEST_P(ValueSortBothSeparators, RangeKeyIsWholeTimesHundredPlusHundredths)
     SortByColumn(table, 2, 1);
     EXPECT_EQ(Column(table, 0), (QStringList{"5", "3", "2", "1", "4", "6"}));
 }
-
 
 struct FailingSort {
     const char* name;
@@ -131,9 +127,10 @@ TEST_P(SortFailure, LeavesTheTableUnchanged)
     Formats().DecimalSeparator = QLatin1Char(c.separator);
     std::vector<QStringList> rows{c.fiveColumns ? kFiveHeader : kSixHeader};
     for (int i = 0; i < 4; ++i) {
-        QStringList row = c.fiveColumns ? QStringList{QString::number(4 - i), "Бетон", Dec("0.0345"), "17.05.2016", "10:00:00"}
-                                        : QStringList{QString::number(4 - i), "Бетон", Dec("0.03 - 2.00"),
-                                                      Dec("0.0345"), "17.05.2016", "10:00:00"};
+        QStringList row = c.fiveColumns
+                              ? QStringList{QString::number(4 - i), "Бетон", Dec("0.0345"), "17.05.2016", "10:00:00"}
+                              : QStringList{QString::number(4 - i), "Бетон",      Dec("0.03 - 2.00"),
+                                            Dec("0.0345"),          "17.05.2016", "10:00:00"};
         if (i == 2)
             row[c.column] = c.badText;
         rows.push_back(row);
@@ -149,17 +146,16 @@ TEST_P(SortFailure, LeavesTheTableUnchanged)
     EXPECT_EQ(StateOf(table), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SortFailure,
-    ::testing::Values(FailingSort{"NanValue", 0, false, 3, "NAN", '.'},
-                      FailingSort{"NanRecordNumber", 0, false, 0, "NAN", '.'},
-                      FailingSort{"RecordNumberOutOfRange", 0, false, 0, "2147483648", '.'},
-                      FailingSort{"FiveDecimals", 0, false, 3, "0.03456", '.'},
-                      FailingSort{"CommaTextUnderPoint", 0, false, 3, "0,0345", '.'},
-                      FailingSort{"PointTextUnderComma", 0, false, 3, "0.0345", ','},
-                      FailingSort{"NanValueFiveColumns", 1, true, 2, "NAN", ','},
-                      FailingSort{"NanValueFiveColumnsAfterAnOldMeter", 0, true, 2, "NAN", ','}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SortFailure,
+                         ::testing::Values(FailingSort{"NanValue", 0, false, 3, "NAN", '.'},
+                                           FailingSort{"NanRecordNumber", 0, false, 0, "NAN", '.'},
+                                           FailingSort{"RecordNumberOutOfRange", 0, false, 0, "2147483648", '.'},
+                                           FailingSort{"FiveDecimals", 0, false, 3, "0.03456", '.'},
+                                           FailingSort{"CommaTextUnderPoint", 0, false, 3, "0,0345", '.'},
+                                           FailingSort{"PointTextUnderComma", 0, false, 3, "0.0345", ','},
+                                           FailingSort{"NanValueFiveColumns", 1, true, 2, "NAN", ','},
+                                           FailingSort{"NanValueFiveColumnsAfterAnOldMeter", 0, true, 2, "NAN", ','}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SortTest, DatesAndTimesSortAsTheirTexts)
 {
@@ -211,8 +207,8 @@ TEST_F(SortTest, TextOrderIsTheLocaleCollationCaseSensitive)
     const QStringList sorted = Column(table, 1);
     const TextCollator collator;
     for (int i = 1; i < sorted.size(); ++i)
-        EXPECT_LT(collator.Compare(sorted[i - 1], sorted[i]), 0) << sorted[i - 1].toStdString() << " / "
-                                                                 << sorted[i].toStdString();
+        EXPECT_LT(collator.Compare(sorted[i - 1], sorted[i]), 0)
+            << sorted[i - 1].toStdString() << " / " << sorted[i].toStdString();
 }
 
 TEST_F(SortTest, SortsNothingWithoutDirectionFixedRowOrDataRows)
@@ -306,7 +302,8 @@ void Sort(GridData& table, int column, int direction)
         };
     QuickSort(records, 0, static_cast<int>(records.size()) - 1, compare);
     for (int i = 0; i < static_cast<int>(records.size()); ++i) {
-        const int j = static_cast<int>(std::find(positions.begin(), positions.end(), records[i].Row) - positions.begin());
+        const int j =
+            static_cast<int>(std::find(positions.begin(), positions.end(), records[i].Row) - positions.begin());
         for (int c = 0; c < table.ColCount(); ++c) {
             const QString held = table.Cell(c, fixed + i);
             table.SetCell(c, fixed + i, table.Cell(c, fixed + j));
@@ -432,9 +429,19 @@ TEST_P(SortAgainstLiteral, AWholeDayOfTimesSortsAsTheCollatorOrdersIt)
 // (which sends the whole column to the collator): row for row the literal sort.
 TEST_P(SortAgainstLiteral, TimeColumnsOfEveryFormSortAsTheLiteralAlgorithm)
 {
-    const QStringList otherForms = {"",         "9:05:07",  "09:05:07 PM", "09.05.07",   " 09:05:07", "24:00:00",
-                                    "23:60:00", "23:59:60", "090507",      "09:05:7",    "NAN",
-                                    QString::fromUtf8("٠٩:٠٥:٠٧"), QString::fromUtf8("０９:０５:０７")};
+    const QStringList otherForms = {"",
+                                    "9:05:07",
+                                    "09:05:07 PM",
+                                    "09.05.07",
+                                    " 09:05:07",
+                                    "24:00:00",
+                                    "23:60:00",
+                                    "23:59:60",
+                                    "090507",
+                                    "09:05:7",
+                                    "NAN",
+                                    QString::fromUtf8("٠٩:٠٥:٠٧"),
+                                    QString::fromUtf8("０９:０５:０７")};
     std::mt19937 random(20170601);
     QStringList times;
     for (int i = 0; i < 1500; ++i)
@@ -477,13 +484,14 @@ TEST_P(ValueSortBothSeparators, ValueKeysMatchTheLiteralRuleOnVariedTexts)
 {
     std::mt19937 random(GetParam());
     const QString separator = Formats().DecimalSeparator;
-    QStringList values = {Dec("214748.3647"), Dec("-214748.3648"), Dec("-0.0000"), Dec(".5"), Dec("1."),
+    QStringList values = {Dec("214748.3647"), Dec("-214748.3648"), Dec("-0.0000"), Dec(".5"),     Dec("1."),
                           Dec("+2.5"),        Dec("0001.0100"),    " 3 ",          Dec("1.5E-2"), "0"};
     for (int i = 0; i < 3000; ++i) {
         QString text = random() % 4 == 0 ? QStringLiteral("-") : random() % 8 == 0 ? QStringLiteral("+") : QString();
         text += QString::number(random() % (random() % 2 ? 10 : 200000));
         if (random() % 3)
-            text += separator + QString::number(random() % 10000).rightJustified(static_cast<int>(random() % 4) + 1, '0', true);
+            text += separator +
+                    QString::number(random() % 10000).rightJustified(static_cast<int>(random() % 4) + 1, '0', true);
         values << text;
     }
     std::vector<QStringList> rows{kSixHeader};
@@ -548,7 +556,8 @@ const KeyShape kMeterShapes[] = {
     {"MeterValues", [](int, int, std::mt19937& random) { return static_cast<std::int32_t>(200 + random() % 19800); }},
     {"FewMaterials", [](int, int, std::mt19937& random) { return static_cast<std::int32_t>(random() % 20); }},
     {"DaysOfForty", [](int row, int, std::mt19937&) { return row / 40; }},
-    {"DailyTimes", [](int row, int, std::mt19937& random) {
+    {"DailyTimes",
+     [](int row, int, std::mt19937& random) {
          return static_cast<std::int32_t>((row / 40) * 86400 + random() % 86400);
      }},
     {"RepeatingTimes", [](int row, int, std::mt19937&) { return row % 24; }},

@@ -152,8 +152,8 @@ QString ValueText(const char* value)
     if (IsMarkedNoNumber(value))
         return QString::fromLatin1(value + 1);
     if (IsMarkedOtherSeparator(value))
-        return QString::fromLatin1(value + 1).replace(QLatin1Char('.'), separator == QLatin1Char(',') ? QLatin1Char('.')
-                                                                                                       : QLatin1Char(','));
+        return QString::fromLatin1(value + 1).replace(
+            QLatin1Char('.'), separator == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(','));
     return QString::fromLatin1(value).replace(QLatin1Char('.'), separator);
 }
 
@@ -306,13 +306,14 @@ TEST_P(StatisticsCases, StatusLineFiguresOfTheWholeTableAgreeWithTheStatistics)
     ExpectFigure(figures.Maximum, expected.Maximum, "maximum");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Archives, StatisticsCases,
-    ::testing::Combine(::testing::ValuesIn(kCases),
-                       ::testing::Values(Desktop{6, ','}, Desktop{6, '.'}, Desktop{5, ','}, Desktop{5, '.'})),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).Name) + "_" + DesktopName(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Archives, StatisticsCases,
+                         ::testing::Combine(::testing::ValuesIn(kCases),
+                                            ::testing::Values(Desktop{6, ','}, Desktop{6, '.'}, Desktop{5, ','},
+                                                              Desktop{5, '.'})),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Name) + "_" +
+                                    DesktopName(std::get<1>(info.param));
+                         });
 
 // ---- beyond the table of cases -----------------------------------------------
 
@@ -359,10 +360,10 @@ TEST_F(StatisticsTest, StatusRowsAreTheSelectedOnesBelowTheHeader)
         int Unreadable;
     };
     const Selection selections[] = {
-        {{2, 4, 2, 4}, {1, 6, false}, 4, 0.325, 1, 1},  // one cell: the whole table
-        {{1, 2, 4, 2}, {2, 2, true}, 1, 0.2, 0, 0},     // one row across its cells
-        {{2, 2, 2, 4}, {2, 4, true}, 2, 0.3, 1, 0},     // a column block
-        {{1, 4, 4, 6}, {4, 6, true}, 2, 0.5, 0, 1},     // to the last row
+        {{2, 4, 2, 4}, {1, 6, false}, 4, 0.325, 1, 1}, // one cell: the whole table
+        {{1, 2, 4, 2}, {2, 2, true}, 1, 0.2, 0, 0},    // one row across its cells
+        {{2, 2, 2, 4}, {2, 4, true}, 2, 0.3, 1, 0},    // a column block
+        {{1, 4, 4, 6}, {4, 6, true}, 2, 0.5, 0, 1},    // to the last row
     };
     for (const Selection& selection : selections) {
         table.SetSelection(selection.Rect);
@@ -421,15 +422,31 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 const ExtremeCase kExtremeCases[] = {
     {"OppositeHugeValues", {1e+308, -1e+308}, 0.0, 1.4142135623730951e+308, kNoFigure},
-    {"LargestOfBothSigns", {1.7976931348623157e+308, -1.7976931348623157e+308, 1.7976931348623157e+308}, 5.992310449541053e+307, kInfinity, 346.41016151377545},
+    {"LargestOfBothSigns",
+     {1.7976931348623157e+308, -1.7976931348623157e+308, 1.7976931348623157e+308},
+     5.992310449541053e+307,
+     kInfinity,
+     346.41016151377545},
     {"HugeAndClose", {1e+308, 1e+308, 1.5e+308}, 1.1666666666666667e+308, 2.8867513459481287e+307, 24.743582965269674},
     {"Subnormals", {1e-320, 2e-320, 3e-320}, 2e-320, 1e-320, 50.0},
     {"SmallestSubnormalAndZero", {5e-324, 0.0, 5e-324}, 5e-324, 5e-324, 86.60254037844386},
     {"CancellingSum", {1e+16, 1.0, -1e+16}, 0.3333333333333333, 1e+16, 3e+18},
-    {"HugeNegatives", {-1.7e+308, -1.6e+308, -1.75e+308, -1.79e+308}, -1.7099999999999999e+308, 8.205689083394114e+306, 4.798648586780184},
-    {"SmallestNormals", {2.2250738585072014e-308, 4.450147717014403e-308}, 3.337610787760802e-308, 1.5733648139913585e-308, 47.14045207910317},
+    {"HugeNegatives",
+     {-1.7e+308, -1.6e+308, -1.75e+308, -1.79e+308},
+     -1.7099999999999999e+308,
+     8.205689083394114e+306,
+     4.798648586780184},
+    {"SmallestNormals",
+     {2.2250738585072014e-308, 4.450147717014403e-308},
+     3.337610787760802e-308,
+     1.5733648139913585e-308,
+     47.14045207910317},
     {"MixedScales", {1e+300, 1e-300, -1e+300, 3.0}, 0.75, 8.164965809277261e+299, 1.0886621079036348e+302},
-    {"LargestNeighbours", {1.7976931348623155e+308, 1.7976931348623157e+308, 1.7976931348623153e+308}, 1.7976931348623155e+308, 1.99584030953472e+292, 1.1102230246251569e-14},
+    {"LargestNeighbours",
+     {1.7976931348623155e+308, 1.7976931348623157e+308, 1.7976931348623153e+308},
+     1.7976931348623155e+308,
+     1.99584030953472e+292,
+     1.1102230246251569e-14},
     {"HalfOfLargestApart", {8.988465674311579e+307, -8.988465674311579e+307}, 0.0, 1.2711610061536462e+308, kNoFigure},
     {"ManyEqualHuge", {1.5e+308, 1.5e+308, 1.5e+308, 1.5e+308, 1.5e+308, 1.5e+308, 1.5e+308}, 1.5e+308, 0.0, 0.0},
 };
@@ -443,8 +460,7 @@ void ExpectClose(double actual, double expected, const char* what)
         return;
     }
     ASSERT_TRUE(std::isfinite(actual)) << what << ": " << actual << " for " << expected;
-    const double tolerance =
-        std::max(1e-13 * std::fabs(expected), 2 * std::numeric_limits<double>::denorm_min());
+    const double tolerance = std::max(1e-13 * std::fabs(expected), 2 * std::numeric_limits<double>::denorm_min());
     EXPECT_NEAR(actual, expected, tolerance) << what;
 }
 

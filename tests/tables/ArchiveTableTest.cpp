@@ -22,7 +22,7 @@ namespace {
 // ---- Archive rows ----
 
 Bytes Record(std::int32_t number, float value, float low, float high, std::array<std::uint8_t, 6> time,
-    std::uint8_t material)
+             std::uint8_t material)
 {
     Bytes bytes(ArchiveRecord::kSize, 0);
     WriteU32(bytes.data(), static_cast<std::uint32_t>(number));
@@ -58,15 +58,28 @@ TEST_P(ArchiveRow, FormsTheCellTexts)
     EXPECT_EQ(Formats().LongTimeFormat, QStringLiteral("hh:mm:ss"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, ArchiveRow,
-    ::testing::Values(RowCase{"OldPoint", false, false, QStringLiteral("dd.MM.yyyy"),
-                          {"17", "Объект 4", "0.05 - 0.50", "0.1235", "05.03.2017", "09:07:03"}},
-        RowCase{"OldComma", true, false, QStringLiteral("dd.MM.yyyy"),
-            {"17", "Объект 4", "0,05 - 0,50", "0,1235", "05.03.2017", "09:07:03"}},
-        RowCase{"NewPointUsDate", false, true, QStringLiteral("M/d/yyyy"),
-            {"17", "Объект 4", "0.1235", "3/5/2017", "09:07:03"}},
-        RowCase{"NewComma", true, true, QStringLiteral("dd.MM.yyyy"),
-            {"17", "Объект 4", "0,1235", "05.03.2017", "09:07:03"}}),
+INSTANTIATE_TEST_SUITE_P(
+    Records, ArchiveRow,
+    ::testing::Values(RowCase{"OldPoint",
+                              false,
+                              false,
+                              QStringLiteral("dd.MM.yyyy"),
+                              {"17", "Объект 4", "0.05 - 0.50", "0.1235", "05.03.2017", "09:07:03"}},
+                      RowCase{"OldComma",
+                              true,
+                              false,
+                              QStringLiteral("dd.MM.yyyy"),
+                              {"17", "Объект 4", "0,05 - 0,50", "0,1235", "05.03.2017", "09:07:03"}},
+                      RowCase{"NewPointUsDate",
+                              false,
+                              true,
+                              QStringLiteral("M/d/yyyy"),
+                              {"17", "Объект 4", "0.1235", "3/5/2017", "09:07:03"}},
+                      RowCase{"NewComma",
+                              true,
+                              true,
+                              QStringLiteral("dd.MM.yyyy"),
+                              {"17", "Объект 4", "0,1235", "05.03.2017", "09:07:03"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecordTexts, MaterialColumnFollowsTheLanguage)
@@ -106,13 +119,13 @@ TEST_P(BadDateTime, OnlyTheCellThatCannotBeFormedReadsNan)
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, BadDateTime,
-    ::testing::Values(BadTimeCase{"AllZero", {0, 0, 0, 0, 0, 0}, true, false},
-        BadTimeCase{"February30", {0, 0, 12, 30, 2, 20}, true, false},
-        BadTimeCase{"Month13", {0, 0, 12, 1, 13, 20}, true, false},
-        BadTimeCase{"Hour24", {0, 0, 24, 1, 1, 20}, false, true},
-        BadTimeCase{"Second60", {60, 0, 0, 1, 1, 20}, false, true},
-        BadTimeCase{"LeapDay", {0, 0, 0, 29, 2, 24}, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(BadTimeCase{"AllZero", {0, 0, 0, 0, 0, 0}, true, false},
+                                           BadTimeCase{"February30", {0, 0, 12, 30, 2, 20}, true, false},
+                                           BadTimeCase{"Month13", {0, 0, 12, 1, 13, 20}, true, false},
+                                           BadTimeCase{"Hour24", {0, 0, 24, 1, 1, 20}, false, true},
+                                           BadTimeCase{"Second60", {60, 0, 0, 1, 1, 20}, false, true},
+                                           BadTimeCase{"LeapDay", {0, 0, 0, 29, 2, 24}, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecordTexts, ArchiveTableOfTwoOldRecords)
 {
@@ -182,8 +195,8 @@ QStringList RowTexts(const ArchiveRecord& record, bool newGeneration)
         << (record.Material <= 19 ? InitialNames()[2 * record.Material + (Lang == 1 ? 1 : 0)]
                                   : QString::number(record.Material + 1));
     if (!newGeneration)
-        row << FormatFloat(QStringLiteral("0.00"), record.RangeLow) + QStringLiteral(" - ")
-                + FormatFloat(QStringLiteral("0.00"), record.RangeHigh);
+        row << FormatFloat(QStringLiteral("0.00"), record.RangeLow) + QStringLiteral(" - ") +
+                   FormatFloat(QStringLiteral("0.00"), record.RangeHigh);
     row << FormatFloat(QStringLiteral("0.0000"), record.Value)
         << (date.isValid() ? QLocale::c().toString(date, Formats().ShortDateFormat) : QStringLiteral("NAN"))
         << (time.isValid() ? QLocale::c().toString(time, QStringLiteral("hh:mm:ss")) : QStringLiteral("NAN"));
@@ -305,11 +318,11 @@ TEST_P(FillAgainstLiteral, GivesTheSameTableCellForCell)
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, FillAgainstLiteral,
-    ::testing::Values(FillCase{"RussianDesktop", true, 0, QStringLiteral("dd.MM.yyyy")},
-        FillCase{"PointDayFirst", false, 0, QStringLiteral("dd.MM.yyyy")},
-        FillCase{"UsShortYearEnglish", false, 1, QStringLiteral("M/d/yy")},
-        FillCase{"IsoCommaEnglish", true, 1, QStringLiteral("yyyy-MM-dd")},
-        FillCase{"MonthNames", false, 0, QStringLiteral("d MMMM yyyy")}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(FillCase{"RussianDesktop", true, 0, QStringLiteral("dd.MM.yyyy")},
+                                           FillCase{"PointDayFirst", false, 0, QStringLiteral("dd.MM.yyyy")},
+                                           FillCase{"UsShortYearEnglish", false, 1, QStringLiteral("M/d/yy")},
+                                           FillCase{"IsoCommaEnglish", true, 1, QStringLiteral("yyyy-MM-dd")},
+                                           FillCase{"MonthNames", false, 0, QStringLiteral("d MMMM yyyy")}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

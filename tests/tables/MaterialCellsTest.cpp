@@ -2,9 +2,9 @@
 // key filter, Enter, the old meter's range order and the check before a write,
 // on a comma and on a point system.
 
+#include "tables/MaterialCells.h"
 #include "platform/GridData.h"
 #include "platform/Locale.h"
-#include "tables/MaterialCells.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +53,9 @@ protected:
     void TearDown() override { Formats().DecimalSeparator = QLatin1Char('.'); }
 };
 
-INSTANTIATE_TEST_SUITE_P(CommaAndPoint, MaterialCellsTest, ::testing::Values(',', '.'),
-    [](const auto& info) { return info.param == ',' ? std::string("Comma") : std::string("Point"); });
+INSTANTIATE_TEST_SUITE_P(CommaAndPoint, MaterialCellsTest, ::testing::Values(',', '.'), [](const auto& info) {
+    return info.param == ',' ? std::string("Comma") : std::string("Point");
+});
 
 struct TypingCase {
     int Col;
@@ -66,16 +67,11 @@ struct TypingCase {
 TEST_P(MaterialCellsTest, TypingIntoTheOldMetersColumns)
 {
     const std::vector<TypingCase> cases{
-        {mcRangeMin, "2,5", "", 1},    // 2.5 > 2.0, refused at the keystroke that makes it
-        {mcRangeMax, "2,00", "2,00", 0},
-        {mcRangeMin, "0,0", "0,0", 0},  // shorter texts are beginnings
-        {mcRangeMin, "0,00", "", 1},    // complete at four characters and too small
-        {mcRangeMax, "0,01", "0,01", 0},
-        {mcRangeMin, "3", "", 1},
-        {mcPower, "3,700", "3,700", 0},
-        {mcPower, "3,71", "", 1},
-        {mcPower, "0,000", "", 1},
-        {mcPower, "0,001", "0,001", 0},
+        {mcRangeMin, "2,5", "", 1}, // 2.5 > 2.0, refused at the keystroke that makes it
+        {mcRangeMax, "2,00", "2,00", 0}, {mcRangeMin, "0,0", "0,0", 0}, // shorter texts are beginnings
+        {mcRangeMin, "0,00", "", 1},                                    // complete at four characters and too small
+        {mcRangeMax, "0,01", "0,01", 0}, {mcRangeMin, "3", "", 1},      {mcPower, "3,700", "3,700", 0},
+        {mcPower, "3,71", "", 1},        {mcPower, "0,000", "", 1},     {mcPower, "0,001", "0,001", 0},
         {mcPower, "1,2345", "", 1}, // a sixth character
         {mcRangeMin, "1,5\b\b", "1", 0},
     };
@@ -139,9 +135,9 @@ TEST(MaterialKeyFilter, WhatPassesWhere)
         bool RefusedInNumbers;
     };
     const std::vector<Case> cases{
-        {QLatin1Char('0'), false}, {QLatin1Char('9'), false}, {QChar(8), false}, {QChar(9), false},
-        {QChar(13), false}, {QLatin1Char(','), false}, {QLatin1Char('.'), true}, {QLatin1Char('-'), true},
-        {QLatin1Char(' '), true}, {QLatin1Char('a'), true}, {QChar(0x0416), true}, {QChar(0x16), true}, // Ctrl+V
+        {QLatin1Char('0'), false}, {QLatin1Char('9'), false}, {QChar(8), false},        {QChar(9), false},
+        {QChar(13), false},        {QLatin1Char(','), false}, {QLatin1Char('.'), true}, {QLatin1Char('-'), true},
+        {QLatin1Char(' '), true},  {QLatin1Char('a'), true},  {QChar(0x0416), true},    {QChar(0x16), true}, // Ctrl+V
         {QChar(0x0663), true}, // a digit of another script
         {QChar(27), true},
     };

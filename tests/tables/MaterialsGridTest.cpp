@@ -20,12 +20,12 @@ TEST_F(RecordTexts, OldMaterialsGridInBothLocales)
     FillMaterialsGrid(grid, old.data(), false, names);
     EXPECT_EQ(grid.RowCount(), 21);
     EXPECT_EQ((QStringList{grid.Cell(0, 20), grid.Cell(1, 20), grid.Cell(2, 20), grid.Cell(3, 20), grid.Cell(4, 20)}),
-        (QStringList{"20", "Мат 19", "1.00", "19.50", "1.500"}));
+              (QStringList{"20", "Мат 19", "1.00", "19.50", "1.500"}));
     UseComma();
     Lang = 1;
     FillMaterialsGrid(grid, old.data(), false, names);
     EXPECT_EQ((QStringList{grid.Cell(1, 1), grid.Cell(2, 1), grid.Cell(3, 1), grid.Cell(4, 1)}),
-        (QStringList{"Mat 0", "0,05", "0,50", "1,500"}));
+              (QStringList{"Mat 0", "0,05", "0,50", "1,500"}));
 }
 
 TEST_F(RecordTexts, NewMaterialsGridShowsExpectedValues)

@@ -75,24 +75,31 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"AmbiguousOnBritish", &kBritish, {"03/05/2017"}, "03/05/2017", "2017-05-03", "dd/MM/yyyy"},
         // One date of the file says how all of its dates stand.
         DateCase{"FileSaysDayFirst", &kAmerican, {"3/5/17", "18/9/17"}, "3/5/17", "2017-05-03", "d/M/yy"},
-        DateCase{"FileSaysMonthFirst", &kBritish, {"03/05/2017", "09/18/2017"}, "03/05/2017", "2017-03-05",
-                 "MM/dd/yyyy"},
-        DateCase{"DotsDecidedApartFromSlashes", &kRussian, {"05.03.2017", "9/18/17", "3/5/17"}, "05.03.2017",
-                 "2017-03-05", "dd.MM.yyyy"},
-        DateCase{"SlashesDecidedApartFromDots", &kBritish, {"05.03.2017", "9/18/17", "3/5/17"}, "3/5/17",
-                 "2017-03-05", "M/d/yy"},
+        DateCase{
+            "FileSaysMonthFirst", &kBritish, {"03/05/2017", "09/18/2017"}, "03/05/2017", "2017-03-05", "MM/dd/yyyy"},
+        DateCase{"DotsDecidedApartFromSlashes",
+                 &kRussian,
+                 {"05.03.2017", "9/18/17", "3/5/17"},
+                 "05.03.2017",
+                 "2017-03-05",
+                 "dd.MM.yyyy"},
+        DateCase{"SlashesDecidedApartFromDots",
+                 &kBritish,
+                 {"05.03.2017", "9/18/17", "3/5/17"},
+                 "3/5/17",
+                 "2017-03-05",
+                 "M/d/yy"},
         // A file that says both: each date that can be read one way only is
         // read that way, the others in the desktop's order.
-        DateCase{"ContradictingFileUnambiguousDate", &kRussian, {"9/18/17", "18/9/17"}, "9/18/17", "2017-09-18",
-                 "M/dd/yy"},
+        DateCase{
+            "ContradictingFileUnambiguousDate", &kRussian, {"9/18/17", "18/9/17"}, "9/18/17", "2017-09-18", "M/dd/yy"},
         DateCase{"Iso", &kRussian, {"2017-03-05"}, "2017-03-05", "2017-03-05", "yyyy-MM-dd"},
         DateCase{"DesktopsOwnForm", &kRussian, {}, "2017.03.05", "2017-03-05", "yyyy.MM.dd"},
         DateCase{"TwoDigitYearsAreOfThisCentury", &kRussian, {"31.12.99"}, "31.12.99", "2099-12-31", "dd.MM.yy"},
         DateCase{"NoSuchDay", &kRussian, {"31.02.2017"}, "31.02.2017", "", ""},
         DateCase{"NAN", &kRussian, {"NAN"}, "NAN", "", ""},
         DateCase{"ThreeDigitYear", &kRussian, {}, "05.03.217", "", ""},
-        DateCase{"MixedSeparators", &kRussian, {}, "05.03/2017", "", ""},
-        DateCase{"Empty", &kRussian, {}, "", "", ""}),
+        DateCase{"MixedSeparators", &kRussian, {}, "05.03/2017", "", ""}, DateCase{"Empty", &kRussian, {}, "", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DesktopsOwnForm, ReadWhenNoCommonFormFits)
@@ -111,11 +118,11 @@ TEST(DecimalTexts, EitherSeparatorNothingElse)
         double value;
     };
     const Case cases[] = {
-        {"0.0345", true, 0.0345},  {"0,0345", true, 0.0345}, {" 1,5 ", true, 1.5},  {"-0,25", true, -0.25},
-        {"+2", true, 2},           {"12", true, 12},         {"1.5E-3", true, 0.0015}, {"1,5e2", true, 150},
-        {"NAN", false, 0},         {"", false, 0},           {",", false, 0},      {"1.2.3", false, 0},
-        {"1,2.3", false, 0},       {"1 000,5", false, 0},    {"0,0345 W", false, 0}, {"1E", false, 0},
-        {"--1", false, 0},         {"0x10", false, 0},
+        {"0.0345", true, 0.0345}, {"0,0345", true, 0.0345}, {" 1,5 ", true, 1.5},     {"-0,25", true, -0.25},
+        {"+2", true, 2},          {"12", true, 12},         {"1.5E-3", true, 0.0015}, {"1,5e2", true, 150},
+        {"NAN", false, 0},        {"", false, 0},           {",", false, 0},          {"1.2.3", false, 0},
+        {"1,2.3", false, 0},      {"1 000,5", false, 0},    {"0,0345 W", false, 0},   {"1E", false, 0},
+        {"--1", false, 0},        {"0x10", false, 0},
     };
     for (const Case& c : cases) {
         double value = -1;
@@ -278,7 +285,8 @@ TEST_P(ReadAgainstItsFile, RandomRecordsGiveTheMeasurementsOfTheirTable)
             Formats().ShortDateFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
         GridData table(6, 2);
         TakeArchiveRead(table, records.data(), count, missing, c.newGeneration, kNames);
-        const Measurements read = MeasurementsOfRecords(records.data(), count, missing, c.newGeneration, kNames.data(), Lang);
+        const Measurements read =
+            MeasurementsOfRecords(records.data(), count, missing, c.newGeneration, kNames.data(), Lang);
         const Measurements shown = MeasurementsOfTable(table);
         ASSERT_EQ(read.size(), shown.size());
         for (std::size_t k = 0; k < read.size(); ++k)

@@ -6,10 +6,10 @@
 #include "texts/MainTexts.h"
 
 #include <QDir>
-#include <QtEndian>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -55,11 +55,13 @@ protected:
 GridData Archive(bool fiveColumns, int records)
 {
     std::vector<QStringList> rows;
-    rows.push_back(fiveColumns ? QStringList{"№", "Материал", "Величина, Вт/(м*К)", "Дата", "Время"}
-                               : QStringList{"№", "Material", "Diapason, W/(m*K)", "Value,    W/(m*K)", "Date", "Time"});
+    rows.push_back(fiveColumns
+                       ? QStringList{"№", "Материал", "Величина, Вт/(м*К)", "Дата", "Время"}
+                       : QStringList{"№", "Material", "Diapason, W/(m*K)", "Value,    W/(m*K)", "Date", "Time"});
     for (int i = 1; i <= records; ++i) {
-        QStringList row{QString::number(i), i % 2 ? "Газобетон D500" : "Объект 7", "0.03 - 2.00", "0,0345",
-                        "17.05.2016", "10:11:12"};
+        QStringList row{QString::number(i), i % 2 ? "Газобетон D500" : "Объект 7",
+                        "0.03 - 2.00",      "0,0345",
+                        "17.05.2016",       "10:11:12"};
         if (fiveColumns)
             row.removeAt(2);
         rows.push_back(row);
@@ -111,8 +113,7 @@ TEST_F(ProjectFileTest, StoresCyrillicAsCodePage1251AndEmptyCellsAsZeroLength)
 TEST_F(ProjectFileTest, OpensAFileOfTheMetersSoftwareWithCodePage1251Texts)
 {
     // "Бетон" in 1251, then the record number and an empty row.
-    const QByteArray bytes =
-        QByteArray::fromHex("01000000 03000000 05000000 C1E5F2EEED 01000000 37 00000000");
+    const QByteArray bytes = QByteArray::fromHex("01000000 03000000 05000000 C1E5F2EEED 01000000 37 00000000");
     GridData table;
     LoadProject(table, Write("meter.tl", bytes));
     EXPECT_EQ(Column(table, 0), (QStringList{"7", ""}));
@@ -236,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "это книга Excel 97-2003", true},
         ForeignFile{"Csv", QByteArray("\xE2\x84\x96;Material;Value\r\n1;A;0,05\r\n"), "текстовый файл", true},
         ForeignFile{"Pdf", QByteArray("%PDF-1.4\n") + QByteArray(40, '\0'), "документ PDF", true},
-        ForeignFile{"NegativeCounts", QByteArray::fromHex("FFFFFFFF 02000000 00000000 00000000"), "повреждён заголовок", false},
+        ForeignFile{"NegativeCounts", QByteArray::fromHex("FFFFFFFF 02000000 00000000 00000000"), "повреждён заголовок",
+                    false},
         ForeignFile{"HugeCounts", QByteArray::fromHex("50B40304 00010000 00000000"), "повреждён заголовок", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -286,10 +288,8 @@ TEST_F(ProjectFileTest, AFailedSaveNamesTheSystemsReason)
     }
     disk.reset();
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_TRUE(messages[0].endsWith(QStringLiteral("(Файл слишком велик).")))
-        << messages[0].toStdString();
-    EXPECT_TRUE(messages[1].endsWith(QStringLiteral("(File too large).")))
-        << messages[1].toStdString();
+    EXPECT_TRUE(messages[0].endsWith(QStringLiteral("(Файл слишком велик)."))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[1].endsWith(QStringLiteral("(File too large)."))) << messages[1].toStdString();
     EXPECT_FALSE(QFileInfo::exists(PathOf("big.tl")));
 }
 
@@ -302,8 +302,8 @@ TEST_F(ProjectFileTest, SavingKeepsTheFilesModeAndLink)
     SaveProject(ExampleTable(), PathOf("link.tl"));
     EXPECT_TRUE(QFileInfo(PathOf("link.tl")).isSymLink());
     EXPECT_EQ(Read(real), kExampleBytes);
-    EXPECT_EQ(QFile::permissions(real), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                                            QFileDevice::WriteUser);
+    EXPECT_EQ(QFile::permissions(real),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
 }
 
 // What is not a regular file is refused before it is read: a FIFO would
@@ -319,7 +319,8 @@ TEST_F(ProjectFileTest, OnlyARegularFileIsRead)
             LoadProject(table, path);
             ADD_FAILURE() << "opened " << path.toStdString();
         } catch (const ProjectFileError& error) {
-            EXPECT_TRUE(error.Message().contains(QStringLiteral("не является обычным файлом"))) << error.Message().toStdString();
+            EXPECT_TRUE(error.Message().contains(QStringLiteral("не является обычным файлом")))
+                << error.Message().toStdString();
             EXPECT_TRUE(error.Message().contains(path));
         }
         EXPECT_EQ(StateOf(table), before);
@@ -391,7 +392,8 @@ TEST_F(ProjectFileTest, AFileLargerThanAnyProjectIsRefusedUnread)
 // page 1251 leaves unassigned (0x98) included.
 TEST_F(ProjectFileTest, OpenAndSaveKeepsEveryByte)
 {
-    QByteArray bytes = QByteArray::fromHex("01000000 02000000 03000000") + QByteArray("a\x98z", 3) + QByteArray::fromHex("00010000");
+    QByteArray bytes =
+        QByteArray::fromHex("01000000 02000000 03000000") + QByteArray("a\x98z", 3) + QByteArray::fromHex("00010000");
     QByteArray all;
     for (int b = 0; b < 256; ++b)
         all.append(static_cast<char>(b));

@@ -88,15 +88,14 @@ TEST_P(BuildDateTextTest, FollowsTheMonthTableAndTheLanguage)
     EXPECT_EQ(BuildDateText(*fields), QString::fromUtf8(c.dateText));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dates, BuildDateTextTest,
-    ::testing::Values(DateCase{"Dec  5 2018", 0, " от 5 декабря 2018 г."},
-                      DateCase{"May 17 2017", 0, " от 17 мая 2017 г."},
-                      DateCase{"May 17 2017", 1, " of 17 may 2017 г."},
-                      DateCase{"Apr  1 2020", 1, " of 1 apri 2020 г."},
-                      DateCase{"Sep 30 2024", 0, " от 30 сентября 2024 г."},
-                      DateCase{"Xyz  3 2019", 0, " от 3 января 2019 г."},
-                      DateCase{"may 17 2017", 1, " of 17 january 2017 г."}));
+INSTANTIATE_TEST_SUITE_P(Dates, BuildDateTextTest,
+                         ::testing::Values(DateCase{"Dec  5 2018", 0, " от 5 декабря 2018 г."},
+                                           DateCase{"May 17 2017", 0, " от 17 мая 2017 г."},
+                                           DateCase{"May 17 2017", 1, " of 17 may 2017 г."},
+                                           DateCase{"Apr  1 2020", 1, " of 1 apri 2020 г."},
+                                           DateCase{"Sep 30 2024", 0, " от 30 сентября 2024 г."},
+                                           DateCase{"Xyz  3 2019", 0, " от 3 января 2019 г."},
+                                           DateCase{"may 17 2017", 1, " of 17 january 2017 г."}));
 
 TEST(SplitBuildDate, FieldsTakeAtMostTheirWidthAfterSkippingBlanks)
 {
@@ -230,8 +229,8 @@ TEST_F(AboutBoxTest, MailLinkPassesTheTitleUnencoded)
         QGuiApplication::setApplicationDisplayName(title);
         QTest::mouseClick(box.LabelEMail, Qt::LeftButton);
         ASSERT_FALSE(opened_.empty());
-        EXPECT_EQ(opened_.back().toString(), QStringLiteral("mailto:") + box.LabelEMail->text() +
-                                                 QStringLiteral("?Subject=") + title);
+        EXPECT_EQ(opened_.back().toString(),
+                  QStringLiteral("mailto:") + box.LabelEMail->text() + QStringLiteral("?Subject=") + title);
     }
     EXPECT_EQ(opened_.size(), 2u);
 }
@@ -293,8 +292,7 @@ TEST_F(AboutBoxTest, EachContactLineOnlyWithAValue)
     for (int given = 0; given < 8; ++given) {
         SCOPED_TRACE(given);
         const MakerContacts contacts = {given & 1 ? kContacts.Phones : QString(),
-                                        given & 2 ? kContacts.EMail : QString(),
-                                        given & 4 ? kContacts.Web : QString()};
+                                        given & 2 ? kContacts.EMail : QString(), given & 4 ? kContacts.Web : QString()};
         TAboutBox box(nullptr, QStringLiteral("May 17 2017"), contacts);
         box.show();
         for (QLabel* phoneLine : {box.Comments, box.Label1, box.Label2})

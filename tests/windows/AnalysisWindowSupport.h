@@ -46,9 +46,10 @@ struct Record {
 // Three materials out of order, over half a year.
 inline std::vector<Record> Records()
 {
-    return {{"7", "Кирпич", "0.5600", "03.06.2017", "11:00:00"},   {"2", "Газобетон", "0.1410", "01.06.2017", "10:00:00"},
-            {"5", "Кирпич", "0.6100", "02.06.2017", "08:30:00"},   {"1", "Газобетон", "0.1390", "31.12.2016", "23:59:59"},
-            {"9", "Бетон", "1.7500", "04.06.2017", "12:00:00"},    {"3", "Газобетон", "0.1505", "15.01.2017", "00:00:00"}};
+    return {
+        {"7", "Кирпич", "0.5600", "03.06.2017", "11:00:00"}, {"2", "Газобетон", "0.1410", "01.06.2017", "10:00:00"},
+        {"5", "Кирпич", "0.6100", "02.06.2017", "08:30:00"}, {"1", "Газобетон", "0.1390", "31.12.2016", "23:59:59"},
+        {"9", "Бетон", "1.7500", "04.06.2017", "12:00:00"},  {"3", "Газобетон", "0.1505", "15.01.2017", "00:00:00"}};
 }
 
 class AnalysisWindowTest : public ::testing::TestWithParam<AnalysisDesktop> {
@@ -109,7 +110,8 @@ inline bool ShowsColourAt(const QImage& picture, QPoint point, const QColor& col
                 continue;
             const QColor seen = picture.pixelColor(at);
             if (std::abs(seen.red() - colour.red()) + std::abs(seen.green() - colour.green()) +
-                    std::abs(seen.blue() - colour.blue()) <= 12)
+                    std::abs(seen.blue() - colour.blue()) <=
+                12)
                 return true;
         }
     return false;

@@ -22,17 +22,17 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
-#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QValueAxis>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <unistd.h>
 #include <memory>
 #include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -138,7 +138,8 @@ TEST_P(ChartWindowTest, ZoomsPansAndResets)
     ASSERT_EQ(values->tickType(), QValueAxis::TicksDynamic);
     const double step = values->tickInterval();
     const double power = std::pow(10.0, std::floor(std::log10(step)));
-    EXPECT_TRUE(std::fabs(step / power - 1) < 1e-9 || std::fabs(step / power - 2) < 1e-9 || std::fabs(step / power - 5) < 1e-9)
+    EXPECT_TRUE(std::fabs(step / power - 1) < 1e-9 || std::fabs(step / power - 2) < 1e-9 ||
+                std::fabs(step / power - 5) < 1e-9)
         << step;
     EXPECT_GE(values->tickAnchor(), values->min());
     EXPECT_LT(values->tickAnchor(), values->min() + step);
@@ -223,8 +224,8 @@ TEST_P(ChartWindowTest, EveryMaterialHasItsOwnColourAndShape)
     std::set<std::pair<QRgb, int>> pairs;
     for (int m = 0; m < 20; ++m) {
         QLineSeries* series = window->PointSeries()[static_cast<std::size_t>(m)];
-        pairs.insert({window->Chart->legend()->markers(series).first()->brush().color().rgb(),
-                      TChartWindow::MarkerShapeOf(m)});
+        pairs.insert(
+            {window->Chart->legend()->markers(series).first()->brush().color().rgb(), TChartWindow::MarkerShapeOf(m)});
     }
     EXPECT_EQ(pairs.size(), 20u);
     EXPECT_EQ(window->Chart->legend()->markerShape(), QLegend::MarkerShapeFromSeries);
@@ -237,8 +238,9 @@ TEST_P(ChartWindowTest, PointsAreHitWhereTheChartDrawsThem)
     const ArchiveChartPoints& points = window->Points();
     for (int m = 0; m < static_cast<int>(points.Materials.size()); ++m)
         for (int i = 0; i < static_cast<int>(points.Materials[static_cast<std::size_t>(m)].Points.size()); ++i) {
-            const QPointF drawn = window->Chart->mapToPosition(window->PointSeries()[static_cast<std::size_t>(m)]->at(i),
-                                                               window->PointSeries()[static_cast<std::size_t>(m)]);
+            const QPointF drawn =
+                window->Chart->mapToPosition(window->PointSeries()[static_cast<std::size_t>(m)]->at(i),
+                                             window->PointSeries()[static_cast<std::size_t>(m)]);
             const QPoint expected = window->ChartView->mapFromScene(window->Chart->mapToScene(drawn));
             EXPECT_LE((window->PointPosition({m, i}) - expected).manhattanLength(), 1) << m << "/" << i;
             EXPECT_EQ(window->PointAt(expected), (ChartPointRef{m, i}));
@@ -281,7 +283,8 @@ TEST_P(ChartWindowTest, AClickSelectsThePointsRowAfterTheTableWasSorted)
     for (int m = 0; m < 3; ++m) {
         const std::vector<ChartPoint>& points = window->Points().Materials[static_cast<std::size_t>(m)].Points;
         for (int i = 0; i < static_cast<int>(points.size()); ++i) {
-            QTest::mouseClick(window->ChartView->viewport(), Qt::LeftButton, Qt::NoModifier, ViewportPosition(*window, m, i));
+            QTest::mouseClick(window->ChartView->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              ViewportPosition(*window, m, i));
             const GridRect selection = table.Selection();
             EXPECT_EQ(selection.Top, selection.Bottom);
             EXPECT_EQ(selection.Left, 1);
@@ -312,7 +315,7 @@ TEST_P(ChartWindowTest, NanRowsAndRowsWithoutADateAreNamedUnderTheChart)
     FillGrid(records);
     TChartWindow window(*grid);
     EXPECT_EQ(window.Notes->text(), QStringLiteral("Строк со значением NAN: 2 (№ 2). Они не вошли в расчёт.\n"
-                                                    "Строк без даты или времени: 1 (№ 9). Их нет на графике."));
+                                                   "Строк без даты или времени: 1 (№ 9). Их нет на графике."));
     EXPECT_FALSE(window.Notes->isHidden());
     int points = 0;
     for (QLineSeries* series : window.PointSeries())
@@ -351,7 +354,8 @@ TEST_P(ChartWindowTest, AnEmptyTableSaysThereIsNothingToPlot)
     TChartWindow window(*grid);
     EXPECT_TRUE(window.PointSeries().empty());
     EXPECT_TRUE(window.Chart->series().isEmpty());
-    EXPECT_EQ(window.Chart->title(), QStringLiteral("Нет ни одного измерения с числом, датой и временем: показывать нечего."));
+    EXPECT_EQ(window.Chart->title(),
+              QStringLiteral("Нет ни одного измерения с числом, датой и временем: показывать нечего."));
     EXPECT_EQ(window.Notes->text(), QStringLiteral("Таблица пуста: в ней нет ни одного измерения."));
     EXPECT_FALSE(window.PointAt(QPoint(100, 100)));
 }

@@ -10,20 +10,20 @@
 #include "tables/ProjectFile.h"
 #include "tests/journal/JournalSamples.h"
 #include "tests/support/QuestionScript.h"
+#include "windows/ChartWindow.h"
 #include "windows/JournalModel.h"
 #include "windows/JournalWindow.h"
-#include "windows/ChartWindow.h"
 #include "windows/StatisticsWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QHeaderView>
-#include <QInputDialog>
-#include <QPushButton>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,11 +31,11 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -172,7 +172,9 @@ TEST_F(JournalActions, FiltersNarrowTheRowsAndTheCountSaysHowMany)
              w.ToEdit->setDate(QDate(2024, 3, 1));
              w.MaterialEdit->setText(QStringLiteral("Material 1"));
          },
-         [](const Measurement& m) { return m.Date == QDate(2024, 3, 1) && m.MaterialEn == QLatin1String("Material 1"); }},
+         [](const Measurement& m) {
+             return m.Date == QDate(2024, 3, 1) && m.MaterialEn == QLatin1String("Material 1");
+         }},
     };
     for (const FilterCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,7 +294,8 @@ TEST_F(JournalActions, RemovalAsksWithTheCountAndCtrlZPutsItBack)
     window->Table->setFocus();
     QTest::keyClick(window->Table, Qt::Key_Delete);
     ASSERT_EQ(answers.asked.size(), 2u);
-    std::vector<qint64> left = NumbersWhere([](const Measurement& m) { return m.RecordNumber < 1 || m.RecordNumber > 3; });
+    std::vector<qint64> left =
+        NumbersWhere([](const Measurement& m) { return m.RecordNumber < 1 || m.RecordNumber > 3; });
     EXPECT_EQ(ShownNumbers(), left);
     EXPECT_TRUE(window->CountLabel->text().contains(QString::number(kMeasurements - 3)));
     EXPECT_TRUE(window->UndoButton->isEnabled());
@@ -543,7 +546,8 @@ TEST_F(JournalActions, AProtocolOfTheChosenSampleInEitherLanguage)
             ScriptedDialogs dialogs(Path(c.language == 0 ? "empty-ru.pdf" : "empty-en.pdf"), c.filterIndex);
             window->ProtocolClick();
         }
-        EXPECT_TRUE(PdfText(Path(c.language == 0 ? "empty-ru.pdf" : "empty-en.pdf")).contains(ProtocolTexts::Empty[static_cast<size_t>(c.language)]));
+        EXPECT_TRUE(PdfText(Path(c.language == 0 ? "empty-ru.pdf" : "empty-en.pdf"))
+                        .contains(ProtocolTexts::Empty[static_cast<size_t>(c.language)]));
     }
     EXPECT_TRUE(boxes.empty());
 }

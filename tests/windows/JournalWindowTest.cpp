@@ -1,10 +1,10 @@
 // The journal window over a real SQLite journal: the table fetches a page at
 // a time as it scrolls, the filters start it over, and a sample is made of
 // the selected rows.
+#include "windows/JournalWindow.h"
 #include "tests/journal/JournalSamples.h"
 #include "texts/Language.h"
 #include "windows/JournalModel.h"
-#include "windows/JournalWindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -89,12 +89,14 @@ TEST(JournalModel, SortsByEveryColumnAndFetchesOnInThatOrder)
         FetchAll(model);
         JournalFilter whole;
         whole.Order = {c.expected, c.order == Qt::DescendingOrder};
-        EXPECT_EQ(ModelIds(model), [&] {
-            std::vector<qint64> ids;
-            for (const JournalEntry& entry : journal->List(whole))
-                ids.push_back(entry.Id);
-            return ids;
-        }()) << "every row once, in the order: column " << c.column;
+        EXPECT_EQ(ModelIds(model),
+                  [&] {
+                      std::vector<qint64> ids;
+                      for (const JournalEntry& entry : journal->List(whole))
+                          ids.push_back(entry.Id);
+                      return ids;
+                  }())
+            << "every row once, in the order: column " << c.column;
     }
     model.sort(JournalModel::ValueColumn, Qt::DescendingOrder);
     JournalFilter material;
@@ -120,7 +122,8 @@ TEST(JournalModel, NotesAreTheLastColumnEditedIntoTheJournal)
     const QString text = QStringLiteral("скол; 'угол' -- 5%\nвторая строка");
     EXPECT_TRUE(model.setData(notes, text));
     EXPECT_EQ(model.data(notes, Qt::EditRole).toString(), text);
-    EXPECT_EQ(model.data(notes).toString(), QStringLiteral("скол; 'угол' -- 5% вторая строка")) << "one line in the cell";
+    EXPECT_EQ(model.data(notes).toString(), QStringLiteral("скол; 'угол' -- 5% вторая строка"))
+        << "one line in the cell";
     JournalFilter found;
     found.Text = QStringLiteral("'угол' -- 5%");
     const auto entries = journal->List(found);

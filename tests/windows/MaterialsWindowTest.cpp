@@ -2,8 +2,8 @@
 // comma and on a point system, the checks before a write, and a whole
 // read-edit-write against the simulated meter through the real libusb 0.1.
 
-#include "tests/windows/WindowTestSupport.h"
 #include "tests/support/QuestionScript.h"
+#include "tests/windows/WindowTestSupport.h"
 
 #include "link/Checksums.h"
 #include "link/Frames.h"
@@ -120,8 +120,9 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(CommaAndPoint, MaterialTyping, ::testing::Values(',', '.'),
-    [](const auto& info) { return info.param == ',' ? std::string("Comma") : std::string("Point"); });
+INSTANTIATE_TEST_SUITE_P(CommaAndPoint, MaterialTyping, ::testing::Values(',', '.'), [](const auto& info) {
+    return info.param == ',' ? std::string("Comma") : std::string("Point");
+});
 
 struct TypingCase {
     int Col;
@@ -134,16 +135,11 @@ struct TypingCase {
 TEST_P(MaterialTyping, TheOldMetersNumbersAreCheckedAtEveryKeystroke)
 {
     const std::vector<TypingCase> cases{
-        {mcRangeMin, nullptr, "2,5", "", 1},
-        {mcRangeMin, nullptr, "2,00", "2,00", 0},
-        {mcRangeMax, nullptr, "0,0", "0,0", 0},
-        {mcRangeMax, nullptr, "0,00", "", 1},
-        {mcRangeMin, nullptr, "0,01", "0,01", 0},
-        {mcRangeMax, "1,25", "0", "", 1},
-        {mcPower, nullptr, "3,700", "3,700", 0},
-        {mcPower, nullptr, "3,71", "", 1},
-        {mcPower, nullptr, "0,000", "", 1},
-        {mcPower, nullptr, "0,001", "0,001", 0},
+        {mcRangeMin, nullptr, "2,5", "", 1},      {mcRangeMin, nullptr, "2,00", "2,00", 0},
+        {mcRangeMax, nullptr, "0,0", "0,0", 0},   {mcRangeMax, nullptr, "0,00", "", 1},
+        {mcRangeMin, nullptr, "0,01", "0,01", 0}, {mcRangeMax, "1,25", "0", "", 1},
+        {mcPower, nullptr, "3,700", "3,700", 0},  {mcPower, nullptr, "3,71", "", 1},
+        {mcPower, nullptr, "0,000", "", 1},       {mcPower, nullptr, "0,001", "0,001", 0},
         {mcPower, "1,250", "\b\b5", "1,25", 0},
     };
     auto form = ShownForm(false);
@@ -395,11 +391,8 @@ TEST_F(MaterialWindow, ACellWithoutANumberIsShownAndNothingIsSent)
         const char* Text;
     };
     const std::vector<Case> cases{
-        {false, mcPower, 9, ""},
-        {false, mcRangeMin, 12, ","},
-        {false, mcPower, 20, "0"},
-        {true, mcRangeMin, 13, ""},
-        {true, mcRangeMin, 1, ","},
+        {false, mcPower, 9, ""},    {false, mcRangeMin, 12, ","}, {false, mcPower, 20, "0"},
+        {true, mcRangeMin, 13, ""}, {true, mcRangeMin, 1, ","},
     };
     SimulatedMeter sim(tlmsim::DefaultScenario(Generation::Old));
     for (const auto& c : cases) {
@@ -498,7 +491,8 @@ TEST_F(MaterialWindow, OldMeterReadEditWrite)
             EXPECT_TRUE(std::equal(record, record + 12, old)) << k;
         }
     }
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(table.data() + 12), 6), QByteArray("\x05", 1) + ToCp1251(QStringLiteral("Сосна")));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(table.data() + 12), 6),
+              QByteArray("\x05", 1) + ToCp1251(QStringLiteral("Сосна")));
     EXPECT_EQ(F32At(table.data() + 48), 1.5f);
     EXPECT_TRUE(std::equal(table.data() + 48 + 4, table.data() + 48 + 12, before.data() + 48 + 4));
     EXPECT_EQ(F32At(table.data() + 3 * 48 + 4), 0.05f);
@@ -638,14 +632,18 @@ TEST_F(MaterialWindow, TextsOfTheLanguageAtCreation)
         Lang = static_cast<std::int8_t>(lang);
         TForm3 form;
         const GridData& grid = form.StringGrid1->Data();
-        EXPECT_EQ(form.windowTitle(), lang ? QStringLiteral("Material Settings") : QStringLiteral("Настройка Материалов"));
-        EXPECT_EQ(form.Button1->text(), lang ? QStringLiteral("Load into the device") : QStringLiteral("Загрузить в прибор"));
+        EXPECT_EQ(form.windowTitle(),
+                  lang ? QStringLiteral("Material Settings") : QStringLiteral("Настройка Материалов"));
+        EXPECT_EQ(form.Button1->text(),
+                  lang ? QStringLiteral("Load into the device") : QStringLiteral("Загрузить в прибор"));
         EXPECT_EQ(grid.Cell(0, 0), QStringLiteral("№"));
         EXPECT_EQ(grid.Cell(1, 0), lang ? QStringLiteral("Material") : QStringLiteral("Материал"));
-        EXPECT_EQ(grid.Cell(2, 0), lang ? QStringLiteral("Range minimum, W/(m*K)") : QStringLiteral("Минимум диапазона, Вт/(м*К)"));
+        EXPECT_EQ(grid.Cell(2, 0),
+                  lang ? QStringLiteral("Range minimum, W/(m*K)") : QStringLiteral("Минимум диапазона, Вт/(м*К)"));
         EXPECT_EQ(grid.Cell(3, 0),
-            lang ? QStringLiteral("Range maximum, W/(m*K)") : QStringLiteral("Максимум диапазона, Вт/(м*К)"));
-        EXPECT_EQ(grid.Cell(4, 0), lang ? QStringLiteral("Capacity of heating, W") : QStringLiteral("Мощность нагрева, Вт"));
+                  lang ? QStringLiteral("Range maximum, W/(m*K)") : QStringLiteral("Максимум диапазона, Вт/(м*К)"));
+        EXPECT_EQ(grid.Cell(4, 0),
+                  lang ? QStringLiteral("Capacity of heating, W") : QStringLiteral("Мощность нагрева, Вт"));
     }
     Lang = 1;
     auto form = ShownForm(false);

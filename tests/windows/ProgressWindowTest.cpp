@@ -1,10 +1,10 @@
 // The archive read's progress window as it opens: its caption, and a status
 // line that fits inside the window.
 
+#include "windows/ProgressWindow.h"
 #include "link/ExchangeWorker.h"
 #include "texts/MainTexts.h"
 #include "texts/WorkerTexts.h"
-#include "windows/ProgressWindow.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -38,8 +38,8 @@ TEST(ProgressWindow, TheStatusLineFitsInsideTheWindow)
     EXPECT_FALSE(label.intersects(progress.Button1->geometry()));
     const QFontMetrics metrics(progress.Label1->font());
     EXPECT_LE(metrics.height(), label.height()) << "descenders stay above the bottom edge";
-    for (const TextPair* text : {&WorkerTexts::CheckConnection, &WorkerTexts::NoAccess, &WorkerTexts::LinkError,
-                                  &WorkerTexts::MeterBusy})
+    for (const TextPair* text :
+         {&WorkerTexts::CheckConnection, &WorkerTexts::NoAccess, &WorkerTexts::LinkError, &WorkerTexts::MeterBusy})
         for (int language : {0, 1})
             EXPECT_LE(metrics.horizontalAdvance((*text)[language]), label.width()) << (*text)[language].toStdString();
 }

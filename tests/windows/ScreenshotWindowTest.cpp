@@ -3,13 +3,13 @@
 
 #include "tests/windows/WindowTestSupport.h"
 
+#include "output/screen/ScreenRender.h"
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
 #include "sim/Display.h"
 #include "sim/SimulatedMeter.h"
-#include "output/screen/ScreenRender.h"
-#include "windows/ScreenshotWindow.h"
 #include "tests/support/TemporaryFolder.h"
+#include "windows/ScreenshotWindow.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -74,7 +74,7 @@ TEST_F(ScreenshotWindow, TextsAndStateWhenCreated)
         EXPECT_EQ(form.Button1->text(), lang ? QStringLiteral("Update") : QStringLiteral("Обновить"));
         EXPECT_EQ(form.CheckBox1->text(), lang ? QStringLiteral("save to *.bmp") : QStringLiteral("сохранять в *.bmp"));
         EXPECT_EQ(form.CheckBox2->text(),
-            lang ? QStringLiteral("save to clipboard") : QStringLiteral("сохранять в буфер"));
+                  lang ? QStringLiteral("save to clipboard") : QStringLiteral("сохранять в буфер"));
         EXPECT_EQ(form.Label1->text(), lang ? QStringLiteral("pen color") : QStringLiteral("цвет надписи"));
         EXPECT_EQ(form.Label2->text(), lang ? QStringLiteral("background color") : QStringLiteral("цвет фона"));
         EXPECT_EQ(form.ColorBox1->Selected(), QColor(Qt::black));
@@ -82,7 +82,7 @@ TEST_F(ScreenshotWindow, TextsAndStateWhenCreated)
         EXPECT_EQ(form.ColorBox1->currentText(), lang ? QStringLiteral("Black") : QStringLiteral("Чёрный"));
         EXPECT_EQ(form.ColorBox2->currentText(), lang ? QStringLiteral("White") : QStringLiteral("Белый"));
         EXPECT_EQ(form.OpenPictureDialog1->Filter,
-            lang ? QStringLiteral("Bitmaps (*.bmp)") : QStringLiteral("Рисунки BMP (*.bmp)"));
+                  lang ? QStringLiteral("Bitmaps (*.bmp)") : QStringLiteral("Рисунки BMP (*.bmp)"));
         EXPECT_EQ(form.OpenPictureDialog1->DefaultExt, QStringLiteral("bmp"));
         EXPECT_FALSE(form.CheckBox1->isChecked());
         EXPECT_FALSE(form.CheckBox2->isChecked());
@@ -159,7 +159,7 @@ TEST_F(ScreenshotWindow, NewMeterDisplayInColour)
     for (int y = 0; y < 320; ++y)
         for (int x = 0; x < 240; ++x)
             ASSERT_EQ(picture.pixelColor(x + 2, y + 2),
-                ColorFromTColor(MyColor2TColor(tlmsim::NewScreenPixel(display, x, y))))
+                      ColorFromTColor(MyColor2TColor(tlmsim::NewScreenPixel(display, x, y))))
                 << x << ',' << y;
     EXPECT_EQ(picture.pixelColor(243, 323), QColor(Qt::black));
     EXPECT_EQ(form.size(), QSize(300, 600));

@@ -38,7 +38,7 @@ TEST_P(StatisticsWindowTest, ListsEachMaterialAndTheWholeTable)
     ASSERT_EQ(window.Table->rowCount(), 4);
     // Газобетон: 0.1410, 0.1390, 0.1505; mean 0.14350, s 0.006144, CV 4.28 %.
     EXPECT_EQ(TableRow(window, 1), (QStringList{"Газобетон", "3", "0" + v + "1435", "0" + v + "0061", "4" + v + "3",
-                                                 "0" + v + "1390", "0" + v + "1505", "31.12.2016", "01.06.2017", "0"}));
+                                                "0" + v + "1390", "0" + v + "1505", "31.12.2016", "01.06.2017", "0"}));
     EXPECT_EQ(TableRow(window, 0).first(), QStringLiteral("Бетон"));
     EXPECT_EQ(TableRow(window, 0).at(3), kNoFigureText) << "no spread of one measurement";
     EXPECT_EQ(TableRow(window, 3).mid(0, 2), (QStringList{"Все материалы", "6"}));
@@ -98,8 +98,8 @@ TEST_P(StatisticsWindowTest, SaysWhenTheTableIsEmptyOrRowsAreNan)
     records.push_back({"NAN", "NAN", "NAN", "NAN", "NAN"});
     FillGrid(records);
     TStatisticsWindow window(grid->Data());
-    EXPECT_TRUE(window.Notes->text().startsWith(
-        QStringLiteral("Строк со значением NAN: 2 (№ 7). Они не вошли в расчёт.\n")));
+    EXPECT_TRUE(
+        window.Notes->text().startsWith(QStringLiteral("Строк со значением NAN: 2 (№ 7). Они не вошли в расчёт.\n")));
     // Кирпич keeps one number and one NAN row; the missing record is a material "NAN" of no number.
     QStringList bricks;
     for (int row = 0; row < window.Table->rowCount(); ++row)

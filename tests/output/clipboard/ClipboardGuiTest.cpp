@@ -37,9 +37,10 @@ TEST_F(ClipboardCopy, WholeTableLandsOnTheSystemClipboard)
     LanguageScope russian(0);
     const GridData grid = ArchiveTable(0, SixColumnRecords(2));
     ACopyTableExecute(grid);
-    EXPECT_EQ(ClipboardText(), QStringLiteral("№\tМатериал\tДиапазон, Вт/(м*К)\t\tВеличина, Вт/(м*К)\tДата\t\tВремя\t\r\n"
-                                              "1\tОбъект 2\t0.03 - 2.00\t\t\t0.0001\t\t\t17.05.2016\t12:01:00\r\n"
-                                              "2\tОбъект 3\t0.03 - 2.00\t\t\t0.0002\t\t\t17.05.2016\t12:02:00\r\n"));
+    EXPECT_EQ(ClipboardText(),
+              QStringLiteral("№\tМатериал\tДиапазон, Вт/(м*К)\t\tВеличина, Вт/(м*К)\tДата\t\tВремя\t\r\n"
+                             "1\tОбъект 2\t0.03 - 2.00\t\t\t0.0001\t\t\t17.05.2016\t12:01:00\r\n"
+                             "2\tОбъект 3\t0.03 - 2.00\t\t\t0.0002\t\t\t17.05.2016\t12:02:00\r\n"));
     EXPECT_TRUE(boxes_.empty());
 }
 

@@ -5,10 +5,11 @@
 
 namespace {
 
-const QStringList kBrickRecord = {QStringLiteral("1"), QStringLiteral("Кирпич"), QStringLiteral("0.03 - 2.00"),
+const QStringList kBrickRecord = {QStringLiteral("1"),      QStringLiteral("Кирпич"),     QStringLiteral("0.03 - 2.00"),
                                   QStringLiteral("0.0345"), QStringLiteral("17.05.2016"), QStringLiteral("12:30:00")};
-const QStringList kObjectRecord = {QStringLiteral("2"), QStringLiteral("Объект 1"), QStringLiteral("1.50 - 9.99"),
-                                   QStringLiteral("1.2000"), QStringLiteral("01.06.2017"), QStringLiteral("08:05:09")};
+const QStringList kObjectRecord = {QStringLiteral("2"),           QStringLiteral("Объект 1"),
+                                   QStringLiteral("1.50 - 9.99"), QStringLiteral("1.2000"),
+                                   QStringLiteral("01.06.2017"),  QStringLiteral("08:05:09")};
 const QStringList kBrickRecordNew = {QStringLiteral("1"), QStringLiteral("Кирпич"), QStringLiteral("0.0345"),
                                      QStringLiteral("17.05.2016"), QStringLiteral("12:30:00")};
 
@@ -35,18 +36,30 @@ TEST_P(WholeTable, HasAlignmentTabsAndCrLfAfterEveryLine)
 INSTANTIATE_TEST_SUITE_P(
     Layouts, WholeTable,
     ::testing::Values(
-        WholeTableCase{"SixColumnsRussian", 0, 0, {kBrickRecord, kObjectRecord},
+        WholeTableCase{"SixColumnsRussian",
+                       0,
+                       0,
+                       {kBrickRecord, kObjectRecord},
                        QStringLiteral("№\tМатериал\tДиапазон, Вт/(м*К)\t\tВеличина, Вт/(м*К)\tДата\t\tВремя\t\r\n"
                                       "1\tКирпич\t\t0.03 - 2.00\t\t\t0.0345\t\t\t17.05.2016\t12:30:00\r\n"
                                       "2\tОбъект 1\t1.50 - 9.99\t\t\t1.2000\t\t\t01.06.2017\t08:05:09\r\n")},
-        WholeTableCase{"SixColumnsEnglish", 1, 0, {kBrickRecord, kObjectRecord},
+        WholeTableCase{"SixColumnsEnglish",
+                       1,
+                       0,
+                       {kBrickRecord, kObjectRecord},
                        QStringLiteral("№\tMaterial\tDiapason, W/(m*K)\t\tValue,    W/(m*K)\tDate\t\tTime\t\r\n"
                                       "1\tКирпич\t\t0.03 - 2.00\t\t\t0.0345\t\t\t17.05.2016\t12:30:00\r\n"
                                       "2\tОбъект 1\t1.50 - 9.99\t\t\t1.2000\t\t\t01.06.2017\t08:05:09\r\n")},
-        WholeTableCase{"FiveColumnsRussian", 0, 1, {kBrickRecordNew},
+        WholeTableCase{"FiveColumnsRussian",
+                       0,
+                       1,
+                       {kBrickRecordNew},
                        QStringLiteral("№\tМатериал\tВеличина, Вт/(м*К)\tДата\t\tВремя\t\r\n"
                                       "1\tКирпич\t\t0.0345\t\t\t17.05.2016\t12:30:00\r\n")},
-        WholeTableCase{"FiveColumnsEnglish", 1, 1, {kBrickRecordNew},
+        WholeTableCase{"FiveColumnsEnglish",
+                       1,
+                       1,
+                       {kBrickRecordNew},
                        QStringLiteral("№\tMaterial\tValue,    W/(m*K)\tDate\t\tTime\t\r\n"
                                       "1\tКирпич\t\t0.0345\t\t\t17.05.2016\t12:30:00\r\n")}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -63,9 +76,9 @@ TEST(WholeTableText, HasOneLinePerRowStartingWithTheHeader)
 TEST(WholeTableText, CellsAsLongAsTheirHeaderOrUnderShortHeadersGetNoTabs)
 {
     LanguageScope russian(0);
-    const GridData grid = ArchiveTable(
-        0, {{QStringLiteral("1"), QStringLiteral("Материалы"), QStringLiteral("Диапазон 0.03-2.00"),
-             QStringLiteral("0.0345"), QString(), QStringLiteral("x")}});
+    const GridData grid =
+        ArchiveTable(0, {{QStringLiteral("1"), QStringLiteral("Материалы"), QStringLiteral("Диапазон 0.03-2.00"),
+                          QStringLiteral("0.0345"), QString(), QStringLiteral("x")}});
     EXPECT_EQ(WholeTableText(grid).section(QStringLiteral("\r\n"), 1, 1),
               QStringLiteral("1\tМатериалы\tДиапазон 0.03-2.00\t0.0345\t\t\t\tx"));
 }

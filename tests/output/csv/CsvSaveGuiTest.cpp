@@ -1,11 +1,11 @@
 // "Save as CSV" with its dialog: cancel, unread archive, success, failure.
 
-#include "tests/support/QuestionScript.h"
 #include "output/csv/CsvSaveDialog.h"
 #include "output/csv/CsvText.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "tests/support/ArchiveTableSamples.h"
+#include "tests/support/QuestionScript.h"
 #include "tests/support/SaveDialogScript.h"
 
 #include <QFile>
@@ -23,10 +23,7 @@ protected:
             boxes.push_back(caption + QStringLiteral(": ") + text);
         });
     }
-    void TearDown() override
-    {
-        SetMessageBoxHandler({});
-    }
+    void TearDown() override { SetMessageBoxHandler({}); }
 
     std::vector<QString> boxes;
     QTemporaryDir folder;
@@ -109,7 +106,8 @@ TEST_F(SaveAsCsv, AReadOnlyFileIsReplacedOnlyAfterAYes)
     const QString question = QStringLiteral("Warning: The file \"%1\" is read-only. Replace it?").arg(path);
     EXPECT_EQ(questions, (std::vector<QString>{question, question}));
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(QFile::permissions(path) & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther), QFile::Permissions())
+    EXPECT_EQ(QFile::permissions(path) & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions())
         << "still read-only";
 }
 

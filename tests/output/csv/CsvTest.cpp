@@ -24,7 +24,10 @@ struct FieldCase {
     const char* field;
 };
 
-void PrintTo(const FieldCase& c, std::ostream* os) { *os << '"' << c.text << "\" with '" << c.separator << "'"; }
+void PrintTo(const FieldCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << "\" with '" << c.separator << "'";
+}
 
 class CsvFields : public ::testing::TestWithParam<FieldCase> {};
 
@@ -53,7 +56,10 @@ struct GuardCase {
     const char* field;
 };
 
-void PrintTo(const GuardCase& c, std::ostream* os) { *os << '"' << c.text << "\" with '" << c.decimal << "'"; }
+void PrintTo(const GuardCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << "\" with '" << c.decimal << "'";
+}
 
 class CsvFormulaGuard : public ::testing::TestWithParam<GuardCase> {};
 
@@ -69,7 +75,8 @@ TEST_P(CsvFormulaGuard, TextThatWouldRunAsAFormulaStartsWithAnApostrophe)
 INSTANTIATE_TEST_SUITE_P(
     Texts, CsvFormulaGuard,
     ::testing::Values(GuardCase{"=HYPERLINK(\"http://x\")", ',', ';', "\"'=HYPERLINK(\"\"http://x\"\")\""},
-                      GuardCase{"=1+2", '.', ',', "'=1+2"}, GuardCase{"+cmd|' /C calc'!A0", ',', ';', "'+cmd|' /C calc'!A0"},
+                      GuardCase{"=1+2", '.', ',', "'=1+2"},
+                      GuardCase{"+cmd|' /C calc'!A0", ',', ';', "'+cmd|' /C calc'!A0"},
                       GuardCase{"-2+3", ',', ';', "'-2+3"}, GuardCase{"@SUM(A1)", '.', ',', "'@SUM(A1)"},
                       GuardCase{"\t=1", ',', ';', "'\t=1"}, GuardCase{"\r=1", ',', ';', "\"'\r=1\""},
                       GuardCase{"=a;b", ',', ';', "\"'=a;b\""}, GuardCase{"-", '.', ',', "'-"},
@@ -81,9 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
 GridData SampleTable()
 {
     GridData grid(3, 3);
-    const char* cells[3][3] = {{"№", "Материал", "Величина, Вт/(м*К)"},
-                               {"1", "Кирпич \"М100\"", "0,7000"},
-                               {"2", "two\r\nlines", ""}};
+    const char* cells[3][3] = {
+        {"№", "Материал", "Величина, Вт/(м*К)"}, {"1", "Кирпич \"М100\"", "0,7000"}, {"2", "two\r\nlines", ""}};
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col)
             grid.SetCell(col, row, QString::fromUtf8(cells[row][col]));
@@ -116,10 +122,10 @@ TEST(CsvText, SeparatorIsASemicolonWhereTheDecimalSeparatorIsAComma)
 // Rows as Python's csv module reads the file with the given delimiter.
 QJsonArray ReadBackWithPython(const QString& path, QChar separator)
 {
-    const QString script = QStringLiteral(
-        "import csv, json, sys\n"
-        "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
-        "    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2], strict=True))))\n");
+    const QString script =
+        QStringLiteral("import csv, json, sys\n"
+                       "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                       "    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2], strict=True))))\n");
     QProcess python;
     python.start(QStringLiteral(TLM_PYTHON3), {QStringLiteral("-c"), script, path, QString(separator)});
     if (!python.waitForFinished(60000) || python.exitCode() != 0) {

@@ -45,7 +45,8 @@ protected:
         QString error;
         ASSERT_TRUE(ParseJournalLocation(folder_.filePath(QStringLiteral("journal.sqlite")), location, error));
         journal_ = std::make_unique<Journal>(location);
-        journal_->Import(SampleArchive(1, 150, 3), {QDateTime(QDate(2024, 3, 9), QTime(10, 0)), QStringLiteral("ТЛМ-1.1 v2.07"), {}});
+        journal_->Import(SampleArchive(1, 150, 3),
+                         {QDateTime(QDate(2024, 3, 9), QTime(10, 0)), QStringLiteral("ТЛМ-1.1 v2.07"), {}});
     }
 
     std::int8_t Language() const { return static_cast<std::int8_t>(GetParam()); }
@@ -54,8 +55,9 @@ protected:
     {
         const auto sample = journal_->SampleNamed(sampleName);
         EXPECT_TRUE(sample);
-        const ProtocolHeader header{QStringLiteral("Лаборатория теплофизики"), QStringLiteral("г. Самара, ул. Тестовая, 1"),
-                                    QStringLiteral("17/24"), QDate(2024, 3, 10)};
+        const ProtocolHeader header{QStringLiteral("Лаборатория теплофизики"),
+                                    QStringLiteral("г. Самара, ул. Тестовая, 1"), QStringLiteral("17/24"),
+                                    QDate(2024, 3, 10)};
         const ProtocolContent content = ProtocolOf(*journal_, *sample, header, Language());
         QString error;
         const QString pdf = folder_.filePath(file);
@@ -95,12 +97,14 @@ TEST_P(ProtocolPdf, EveryMeasurementAndTheFiguresAsTheTestComputesThem)
         values.push_back(value);
         keys += 500 + record % 997;
         const QDateTime moment = start.addSecs(60 * record);
-        const QString day = l == 1 ? moment.date().toString(QStringLiteral("yyyy-MM-dd")) : moment.date().toString(QStringLiteral("dd.MM.yyyy"));
-        const QString row = QStringLiteral("^\\s*%1\\s+%2\\s+%3\\s+%4\\s+%5\\s*$")
-                                .arg(i + 1)
-                                .arg(record)
-                                .arg(QRegularExpression::escape(day), moment.time().toString(QStringLiteral("HH:mm:ss")),
-                                     QRegularExpression::escape(Written(value, 4, l)));
+        const QString day = l == 1 ? moment.date().toString(QStringLiteral("yyyy-MM-dd"))
+                                   : moment.date().toString(QStringLiteral("dd.MM.yyyy"));
+        const QString row =
+            QStringLiteral("^\\s*%1\\s+%2\\s+%3\\s+%4\\s+%5\\s*$")
+                .arg(i + 1)
+                .arg(record)
+                .arg(QRegularExpression::escape(day), moment.time().toString(QStringLiteral("HH:mm:ss")),
+                     QRegularExpression::escape(Written(value, 4, l)));
         EXPECT_TRUE(text.contains(QRegularExpression(row, QRegularExpression::MultilineOption))) << row.toStdString();
     }
     double mean = 0;
@@ -124,21 +128,25 @@ TEST_P(ProtocolPdf, EveryMeasurementAndTheFiguresAsTheTestComputesThem)
     const long long n = static_cast<long long>(values.size());
     const long long meanKey = (2 * keys + n) / (2 * n);
     const QString meanText = Written(static_cast<double>(meanKey) / 10000.0, 4, l);
-    const QString expected[] = {QStringLiteral("50"), meanText, Written(sd, 4, l), Written(sd / mean * 100, 2, l),
-                                Written(*low, 4, l), Written(*high, 4, l)};
+    const QString expected[] = {QStringLiteral("50"), meanText,
+                                Written(sd, 4, l),    Written(sd / mean * 100, 2, l),
+                                Written(*low, 4, l),  Written(*high, 4, l)};
     for (size_t i = 0; i < std::size(expected); ++i) {
-        const QString line = QStringLiteral("^\\s*%1\\s+%2\\s*$").arg(QRegularExpression::escape(figures[i][l]),
-                                                                       QRegularExpression::escape(expected[i]));
+        const QString line =
+            QStringLiteral("^\\s*%1\\s+%2\\s*$")
+                .arg(QRegularExpression::escape(figures[i][l]), QRegularExpression::escape(expected[i]));
         EXPECT_TRUE(text.contains(QRegularExpression(line, QRegularExpression::MultilineOption))) << line.toStdString();
     }
     // The header: laboratory, number, sample and its fields, the meter, the operator.
-    for (const QString& field : {QStringLiteral("Лаборатория теплофизики"), QStringLiteral("17/24"), sample.Name, sample.Material,
-                                 sample.SampleId, sample.Operator, QStringLiteral("ТЛМ-1.1 v2.07"),
+    for (const QString& field : {QStringLiteral("Лаборатория теплофизики"), QStringLiteral("17/24"), sample.Name,
+                                 sample.Material, sample.SampleId, sample.Operator, QStringLiteral("ТЛМ-1.1 v2.07"),
                                  l == 1 ? QStringLiteral("2024-02-28") : QStringLiteral("28.02.2024")})
         EXPECT_TRUE(text.contains(field)) << field.toStdString();
     EXPECT_TRUE(text.contains(l == 1 ? QStringLiteral("Tested by") : QStringLiteral("Испытание провёл")));
     for (int page = 0; page < pages.size(); ++page) {
-        const QString footer = (l == 1 ? QStringLiteral("page %1 of %2") : QStringLiteral("страница %1 из %2")).arg(page + 1).arg(pages.size());
+        const QString footer = (l == 1 ? QStringLiteral("page %1 of %2") : QStringLiteral("страница %1 из %2"))
+                                   .arg(page + 1)
+                                   .arg(pages.size());
         EXPECT_TRUE(pages[page].contains(footer)) << footer.toStdString();
     }
 }

@@ -114,7 +114,8 @@ TEST_F(PrintedReport, EnglishTitleHasTwoBlanksBeforeTheDate)
     TForm6 form(grid, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
     const QStringList pages = PrintedPages(form, folder_.path());
     ASSERT_EQ(pages.size(), 1);
-    EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("Archive of measurements\\s+05.03.2024 14:07:09"))));
+    EXPECT_TRUE(
+        pages[0].contains(QRegularExpression(QStringLiteral("Archive of measurements\\s+05.03.2024 14:07:09"))));
     const QStringList text = NonEmptyLines(pages[0]);
     ASSERT_EQ(text.size(), 3); // title, header line, page number: the body line is blank
     EXPECT_EQ(text[1], Simplified(form.QRStringsBand1.Items[0]));

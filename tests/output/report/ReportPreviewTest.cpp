@@ -1,6 +1,6 @@
+#include "output/report/ReportPreview.h"
 #include "output/report/ReportForm.h"
 #include "output/report/ReportPainter.h"
-#include "output/report/ReportPreview.h"
 #include "platform/Locale.h"
 #include "tests/support/ArchiveTableSamples.h"
 

@@ -74,9 +74,9 @@ TEST(ReportLineList, LongCellIsKeptWholeAndPushesTheRestRightAfterABlank)
 // as part of its number; it is cut so one blank always follows.
 TEST(ReportLineList, ALongMaterialNameIsCutBeforeTheNextColumn)
 {
-    const GridData grid = ArchiveTable(1, {{QStringLiteral("1"), QStringLiteral("Пенополистирол ПСБ-С 25"),
-                                            QStringLiteral("0,0379"), QStringLiteral("17.05.2016"),
-                                            QStringLiteral("12:30:00")}});
+    const GridData grid =
+        ArchiveTable(1, {{QStringLiteral("1"), QStringLiteral("Пенополистирол ПСБ-С 25"), QStringLiteral("0,0379"),
+                          QStringLiteral("17.05.2016"), QStringLiteral("12:30:00")}});
     const QString line = ReportLines(grid)[1];
     EXPECT_EQ(line, QStringLiteral("1     Пенополистирол ПС 0,0379                 "
                                    "17.05.2016             12:30:00         "));
@@ -106,7 +106,8 @@ TEST(ReportPrintEvents, HeaderOnlyTablePrintsTheHeaderLineAndOneBlankLine)
     const GridData grid = ArchiveTable(0, {});
     TForm6 form(grid, kClick);
     const QString header = form.QRStringsBand1.Items[0];
-    EXPECT_EQ(PrintSequence(form), QStringList({QStringLiteral("H:") + header, QStringLiteral("B:"), QStringLiteral("P1")}));
+    EXPECT_EQ(PrintSequence(form),
+              QStringList({QStringLiteral("H:") + header, QStringLiteral("B:"), QStringLiteral("P1")}));
     EXPECT_EQ(ReportLineIndex, 0);
 }
 

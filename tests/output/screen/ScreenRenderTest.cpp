@@ -54,8 +54,8 @@ TEST(OldScreen, BitsFindTheirBandsAndColumns)
         QPoint Pixel;
     };
     const std::vector<Case> cases{
-        {128, 0x80, {2, 17}},   // band 1, bit 7
-        {127, 0x01, {129, 2}},  // last column of band 0
+        {128, 0x80, {2, 17}},    // band 1, bit 7
+        {127, 0x01, {129, 2}},   // last column of band 0
         {1023, 0x80, {129, 65}}, // the last pixel of the display
         {130, 0x04, {4, 12}},
     };
@@ -98,14 +98,9 @@ TEST(ColourRule, ChannelsWidenedAndTheLowestGreenBitDropped)
         TColor Color;
     };
     const std::vector<Case> cases{
-        {0xFFFF, 0xF9F9F9},
-        {0x0000, 0x333333},
-        {0x0020, 0x333333},
-        {0xF800, 0x3333F9}, // red lands in the lowest byte
-        {0x07C0, 0x33F933},
-        {0x001F, 0xF93333},
-        {0x0841, 0x393939}, // value 1 in each channel: 57
-        {0x8410, 0x999999}, // value 16: 153
+        {0xFFFF, 0xF9F9F9}, {0x0000, 0x333333}, {0x0020, 0x333333}, {0xF800, 0x3333F9}, // red lands in the lowest byte
+        {0x07C0, 0x33F933}, {0x001F, 0xF93333}, {0x0841, 0x393939},                     // value 1 in each channel: 57
+        {0x8410, 0x999999},                                                             // value 16: 153
     };
     for (const auto& c : cases)
         EXPECT_EQ(MyColor2TColor(c.Pixel), c.Color) << std::hex << c.Pixel;

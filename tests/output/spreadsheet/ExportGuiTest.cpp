@@ -7,8 +7,8 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "tests/output/spreadsheet/WorkbookReadBack.h"
-#include "tests/support/QuestionScript.h"
 #include "tests/support/ArchiveTableSamples.h"
+#include "tests/support/QuestionScript.h"
 #include "tests/support/SaveDialogScript.h"
 
 #include "platform/Application.h"

@@ -35,7 +35,10 @@ struct Box {
     bool operator==(const Box&) const = default;
 };
 
-void PrintTo(const Box& box, std::ostream* os) { *os << box.caption.toStdString() << ": " << box.text.toStdString(); }
+void PrintTo(const Box& box, std::ostream* os)
+{
+    *os << box.caption.toStdString() << ": " << box.text.toStdString();
+}
 
 // Runs the export against a recorder and keeps the boxes it shows.
 struct ExportRun {
@@ -56,12 +59,12 @@ std::vector<QString> ExpectedTrace(int rowCount, int colCount, const QString& ti
     const QString book = QStringLiteral("application.Workbooks.Item(1)");
     const QString sheets = book + QStringLiteral(".Worksheets");
     std::vector<QString> trace = {
-        QStringLiteral("put application.Visible(false)"),        // 1
-        QStringLiteral("get application.WorkBooks"),             // 2
-        QStringLiteral("call application.WorkBooks.Add(-4167)"), // 3
-        QStringLiteral("get application.Workbooks"),             // 4
-        QStringLiteral("get ") + book,                           // 5
-        QStringLiteral("get ") + sheets,                         // 6
+        QStringLiteral("put application.Visible(false)"),             // 1
+        QStringLiteral("get application.WorkBooks"),                  // 2
+        QStringLiteral("call application.WorkBooks.Add(-4167)"),      // 3
+        QStringLiteral("get application.Workbooks"),                  // 4
+        QStringLiteral("get ") + book,                                // 5
+        QStringLiteral("get ") + sheets,                              // 6
         QStringLiteral("get ") + sheets + QStringLiteral(".Item(1)"), // 7
     };
     const auto walkToSheets = [&] {
@@ -162,8 +165,8 @@ TEST_P(ExportSequence, MakesTheCallsOfTheSequenceWithTheTableInBlocks)
 }
 
 INSTANTIATE_TEST_SUITE_P(RowCounts, ExportSequence,
-                         ::testing::Values(SequenceCase{3, 1, 1}, SequenceCase{65535, 0, 1},
-                                           SequenceCase{65536, 0, 2}, SequenceCase{131070, 1, 2}),
+                         ::testing::Values(SequenceCase{3, 1, 1}, SequenceCase{65535, 0, 1}, SequenceCase{65536, 0, 2},
+                                           SequenceCase{131070, 1, 2}),
                          [](const auto& info) {
                              return "Rows" + std::to_string(info.param.rowCount) +
                                     (info.param.language ? "English" : "Russian");
@@ -229,9 +232,10 @@ TEST(ExportSequence, NamesSheetsWithTheTitleAndTheirNumber)
         for (const RecordedCall& call : run.recorder.Calls())
             if (call.member == QLatin1String("Name"))
                 names.push_back(call.args.at(0).ToText());
-        const std::vector<QString> expected = language == 0
-            ? std::vector<QString>{QStringLiteral("Архив измерений1"), QStringLiteral("Архив измерений2")}
-            : std::vector<QString>{QStringLiteral("Archive of measurements 1"), QStringLiteral("Archive of measurements 2")};
+        const std::vector<QString> expected =
+            language == 0 ? std::vector<QString>{QStringLiteral("Архив измерений1"), QStringLiteral("Архив измерений2")}
+                          : std::vector<QString>{QStringLiteral("Archive of measurements 1"),
+                                                 QStringLiteral("Archive of measurements 2")};
         EXPECT_EQ(names, expected);
     }
 }
@@ -299,8 +303,8 @@ TEST_P(ExportFailure, EndsTheExportAtTheFailingCall)
     ExportRun complete;
     ExportGridToExcel(grid, QStringLiteral("T"), path, complete.Services());
     const auto& calls = complete.recorder.Calls();
-    const auto failing = std::find_if(calls.begin(), calls.end(),
-                                      [](const RecordedCall& call) { return call.member == QLatin1String(GetParam()); });
+    const auto failing = std::find_if(
+        calls.begin(), calls.end(), [](const RecordedCall& call) { return call.member == QLatin1String(GetParam()); });
     ASSERT_NE(failing, calls.end());
     const std::size_t failAt = failing - calls.begin();
 
@@ -308,7 +312,8 @@ TEST_P(ExportFailure, EndsTheExportAtTheFailingCall)
     run.recorder.FailAtCall(failAt);
     EXPECT_FALSE(ExportGridToExcel(grid, QStringLiteral("T"), path, run.Services()));
 
-    EXPECT_EQ(run.boxes, (std::vector<Box>{{QStringLiteral("Export of the data - Error !!!"), QStringLiteral("Warning")}}));
+    EXPECT_EQ(run.boxes,
+              (std::vector<Box>{{QStringLiteral("Export of the data - Error !!!"), QStringLiteral("Warning")}}));
     EXPECT_EQ(run.recorder.Calls().size(), failAt + 1);
     const bool quitCalled = std::any_of(run.recorder.Calls().begin(), run.recorder.Calls().end() - 1,
                                         [](const RecordedCall& call) { return call.member == QLatin1String("Quit"); });
@@ -328,9 +333,10 @@ TEST(ExportFailure, UnwritableTargetIsAnExportError)
     ExportRun run(std::make_shared<XlsxServerFactory>());
     EXPECT_FALSE(ExportGridToExcel(ArchiveGrid(3), QStringLiteral("T"), QStringLiteral("/nonexistent-folder/a.xlsx"),
                                    run.Services()));
-    EXPECT_EQ(run.boxes, (std::vector<Box>{{QStringLiteral("Export of the data - Error !!!\nCannot write the file "
-                                                           "\"/nonexistent-folder/a.xlsx\" (No such file or directory)."),
-                                            QStringLiteral("Warning")}}))
+    EXPECT_EQ(run.boxes,
+              (std::vector<Box>{{QStringLiteral("Export of the data - Error !!!\nCannot write the file "
+                                                "\"/nonexistent-folder/a.xlsx\" (No such file or directory)."),
+                                 QStringLiteral("Warning")}}))
         << "the box says why";
     EXPECT_EQ(run.recorder.Calls().back().member, QStringLiteral("SaveAs"));
 }
@@ -352,20 +358,19 @@ TEST_P(SaveDialogTypeChange, KeepsTheNameTheDialogShows)
     EXPECT_EQ(FileNameAfterTypeChange(c.typeIndex, QString::fromUtf8(c.path)), QString::fromUtf8(c.shown));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rule, SaveDialogTypeChange,
-    ::testing::Values(TypeChangeCase{2, "/home/user/Arhive.xls", "/home/user/Arhive.xlsx"},
-                      TypeChangeCase{2, "/home/user/REPORT.XLS", "/home/user/REPORT.xlsx"},
-                      TypeChangeCase{1, "/home/user/Arhive.xlsx", "/home/user/Arhive.xls"},
-                      TypeChangeCase{1, "/home/user/ARHIVE.XLS", "/home/user/ARHIVE.xls"},
-                      TypeChangeCase{2, "/home/user/Arhive.xlsx", "/home/user/Arhive.xlsx"},
-                      TypeChangeCase{3, "/home/user/Arhive.xlsx", "/home/user/Arhive.xlsx"},
-                      TypeChangeCase{3, "/home/user/REPORT.XLS", "/home/user/REPORT.XLS"},
-                      TypeChangeCase{3, "/home/user/Архив", "/home/user/Архив"},
-                      TypeChangeCase{2, "/home/user/Архив", "/home/user/Архив"},
-                      TypeChangeCase{1, "/home/user/x.xlsx.bak", "/home/user/x.xlsx.xls"},
-                      TypeChangeCase{2, "/home/us.er/data", "/home/us.er/data"},
-                      TypeChangeCase{0, "/home/user/data.txt", "/home/user/data.txt"}));
+INSTANTIATE_TEST_SUITE_P(Rule, SaveDialogTypeChange,
+                         ::testing::Values(TypeChangeCase{2, "/home/user/Arhive.xls", "/home/user/Arhive.xlsx"},
+                                           TypeChangeCase{2, "/home/user/REPORT.XLS", "/home/user/REPORT.xlsx"},
+                                           TypeChangeCase{1, "/home/user/Arhive.xlsx", "/home/user/Arhive.xls"},
+                                           TypeChangeCase{1, "/home/user/ARHIVE.XLS", "/home/user/ARHIVE.xls"},
+                                           TypeChangeCase{2, "/home/user/Arhive.xlsx", "/home/user/Arhive.xlsx"},
+                                           TypeChangeCase{3, "/home/user/Arhive.xlsx", "/home/user/Arhive.xlsx"},
+                                           TypeChangeCase{3, "/home/user/REPORT.XLS", "/home/user/REPORT.XLS"},
+                                           TypeChangeCase{3, "/home/user/Архив", "/home/user/Архив"},
+                                           TypeChangeCase{2, "/home/user/Архив", "/home/user/Архив"},
+                                           TypeChangeCase{1, "/home/user/x.xlsx.bak", "/home/user/x.xlsx.xls"},
+                                           TypeChangeCase{2, "/home/us.er/data", "/home/us.er/data"},
+                                           TypeChangeCase{0, "/home/user/data.txt", "/home/user/data.txt"}));
 
 // ------------------------------------------------------------ variant arrays
 
@@ -394,8 +399,7 @@ TEST_P(VariantArrayShape, KeepsItsDeclaredShapeAndStoresAtMostItsRows)
 INSTANTIATE_TEST_SUITE_P(Shapes, VariantArrayShape,
                          ::testing::Values(ArrayShapeCase{65536, 7, 3, 65536, 7, 3},
                                            ArrayShapeCase{65536, 5001, 0, 65536, 5001, 0},
-                                           ArrayShapeCase{4, 2, 9, 4, 2, 4},
-                                           ArrayShapeCase{4, 2, -1, 4, 2, 0},
+                                           ArrayShapeCase{4, 2, 9, 4, 2, 4}, ArrayShapeCase{4, 2, -1, 4, 2, 0},
                                            ArrayShapeCase{-1, 3, 2, 0, 3, 0}));
 
 TEST(VariantArray, RowsBelowTheStoredOnesReadEmptyAndCannotBeWritten)
@@ -457,10 +461,13 @@ TEST(XlsxServer, NamesSheetsAndAddsThemAfterTheGivenOne)
                                  .GetObject(QStringLiteral("Worksheets"));
     const ObjectRef first = sheets.GetObject(QStringLiteral("Item"), {1});
     first.Put(QStringLiteral("Name"), QStringLiteral("Архив измерений1"));
-    const ObjectRef added = ObjectRef(sheets.Call(QStringLiteral("Add"), {Variant::Missing(), Variant(first.Object())}).ToObject());
+    const ObjectRef added =
+        ObjectRef(sheets.Call(QStringLiteral("Add"), {Variant::Missing(), Variant(first.Object())}).ToObject());
     EXPECT_EQ(sheets.Get(QStringLiteral("Count")).ToInt32(), 2);
-    EXPECT_EQ(sheets.GetObject(QStringLiteral("Item"), {2}).Get(QStringLiteral("Name")).ToText(), added.Get(QStringLiteral("Name")).ToText());
-    EXPECT_THROW(added.Put(QStringLiteral("Name"), QStringLiteral("архив ИЗМЕРЕНИЙ1")), AutomationError) << "names are unique";
+    EXPECT_EQ(sheets.GetObject(QStringLiteral("Item"), {2}).Get(QStringLiteral("Name")).ToText(),
+              added.Get(QStringLiteral("Name")).ToText());
+    EXPECT_THROW(added.Put(QStringLiteral("Name"), QStringLiteral("архив ИЗМЕРЕНИЙ1")), AutomationError)
+        << "names are unique";
 }
 
 TEST(XlsxServer, FitsColumnsWiderForLongerTexts)
@@ -477,7 +484,10 @@ struct FittedWidthCase {
     double width;
 };
 
-void PrintTo(const FittedWidthCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo(const FittedWidthCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << '"';
+}
 
 class FittedWidth : public ::testing::TestWithParam<FittedWidthCase> {};
 
@@ -492,11 +502,10 @@ TEST_P(FittedWidth, AddsUpTheCharactersPixels)
 INSTANTIATE_TEST_SUITE_P(Texts, FittedWidth,
                          ::testing::Values(FittedWidthCase{"", 0.29}, FittedWidthCase{"1", 1.29},
                                            FittedWidthCase{"Ii", 1.15}, FittedWidthCase{"WM", 3.72},
-                                           FittedWidthCase{"Value,    W/(m*K)", 14.58},
-                                           FittedWidthCase{"Д", 1.43}, FittedWidthCase{"д", 1.29},
-                                           FittedWidthCase{"Ж", 2.0}, FittedWidthCase{"ю", 1.72},
-                                           FittedWidthCase{"éЀ", 2.58}, FittedWidthCase{"№", 2.15},
-                                           FittedWidthCase{"Диапазон, Вт/(м*К)", 17.0}));
+                                           FittedWidthCase{"Value,    W/(m*K)", 14.58}, FittedWidthCase{"Д", 1.43},
+                                           FittedWidthCase{"д", 1.29}, FittedWidthCase{"Ж", 2.0},
+                                           FittedWidthCase{"ю", 1.72}, FittedWidthCase{"éЀ", 2.58},
+                                           FittedWidthCase{"№", 2.15}, FittedWidthCase{"Диапазон, Вт/(м*К)", 17.0}));
 
 // ------------------------------------------------------------ real workbooks read back
 
@@ -579,22 +588,27 @@ TEST_P(ArrayPut, WritesTheSheetAsTheWholeArrayWould)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArrayPut,
-    ::testing::Values(
-        PutCase{"ShorterSheetBlockClearsTheRowsUnderItsEmptyOnes",
-                [](const ServerSheet& sheet) {
-                    sheet.Put(1, 1, 65536, 7, BuildSheetBlock(ArchiveGrid(5), 0));
-                    sheet.Put(1, 1, 65536, 7, BuildSheetBlock(ArchiveGrid(2), 0));
-                },
-                [] { return ArchiveGrid(2); }},
-        PutCase{"RangeWiderThanTheArrayGetsNotAvailableBesideItsEmptyRows",
-                [](const ServerSheet& sheet) {
-                    sheet.Put(2, 1, 2, 3, TextArray(1, 3, {{"x", "y", "z"}}));
-                    sheet.Put(1, 1, 3, 3, TextArray(3, 2, {{"a", "b"}}));
-                },
-                [] { return TextRows({{"a", "b", "#N/A"}, {"", "", "#N/A"}, {"", "", "#N/A"}}); }},
-        PutCase{"RangeTallerThanTheArrayGetsNotAvailableBelowIt",
-                [](const ServerSheet& sheet) { sheet.Put(1, 1, 3, 2, TextArray(1, 2, {{"a", "b"}})); },
-                [] { return TextRows({{"a", "b"}, {"#N/A", "#N/A"}, {"#N/A", "#N/A"}}); }}),
+    ::testing::Values(PutCase{"ShorterSheetBlockClearsTheRowsUnderItsEmptyOnes",
+                              [](const ServerSheet& sheet) {
+                                  sheet.Put(1, 1, 65536, 7, BuildSheetBlock(ArchiveGrid(5), 0));
+                                  sheet.Put(1, 1, 65536, 7, BuildSheetBlock(ArchiveGrid(2), 0));
+                              },
+                              [] { return ArchiveGrid(2); }},
+                      PutCase{"RangeWiderThanTheArrayGetsNotAvailableBesideItsEmptyRows",
+                              [](const ServerSheet& sheet) {
+                                  sheet.Put(2, 1, 2, 3, TextArray(1, 3, {{"x", "y", "z"}}));
+                                  sheet.Put(1, 1, 3, 3, TextArray(3, 2, {{"a", "b"}}));
+                              },
+                              [] {
+                                  return TextRows({{"a", "b", "#N/A"}, {"", "", "#N/A"}, {"", "", "#N/A"}});
+                              }},
+                      PutCase{"RangeTallerThanTheArrayGetsNotAvailableBelowIt",
+                              [](const ServerSheet& sheet) {
+                                  sheet.Put(1, 1, 3, 2, TextArray(1, 2, {{"a", "b"}}));
+                              },
+                              [] {
+                                  return TextRows({{"a", "b"}, {"#N/A", "#N/A"}, {"#N/A", "#N/A"}});
+                              }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Columns fit their texts: wider than the standard 8.43 where long texts stand.

@@ -78,7 +78,8 @@ inline void ExpectArchiveColumnTypes(const QJsonObject& sheet, bool withHeader)
         const QJsonArray types = read[QStringLiteral("types")].toArray();
         EXPECT_TRUE(types.contains(column.types.front())) << column.letter;
         for (const QJsonValue& type : types) {
-            EXPECT_TRUE(column.types.contains(type.toString())) << column.letter << ": " << type.toString().toStdString();
+            EXPECT_TRUE(column.types.contains(type.toString()))
+                << column.letter << ": " << type.toString().toStdString();
         }
         EXPECT_EQ(read[QStringLiteral("formats")].toArray(), QJsonArray{column.format}) << column.letter;
     }

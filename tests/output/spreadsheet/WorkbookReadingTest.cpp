@@ -2,10 +2,10 @@
 // this desktop (one sheet and two), one openpyxl wrote with shared strings,
 // and workbooks that are damaged, too big unpacked or of another table.
 
+#include "output/spreadsheet/WorkbookReading.h"
 #include "output/spreadsheet/AutomationRecorder.h"
 #include "output/spreadsheet/SpreadsheetExport.h"
 #include "output/spreadsheet/WorkbookCheck.h"
-#include "output/spreadsheet/WorkbookReading.h"
 #include "output/spreadsheet/XlsxServer.h"
 #include "tables/MeasurementReading.h"
 #include "tests/output/spreadsheet/WorkbookReadBack.h"
@@ -24,10 +24,9 @@ QByteArray Exported(const GridData& grid, const QTemporaryDir& folder)
 {
     const QString path = folder.filePath(QStringLiteral("book.xlsx"));
     AutomationRecorder server(std::make_shared<XlsxServerFactory>());
-    const bool exported = ExportGridToExcel(grid, QStringLiteral("T"), path,
-                                            {&server, [](const QString& text, const QString&) {
-                                                 ADD_FAILURE() << text.toStdString();
-                                             }});
+    const bool exported =
+        ExportGridToExcel(grid, QStringLiteral("T"), path,
+                          {&server, [](const QString& text, const QString&) { ADD_FAILURE() << text.toStdString(); }});
     EXPECT_TRUE(exported);
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -59,7 +58,8 @@ TEST(WorkbookReading, TheProgramsWorkbookGivesBackItsTable)
         grid.SetCell(1, 2, QStringLiteral("_x0041_ \"кавычки\" ; -- %"));
         GridData table;
         QString cause;
-        ASSERT_EQ(ReadArchiveWorkbook(Exported(grid, folder), table, cause), WorkbookReading::Read) << cause.toStdString();
+        ASSERT_EQ(ReadArchiveWorkbook(Exported(grid, folder), table, cause), WorkbookReading::Read)
+            << cause.toStdString();
         ASSERT_EQ(table.RowCount(), grid.RowCount());
         ASSERT_EQ(table.ColCount(), grid.ColCount());
         for (int col : {0, 1, 2})

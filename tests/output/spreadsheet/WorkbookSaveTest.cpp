@@ -110,10 +110,11 @@ TEST(WorkbookCells, AreKeptWithTheCutsNamedAndTheirTextsAsTyped)
 
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_EQ(run.boxes[0].caption, QStringLiteral("Warning"));
-    EXPECT_EQ(run.boxes[0].text,
-              QStringLiteral("Cell B2 on sheet \"T1\": the text, longer than 32767 characters, was cut to 32767 characters.\n"
-                             "Cell B3 on sheet \"T1\": the text, longer than 32767 characters, was cut to 32766 characters.\n"
-                             "Cell B4 on sheet \"T1\": NUL characters (code 0) were left out."));
+    EXPECT_EQ(
+        run.boxes[0].text,
+        QStringLiteral("Cell B2 on sheet \"T1\": the text, longer than 32767 characters, was cut to 32767 characters.\n"
+                       "Cell B3 on sheet \"T1\": the text, longer than 32767 characters, was cut to 32766 characters.\n"
+                       "Cell B4 on sheet \"T1\": NUL characters (code 0) were left out."));
     const QJsonObject cells = SheetTexts(path);
     EXPECT_EQ(cells[QStringLiteral("B2")].toString(), QString(kCellMaxChars, QLatin1Char('x')));
     EXPECT_EQ(cells[QStringLiteral("B3")].toString(), QString(kCellMaxChars - 1, QLatin1Char('y')))
@@ -161,10 +162,11 @@ with zipfile.ZipFile(source) as old, zipfile.ZipFile(target, 'w', zipfile.ZIP_DE
         const QString damaged = folder.filePath(how + QStringLiteral(".xlsx"));
         QProcess python;
         python.start(QStringLiteral(TLM_PYTHON3), {QStringLiteral("-c"), repack, path, damaged, how});
-        ASSERT_TRUE(python.waitForFinished(60000) && python.exitCode() == 0) << python.readAllStandardError().toStdString();
+        ASSERT_TRUE(python.waitForFinished(60000) && python.exitCode() == 0)
+            << python.readAllStandardError().toStdString();
         const QString damage = WorkbookDamage(Contents(damaged));
-        EXPECT_TRUE(damage.startsWith(QStringLiteral("xl/worksheets/sheet1.xml: "))) << how.toStdString() << ": "
-                                                                                      << damage.toStdString();
+        EXPECT_TRUE(damage.startsWith(QStringLiteral("xl/worksheets/sheet1.xml: ")))
+            << how.toStdString() << ": " << damage.toStdString();
     }
     EXPECT_FALSE(WorkbookDamage(whole.left(whole.size() - 100)).isEmpty());
     EXPECT_FALSE(WorkbookDamage(whole.left(1000)).isEmpty());
@@ -200,8 +202,9 @@ TEST(WorkbookSave, EveryFailureBoxNamesItsReason)
         ExportRun run;
         EXPECT_FALSE(run.Export(ArchiveGrid(3), c.path));
         ASSERT_EQ(run.boxes.size(), 1u);
-        EXPECT_EQ(run.boxes[0].text, QStringLiteral("Export of the data - Error !!!\nCannot write the file \"%1\" (%2).")
-                                         .arg(c.path, c.reason));
+        EXPECT_EQ(
+            run.boxes[0].text,
+            QStringLiteral("Export of the data - Error !!!\nCannot write the file \"%1\" (%2).").arg(c.path, c.reason));
         EXPECT_EQ(run.boxes[0].caption, QStringLiteral("Warning"));
     }
     EXPECT_EQ(Contents(readOnly), QByteArray("old workbook"));
@@ -238,7 +241,8 @@ TEST(WorkbookSave, AWriteTheDiskRefusesLeavesTheOldWorkbook)
         }
         EXPECT_FALSE(exported);
         ASSERT_EQ(run.boxes.size(), 1u);
-        EXPECT_TRUE(run.boxes[0].text.startsWith(QStringLiteral("Export of the data - Error !!!\nCannot write the file")))
+        EXPECT_TRUE(
+            run.boxes[0].text.startsWith(QStringLiteral("Export of the data - Error !!!\nCannot write the file")))
             << run.boxes[0].text.toStdString();
         EXPECT_TRUE(run.boxes[0].text.contains(QStringLiteral("File too large")) ||
                     run.boxes[0].text.contains(QStringLiteral("the written file failed its check")))
@@ -283,7 +287,10 @@ TEST(WorkbookSave, ATemporaryFolderOrDiskShortOfSpace)
         const QString box = full.boxes.empty() ? QString() : full.boxes[0].text;
         say(QStringLiteral("full %1 %2").arg(exported).arg(QString(box).replace(QLatin1Char('\n'), QLatin1Char('|'))));
         say(QStringLiteral("old kept %1").arg(Contents(target) == before && !before.isEmpty()));
-        say(QStringLiteral("entries %1").arg(QDir(QString::fromUtf8(small)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(QLatin1Char(','))));
+        say(QStringLiteral("entries %1")
+                .arg(QDir(QString::fromUtf8(small))
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                         .join(QLatin1Char(','))));
     });
     ASSERT_TRUE(findings.EndedWell) << findings.Raw.toStdString();
     if (findings.Skipped())

@@ -1,5 +1,5 @@
-#include "output/statistics/StatisticsReport.h"
 #include "output/statistics/StatisticsText.h"
+#include "output/statistics/StatisticsReport.h"
 #include "platform/Locale.h"
 #include "tests/support/ArchiveTableSamples.h"
 #include "tests/support/FormatsScope.h"
@@ -54,12 +54,13 @@ TEST_F(StatisticsTextTest, ClipboardTextIsTabSeparatedWithCrLfAfterEveryLine)
 {
     {
         LanguageScope russian(0);
-        EXPECT_EQ(MaterialStatisticsClipboardText(TwoMaterials()),
-                  QStringLiteral("Материал\tn\tСреднее, Вт/(м*К)\tСКО\tВариация, %\tМин.\tМакс.\tПервая дата\t"
-                                 "Последняя дата\tNAN\r\n"
-                                 "Бетон\t1\t1,7500\t—\t—\t1,7500\t1,7500\t02.06.2017\t02.06.2017\t0\r\n"
-                                 "Кирпич\t2\t0,5850\t0,0354\t6,0\t0,5600\t0,6100\t01.06.2017\t03.06.2017\t1\r\n"
-                                 "Все материалы\t3\t0,9733\t0,6731\t69,2\t0,5600\t1,7500\t01.06.2017\t03.06.2017\t1\r\n"));
+        EXPECT_EQ(
+            MaterialStatisticsClipboardText(TwoMaterials()),
+            QStringLiteral("Материал\tn\tСреднее, Вт/(м*К)\tСКО\tВариация, %\tМин.\tМакс.\tПервая дата\t"
+                           "Последняя дата\tNAN\r\n"
+                           "Бетон\t1\t1,7500\t—\t—\t1,7500\t1,7500\t02.06.2017\t02.06.2017\t0\r\n"
+                           "Кирпич\t2\t0,5850\t0,0354\t6,0\t0,5600\t0,6100\t01.06.2017\t03.06.2017\t1\r\n"
+                           "Все материалы\t3\t0,9733\t0,6731\t69,2\t0,5600\t1,7500\t01.06.2017\t03.06.2017\t1\r\n"));
     }
     LanguageScope english(1);
     Formats().DecimalSeparator = QLatin1Char('.');
@@ -96,7 +97,8 @@ TEST_F(StatisticsTextTest, NotesNameTheRowsLeftOut)
     EXPECT_TRUE(notes[2].startsWith(QStringLiteral("Std. dev. is the sample one")));
 
     statistics.Overall.NotANumberRecords.clear(); // a record that never came has no number to name
-    EXPECT_EQ(StatisticsNotes(statistics)[0], QStringLiteral("Rows whose value is NAN: 1. They are left out of the figures."));
+    EXPECT_EQ(StatisticsNotes(statistics)[0],
+              QStringLiteral("Rows whose value is NAN: 1. They are left out of the figures."));
 }
 
 TEST_F(StatisticsTextTest, StatusLineInBothLanguagesAndTheRegionalFormat)
@@ -111,10 +113,18 @@ TEST_F(StatisticsTextTest, StatusLineInBothLanguagesAndTheRegionalFormat)
     };
     const Case cases[] = {
         {0, ',', false, figures,
-         QStringLiteral("Таблица — измерений: 120, среднее: 0,0345, мин.: 0,0300, макс.: 0,0400 Вт/(м*К); NAN: 3; не числа: 2")},
-        {1, '.', true, {5, 0, 0, 1.23456, 1, 2},
+         QStringLiteral(
+             "Таблица — измерений: 120, среднее: 0,0345, мин.: 0,0300, макс.: 0,0400 Вт/(м*К); NAN: 3; не числа: 2")},
+        {1,
+         '.',
+         true,
+         {5, 0, 0, 1.23456, 1, 2},
          QStringLiteral("Selection — measurements: 5, mean: 1.2346, min: 1.0000, max: 2.0000 W/(m*K)")},
-        {1, ',', true, {0, 2, 0, kNoFigure, kNoFigure, kNoFigure}, QStringLiteral("Selection — no measurements; NAN: 2")},
+        {1,
+         ',',
+         true,
+         {0, 2, 0, kNoFigure, kNoFigure, kNoFigure},
+         QStringLiteral("Selection — no measurements; NAN: 2")},
     };
     for (const Case& c : cases) {
         LanguageScope language(c.language);
