@@ -1,104 +1,108 @@
 #include "journal/Journal.h"
 
+#include "journal/JournalConnection.h"
 #include "journal/JournalDisk.h"
+#include "journal/JournalFilters.h"
+#include "journal/JournalMaterials.h"
+#include "journal/JournalSchema.h"
 #include "journal/JournalTexts.h"
+#include "journal/JournalValues.h"
 #include "journal/MeasurementRows.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
 #include <QSqlQuery>
-#include <QTimeZone>
-#include <QUuid>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <optional>
 #include <tuple>
 
+// Opening the journal: the place checked, the driver's connection made, a
+// newer schema or another program's file refused, an older schema brought
+// forward; and a server's connection opened again where it went away.
+
+Journal::Journal(const JournalLocation& location)
+    : location_(location), connection_(std::make_unique<JournalConnection>(location))
+{
+    JournalConnection& c = *connection_;
+    const JournalDialect& d = c.Dialect;
+    c.ReadOnly = d.CheckPlace(location);
+    if (!QSqlDatabase::isDriverAvailable(d.Driver()))
+        throw JournalError(Tr(JournalTexts::NoDriver).arg(location.Describe(), d.Driver()));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(d.Driver(), c.Name);
+        d.Configure(db, location, c.ReadOnly);
+        if (!db.open())
+            throw JournalError(Tr(d.CannotOpen()).arg(location.Describe(), CauseOnDisk(location, c.OpenFailure())));
+    }
+    const auto refuseNewer = [&](int version) {
+        if (version > kJournalSchemaVersion)
+            d.Refuse(Tr(JournalTexts::NewerSchema).arg(location.Describe()).arg(version).arg(kJournalSchemaVersion));
+    };
+    try {
+        for (const QString& setting : d.SessionSettings())
+            c.Exec(setting);
+        int version = SchemaVersion(c);
+        refuseNewer(version);
+        if (version == 0 && HoldsForeignTables(c))
+            d.Refuse(Tr(JournalTexts::NotSqlite).arg(location.Describe()));
+        if (c.ReadOnly) {
+            if (version < kJournalSchemaVersion)
+                throw JournalFileUnusable(Tr(JournalTexts::ReadOnly).arg(location.Describe()));
+            return;
+        }
+        for (const QString& setting : d.WriterSettings())
+            c.Exec(setting);
+        if (version == kJournalSchemaVersion)
+            return;
+        c.Begin();
+        try {
+            version = SchemaVersion(c); // another program may have been first
+            refuseNewer(version);
+            if (version < kJournalSchemaVersion)
+                MigrateSchema(c, version);
+            c.Commit();
+        } catch (...) {
+            c.Rollback();
+            throw;
+        }
+    } catch (const DatabaseFailure& failure) {
+        d.OpenFailed(failure, location);
+    }
+}
+
+Journal::~Journal() = default;
+
+JournalConnection& Journal::Open() const
+{
+    if (!connection_->Database().isOpen()) {
+        Journal fresh(location_);
+        connection_ = std::move(fresh.connection_);
+    }
+    return *connection_;
+}
+
+bool Journal::ReadOnly() const
+{
+    return connection_->ReadOnly;
+}
+
+std::unique_ptr<Journal> OpenChosenJournal(const QString& commandLine, const QString& settings)
+{
+    JournalLocation location;
+    QString error;
+    if (!ParseJournalLocation(ChosenJournalText(commandLine, settings), location, error))
+        throw JournalError(error);
+    return std::make_unique<Journal>(location);
+}
+
+// Imports: the measurements a read or a file brings, each once, in one
+// transaction; the rows themselves go on the database's fast path
+// (MeasurementRows.h, chosen by the dialect).
+
 namespace {
-
-// Measurements per INSERT statement: SQLite takes up to 32 766 parameters.
-constexpr int kBatchRows = 150;
-constexpr int kMeasurementColumns = 9;
-// Serialises imports into one PostgreSQL database, as BEGIN IMMEDIATE does
-// into an SQLite file.
-constexpr qint64 kImportLock = 0x746c6d4a; // "tlmJ"
-
-constexpr int kAnalyzeAfterRows = 10000;
-
-// Two SQLite importers take turns: the second waits up to a minute.
-constexpr int kBusyWaitMs = 60000;
-
-// SQLite's result codes for a file that is no database or a damaged one.
-constexpr int kSqliteNotADatabase = 26;
-constexpr int kSqliteCorrupt = 11;
-
-QString CauseOf(const QSqlError& error)
-{
-    QString text = error.databaseText().trimmed();
-    const QString driver = error.driverText().trimmed();
-    if (text.isEmpty())
-        return driver;
-    return text;
-}
-
-QVariant NullInteger()
-{
-    return QVariant(QMetaType::fromType<qlonglong>());
-}
-
-QVariant NullBytes()
-{
-    return QVariant(QMetaType::fromType<QByteArray>());
-}
-
-QVariant BytesOrNull(const QString& text)
-{
-    return text.isEmpty() ? NullBytes() : QVariant(text.toUtf8());
-}
-
-QVariant DigestOrNull(const QString& text)
-{
-    if (text.isEmpty())
-        return NullBytes();
-    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
-}
-
-QString TextOf(const QVariant& value)
-{
-    return value.isNull() ? QString() : QString::fromUtf8(value.toByteArray());
-}
-
-// The meter's clock has no zone: a moment is kept as seconds of that clock
-// read as if it were UTC, so it reads back the same on every PC.
-qint64 MomentOf(const Measurement& m)
-{
-    const QTime time(m.Time.hour(), m.Time.minute(), m.Time.second());
-    return QDateTime(m.Date, time, QTimeZone::utc()).toSecsSinceEpoch();
-}
-
-QDateTime MeterClock(qint64 seconds)
-{
-    const QDateTime utc = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
-    return QDateTime(utc.date(), utc.time());
-}
-
-QVariant UtcSecondsOrNull(const QDateTime& moment)
-{
-    return moment.isValid() ? QVariant(moment.toSecsSinceEpoch()) : NullInteger();
-}
-
-QDateTime LocalOf(const QVariant& seconds)
-{
-    return seconds.isNull() ? QDateTime() : QDateTime::fromSecsSinceEpoch(seconds.toLongLong());
-}
 
 // One measurement as the journal knows it.
 struct Keyed {
@@ -173,393 +177,35 @@ Prepared PrepareImport(const Measurements& measurements)
     return prepared;
 }
 
-qint64 LowKey(double value)
+// The import's own row: where its measurements came from; its id.
+qint64 InsertImport(const JournalConnection& c, const JournalProvenance& source)
 {
-    return static_cast<qint64>(std::ceil(value * 10000.0 - 1e-6));
-}
-
-qint64 HighKey(double value)
-{
-    return static_cast<qint64>(std::floor(value * 10000.0 + 1e-6));
-}
-
-} // namespace
-
-struct Journal::Connection {
-    QString name = QStringLiteral("tlm-journal-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    bool postgres = false;
-    bool readOnly = false;
-
-    ~Connection() { Close(); }
-
-    QSqlDatabase Database() const { return QSqlDatabase::database(name, false); }
-
-    void Close()
-    {
-        if (!QSqlDatabase::contains(name))
-            return;
-        {
-            QSqlDatabase db = Database();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-
-    QSqlQuery Exec(const QString& sql) const
-    {
-        QSqlQuery query(Database());
-        if (!query.exec(sql))
-            throw DatabaseFailure{CauseOf(query.lastError()), query.lastError().nativeErrorCode().toInt() & 0xff};
-        return query;
-    }
-
-    QSqlQuery Prepare(const QString& sql) const
-    {
-        QSqlQuery query(Database());
-        query.setForwardOnly(true);
-        if (!query.prepare(sql))
-            throw DatabaseFailure{CauseOf(query.lastError())};
-        return query;
-    }
-
-    // A failed statement ends the transaction at once: Qt frees a prepared
-    // statement on the server when the query goes, which an aborted
-    // PostgreSQL transaction would refuse with a warning.
-    void Run(QSqlQuery& query) const
-    {
-        if (query.exec())
-            return;
-        const QSqlError error = query.lastError();
-        if (postgres)
-            Rollback();
-        throw DatabaseFailure{CauseOf(error), error.nativeErrorCode().toInt() & 0xff};
-    }
-
-    QString Id() const
-    {
-        return postgres ? QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")
-                        : QStringLiteral("INTEGER PRIMARY KEY");
-    }
-    QString Bytes() const { return postgres ? QStringLiteral("BYTEA") : QStringLiteral("BLOB"); }
-
-    // 0 for a database without a journal in it.
-    int SchemaVersion() const
-    {
-        QSqlQuery query =
-            Exec(postgres ? QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE "
-                                           "table_schema = current_schema() AND table_name = 'journal_schema'")
-                          : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
-                                           "AND name = 'journal_schema'"));
-        if (!query.next() || query.value(0).toInt() == 0)
-            return 0;
-        QSqlQuery version = Exec(QStringLiteral("SELECT max(version) FROM journal_schema"));
-        return version.next() ? version.value(0).toInt() : 0;
-    }
-
-    // An SQLite file with tables of its own but no journal belongs to
-    // another program.
-    bool ForeignTables() const
-    {
-        if (postgres)
-            return false;
-        QSqlQuery query = Exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"));
-        return query.next() && query.value(0).toInt() > 0;
-    }
-
-    void Begin() const
-    {
-        if (postgres) {
-            Exec(QStringLiteral("BEGIN"));
-            QSqlQuery lock = Prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?)"));
-            lock.addBindValue(kImportLock);
-            Run(lock);
-        } else {
-            Exec(QStringLiteral("BEGIN IMMEDIATE"));
-        }
-    }
-
-    // The write-ahead log holds all of the last import until the journal
-    // closes (the commit's own checkpoint only copies it into the file):
-    // emptied at once where no other connection is reading, never waited for.
-    // The import is in by then, so nothing here fails it.
-    void TruncateLog() const
-    {
-        QSqlQuery query(Database());
-        query.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
-        query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyWaitMs));
-    }
-
-    void Rollback() const
-    {
-        QSqlQuery query(Database());
-        query.exec(QStringLiteral("ROLLBACK"));
-    }
-
-    // Each step takes the schema one version forward. The measurements'
-    // material and import ids are written in the transaction that makes
-    // them; a foreign key's check per row would cost PostgreSQL more than
-    // the rows themselves.
-    void Migrate(int from) const
-    {
-        if (from < 1) {
-            const QStringList steps = {
-                QStringLiteral("CREATE TABLE journal_schema (version INTEGER NOT NULL)"),
-                QStringLiteral("INSERT INTO journal_schema (version) VALUES (0)"),
-                QStringLiteral("CREATE TABLE materials (id %1, name_ru %2, name_en %2, digest_ru %2, digest_en %2)")
-                    .arg(Id(), Bytes()),
-                QStringLiteral("CREATE INDEX materials_ru ON materials (digest_ru)"),
-                QStringLiteral("CREATE INDEX materials_en ON materials (digest_en)"),
-                QStringLiteral("CREATE TABLE imports (id %1, read_at BIGINT, meter_version %2, file %2, "
-                               "entered_at BIGINT NOT NULL)")
-                    .arg(Id(), Bytes()),
-                QStringLiteral("CREATE TABLE measurements (moment BIGINT NOT NULL, record_number BIGINT NOT NULL, "
-                               "value_key BIGINT NOT NULL, range_low BIGINT NOT NULL, range_high BIGINT NOT NULL, "
-                               "generation SMALLINT NOT NULL, material_number SMALLINT, "
-                               "material_id BIGINT NOT NULL, import_id BIGINT NOT NULL)"),
-                QStringLiteral("CREATE UNIQUE INDEX measurements_identity ON measurements "
-                               "(moment, record_number, value_key, range_low, range_high)"),
-                QStringLiteral(
-                    "CREATE INDEX measurements_material ON measurements (material_id, moment, record_number)"),
-            };
-            for (const QString& step : steps)
-                Exec(step);
-        }
-        if (from < 2)
-            AddSamples();
-        if (from < 3)
-            AddNotesAndOrders();
-        QSqlQuery version = Prepare(QStringLiteral("UPDATE journal_schema SET version = ?"));
-        version.addBindValue(kJournalSchemaVersion);
-        Run(version);
-    }
-
-    // Version 2: measurements get a number of their own that samples name
-    // them by. SQLite cannot add a key column, so its table is rebuilt with
-    // the rowids it had; AUTOINCREMENT keeps a removed measurement's number
-    // from being given to another.
-    void AddSamples() const
-    {
-        QStringList steps;
-        if (postgres) {
-            steps << QStringLiteral(
-                "ALTER TABLE measurements ADD COLUMN id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
-        } else {
-            const QString columns =
-                QStringLiteral("moment, record_number, value_key, range_low, range_high, generation, "
-                               "material_number, material_id, import_id");
-            steps << QStringLiteral(
-                         "CREATE TABLE measurements_v2 (id INTEGER PRIMARY KEY AUTOINCREMENT, moment BIGINT NOT NULL, "
-                         "record_number BIGINT NOT NULL, value_key BIGINT NOT NULL, range_low BIGINT NOT NULL, "
-                         "range_high BIGINT NOT NULL, generation SMALLINT NOT NULL, material_number SMALLINT, "
-                         "material_id BIGINT NOT NULL, import_id BIGINT NOT NULL)")
-                  << QStringLiteral(
-                         "INSERT INTO measurements_v2 (id, %1) SELECT rowid, %1 FROM measurements ORDER BY rowid")
-                         .arg(columns)
-                  << QStringLiteral("DROP TABLE measurements")
-                  << QStringLiteral("ALTER TABLE measurements_v2 RENAME TO measurements")
-                  << QStringLiteral("CREATE UNIQUE INDEX measurements_identity ON measurements "
-                                    "(moment, record_number, value_key, range_low, range_high)")
-                  << QStringLiteral(
-                         "CREATE INDEX measurements_material ON measurements (material_id, moment, record_number)");
-        }
-        steps << QStringLiteral("CREATE TABLE samples (id %1, name %2 NOT NULL, digest %2 NOT NULL, material %2, "
-                                "sample_code %2, operator %2, received BIGINT, notes %2, created_at BIGINT NOT NULL)")
-                     .arg(Id(), Bytes())
-              << QStringLiteral("CREATE UNIQUE INDEX samples_digest ON samples (digest)")
-              << QStringLiteral(
-                     "CREATE TABLE sample_members (sample_id BIGINT NOT NULL, measurement_id BIGINT NOT NULL, "
-                     "PRIMARY KEY (sample_id, measurement_id))")
-              << QStringLiteral("CREATE INDEX sample_members_measurement ON sample_members (measurement_id)");
-        for (const QString& step : steps)
-            Exec(step);
-    }
-
-    // Version 3: notes of a measurement, in a table of their own (few
-    // measurements have any, so a search or an order by them reads only
-    // those), and the indexes that keep the window's orders fast deep down a
-    // million measurements (each ends in the measurement's number, the
-    // order's tie breaker). The range, which the window does not show, is
-    // ordered without one: an index costs SQLite 13 bytes a measurement.
-    void AddNotesAndOrders() const
-    {
-        // SQLite's indexes end in the rowid, which the number is.
-        const QString id = postgres ? QStringLiteral(", id") : QString();
-        const QStringList steps = {
-            QStringLiteral(
-                "CREATE TABLE measurement_notes (measurement_id BIGINT NOT NULL PRIMARY KEY, notes %1 NOT NULL)")
-                .arg(Bytes()),
-            QStringLiteral("CREATE INDEX measurements_number ON measurements (record_number%1)").arg(id),
-            QStringLiteral("CREATE INDEX measurements_value ON measurements (value_key%1)").arg(id),
-        };
-        for (const QString& step : steps)
-            Exec(step);
-    }
-};
-
-namespace {
-
-// A database's refusal: of the file itself for SQLite, of the server's
-// database for PostgreSQL (where another file is no way out).
-[[noreturn]] void ThrowFileError(bool postgres, const QString& message)
-{
-    if (postgres)
-        throw JournalError(message);
-    throw JournalFileUnusable(message);
-}
-
-void CheckSqliteFile(const QString& path, bool& readOnly)
-{
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        if (!QDir().mkpath(info.absolutePath()))
-            throw JournalError(Tr(JournalTexts::CannotCreateFolder).arg(QDir::toNativeSeparators(info.absolutePath())));
-        return;
-    }
-    if (!info.isFile())
-        throw JournalFileUnusable(Tr(JournalTexts::NotAFile).arg(QDir::toNativeSeparators(path)));
-    // The file is not opened here to look at its header: closing any other
-    // descriptor of it drops the locks SQLite holds on it for this process's
-    // connections (POSIX locks), and another process could then damage the
-    // journal. SQLite itself tells a file that is no database on the first
-    // read, before anything is written.
-    // A file nobody may write is kept read-only, root's runs included.
-    const QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-    readOnly = !(info.permissions() & writable) || !info.isWritable() || !QFileInfo(info.absolutePath()).isWritable();
+    QSqlQuery import = c.Prepare(QStringLiteral(
+        "INSERT INTO imports (read_at, meter_version, file, entered_at) VALUES (?, ?, ?, ?) RETURNING id"));
+    import.addBindValue(UtcSecondsOrNull(source.ReadAt));
+    import.addBindValue(BytesOrNull(source.MeterVersion));
+    import.addBindValue(BytesOrNull(source.File));
+    import.addBindValue(QDateTime::currentSecsSinceEpoch());
+    c.Run(import);
+    if (!import.next())
+        throw DatabaseFailure{QStringLiteral("no import id")};
+    const qint64 id = import.value(0).toLongLong();
+    import.finish();
+    return id;
 }
 
 } // namespace
-
-Journal::Journal(const JournalLocation& location) : location_(location), connection_(std::make_unique<Connection>())
-{
-    Connection& c = *connection_;
-    c.postgres = location.Kind == JournalKind::Postgres;
-    const QString driver = c.postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
-    if (!c.postgres)
-        CheckSqliteFile(location.Path, c.readOnly);
-    if (!QSqlDatabase::isDriverAvailable(driver))
-        throw JournalError(Tr(JournalTexts::NoDriver).arg(location.Describe(), driver));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(driver, c.name);
-        if (c.postgres) {
-            db.setDatabaseName(location.Database);
-            db.setUserName(location.User);
-            QString options = location.Options;
-            if (!options.contains(QLatin1String("connect_timeout=")))
-                options += QStringLiteral(" connect_timeout='10'");
-            db.setConnectOptions(options + QStringLiteral(" application_name='tlm'"));
-        } else {
-            db.setDatabaseName(location.Path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyWaitMs) +
-                                 (c.readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
-        }
-        if (!db.open()) {
-            const QString cause = CauseOf(db.lastError());
-            throw JournalError(Tr(c.postgres ? JournalTexts::CannotConnect : JournalTexts::CannotOpenFile)
-                                   .arg(location.Describe(), CauseOnDisk(location, cause)));
-        }
-    }
-    try {
-        if (c.postgres) {
-            c.Exec(QStringLiteral("SET client_min_messages TO warning"));
-            // Qt prepares every statement; a filter's days and material
-            // decide which index pays, so each list is planned with its values.
-            c.Exec(QStringLiteral("SET plan_cache_mode TO force_custom_plan"));
-        }
-        int version = c.SchemaVersion();
-        if (version > kJournalSchemaVersion)
-            ThrowFileError(
-                c.postgres,
-                Tr(JournalTexts::NewerSchema).arg(location.Describe()).arg(version).arg(kJournalSchemaVersion));
-        if (version == 0 && c.ForeignTables())
-            ThrowFileError(c.postgres, Tr(JournalTexts::NotSqlite).arg(location.Describe()));
-        if (c.readOnly) {
-            if (version < kJournalSchemaVersion)
-                throw JournalFileUnusable(Tr(JournalTexts::ReadOnly).arg(location.Describe()));
-            return;
-        }
-        if (!c.postgres) {
-            c.Exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-            c.Exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-        }
-        if (version == kJournalSchemaVersion)
-            return;
-        c.Begin();
-        try {
-            version = c.SchemaVersion(); // another program may have been first
-            if (version > kJournalSchemaVersion)
-                ThrowFileError(
-                    c.postgres,
-                    Tr(JournalTexts::NewerSchema).arg(location.Describe()).arg(version).arg(kJournalSchemaVersion));
-            if (version < kJournalSchemaVersion)
-                c.Migrate(version);
-            c.Exec(QStringLiteral("COMMIT"));
-        } catch (...) {
-            c.Rollback();
-            throw;
-        }
-    } catch (const DatabaseFailure& failure) {
-        if (!c.postgres && failure.code == kSqliteNotADatabase)
-            throw JournalFileUnusable(Tr(JournalTexts::NotSqlite).arg(location.Describe()));
-        if (!c.postgres && failure.code == kSqliteCorrupt)
-            throw JournalFileUnusable(Tr(JournalTexts::Damaged).arg(location.Describe(), failure.cause));
-        throw JournalError(Tr(c.postgres ? JournalTexts::CannotConnect : JournalTexts::CannotOpenFile)
-                               .arg(location.Describe(), CauseOnDisk(location, failure.cause)));
-    }
-}
-
-Journal::~Journal() = default;
-
-Journal::Connection& Journal::Open() const
-{
-    if (!connection_->Database().isOpen()) {
-        Journal fresh(location_);
-        connection_ = std::move(fresh.connection_);
-    }
-    return *connection_;
-}
-
-bool Journal::ReadOnly() const
-{
-    return connection_->readOnly;
-}
-
-namespace {
-
-struct MaterialCandidate {
-    qint64 id;
-    QByteArray ru;
-    QByteArray en;
-};
-
-} // namespace
-
-// The material entry of a pair of names. A Russian-only and an English-only
-// entry are joined once an import names both; entries whose names disagree
-// stay apart.
-static qint64 ResolveMaterial(const Journal::Connection&, const QString&, const QString&);
 
 ImportCount Journal::Import(const Measurements& measurements, const JournalProvenance& source)
 {
-    if (connection_->readOnly)
+    if (connection_->ReadOnly)
         throw JournalFileUnusable(Tr(JournalTexts::ReadOnly).arg(location_.Describe()));
     Prepared prepared = PrepareImport(measurements);
-    const Connection& c = Open();
+    const JournalConnection& c = Open();
     try {
         c.Begin();
         try {
-            QSqlQuery import = c.Prepare(QStringLiteral(
-                "INSERT INTO imports (read_at, meter_version, file, entered_at) VALUES (?, ?, ?, ?) RETURNING id"));
-            import.addBindValue(UtcSecondsOrNull(source.ReadAt));
-            import.addBindValue(BytesOrNull(source.MeterVersion));
-            import.addBindValue(BytesOrNull(source.File));
-            import.addBindValue(QDateTime::currentSecsSinceEpoch());
-            c.Run(import);
-            if (!import.next())
-                throw DatabaseFailure{QStringLiteral("no import id")};
-            const qint64 importId = import.value(0).toLongLong();
-            import.finish();
-
+            const qint64 importId = InsertImport(c, source);
             QHash<QPair<QString, QString>, qint64> materials;
             for (const Keyed& item : prepared.items) {
                 const QPair<QString, QString> names(item.ru, item.en);
@@ -574,23 +220,17 @@ ImportCount Journal::Import(const Measurements& measurements, const JournalProve
                 rows.push_back({item.moment, item.number, item.value, item.low, item.high,
                                 static_cast<int>(item.taken->Source), item.taken->MaterialIndex,
                                 materials.value(QPair<QString, QString>(item.ru, item.en)), importId});
-            prepared.count.Added = c.postgres ? CopyMeasurements(c.Database(), rows, AfterBatch)
-                                              : InsertMeasurements(c.Database(), rows, AfterBatch);
-            // A large import changes what the planner should know at once,
-            // not when the server's autovacuum comes round to it.
-            if (c.postgres && prepared.count.Added >= kAnalyzeAfterRows)
-                c.Exec(QStringLiteral("ANALYZE measurements"));
-            c.Exec(QStringLiteral("COMMIT"));
+            prepared.count.Added = c.Dialect.InsertMeasurements(c, rows, AfterBatch);
+            c.Dialect.BeforeImportCommit(c, prepared.count.Added);
+            c.Commit();
             prepared.count.Known += total - prepared.count.Added;
-            if (!c.postgres && prepared.count.Added > 0)
-                c.TruncateLog();
+            c.Dialect.AfterImportCommit(c, prepared.count.Added);
         } catch (...) {
             c.Rollback();
             throw;
         }
     } catch (const DatabaseFailure& failure) {
-        // A server that went away is connected again at the next import.
-        if (c.postgres)
+        if (c.Dialect.ReconnectsAfterFailure())
             connection_->Close();
         throw JournalError(
             Tr(JournalTexts::ImportFailed).arg(location_.Describe(), CauseOnDisk(location_, failure.cause)));
@@ -598,241 +238,19 @@ ImportCount Journal::Import(const Measurements& measurements, const JournalProve
     return prepared.count;
 }
 
-static qint64 ResolveMaterial(const Journal::Connection& c, const QString& ru, const QString& en)
+QString ImportCountText(const ImportCount& count)
 {
-    const QVariant ruDigest = DigestOrNull(ru);
-    const QVariant enDigest = DigestOrNull(en);
-    std::vector<MaterialCandidate> candidates;
-    QSqlQuery find = c.Prepare(
-        ru.isEmpty() && en.isEmpty()
-            ? QStringLiteral(
-                  "SELECT id, digest_ru, digest_en FROM materials WHERE digest_ru IS NULL AND digest_en IS NULL "
-                  "ORDER BY id")
-            : QStringLiteral("SELECT id, digest_ru, digest_en FROM materials WHERE digest_ru = ? OR digest_en = ? "
-                             "ORDER BY id"));
-    if (!ru.isEmpty() || !en.isEmpty()) {
-        find.addBindValue(ruDigest);
-        find.addBindValue(enDigest);
-    }
-    c.Run(find);
-    while (find.next())
-        candidates.push_back({find.value(0).toLongLong(), find.value(1).toByteArray(), find.value(2).toByteArray()});
-    find.finish();
-    auto fits = [&](const QByteArray& have, const QVariant& want) {
-        return have.isEmpty() || want.isNull() || have == want.toByteArray();
-    };
-    qint64 target = -1;
-    for (const MaterialCandidate& candidate : candidates) {
-        if (!fits(candidate.ru, ruDigest) || !fits(candidate.en, enDigest))
-            continue;
-        if (target < 0) {
-            target = candidate.id;
-            continue;
-        }
-        QSqlQuery move = c.Prepare(QStringLiteral("UPDATE measurements SET material_id = ? WHERE material_id = ?"));
-        move.addBindValue(target);
-        move.addBindValue(candidate.id);
-        c.Run(move);
-        QSqlQuery drop = c.Prepare(QStringLiteral("DELETE FROM materials WHERE id = ?"));
-        drop.addBindValue(candidate.id);
-        c.Run(drop);
-    }
-    if (target < 0) {
-        QSqlQuery insert = c.Prepare(QStringLiteral(
-            "INSERT INTO materials (name_ru, name_en, digest_ru, digest_en) VALUES (?, ?, ?, ?) RETURNING id"));
-        insert.addBindValue(BytesOrNull(ru));
-        insert.addBindValue(BytesOrNull(en));
-        insert.addBindValue(ruDigest);
-        insert.addBindValue(enDigest);
-        c.Run(insert);
-        if (!insert.next())
-            throw DatabaseFailure{QStringLiteral("no material id")};
-        return insert.value(0).toLongLong();
-    }
-    const char* const fills[] = {"UPDATE materials SET name_ru = ?, digest_ru = ? WHERE id = ? AND digest_ru IS NULL",
-                                 "UPDATE materials SET name_en = ?, digest_en = ? WHERE id = ? AND digest_en IS NULL"};
-    const QString* names[] = {&ru, &en};
-    for (int language = 0; language < 2; ++language) {
-        if (names[language]->isEmpty())
-            continue;
-        QSqlQuery fill = c.Prepare(QLatin1String(fills[language]));
-        fill.addBindValue(BytesOrNull(*names[language]));
-        fill.addBindValue(language == 0 ? ruDigest : enDigest);
-        fill.addBindValue(target);
-        c.Run(fill);
-    }
-    return target;
+    return Tr(JournalTexts::Added).arg(count.Added).arg(count.Known);
 }
+
+// Queries: a list in one of six orders, read a page at a time after the last
+// row of the page before (through an index of the order); counts; the
+// statistics the database sums per material entry.
 
 namespace {
 
-// The WHERE part of a filter and its values, in order. Empty ids with a
-// material asked for: nothing can match.
-struct Condition {
-    QString sql;
-    QVariantList values;
-    bool none = false;
-};
-
-// The column is one of the ids, given as one parameter whatever their
-// number: SQLite's JSON array, PostgreSQL's array.
-QString IdsIn(const Journal::Connection& c, const QString& column)
-{
-    return c.postgres ? QStringLiteral("%1 = ANY (CAST(? AS BIGINT[]))").arg(column)
-                      : QStringLiteral("%1 IN (SELECT value FROM json_each(?))").arg(column);
-}
-
-QVariant IdsValue(const Journal::Connection& c, const std::vector<qint64>& ids)
-{
-    QStringList numbers;
-    numbers.reserve(static_cast<qsizetype>(ids.size()));
-    for (const qint64 id : ids)
-        numbers << QString::number(id);
-    const QString list = numbers.join(QLatin1Char(','));
-    return c.postgres ? QStringLiteral("{%1}").arg(list) : QStringLiteral("[%1]").arg(list);
-}
-
-// A part of a text kept as bytes, found byte for byte: no pattern, so `%`
-// and `_` are themselves and NUL is found too.
-QString Contains(const Journal::Connection& c, const QString& column)
-{
-    return c.postgres ? QStringLiteral("position(? IN %1) > 0").arg(column)
-                      : QStringLiteral("instr(%1, ?) > 0").arg(column);
-}
-
-// Which measurements a text filter takes: those whose material's names or
-// notes hold it, or (a count's two halves, each through its own index) only
-// by the names, or only by the notes and not by the names.
-enum class TextPart { Either, Names, NotesOnly };
-
-// Measurements of the named materials beyond which a list is read in its
-// order and checked row by row rather than gathered through the material's
-// index and sorted.
-constexpr int kDenseText = 20000;
-
-bool ManyOf(const Journal::Connection& c, const QString& materials, const QVariantList& ids)
-{
-    QSqlQuery count = c.Prepare(
-        QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM measurements WHERE material_id IN (%1) LIMIT ?) x")
-            .arg(materials));
-    for (const QVariant& id : ids)
-        count.addBindValue(id);
-    count.addBindValue(kDenseText);
-    c.Run(count);
-    return count.next() && count.value(0).toLongLong() >= kDenseText;
-}
-
-// The materials whose names hold the text are looked up first (a few rows);
-// the measurements are then found through the material's index and among
-// the few that have notes, or, where the names take many, in the list's own
-// order (a unary + keeps SQLite from the indexes there).
-void AddTextCondition(const Journal::Connection& c, const QByteArray& text, TextPart part, QStringList& parts,
-                      QVariantList& values)
-{
-    QSqlQuery find =
-        c.Prepare(QStringLiteral("SELECT id FROM materials WHERE %1 OR %2")
-                      .arg(Contains(c, QStringLiteral("name_ru")), Contains(c, QStringLiteral("name_en"))));
-    find.addBindValue(text);
-    find.addBindValue(text);
-    c.Run(find);
-    QStringList marks;
-    QVariantList materials;
-    while (find.next()) {
-        marks << QStringLiteral("?");
-        materials << find.value(0).toLongLong();
-    }
-    find.finish();
-    const QString inNotes = QStringLiteral("m.id IN (SELECT measurement_id FROM measurement_notes WHERE %1)")
-                                .arg(Contains(c, QStringLiteral("notes")));
-    const QString named = marks.join(QLatin1Char(','));
-    if (part == TextPart::Names) {
-        parts << (marks.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("m.material_id IN (%1)").arg(named));
-        values << materials;
-        return;
-    }
-    if (part == TextPart::NotesOnly) {
-        if (!marks.isEmpty()) {
-            parts << QStringLiteral("m.material_id NOT IN (%1)").arg(named);
-            values << materials;
-        }
-        parts << inNotes;
-        values << text;
-        return;
-    }
-    if (marks.isEmpty()) {
-        parts << inNotes;
-    } else {
-        const bool dense = !c.postgres && ManyOf(c, named, materials);
-        const QString plus = dense ? QStringLiteral("+") : QString();
-        parts << QStringLiteral("(%1m.material_id IN (%2) OR %1%3)").arg(plus, named, inNotes);
-        values << materials;
-    }
-    values << text;
-}
-
-Condition ConditionOf(const Journal::Connection& c, const JournalFilter& filter, TextPart textPart = TextPart::Either)
-{
-    Condition condition;
-    QStringList parts;
-    if (filter.Material) {
-        QSqlQuery find = c.Prepare(QStringLiteral("SELECT id FROM materials WHERE digest_ru = ? OR digest_en = ?"));
-        const QVariant digest = QCryptographicHash::hash(filter.Material->toUtf8(), QCryptographicHash::Sha256);
-        find.addBindValue(digest);
-        find.addBindValue(digest);
-        c.Run(find);
-        QStringList marks;
-        while (find.next()) {
-            marks << QStringLiteral("?");
-            condition.values << find.value(0).toLongLong();
-        }
-        if (marks.isEmpty())
-            condition.none = true;
-        parts << QStringLiteral("m.material_id IN (%1)").arg(marks.join(QLatin1Char(',')));
-    }
-    if (filter.Sample) {
-        QSqlQuery find = c.Prepare(QStringLiteral("SELECT id FROM samples WHERE digest = ?"));
-        find.addBindValue(QCryptographicHash::hash(filter.Sample->toUtf8(), QCryptographicHash::Sha256));
-        c.Run(find);
-        if (find.next())
-            condition.values << find.value(0).toLongLong();
-        else
-            condition.none = true;
-        parts << QStringLiteral("m.id IN (SELECT measurement_id FROM sample_members WHERE sample_id = ?)");
-    }
-    if (filter.Text && !filter.Text->isEmpty())
-        AddTextCondition(c, filter.Text->toUtf8(), textPart, parts, condition.values);
-    if (!filter.Ids.empty()) {
-        parts << IdsIn(c, QStringLiteral("m.id"));
-        condition.values << IdsValue(c, filter.Ids);
-    }
-    if (filter.From.isValid()) {
-        parts << QStringLiteral("m.moment >= ?");
-        condition.values << QDateTime(filter.From, QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
-    }
-    if (filter.To.isValid()) {
-        parts << QStringLiteral("m.moment < ?");
-        condition.values << QDateTime(filter.To.addDays(1), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
-    }
-    if (filter.Min) {
-        parts << QStringLiteral("m.value_key >= ?");
-        condition.values << LowKey(*filter.Min);
-    }
-    if (filter.Max) {
-        parts << QStringLiteral("m.value_key <= ?");
-        condition.values << HighKey(*filter.Max);
-    }
-    if (!parts.isEmpty())
-        condition.sql = QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
-    return condition;
-}
-
-QString ShownName(const QString& ru, const QString& en)
-{
-    if (Lang == 1)
-        return en.isEmpty() ? ru : en;
-    return ru.isEmpty() ? en : ru;
-}
-
+// n, mean, sample standard deviation and CV % of values summed in
+// ten-thousandths (exact integers) by the database.
 void FinishFigures(JournalFigures& figures, double sum, double squares)
 {
     if (figures.Count == 0)
@@ -847,10 +265,6 @@ void FinishFigures(JournalFigures& figures, double sum, double squares)
             figures.VariationPercent = figures.StandardDeviation / figures.Mean * 100.0;
     }
 }
-
-} // namespace
-
-namespace {
 
 // One stretch of an order: the rows it holds and the keys that order them,
 // the last always the measurement's number. Most orders are one stretch; by
@@ -890,7 +304,7 @@ QStringList MomentKeys()
     return {QStringLiteral("m.moment"), QStringLiteral("m.record_number"), QStringLiteral("m.id")};
 }
 
-std::vector<Segment> MaterialSegments(const Journal::Connection& c, const JournalEntry* after)
+std::vector<Segment> MaterialSegments(const JournalConnection& c, const JournalEntry* after)
 {
     struct Entry {
         qint64 id;
@@ -899,7 +313,8 @@ std::vector<Segment> MaterialSegments(const Journal::Connection& c, const Journa
     std::vector<Entry> materials;
     QSqlQuery query = c.Exec(QStringLiteral("SELECT id, name_ru, name_en FROM materials"));
     while (query.next())
-        materials.push_back({query.value(0).toLongLong(), ShownName(TextOf(query.value(1)), TextOf(query.value(2)))});
+        materials.push_back(
+            {query.value(0).toLongLong(), ShownName(TextOfBytes(query.value(1)), TextOfBytes(query.value(2)))});
     auto before = [](const QString& name, qint64 id, const QString& otherName, qint64 otherId) {
         const int by = QString::localeAwareCompare(name, otherName);
         return by != 0 ? by < 0 : id < otherId;
@@ -922,7 +337,7 @@ std::vector<Segment> MaterialSegments(const Journal::Connection& c, const Journa
 }
 
 // Ascending; a descending order reads them the other way round.
-std::vector<Segment> SegmentsOf(const Journal::Connection& c, const JournalFilter& filter)
+std::vector<Segment> SegmentsOf(const JournalConnection& c, const JournalFilter& filter)
 {
     const JournalEntry* after = filter.After.get();
     const JournalColumn column = filter.Order.Column;
@@ -1016,15 +431,15 @@ JournalEntry EntryOf(const QSqlQuery& query)
     }
     m.Source = static_cast<Generation>(query.value(5).toInt());
     m.MaterialIndex = query.value(6).isNull() ? -1 : query.value(6).toInt();
-    m.MaterialRu = TextOf(query.value(7));
-    m.MaterialEn = TextOf(query.value(8));
+    m.MaterialRu = TextOfBytes(query.value(7));
+    m.MaterialEn = TextOfBytes(query.value(8));
     m.Material = ShownName(m.MaterialRu, m.MaterialEn);
-    entry.Source.ReadAt = LocalOf(query.value(9));
-    entry.Source.MeterVersion = TextOf(query.value(10));
-    entry.Source.File = TextOf(query.value(11));
-    entry.EnteredAt = LocalOf(query.value(12));
+    entry.Source.ReadAt = LocalMomentOf(query.value(9));
+    entry.Source.MeterVersion = TextOfBytes(query.value(10));
+    entry.Source.File = TextOfBytes(query.value(11));
+    entry.EnteredAt = LocalMomentOf(query.value(12));
     entry.Id = query.value(13).toLongLong();
-    entry.Notes = TextOf(query.value(14));
+    entry.Notes = TextOfBytes(query.value(14));
     entry.MaterialId = query.value(15).toLongLong();
     return entry;
 }
@@ -1046,7 +461,7 @@ QString WhereOf(const Condition& condition, const Segment& segment, bool descend
     return sql;
 }
 
-long long CountIn(const Journal::Connection& c, const Condition& condition, const Segment& segment)
+long long CountIn(const JournalConnection& c, const Condition& condition, const Segment& segment)
 {
     QVariantList values;
     const QString where = WhereOf(condition, segment, false, values);
@@ -1059,7 +474,7 @@ long long CountIn(const Journal::Connection& c, const Condition& condition, cons
     return query.next() ? query.value(0).toLongLong() : 0;
 }
 
-void FetchInto(const Journal::Connection& c, const Condition& condition, const Segment& segment, bool descending,
+void FetchInto(const JournalConnection& c, const Condition& condition, const Segment& segment, bool descending,
                int limit, long long offset, std::vector<JournalEntry>& entries)
 {
     QVariantList values;
@@ -1088,9 +503,9 @@ void FetchInto(const Journal::Connection& c, const Condition& condition, const S
 
 std::vector<JournalEntry> Journal::List(const JournalFilter& filter) const
 {
-    std::vector<JournalEntry> entries;
-    try {
-        const Connection& c = Open();
+    const JournalConnection& c = Open();
+    return c.Read([&] {
+        std::vector<JournalEntry> entries;
         const Condition condition = ConditionOf(c, filter);
         if (condition.none)
             return entries;
@@ -1112,34 +527,33 @@ std::vector<JournalEntry> Journal::List(const JournalFilter& filter) const
             FetchInto(c, condition, segment, filter.Order.Descending, wanted, skip, entries);
             skip = 0;
         }
-    } catch (const DatabaseFailure& failure) {
-        throw JournalError(Tr(JournalTexts::QueryFailed).arg(location_.Describe(), failure.cause));
-    }
-    return entries;
+        return entries;
+    });
 }
 
 JournalStatistics Journal::Statistics(const JournalFilter& filter) const
 {
-    JournalStatistics statistics;
-    try {
-        const Condition condition = ConditionOf(Open(), filter);
+    const JournalConnection& c = Open();
+    JournalStatistics statistics = c.Read([&] {
+        JournalStatistics read;
+        const Condition condition = ConditionOf(c, filter);
         if (condition.none)
-            return statistics;
-        QSqlQuery query = Open().Prepare(
+            return read;
+        QSqlQuery query = c.Prepare(
             QStringLiteral("SELECT t.name_ru, t.name_en, count(*), sum(m.value_key), sum(m.value_key * m.value_key), "
                            "min(m.value_key), max(m.value_key), min(m.moment), max(m.moment) "
                            "FROM measurements m JOIN materials t ON t.id = m.material_id") +
             condition.sql + QStringLiteral(" GROUP BY t.id, t.name_ru, t.name_en"));
         for (const QVariant& value : condition.values)
             query.addBindValue(value);
-        Open().Run(query);
+        c.Run(query);
         double sum = 0;
         double squares = 0;
-        JournalFigures& overall = statistics.Overall;
+        JournalFigures& overall = read.Overall;
         while (query.next()) {
             JournalFigures figures;
-            figures.MaterialRu = TextOf(query.value(0));
-            figures.MaterialEn = TextOf(query.value(1));
+            figures.MaterialRu = TextOfBytes(query.value(0));
+            figures.MaterialEn = TextOfBytes(query.value(1));
             figures.Count = query.value(2).toLongLong();
             const double groupSum = query.value(3).toDouble();
             const double groupSquares = query.value(4).toDouble();
@@ -1155,12 +569,11 @@ JournalStatistics Journal::Statistics(const JournalFilter& filter) const
             overall.First = overall.Count ? std::min(overall.First, figures.First) : figures.First;
             overall.Last = overall.Count ? std::max(overall.Last, figures.Last) : figures.Last;
             overall.Count += figures.Count;
-            statistics.Materials.push_back(std::move(figures));
+            read.Materials.push_back(std::move(figures));
         }
         FinishFigures(overall, sum, squares);
-    } catch (const DatabaseFailure& failure) {
-        throw JournalError(Tr(JournalTexts::QueryFailed).arg(location_.Describe(), failure.cause));
-    }
+        return read;
+    });
     std::sort(statistics.Materials.begin(), statistics.Materials.end(),
               [](const JournalFigures& a, const JournalFigures& b) {
                   return QString::localeAwareCompare(ShownName(a.MaterialRu, a.MaterialEn),
@@ -1171,59 +584,56 @@ JournalStatistics Journal::Statistics(const JournalFilter& filter) const
 
 long long Journal::Count() const
 {
-    try {
-        QSqlQuery query = Open().Exec(QStringLiteral("SELECT count(*) FROM measurements"));
-        return query.next() ? query.value(0).toLongLong() : 0;
-    } catch (const DatabaseFailure& failure) {
-        throw JournalError(Tr(JournalTexts::QueryFailed).arg(location_.Describe(), failure.cause));
-    }
+    const JournalConnection& c = Open();
+    return c.Read([&] {
+        QSqlQuery query = c.Exec(QStringLiteral("SELECT count(*) FROM measurements"));
+        return query.next() ? query.value(0).toLongLong() : 0LL;
+    });
 }
 
 long long Journal::Count(const JournalFilter& filter) const
 {
-    try {
+    const JournalConnection& c = Open();
+    return c.Read([&] {
         // A text's measurements in two halves, each counted through an index.
         const bool text = filter.Text && !filter.Text->isEmpty();
         long long count = 0;
         for (const TextPart part : {text ? TextPart::Names : TextPart::Either, TextPart::NotesOnly}) {
-            const Condition condition = ConditionOf(Open(), filter, part);
+            const Condition condition = ConditionOf(c, filter, part);
             if (condition.none)
-                return 0;
-            QSqlQuery query = Open().Prepare(QStringLiteral("SELECT count(*) FROM measurements m") + condition.sql);
+                return 0LL;
+            QSqlQuery query = c.Prepare(QStringLiteral("SELECT count(*) FROM measurements m") + condition.sql);
             for (const QVariant& value : condition.values)
                 query.addBindValue(value);
-            Open().Run(query);
+            c.Run(query);
             count += query.next() ? query.value(0).toLongLong() : 0;
             if (!text)
                 break;
         }
         return count;
-    } catch (const DatabaseFailure& failure) {
-        throw JournalError(Tr(JournalTexts::QueryFailed).arg(location_.Describe(), failure.cause));
-    }
+    });
 }
+
+// Samples: named groups of measurements of one specimen, made from a filter
+// or from the measurements' own numbers; a sample is itself a filter, so its
+// figures are the statistics' own.
 
 namespace {
 
-QVariant SampleDigest(const QString& name)
-{
-    return QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256);
-}
-
 // The sample's row, its id; a name already taken throws.
-qint64 InsertSample(const Journal::Connection& c, const JournalSample& sample, const QString& journal)
+qint64 InsertSample(const JournalConnection& c, const JournalSample& sample)
 {
     QSqlQuery taken = c.Prepare(QStringLiteral("SELECT count(*) FROM samples WHERE digest = ?"));
-    taken.addBindValue(SampleDigest(sample.Name));
+    taken.addBindValue(DigestOf(sample.Name));
     c.Run(taken);
     if (taken.next() && taken.value(0).toLongLong() > 0)
-        throw JournalError(Tr(JournalTexts::SampleExists).arg(journal, sample.Name));
+        throw JournalError(Tr(JournalTexts::SampleExists).arg(c.Location.Describe(), sample.Name));
     taken.finish();
     QSqlQuery insert = c.Prepare(QStringLiteral(
         "INSERT INTO samples (name, digest, material, sample_code, operator, received, notes, created_at) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"));
     insert.addBindValue(sample.Name.toUtf8());
-    insert.addBindValue(SampleDigest(sample.Name));
+    insert.addBindValue(DigestOf(sample.Name));
     insert.addBindValue(BytesOrNull(sample.Material));
     insert.addBindValue(BytesOrNull(sample.SampleId));
     insert.addBindValue(BytesOrNull(sample.Operator));
@@ -1238,34 +648,13 @@ qint64 InsertSample(const Journal::Connection& c, const JournalSample& sample, c
     return id;
 }
 
-// One transaction that changes the journal: all of it or none.
-template <typename Change>
-auto ChangeJournal(const Journal::Connection& c, bool readOnly, const QString& journal, Change change)
-{
-    if (readOnly)
-        throw JournalError(Tr(JournalTexts::ReadOnly).arg(journal));
-    try {
-        c.Begin();
-        try {
-            auto result = change();
-            c.Exec(QStringLiteral("COMMIT"));
-            return result;
-        } catch (...) {
-            c.Rollback();
-            throw;
-        }
-    } catch (const DatabaseFailure& failure) {
-        throw JournalError(Tr(JournalTexts::WriteFailed).arg(journal, failure.cause));
-    }
-}
-
 } // namespace
 
 int Journal::AddSample(const JournalSample& sample, const JournalFilter& members)
 {
-    const Connection& c = Open();
-    return ChangeJournal(c, c.readOnly, location_.Describe(), [&] {
-        const qint64 id = InsertSample(c, sample, location_.Describe());
+    const JournalConnection& c = Open();
+    return c.Change([&] {
+        const qint64 id = InsertSample(c, sample);
         const Condition condition = ConditionOf(c, members);
         if (condition.none)
             return 0;
@@ -1287,9 +676,9 @@ int Journal::AddSample(const JournalSample& sample, const JournalFilter& members
 
 int Journal::AddSample(const JournalSample& sample, const std::vector<qint64>& ids)
 {
-    const Connection& c = Open();
-    return ChangeJournal(c, c.readOnly, location_.Describe(), [&] {
-        const qint64 id = InsertSample(c, sample, location_.Describe());
+    const JournalConnection& c = Open();
+    return c.Change([&] {
+        const qint64 id = InsertSample(c, sample);
         QSqlQuery insert =
             c.Prepare(QStringLiteral("INSERT INTO sample_members (sample_id, measurement_id) "
                                      "SELECT ?, id FROM measurements WHERE id = ? ON CONFLICT DO NOTHING"));
@@ -1304,11 +693,56 @@ int Journal::AddSample(const JournalSample& sample, const std::vector<qint64>& i
     });
 }
 
+std::vector<JournalSampleFigures> Journal::Samples() const
+{
+    const JournalConnection& c = Open();
+    std::vector<JournalSampleFigures> samples = c.Read([&] {
+        std::vector<JournalSampleFigures> read;
+        QSqlQuery query =
+            c.Prepare(QStringLiteral("SELECT name, material, sample_code, operator, received, notes FROM samples"));
+        c.Run(query);
+        while (query.next()) {
+            JournalSampleFigures item;
+            JournalSample& sample = item.Sample;
+            sample.Name = TextOfBytes(query.value(0));
+            sample.Material = TextOfBytes(query.value(1));
+            sample.SampleId = TextOfBytes(query.value(2));
+            sample.Operator = TextOfBytes(query.value(3));
+            if (!query.value(4).isNull())
+                sample.Received = QDate::fromJulianDay(query.value(4).toLongLong());
+            sample.Notes = TextOfBytes(query.value(5));
+            read.push_back(std::move(item));
+        }
+        return read;
+    });
+    for (JournalSampleFigures& item : samples) {
+        JournalFilter members;
+        members.Sample = item.Sample.Name;
+        item.Figures = Statistics(members).Overall;
+    }
+    std::sort(samples.begin(), samples.end(), [](const JournalSampleFigures& a, const JournalSampleFigures& b) {
+        return QString::localeAwareCompare(a.Sample.Name, b.Sample.Name) < 0;
+    });
+    return samples;
+}
+
+std::optional<JournalSampleFigures> Journal::SampleNamed(const QString& name) const
+{
+    for (JournalSampleFigures& item : Samples())
+        if (item.Sample.Name == name)
+            return std::move(item);
+    return std::nullopt;
+}
+
+// Removal: measurements leave the journal and every sample they were in, at
+// once; taken out, they are kept with all that puts them back as they were
+// (the same numbers, import, notes and samples), in one transaction.
+
 namespace {
 
 // Inside a change: the measurements leave every sample, their notes and the
 // journal; the number removed.
-int RemoveRows(const Journal::Connection& c, const std::vector<qint64>& ids)
+int RemoveRows(const JournalConnection& c, const std::vector<qint64>& ids)
 {
     if (ids.empty())
         return 0;
@@ -1319,8 +753,8 @@ int RemoveRows(const Journal::Connection& c, const std::vector<qint64>& ids)
     int removed = 0;
     for (const auto& part : parts) {
         QSqlQuery query = c.Prepare(QStringLiteral("DELETE FROM %1 WHERE %2")
-                                        .arg(QLatin1String(part.table), IdsIn(c, QLatin1String(part.column))));
-        query.addBindValue(IdsValue(c, ids));
+                                        .arg(QLatin1String(part.table), c.Dialect.IdsIn(QLatin1String(part.column))));
+        query.addBindValue(c.Dialect.IdsValue(ids));
         c.Run(query);
         removed = std::max(query.numRowsAffected(), 0); // the measurements' own, last
     }
@@ -1328,7 +762,7 @@ int RemoveRows(const Journal::Connection& c, const std::vector<qint64>& ids)
 }
 
 // The rows of the measurements of these ids, with their samples.
-std::vector<JournalRemoval::Row> RowsOf(const Journal::Connection& c, const std::vector<qint64>& ids)
+std::vector<JournalRemoval::Row> RowsOf(const JournalConnection& c, const std::vector<qint64>& ids)
 {
     std::vector<JournalRemoval::Row> rows;
     if (ids.empty())
@@ -1340,8 +774,8 @@ std::vector<JournalRemoval::Row> RowsOf(const Journal::Connection& c, const std:
                                  "JOIN materials t ON t.id = m.material_id LEFT JOIN measurement_notes n ON "
                                  "n.measurement_id = m.id WHERE %1 "
                                  "ORDER BY m.id")
-                      .arg(IdsIn(c, QStringLiteral("m.id"))));
-    query.addBindValue(IdsValue(c, ids));
+                      .arg(c.Dialect.IdsIn(QStringLiteral("m.id"))));
+    query.addBindValue(c.Dialect.IdsValue(ids));
     c.Run(query);
     QHash<qint64, size_t> at;
     while (query.next()) {
@@ -1355,17 +789,17 @@ std::vector<JournalRemoval::Row> RowsOf(const Journal::Connection& c, const std:
                         query.value(6).toInt(),
                         query.value(7).isNull() ? NullInteger() : QVariant(query.value(7).toLongLong()),
                         query.value(8).toLongLong(),
-                        TextOf(query.value(9)),
-                        TextOf(query.value(10)),
+                        TextOfBytes(query.value(9)),
+                        TextOfBytes(query.value(10)),
                         query.value(11).toLongLong(),
-                        TextOf(query.value(12)),
+                        TextOfBytes(query.value(12)),
                         {}});
     }
     query.finish();
     QSqlQuery samples = c.Prepare(QStringLiteral("SELECT measurement_id, sample_id FROM sample_members WHERE %1 "
                                                  "ORDER BY measurement_id, sample_id")
-                                      .arg(IdsIn(c, QStringLiteral("measurement_id"))));
-    samples.addBindValue(IdsValue(c, ids));
+                                      .arg(c.Dialect.IdsIn(QStringLiteral("measurement_id"))));
+    samples.addBindValue(c.Dialect.IdsValue(ids));
     c.Run(samples);
     while (samples.next())
         rows[at.value(samples.value(0).toLongLong())].Samples.push_back(samples.value(1).toLongLong());
@@ -1374,7 +808,7 @@ std::vector<JournalRemoval::Row> RowsOf(const Journal::Connection& c, const std:
 
 // The material entry of the row, or the one its names have now: an import
 // may have joined its entry with another meanwhile.
-qint64 MaterialNow(const Journal::Connection& c, const JournalRemoval::Row& row)
+qint64 MaterialNow(const JournalConnection& c, const JournalRemoval::Row& row)
 {
     QSqlQuery find = c.Prepare(QStringLiteral("SELECT count(*) FROM materials WHERE id = ?"));
     find.addBindValue(row.MaterialId);
@@ -1385,27 +819,18 @@ qint64 MaterialNow(const Journal::Connection& c, const JournalRemoval::Row& row)
     return ResolveMaterial(c, row.MaterialRu, row.MaterialEn);
 }
 
-// Rows per statement of a put back: many for PostgreSQL, where each
-// statement is a round trip to the server; one for SQLite, whose statement
-// is stepped again in the process (Qt binds hundreds of parameters to one
-// SQLite statement slower than it steps one statement hundreds of times).
-int PutBackRows(const Journal::Connection& c)
-{
-    return c.postgres ? 500 : 1;
-}
-
 // One statement for each batch of rows: prepared once for the full batches,
 // once more for the last, shorter one.
 class Batches {
 public:
-    Batches(const Journal::Connection& c, QString sql, int size, QString mark = QStringLiteral("?"))
+    Batches(const JournalConnection& c, QString sql, int size, QString mark = QStringLiteral("?"))
         : c_(c), sql_(std::move(sql)), size_(size), mark_(std::move(mark))
     {}
 
     // Its values are bound by position: (row - first) * size + column.
     QSqlQuery& For(int count)
     {
-        if (count != PutBackRows(c_)) {
+        if (count != c_.Dialect.PutBackRows()) {
             last_ = c_.Prepare(sql_.arg(Marks(count, size_, mark_)));
             return *last_;
         }
@@ -1417,7 +842,7 @@ public:
 private:
     static QString Marks(int count, int size, const QString& mark);
 
-    const Journal::Connection& c_;
+    const JournalConnection& c_;
     QString sql_;
     int size_;
     QString mark_;
@@ -1440,7 +865,7 @@ QString Batches::Marks(int count, int size, const QString& mark)
 
 // The rows back under their own numbers; where an import brought the same
 // measurement again meanwhile, the number it has now. Old number to new.
-QHash<qint64, qint64> InsertRows(const Journal::Connection& c, const std::vector<JournalRemoval::Row>& rows)
+QHash<qint64, qint64> InsertRows(const JournalConnection& c, const std::vector<JournalRemoval::Row>& rows)
 {
     QHash<qint64, qint64> materials;
     QHash<qint64, qint64> numbers;
@@ -1449,7 +874,7 @@ QHash<qint64, qint64> InsertRows(const Journal::Connection& c, const std::vector
                                    "range_high, generation, material_number, "
                                    "material_id, import_id) VALUES %1 ON CONFLICT DO NOTHING RETURNING id"),
                     10);
-    const size_t batch = static_cast<size_t>(PutBackRows(c));
+    const size_t batch = static_cast<size_t>(c.Dialect.PutBackRows());
     for (size_t first = 0; first < rows.size(); first += batch) {
         const int count = static_cast<int>(std::min(batch, rows.size() - first));
         QSqlQuery& insert = batches.For(count);
@@ -1487,11 +912,11 @@ QHash<qint64, qint64> InsertRows(const Journal::Connection& c, const std::vector
 
 // Rows of two values, many per statement: "INSERT … VALUES %1 …" or a
 // statement that takes them as %1.
-void InsertPairs(const Journal::Connection& c, const QString& sql, const QString& mark,
+void InsertPairs(const JournalConnection& c, const QString& sql, const QString& mark,
                  const std::vector<std::pair<QVariant, QVariant>>& pairs)
 {
     Batches batches(c, sql, 2, mark);
-    const size_t batch = static_cast<size_t>(PutBackRows(c));
+    const size_t batch = static_cast<size_t>(c.Dialect.PutBackRows());
     for (size_t first = 0; first < pairs.size(); first += batch) {
         const int count = static_cast<int>(std::min(batch, pairs.size() - first));
         QSqlQuery& insert = batches.For(count);
@@ -1507,14 +932,14 @@ void InsertPairs(const Journal::Connection& c, const QString& sql, const QString
 
 int Journal::Remove(const std::vector<qint64>& ids)
 {
-    const Connection& c = Open();
-    return ChangeJournal(c, c.readOnly, location_.Describe(), [&] { return RemoveRows(c, ids); });
+    const JournalConnection& c = Open();
+    return c.Change([&] { return RemoveRows(c, ids); });
 }
 
 JournalRemoval Journal::TakeOut(const std::vector<qint64>& ids)
 {
-    const Connection& c = Open();
-    return ChangeJournal(c, c.readOnly, location_.Describe(), [&] {
+    const JournalConnection& c = Open();
+    return c.Change([&] {
         JournalRemoval removal;
         removal.Rows = RowsOf(c, ids);
         std::vector<qint64> found;
@@ -1527,8 +952,8 @@ JournalRemoval Journal::TakeOut(const std::vector<qint64>& ids)
 
 void Journal::PutBack(const JournalRemoval& removal)
 {
-    const Connection& c = Open();
-    ChangeJournal(c, c.readOnly, location_.Describe(), [&] {
+    const JournalConnection& c = Open();
+    c.Change([&] {
         const QHash<qint64, qint64> numbers = InsertRows(c, removal.Rows);
         std::vector<std::pair<QVariant, QVariant>> members;
         std::vector<std::pair<QVariant, QVariant>> notes;
@@ -1548,79 +973,25 @@ void Journal::PutBack(const JournalRemoval& removal)
         InsertPairs(
             c, QStringLiteral("INSERT INTO measurement_notes (measurement_id, notes) VALUES %1 ON CONFLICT DO NOTHING"),
             QStringLiteral("?"), notes);
-        return 0;
     });
 }
 
+// Notes of a measurement, in a table of their own: few measurements have
+// any, so a text filter or an order by notes reads only those.
+
 void Journal::SetNotes(qint64 id, const QString& notes)
 {
-    const Connection& c = Open();
-    ChangeJournal(c, c.readOnly, location_.Describe(), [&] {
+    const JournalConnection& c = Open();
+    c.Change([&] {
         QSqlQuery drop = c.Prepare(QStringLiteral("DELETE FROM measurement_notes WHERE measurement_id = ?"));
         drop.addBindValue(id);
         c.Run(drop);
         if (notes.isEmpty())
-            return 0;
+            return;
         QSqlQuery insert = c.Prepare(QStringLiteral(
             "INSERT INTO measurement_notes (measurement_id, notes) SELECT id, ? FROM measurements WHERE id = ?"));
         insert.addBindValue(notes.toUtf8());
         insert.addBindValue(id);
         c.Run(insert);
-        return 0;
     });
-}
-
-std::vector<JournalSampleFigures> Journal::Samples() const
-{
-    std::vector<JournalSampleFigures> samples;
-    try {
-        QSqlQuery query = Open().Prepare(
-            QStringLiteral("SELECT name, material, sample_code, operator, received, notes FROM samples"));
-        Open().Run(query);
-        while (query.next()) {
-            JournalSampleFigures item;
-            JournalSample& sample = item.Sample;
-            sample.Name = TextOf(query.value(0));
-            sample.Material = TextOf(query.value(1));
-            sample.SampleId = TextOf(query.value(2));
-            sample.Operator = TextOf(query.value(3));
-            if (!query.value(4).isNull())
-                sample.Received = QDate::fromJulianDay(query.value(4).toLongLong());
-            sample.Notes = TextOf(query.value(5));
-            samples.push_back(std::move(item));
-        }
-    } catch (const DatabaseFailure& failure) {
-        throw JournalError(Tr(JournalTexts::QueryFailed).arg(location_.Describe(), failure.cause));
-    }
-    for (JournalSampleFigures& item : samples) {
-        JournalFilter members;
-        members.Sample = item.Sample.Name;
-        item.Figures = Statistics(members).Overall;
-    }
-    std::sort(samples.begin(), samples.end(), [](const JournalSampleFigures& a, const JournalSampleFigures& b) {
-        return QString::localeAwareCompare(a.Sample.Name, b.Sample.Name) < 0;
-    });
-    return samples;
-}
-
-std::optional<JournalSampleFigures> Journal::SampleNamed(const QString& name) const
-{
-    for (JournalSampleFigures& item : Samples())
-        if (item.Sample.Name == name)
-            return std::move(item);
-    return std::nullopt;
-}
-
-QString ImportCountText(const ImportCount& count)
-{
-    return Tr(JournalTexts::Added).arg(count.Added).arg(count.Known);
-}
-
-std::unique_ptr<Journal> OpenChosenJournal(const QString& commandLine, const QString& settings)
-{
-    JournalLocation location;
-    QString error;
-    if (!ParseJournalLocation(ChosenJournalText(commandLine, settings), location, error))
-        throw JournalError(error);
-    return std::make_unique<Journal>(location);
 }
