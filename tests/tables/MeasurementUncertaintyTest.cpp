@@ -52,9 +52,10 @@ constexpr double kInf = kInfiniteDegrees;
 // for the mean and the sum of squares, decimal.Decimal at 60 digits for the
 // roots), the budget as the GUM writes it: u_A = s/√n, u_B = Δ/100·|x̄|/√3,
 // u_c = √(u_A² + u_B²), ν_eff = (n − 1)·u_c⁴/u_A⁴ truncated to an integer, k
-// = scipy.stats.t.isf(0.02275, ν) (norm.isf at ∞), U = k·u_c; the statement
-// by decimal.Decimal(repr(U)).quantize(..., ROUND_HALF_UP) to two significant
-// digits and the mean to the same exponent.
+// the t with betainc(ν/2, 1/2, 0, ν/(ν + t²), regularized=True)/2 = 0.02275 in
+// mpmath 1.2.1 at 40 digits (erfc(t/√2)/2 at ∞; scipy.stats.t.isf agrees to
+// 1e-9), U = k·u_c; the statement by decimal.Decimal(repr(U)).quantize(...,
+// ROUND_HALF_UP) to two significant digits and the mean to the same exponent.
 std::vector<BudgetCase> Cases()
 {
     const auto budget = UncertaintyState::Budget;
@@ -71,22 +72,22 @@ std::vector<BudgetCase> Cases()
          0.0006340938416354474,
          319.3369000000016,
          319,
-         2.007869642832433,
-         0.0012731777753268111,
+         2.0078696428326968,
+         0.0012731777753269783,
          ExpectedStatement{4, 0.0345, 0.0013}},
         {"FiveMeasurementsWithoutErrorLimit",
          {0.0345, 0.0351, 0.0339, 0.0348, 0.0342},
          std::nullopt,
          budget,
          false,
-         0.00021213203435596392,
+         0.00021213203435596395,
          4,
          std::nullopt,
-         0.00021213203435596392,
+         0.00021213203435596395,
          4,
          4,
-         2.8693151696963954,
-         0.0006086736641561242,
+         2.869315169696385,
+         0.000608673664156122,
          ExpectedStatement{5, 0.0345, 0.00061}},
         // ν = 10: GUM table G.2's 2.28.
         {"ElevenMeasurementsWithoutErrorLimit",
@@ -94,14 +95,14 @@ std::vector<BudgetCase> Cases()
          std::nullopt,
          budget,
          false,
-         0.0007507571935295491,
+         0.000750757193529549,
          10,
          std::nullopt,
-         0.0007507571935295491,
+         0.000750757193529549,
          10,
          10,
-         2.2836816132680107,
-         0.0017144903988921248,
+         2.283681613299642,
+         0.0017144903989158718,
          ExpectedStatement{4, 0.151, 0.0017}},
         // ν_eff = 3.243 truncated to 3.
         {"TwoMeasurements",
@@ -111,13 +112,28 @@ std::vector<BudgetCase> Cases()
          true,
          0.0030000000000000027,
          1,
-         0.0026846787517317595,
+         0.00268467875173176,
          0.004025853946680135,
-         3.24300069444444,
+         3.243000694444439,
          3,
-         3.3068299207211536,
-         0.013312814287335214,
+         3.3068299207201117,
+         0.013312814287331018,
          ExpectedStatement{3, 0.155, 0.013}},
+        // ν_eff = 6.956 is taken as 6 (k = 2.52), not rounded to 7 (k = 2.43).
+        {"EffectiveDegreesAreTruncated",
+         {0.150, 0.155, 0.160},
+         3.0,
+         budget,
+         true,
+         0.0028867513459481316,
+         2,
+         0.00268467875173176,
+         0.003942186364612073,
+         6.955704019999988,
+         6,
+         2.516528348121628,
+         0.009920623740124824,
+         ExpectedStatement{4, 0.155, 0.0099}},
         {"OneMeasurementIsTheErrorLimitAlone",
          {0.2},
          5.0,
@@ -125,12 +141,12 @@ std::vector<BudgetCase> Cases()
          true,
          std::nullopt,
          std::nullopt,
-         0.005773502691896259,
-         0.005773502691896259,
+         0.005773502691896258,
+         0.005773502691896258,
          kInf,
          kInf,
-         2.0000024438996036,
-         0.011547019493653457,
+         2.000002443899604,
+         0.011547019493653459,
          ExpectedStatement{3, 0.2, 0.012}},
         {"OneMeasurementWithoutErrorLimitHasNoUncertainty",
          {0.2},
@@ -147,11 +163,11 @@ std::vector<BudgetCase> Cases()
          0,
          std::nullopt},
         {"EqualMeasurementsAreTheErrorLimitAlone", std::vector<double>(6, 0.1234), 3.0, budget, true, 0.0, 5,
-         0.0021373506965399946, 0.0021373506965399946, kInf, kInf, 2.0000024438996036, 0.004274706616550509,
+         0.0021373506965399946, 0.0021373506965399946, kInf, kInf, 2.000002443899604, 0.00427470661655051,
          ExpectedStatement{4, 0.1234, 0.0043}},
         // U = 0: no statement.
         {"EqualMeasurementsWithoutErrorLimit", std::vector<double>(6, 0.1234), std::nullopt, budget, false, 0.0, 5,
-         std::nullopt, 0, 5, 5, 2.6486542542831195, 0, std::nullopt},
+         std::nullopt, 0, 5, 5, 2.6486542542831191, 0, std::nullopt},
         {"MeanZeroHasNoTypeB",
          {-0.5, 0.5, -1.5, 1.5},
          3.0,
@@ -163,12 +179,12 @@ std::vector<BudgetCase> Cases()
          0.6454972243679028,
          3,
          3,
-         3.3068299207211536,
-         2.1345495352822366,
+         3.3068299207201117,
+         2.134549535281564,
          ExpectedStatement{1, 0.0, 2.1}},
         // The mean 1000000000.50005 rounds half away from zero.
         {"TenThousandCloseMeasurements", CloseToOneBillion(), std::nullopt, budget, false, 0.002886895679956084, 9999,
-         std::nullopt, 0.002886895679956084, 9999, 9999, 2.00025250033059, 0.005774520302025736,
+         std::nullopt, 0.002886895679956084, 9999, 9999, 2.0002525003305895, 0.005774520302025734,
          ExpectedStatement{4, 1000000000.5001, 0.0058}},
         {"HugeValues",
          {1.7e308, 1.6e308, 1.75e308},
@@ -181,8 +197,8 @@ std::vector<BudgetCase> Cases()
          5.286329329296254e+306,
          4.131005554693877,
          4,
-         2.8693151696963954,
-         1.5168144936560714e+307,
+         2.869315169696385,
+         1.5168144936560656e+307,
          ExpectedStatement{-306, 1.68e308, 1.5e307}},
         {"SubnormalValues",
          {3e-310, 5e-310, 4e-310},
@@ -195,8 +211,8 @@ std::vector<BudgetCase> Cases()
          5.8149233299617e-311,
          2.05801472,
          2,
-         4.526550760364944,
-         2.6321545620702e-310,
+         4.526550760081991,
+         2.6321545619057e-310,
          ExpectedStatement{311, 4e-310, 2.6e-310}},
         // U = 13.97 · 8.5e307 exceeds the largest double.
         {"AnExpandedUncertaintyBeyondTheLargestDouble",
@@ -239,8 +255,8 @@ std::vector<BudgetCase> Cases()
          0.0030000000000000027,
          1,
          1,
-         13.967811487756649,
-         0.04190343446326998,
+         13.967811487502578,
+         0.04190343446250777,
          ExpectedStatement{3, 0.155, 0.042}},
     };
 }
@@ -251,7 +267,7 @@ void ExpectClose(double actual, double expected, const char* what)
         EXPECT_EQ(actual, expected) << what;
         return;
     }
-    EXPECT_NEAR(actual, expected, 1e-9 * std::fabs(expected)) << what;
+    EXPECT_NEAR(actual, expected, 1e-12 * std::fabs(expected)) << what;
 }
 
 void ExpectClose(const std::optional<double>& actual, const std::optional<double>& expected, const char* what)
@@ -300,7 +316,7 @@ TEST(UncertaintyBudget, ValuesThatAreNoNumbersAreLeftOutAndCounted)
     EXPECT_EQ(budget.Figures.Count, 2);
     EXPECT_EQ(budget.Figures.LeftOut, 2);
     // As TwoMeasurements.
-    EXPECT_NEAR(budget.Expanded, 0.013312814287335214, 1e-9 * 0.0133);
+    EXPECT_NEAR(budget.Expanded, 0.013312814287331018, 1e-12 * 0.0133);
 }
 
 // U rounded to two significant digits and the mean to the same decimal
