@@ -197,4 +197,21 @@ void SetAdding(bool on)
     Settings().sync();
 }
 
+QString OldLaboratoryName()
+{
+    return Settings().value(QStringLiteral("protocol/laboratory")).toString();
+}
+
+QString OldLaboratoryAddress()
+{
+    return Settings().value(QStringLiteral("protocol/address")).toString();
+}
+
+void ForgetOldLaboratory()
+{
+    Settings().remove(QStringLiteral("protocol/laboratory"));
+    Settings().remove(QStringLiteral("protocol/address"));
+    Settings().sync();
+}
+
 } // namespace JournalSettings
