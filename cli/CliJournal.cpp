@@ -4,6 +4,7 @@
 #include "cli/CliExitCodes.h"
 #include "cli/CliSamples.h"
 #include "journal/Journal.h"
+#include "journal/JournalLaboratory.h"
 #include "journal/JournalTexts.h"
 #include "journal/TableMeasurements.h"
 #include "output/spreadsheet/WorkbookReading.h"
@@ -64,7 +65,9 @@ const TextPair Removed = {QStringLiteral("Удалено измерений: %1"
 
 std::unique_ptr<Journal> OpenJournal(const CliOptions& options)
 {
-    return OpenChosenJournal(options.journal, JournalSettings::Location());
+    std::unique_ptr<Journal> journal = OpenChosenJournal(options.journal, JournalSettings::Location());
+    TakeLaboratoryFromSettings(*journal);
+    return journal;
 }
 
 // The journal's message; for a file that cannot be a journal, how to go on

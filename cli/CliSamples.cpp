@@ -4,6 +4,7 @@
 #include "cli/CliJournal.h"
 #include "cli/CliTexts.h"
 #include "journal/Journal.h"
+#include "journal/JournalLaboratory.h"
 #include "output/protocol/TestProtocol.h"
 #include "output/statistics/StatisticsText.h"
 
@@ -85,9 +86,10 @@ int Protocol(const CliOptions& options, Journal& journal)
         Message(Tr(Texts::NoSample).arg(journal.Location().Describe(), options.sampleName));
         return ceJournal;
     }
+    const LaboratoryDetails laboratory = LaboratoryOf(journal);
     ProtocolHeader header;
-    header.Laboratory = options.laboratory.isEmpty() ? ProtocolSettings::Laboratory() : options.laboratory;
-    header.Address = options.laboratoryAddress.isEmpty() ? ProtocolSettings::Address() : options.laboratoryAddress;
+    header.Laboratory = options.laboratory.isEmpty() ? laboratory.Name : options.laboratory;
+    header.Address = options.laboratoryAddress.isEmpty() ? laboratory.Address : options.laboratoryAddress;
     header.Date = QDate::currentDate();
     // Without --number: the sample's own code, else the day.
     header.Number = !options.protocolNumber.isEmpty()    ? options.protocolNumber

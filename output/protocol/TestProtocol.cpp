@@ -9,7 +9,6 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QSaveFile>
-#include <QSettings>
 
 #include <algorithm>
 #include <cmath>
@@ -301,12 +300,6 @@ private:
     double y_ = kTop;
 };
 
-QSettings& Settings()
-{
-    static QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tlm"), QStringLiteral("tlm"));
-    return settings;
-}
-
 } // namespace
 
 ProtocolContent ProtocolOf(const Journal& journal, const JournalSampleFigures& sample, const ProtocolHeader& header,
@@ -386,22 +379,3 @@ bool WriteProtocolPdf(const ProtocolContent& content, const QString& path, QStri
     }
     return true;
 }
-
-namespace ProtocolSettings {
-QString Laboratory()
-{
-    return Settings().value(QStringLiteral("protocol/laboratory")).toString();
-}
-QString Address()
-{
-    return Settings().value(QStringLiteral("protocol/address")).toString();
-}
-void SetLaboratory(const QString& text)
-{
-    Settings().setValue(QStringLiteral("protocol/laboratory"), text);
-}
-void SetAddress(const QString& text)
-{
-    Settings().setValue(QStringLiteral("protocol/address"), text);
-}
-} // namespace ProtocolSettings
