@@ -1,11 +1,13 @@
 #include "app/JournalMenu.h"
 
+#include "journal/JournalLaboratory.h"
 #include "journal/JournalLocation.h"
 #include "journal/TableMeasurements.h"
 #include "platform/MessageBox.h"
 #include "texts/MainTexts.h"
 #include "windows/JournalSettingsWindow.h"
 #include "windows/JournalWindow.h"
+#include "windows/LaboratoryWindow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +20,7 @@ namespace {
 const TextPair JournalTitle = {QStringLiteral("Журнал"), QStringLiteral("Journal")};
 const TextPair SettingsTitle = {QStringLiteral("Настройки журнала…"), QStringLiteral("Journal settings…")};
 const TextPair WindowTitle = {QStringLiteral("Журнал…"), QStringLiteral("Journal…")};
+const TextPair LaboratoryTitle = {QStringLiteral("Лаборатория…"), QStringLiteral("Laboratory…")};
 const TextPair Adding = {QStringLiteral("Добавление в журнал…"), QStringLiteral("Adding to the journal…")};
 // %1 the journal's message, %2 the new journal's file.
 const TextPair OfferNew = {
@@ -40,6 +43,9 @@ TJournalMenu::TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, J
     JournalSettings1 = Journal1->addAction(QString());
     JournalSettings1->setObjectName(QStringLiteral("JournalSettings1"));
     connect(JournalSettings1, &QAction::triggered, this, [this] { JournalSettings1Click(JournalSettings1); });
+    Laboratory1 = Journal1->addAction(QString());
+    Laboratory1->setObjectName(QStringLiteral("Laboratory1"));
+    connect(Laboratory1, &QAction::triggered, this, [this] { Laboratory1Click(Laboratory1); });
     JournalCount1 = new QLabel(window);
     JournalCount1->setObjectName(QStringLiteral("JournalCount1"));
     status->addPermanentWidget(JournalCount1);
@@ -69,7 +75,9 @@ void TJournalMenu::JournalWindow1Click(QObject* Sender)
         return;
     }
     try {
-        journalWindow_ = new TJournalWindow(OpenChosenJournal({}, JournalSettings::Location()), changes_, window_);
+        std::unique_ptr<Journal> journal = OpenChosenJournal({}, JournalSettings::Location());
+        TakeLaboratoryFromSettings(*journal);
+        journalWindow_ = new TJournalWindow(std::move(journal), changes_, window_);
     } catch (const JournalFileUnusable& error) {
         if (NewJournalBeside(error.Message(), JournalSettings::Location()))
             JournalWindow1Click(Sender);
@@ -81,6 +89,26 @@ void TJournalMenu::JournalWindow1Click(QObject* Sender)
     journalWindow_->setAttribute(Qt::WA_DeleteOnClose);
     connect(journalWindow_, &TJournalWindow::ArchiveTableChosen, this, &TJournalMenu::ArchiveTableChosen);
     journalWindow_->show();
+}
+
+TLaboratoryWindow* TJournalMenu::Laboratory1Click(QObject* Sender)
+{
+    TLaboratoryWindow* laboratory = nullptr;
+    try {
+        std::unique_ptr<Journal> journal = OpenChosenJournal({}, JournalSettings::Location());
+        TakeLaboratoryFromSettings(*journal);
+        laboratory = new TLaboratoryWindow(std::move(journal), changes_, window_);
+    } catch (const JournalFileUnusable& error) {
+        if (NewJournalBeside(error.Message(), JournalSettings::Location()))
+            return Laboratory1Click(Sender);
+        return nullptr;
+    } catch (const JournalError& error) {
+        MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
+        return nullptr;
+    }
+    laboratory->setAttribute(Qt::WA_DeleteOnClose);
+    laboratory->open();
+    return laboratory;
 }
 
 // The measurements are taken from the table at once, on the calling thread;
@@ -154,6 +182,7 @@ void TJournalMenu::ApplyLanguage()
     Journal1->setTitle(Tr(JournalTitle));
     JournalWindow1->setText(Tr(WindowTitle));
     JournalSettings1->setText(Tr(SettingsTitle));
+    Laboratory1->setText(Tr(LaboratoryTitle));
     ShowCount();
     if (journalWindow_)
         journalWindow_->ApplyLanguage();
