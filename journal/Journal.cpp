@@ -1613,7 +1613,7 @@ std::optional<JournalSampleFigures> Journal::SampleNamed(const QString& name) co
 
 QString ImportCountText(const ImportCount& count)
 {
-    return Tr(JournalTexts::Added).arg(count.Added).arg(count.Known);
+    return Tr(JournalTexts::Added, count.Added).arg(count.Added).arg(count.Known);
 }
 
 std::unique_ptr<Journal> OpenChosenJournal(const QString& commandLine, const QString& settings)
