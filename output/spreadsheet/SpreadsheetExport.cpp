@@ -208,7 +208,7 @@ bool ExportArchive(const GridData& grid, const QString& path, const ExportServic
 
 QString ExtensionForFileType(int typeIndex)
 {
-    return typeIndex == 2 ? QStringLiteral(".xlsx") : QStringLiteral(".xls");
+    return typeIndex == 1 ? QStringLiteral(".xls") : QStringLiteral(".xlsx");
 }
 
 QString FileNameAfterTypeChange(int typeIndex, const QString& path)
