@@ -32,6 +32,8 @@ public:
     // The menu goes into the bar in front of `before`; the count at the right
     // end of the status bar.
     TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, QWidget* window);
+    // The journal window goes with the main window.
+    ~TJournalMenu() override;
 
     QMenu* Journal1;
     QAction* JournalWindow1; // "Журнал…" / "Journal…": the journal window
@@ -40,9 +42,11 @@ public:
 
     void JournalSettings1Click(QObject* Sender);
     // The journal window beside the main one, one at a time: a second click
-    // brings the open one forward.
+    // brings the open one forward. A window of its own that may go behind the
+    // main one; it closes with the main window (CloseWindow).
     void JournalWindow1Click(QObject* Sender);
     TJournalWindow* OpenWindow() const;
+    void CloseWindow();
 
     // The table an archive read has just left (with the meter's version
     // text), and a project file just opened.

@@ -702,6 +702,8 @@ void TForm1::closeEvent(QCloseEvent* event)
     archiveUnsaved_ = false;
     // An addition to the journal under way ends whole before the program does.
     JournalMenu1->FinishAdding();
+    // A window of its own would keep the program running.
+    JournalMenu1->CloseWindow();
     QMainWindow::closeEvent(event);
 }
 
