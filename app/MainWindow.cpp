@@ -806,6 +806,9 @@ void TForm1::ApplyLanguage(int k)
         StringGrid1->Data().SetCell(col, 0, headers.at(col));
 
     SpeedButton1->setToolTip(Tr(MainTexts.ClockHint));
+    // A picture alone says nothing to a screen reader; nor does a table.
+    SpeedButton1->setAccessibleName(Tr(MainTexts.ClockHint));
+    StringGrid1->setAccessibleName(Tr(MainTexts.ArchiveTitle).trimmed());
 
     AnalysisMenu1->ApplyLanguage();
     StatusLine1->ApplyLanguage();

@@ -127,7 +127,8 @@ private:
     QAction* AddAction(const TextPair& text, void (TJournalWindow::*handler)());
     // Sets a text now and again at each language switch.
     void Titled(std::function<void()> set);
-    QLabel* TitledLabel(const TextPair& text);
+    // A label that names the control `names` (its buddy).
+    QLabel* TitledLabel(const TextPair& text, QWidget* names);
     void FillSamples();
     void ShowCounts(bool journalChanged = false);
     void ShowSelection();

@@ -116,6 +116,7 @@ TForm3::~TForm3()
 void TForm3::FormCreate(QObject*)
 {
     setWindowTitle(Tr(MaterialTexts.Caption));
+    StringGrid1->setAccessibleName(windowTitle());
     GridData& grid = StringGrid1->Data();
     grid.SetRowCount(21);
     CGauge1->setVisible(true);
