@@ -81,6 +81,7 @@ TLaboratoryWindow::TLaboratoryWindow(Journal& journal, JournalChanges* changes, 
 
     MetersTable = new QTableWidget(0, 5, this);
     MetersTable->setObjectName(QStringLiteral("MetersTable"));
+    MetersTable->setAccessibleName(Tr(Register));
     QStringList headers;
     for (const TextPair& header : Headers)
         headers << Tr(header);

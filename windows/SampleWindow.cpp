@@ -169,6 +169,8 @@ void TSampleWindow::CreateFields()
     TestedLabel->setObjectName(QStringLiteral("TestedLabel"));
 
     MoistureGivenButton = new QRadioButton(Tr(MoistureGiven), this);
+    // Its label is the radio button beside it, which names no edit.
+    MoistureEdit->setAccessibleName(SampleFieldName(SampleField::Moisture));
     MoistureByMassButton = new QRadioButton(Tr(MoistureByMass), this);
     MoistureFormulaLabel = new QLabel(Tr(Formula), this);
     MoistureFormulaLabel->setWordWrap(true);

@@ -29,6 +29,7 @@ const TextPair Headers[] = {{QStringLiteral("Образец"), QStringLiteral("S
                             {QStringLiteral("Отметки"), QStringLiteral("Marks")}};
 const TextPair FigureHeaders[] = {{QStringLiteral("Величина"), QStringLiteral("Figure")},
                                   {QStringLiteral("Значение"), QStringLiteral("Value")}};
+const TextPair FiguresName = {QStringLiteral("Результаты образца"), QStringLiteral("The sample's results")};
 const TextPair Edit = {QStringLiteral("Изменить…"), QStringLiteral("Change…")};
 const TextPair Show = {QStringLiteral("Показать в журнале"), QStringLiteral("Show in the journal")};
 // %1 the number of measurements excluded.
@@ -75,6 +76,7 @@ TSamplesWindow::TSamplesWindow(Journal& journal, JournalChanges* changes, QWidge
     setWindowTitle(Tr(Title));
     SamplesTable = new QTableWidget(0, ColumnCount, this);
     SamplesTable->setObjectName(QStringLiteral("SamplesTable"));
+    SamplesTable->setAccessibleName(Tr(Title));
     QStringList headers;
     for (const TextPair& header : Headers)
         headers << Tr(header);
@@ -86,6 +88,7 @@ TSamplesWindow::TSamplesWindow(Journal& journal, JournalChanges* changes, QWidge
     SamplesTable->horizontalHeader()->setStretchLastSection(true);
     FiguresTable = new QTableWidget(0, 2, this);
     FiguresTable->setObjectName(QStringLiteral("FiguresTable"));
+    FiguresTable->setAccessibleName(Tr(FiguresName));
     FiguresTable->setHorizontalHeaderLabels({Tr(FigureHeaders[0]), Tr(FigureHeaders[1])});
     FiguresTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FiguresTable->verticalHeader()->hide();
