@@ -1,6 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include "cli/CliJournal.h"
+#include "cli/CliLaboratory.h"
 #include "cli/CliTexts.h"
 #include "cli/MeasurementOutput.h"
 #include "cli/MeterSession.h"
@@ -355,6 +356,8 @@ int RunCommand(const CliOptions& options)
         return Statistics(options);
     case CliCommand::Journal:
         return RunJournalCommand(options);
+    case CliCommand::Laboratory:
+        return RunLaboratoryCommand(options);
     }
     return ceFailure;
 }

@@ -63,16 +63,16 @@ const TextPair FileAdded = {QStringLiteral("%1: %2"), QStringLiteral("%1: %2")};
 const TextPair Removed = {QStringLiteral("Удалено измерений: %1"), QStringLiteral("Measurements removed: %1")};
 } // namespace Texts
 
-std::unique_ptr<Journal> OpenJournal(const CliOptions& options)
+} // namespace
+
+std::unique_ptr<Journal> OpenCliJournal(const CliOptions& options)
 {
     std::unique_ptr<Journal> journal = OpenChosenJournal(options.journal, JournalSettings::Location());
     TakeLaboratoryFromSettings(*journal);
     return journal;
 }
 
-// The journal's message; for a file that cannot be a journal, how to go on
-// with another one beside it.
-void SayJournalError(const JournalError& error, const CliOptions& options)
+void SayCliJournalError(const JournalError& error, const CliOptions& options)
 {
     Message(error.Message());
     if (!dynamic_cast<const JournalFileUnusable*>(&error))
@@ -83,6 +83,8 @@ void SayJournalError(const JournalError& error, const CliOptions& options)
         location.Kind == JournalKind::Sqlite)
         Message(Tr(Texts::AnotherJournal).arg(QDir::toNativeSeparators(FreeJournalPathBeside(location.Path))));
 }
+
+namespace {
 
 // The CSV "Save as CSV" writes (RFC 4180, UTF-8 with a byte-order mark, ";"
 // or "," between the cells): the separator is the character after the
@@ -298,12 +300,12 @@ int AddReadToJournal(const CliOptions& options, const Measurements& measurements
     if (options.noJournal)
         return ceOk;
     try {
-        auto journal = OpenJournal(options);
+        auto journal = OpenCliJournal(options);
         const ImportCount count = journal->Import(measurements, {QDateTime::currentDateTime(), meterVersion, {}});
         Message(ImportCountText(count));
         NoteLeftOut(count);
     } catch (const JournalError& error) {
-        SayJournalError(error, options);
+        SayCliJournalError(error, options);
         return ceJournal;
     }
     return ceOk;
@@ -312,7 +314,7 @@ int AddReadToJournal(const CliOptions& options, const Measurements& measurements
 int RunJournalCommand(const CliOptions& options)
 {
     try {
-        auto journal = OpenJournal(options);
+        auto journal = OpenCliJournal(options);
         switch (options.journalCommand) {
         case JournalCommand::Import:
             return Import(*journal, options.inputs);
@@ -327,12 +329,16 @@ int RunJournalCommand(const CliOptions& options)
             Message(Tr(Texts::Removed).arg(journal->Remove(options.ids)));
             return ceOk;
         case JournalCommand::SampleAdd:
+        case JournalCommand::SampleSet:
         case JournalCommand::SampleList:
+        case JournalCommand::SampleShow:
+        case JournalCommand::SampleExclude:
+        case JournalCommand::SampleInclude:
         case JournalCommand::Protocol:
             return RunSampleCommand(options, *journal);
         }
     } catch (const JournalError& error) {
-        SayJournalError(error, options);
+        SayCliJournalError(error, options);
         return ceJournal;
     }
     return ceFailure;

@@ -9,6 +9,8 @@
 #include "tables/ArchiveStatistics.h"
 #include "tables/Measurement.h"
 
+#include <memory>
+
 // The measurements of a read (straight from its records, with the meter's
 // version text as their provenance), added to the journal named by --journal,
 // TLM_JOURNAL, the window's settings or the default; "N новых, M уже в
@@ -22,6 +24,15 @@ JournalFilter JournalFilterOf(const CliOptions& options);
 
 // The journal's figures in the form of the statistics of a table.
 MaterialStatistics StatisticsOf(const JournalFigures& figures, const QString& material);
+
+// The journal named by --journal, TLM_JOURNAL, the window's settings or the
+// default, with the laboratory older versions kept in the settings taken in.
+// Throws JournalError.
+std::unique_ptr<Journal> OpenCliJournal(const CliOptions& options);
+
+// The journal's message on standard error; for a file that cannot be a
+// journal, how to go on with another one beside it.
+void SayCliJournalError(const JournalError& error, const CliOptions& options);
 
 // journal import|list|stats|export|remove.
 int RunJournalCommand(const CliOptions& options);
