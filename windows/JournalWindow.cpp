@@ -41,8 +41,10 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include <functional>
 #include <optional>
@@ -445,7 +447,9 @@ void TJournalWindow::LayOut()
     layout->addLayout(counts);
     layout->addWidget(SampleFiguresLabel);
     layout->addLayout(changes);
-    resize(720, 520);
+    // Wide enough for every action of the bar in Russian, the samples and the laboratory included, which would
+    // otherwise hide behind its overflow button.
+    resize(std::max(900, Actions->sizeHint().width() + 40), 560);
 }
 
 void TJournalWindow::ConnectFilters()

@@ -37,8 +37,8 @@ const TextPair Condition = {QStringLiteral("Состояние образца и
 const TextPair MoistureGiven = {QStringLiteral("Влажность, %:"), QStringLiteral("Moisture, %:")};
 const TextPair MoistureByMass = {QStringLiteral("Влажность по массам:"), QStringLiteral("Moisture from the masses:")};
 const TextPair Formula = {
-    QStringLiteral("W = (m₁ − m₂) / m₂ · 100 %, где m₁ — масса до сушки, m₂ — после сушки"),
-    QStringLiteral("w = (m₁ − m₂) / m₂ · 100 %, where m₁ is the mass before drying and m₂ after it")};
+    QStringLiteral("W = (m₁ − m₂) / m₂ · 100 %,\nгде m₁ — масса до сушки, m₂ — после сушки"),
+    QStringLiteral("w = (m₁ − m₂) / m₂ · 100 %,\nwhere m₁ is the mass before drying and m₂ after it")};
 const TextPair Grams = {QStringLiteral(", г"), QStringLiteral(", g")};
 const TextPair DensityUnit = {QStringLiteral(", кг/м³"), QStringLiteral(", kg/m³")};
 const TextPair DegreesUnit = {QStringLiteral(", °C"), QStringLiteral(", °C")};
@@ -173,7 +173,8 @@ void TSampleWindow::CreateFields()
     MoistureEdit->setAccessibleName(SampleFieldName(SampleField::Moisture));
     MoistureByMassButton = new QRadioButton(Tr(MoistureByMass), this);
     MoistureFormulaLabel = new QLabel(Tr(Formula), this);
-    MoistureFormulaLabel->setWordWrap(true);
+    // Two lines of its own: a wrapped label in a nested form gets too little height and is cut.
+    MoistureFormulaLabel->setWordWrap(false);
     MoistureResultLabel = new QLabel(this);
     MoistureResultLabel->setObjectName(QStringLiteral("MoistureResultLabel"));
     connect(MoistureGivenButton, &QRadioButton::toggled, this, &TSampleWindow::ShowMoisture);
@@ -224,6 +225,11 @@ void TSampleWindow::LayOut()
     masses->addRow(MoistureFormulaLabel);
     masses->addRow(MoistureResultLabel);
     auto* right = new QFormLayout;
+    // The long labels of this side would leave its fields a few digits wide otherwise.
+    const int fieldWidth = fontMetrics().averageCharWidth() * 18;
+    for (QWidget* field : std::initializer_list<QWidget*>{DensityEdit, MoistureEdit, MassWetEdit, MassDryEdit,
+                                                          ConditioningEdit, TemperatureEdit, HumidityEdit, NotesEdit})
+        field->setMinimumWidth(fieldWidth);
     right->addRow(LabelOf(SampleField::Density, &DensityUnit), DensityEdit);
     right->addRow(MoistureGivenButton, MoistureEdit);
     right->addRow(MoistureByMassButton);
