@@ -318,9 +318,22 @@ QString ShowText(const SampleResult& r)
         {SampleField::Method, s.Method},
         {SampleField::Deviations, s.Deviations},
         {SampleField::Notes, s.Notes}};
+    // The units the form shows beside its fields.
+    const std::pair<SampleField, TextPair> units[] = {
+        {SampleField::Density, {QStringLiteral(", кг/м³"), QStringLiteral(", kg/m³")}},
+        {SampleField::Moisture, {QStringLiteral(", %"), QStringLiteral(", %")}},
+        {SampleField::MassWet, {QStringLiteral(", г"), QStringLiteral(", g")}},
+        {SampleField::MassDry, {QStringLiteral(", г"), QStringLiteral(", g")}},
+        {SampleField::AmbientTemperature, {QStringLiteral(", °C"), QStringLiteral(", °C")}},
+        {SampleField::AmbientHumidity, {QStringLiteral(", %"), QStringLiteral(", %")}}};
     QStringList lines;
-    for (const auto& [field, value] : fields)
-        lines << SampleFieldName(field) + QLatin1Char('\t') + Cell(value);
+    for (const auto& [field, value] : fields) {
+        QString label = SampleFieldName(field);
+        for (const auto& [unitField, unit] : units)
+            if (unitField == field)
+                label += Tr(unit);
+        lines << label + QLatin1Char('\t') + Cell(value);
+    }
     QString days = r.FirstTestDay.toString(Qt::ISODate);
     if (r.LastTestDay.isValid() && r.LastTestDay != r.FirstTestDay)
         days += QStringLiteral(" – ") + r.LastTestDay.toString(Qt::ISODate);
