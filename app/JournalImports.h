@@ -8,10 +8,12 @@
 // outcome comes back on the thread of this object.
 
 #include "journal/Journal.h"
+#include "tables/Archive.h"
 
 #include <QObject>
 #include <QThread>
 
+#include <memory>
 #include <optional>
 
 struct JournalImportOutcome {
@@ -19,8 +21,7 @@ struct JournalImportOutcome {
     QString Error;                    // the journal's message, when it did not
     bool FileUnusable = false;        // the journal's file cannot be one (JournalFileUnusable)
     QString Place;                    // the journal's text the addition went to
-    Measurements Taken;
-    JournalProvenance Source;
+    std::shared_ptr<const Archive> Taken;
 };
 
 class JournalImports : public QObject {
@@ -32,9 +33,10 @@ public:
     JournalImports(const JournalImports&) = delete;
     JournalImports& operator=(const JournalImports&) = delete;
 
-    // Behind every addition asked for before, into the journal of place (a
-    // path, sqlite:PATH or a PostgreSQL URI); Done follows.
-    void Add(Measurements measurements, JournalProvenance source, QString place);
+    // The archive's measurements with its provenance, behind every addition
+    // asked for before, into the journal of place (a path, sqlite:PATH or a
+    // PostgreSQL URI); Done follows. The archive is shared, never changed.
+    void Add(std::shared_ptr<const Archive> archive, QString place);
     // Additions asked for whose Done has not come yet.
     int Pending() const { return pending_; }
     // Waits until every addition asked for is in the journal or refused (each

@@ -1,27 +1,15 @@
 #pragma once
-// Between the journal and the archive table's texts.
-//
-// The typed measurements of tables/, read from any desktop's texts, with the
-// names a journal keeps apart by language.
+// The journal's entries as a typed archive (tables/Archive.h): the journal
+// window's rows for the main window's archive table, its statistics, chart
+// and exports, and tlm-cli's lists and exports. Its table is the archive
+// table of the same measurements (ArchiveTableOf, tables/ArchiveTable.h).
 
-#include "link/Records.h"
-#include "platform/GridData.h"
-#include "tables/Measurement.h"
+#include "tables/Archive.h"
 
 #include <vector>
 
 struct JournalEntry;
 
-// MeasurementsOfTable, the material's name also as the name in the language
-// of the table's header row (Russian "Материал", English "Material"), in
-// none when the header says neither.
-Measurements NamedMeasurementsOfTable(const GridData& table);
-
-// The table an archive read has just left: as MeasurementsOfTable, with both
-// names of each material and its number from the names the meter gave in
-// the language the table was filled in.
-Measurements MeasurementsOfRead(const GridData& archive, const MaterialNameTable& names);
-
-// The entries as an archive table in the current language: six columns when
-// any has a range (the old meter's layout), five otherwise.
-GridData ArchiveTableOf(const std::vector<JournalEntry>& entries);
+// The entries' measurements in their order, each material in the current
+// language where the journal knows it, else in the other; Source Journal.
+Archive ArchiveOfEntries(const std::vector<JournalEntry>& entries);
