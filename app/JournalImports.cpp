@@ -9,7 +9,9 @@ JournalImportOutcome Import(std::shared_ptr<const Archive> archive, QString plac
     JournalImportOutcome outcome;
     outcome.Place = std::move(place);
     try {
-        outcome.Count = OpenChosenJournal({}, outcome.Place)->Import(archive->Taken, archive->Provenance);
+        const std::unique_ptr<Journal> journal = OpenChosenJournal({}, outcome.Place);
+        outcome.Journal = JournalChanges::PlaceOf(journal->Location());
+        outcome.Count = journal->Import(archive->Taken, archive->Provenance);
     } catch (const JournalFileUnusable& error) {
         outcome.Error = error.Message();
         outcome.FileUnusable = true;
@@ -24,7 +26,8 @@ JournalImportOutcome Import(std::shared_ptr<const Archive> archive, QString plac
 
 } // namespace
 
-JournalImports::JournalImports(QObject* parent) : QObject(parent), worker_(new QObject)
+JournalImports::JournalImports(JournalChanges* changes, QObject* parent)
+    : QObject(parent), changes_(changes), worker_(new QObject)
 {
     thread_.setObjectName(QStringLiteral("journal imports"));
     worker_->moveToThread(&thread_);
@@ -52,6 +55,13 @@ void JournalImports::Add(std::shared_ptr<const Archive> archive, QString place)
                 this,
                 [this, outcome = std::move(outcome)] {
                     --pending_;
+                    if (outcome.Count && changes_) {
+                        JournalChange added;
+                        added.Kind = JournalChangeKind::Added;
+                        added.Journal = outcome.Journal;
+                        added.Count = *outcome.Count;
+                        changes_->Announce(added);
+                    }
                     emit Done(outcome);
                 },
                 Qt::QueuedConnection);

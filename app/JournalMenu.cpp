@@ -25,10 +25,10 @@ const TextPair OfferNew = {
                    "(the journal settings can change it).")};
 } // namespace
 
-TJournalMenu::TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, QWidget* window)
-    : QObject(window), window_(window), imports_(new JournalImports(this))
+TJournalMenu::TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, JournalChanges* changes, QWidget* window)
+    : QObject(window), window_(window), changes_(changes), imports_(new JournalImports(changes, this))
 {
-    connect(imports_, &JournalImports::Done, this, &TJournalMenu::Added);
+    connect(imports_, &JournalImports::Done, this, &TJournalMenu::AdditionDone);
     Journal1 = new QMenu(bar);
     Journal1->setObjectName(QStringLiteral("Journal1"));
     bar->insertMenu(before, Journal1);
@@ -41,6 +41,11 @@ TJournalMenu::TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, Q
     JournalCount1 = new QLabel(window);
     JournalCount1->setObjectName(QStringLiteral("JournalCount1"));
     status->addPermanentWidget(JournalCount1);
+    // The count of the last addition, into whichever journal it went.
+    connect(changes, &JournalChanges::Added, this, [this](const JournalChange& added) {
+        last_ = added.Count;
+        ShowCount();
+    });
     ApplyLanguage();
 }
 
@@ -62,8 +67,7 @@ void TJournalMenu::JournalWindow1Click(QObject* Sender)
         return;
     }
     try {
-        windowPlace_ = JournalSettings::Location();
-        journalWindow_ = new TJournalWindow(OpenChosenJournal({}, windowPlace_), window_);
+        journalWindow_ = new TJournalWindow(OpenChosenJournal({}, JournalSettings::Location()), changes_, window_);
     } catch (const JournalFileUnusable& error) {
         if (NewJournalBeside(error.Message(), JournalSettings::Location()))
             JournalWindow1Click(Sender);
@@ -90,7 +94,7 @@ void TJournalMenu::Add(std::shared_ptr<const Archive> archive)
 void TJournalMenu::Queue(std::shared_ptr<const Archive> archive)
 {
     imports_->Add(std::move(archive), JournalSettings::Location());
-    ApplyLanguage();
+    ShowCount();
 }
 
 void TJournalMenu::FinishAdding()
@@ -98,13 +102,10 @@ void TJournalMenu::FinishAdding()
     imports_->Finish();
 }
 
-void TJournalMenu::Added(const JournalImportOutcome& outcome)
+void TJournalMenu::AdditionDone(const JournalImportOutcome& outcome)
 {
     if (outcome.Count) {
-        last_ = outcome.Count;
-        ApplyLanguage();
-        if (journalWindow_ && outcome.Count->Added > 0 && outcome.Place == windowPlace_)
-            journalWindow_->JournalGrew();
+        ShowCount();
         return;
     }
     // A journal chosen anew since this addition was asked for takes it.
@@ -113,7 +114,7 @@ void TJournalMenu::Added(const JournalImportOutcome& outcome)
         return;
     }
     last_.reset();
-    ApplyLanguage();
+    ShowCount();
     if (!outcome.FileUnusable)
         MessageBox(outcome.Error, Tr(MainTexts.Error), MessageIcon::Error);
     else if (NewJournalBeside(outcome.Error, outcome.Place))
@@ -143,9 +144,14 @@ void TJournalMenu::ApplyLanguage()
     Journal1->setTitle(Tr(JournalTitle));
     JournalWindow1->setText(Tr(WindowTitle));
     JournalSettings1->setText(Tr(SettingsTitle));
-    JournalCount1->setText(imports_->Pending() > 0 ? Tr(Adding) : last_ ? ImportCountText(*last_) : QString());
+    ShowCount();
     if (journalWindow_)
         journalWindow_->ApplyLanguage();
+}
+
+void TJournalMenu::ShowCount()
+{
+    JournalCount1->setText(imports_->Pending() > 0 ? Tr(Adding) : last_ ? ImportCountText(*last_) : QString());
 }
 
 TJournalWindow* TJournalMenu::OpenWindow() const

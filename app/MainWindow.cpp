@@ -6,6 +6,7 @@
 #include "app/ResourcePicture.h"
 #include "app/StartOptions.h"
 #include "app/UnsavedArchive.h"
+#include "journal/JournalChanges.h"
 #include "link/ExchangeWorker.h"
 #include "output/clipboard/ClipboardCopy.h"
 #include "output/csv/CsvSaveDialog.h"
@@ -490,7 +491,8 @@ void TForm1::CreateAnalysis()
     AnalysisMenu1 = new TAnalysisMenu(MainMenu1, Language1->menuAction(), *StringGrid1, shown, this);
     StatusLine1 = new TArchiveStatusLine(*StringGrid1, shown, this);
     statusBar()->addWidget(StatusLine1, 1);
-    JournalMenu1 = new TJournalMenu(MainMenu1, Language1->menuAction(), statusBar(), this);
+    JournalChanges1 = new JournalChanges(this);
+    JournalMenu1 = new TJournalMenu(MainMenu1, Language1->menuAction(), statusBar(), JournalChanges1, this);
     connect(JournalMenu1, &TJournalMenu::ArchiveTableChosen, this, &TForm1::OpenJournalTable);
     statusBar()->setFixedHeight(kStatusLineHeight);
     resize(width(), height() + kStatusLineHeight);

@@ -52,6 +52,7 @@ struct ImportCount {
 };
 
 struct JournalEntry;
+class JournalConnection;
 
 // The columns a list can be ordered by. Ties are broken by the journal's own
 // number, so every order is total and a page follows the last one exactly.
@@ -192,15 +193,14 @@ public:
     // with the number of measurements written so far.
     std::function<void(int)> AfterBatch;
 
-    // The database connection; what it is stays in Journal.cpp.
-    struct Connection;
-
 private:
-    // The connection, opened again where a server went away before.
-    Connection& Open() const;
+    // The connection (JournalConnection.h, shared by the files that
+    // implement the journal, each of one job), opened again where a server
+    // went away before.
+    JournalConnection& Open() const;
 
     JournalLocation location_;
-    mutable std::unique_ptr<Connection> connection_;
+    mutable std::unique_ptr<JournalConnection> connection_;
 };
 
 // "N новых, M уже в журнале" / "N new, M already in the journal".

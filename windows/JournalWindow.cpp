@@ -115,8 +115,9 @@ QString Shown(const QString& name)
 
 } // namespace
 
-TJournalWindow::TJournalWindow(std::unique_ptr<Journal> journal, QWidget* parent)
-    : QDialog(parent), journal_(std::move(journal)), model_(new JournalModel(*journal_, this)),
+TJournalWindow::TJournalWindow(std::unique_ptr<Journal> journal, JournalChanges* changes, QWidget* parent)
+    : QDialog(parent), journal_(std::move(journal)), changes_(changes),
+      place_(JournalChanges::PlaceOf(journal_->Location())), model_(new JournalModel(*journal_, changes, this)),
       filterPause_(new QTimer(this))
 {
     setObjectName(QStringLiteral("JournalWindow"));
@@ -147,8 +148,10 @@ TJournalWindow::TJournalWindow(std::unique_ptr<Journal> journal, QWidget* parent
     connect(model_, &JournalModel::Failed, this, &TJournalWindow::ShowFailure);
     connect(Table->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
         if (std::exchange(grewWhileEditing_, false))
-            QTimer::singleShot(0, this, &TJournalWindow::JournalGrew);
+            QTimer::singleShot(0, this, &TJournalWindow::ReadAgain);
     });
+    if (changes_)
+        connect(changes_, &JournalChanges::Changed, this, &TJournalWindow::FollowChange);
     ShowCounts();
     ShowSelection();
     Table->resizeColumnsToContents();
@@ -168,6 +171,8 @@ TJournalWindow::~TJournalWindow()
         edit->disconnect(this);
     Table->selectionModel()->disconnect(this);
     model_->disconnect(this);
+    if (changes_)
+        changes_->disconnect(this);
 }
 
 QDateEdit* TJournalWindow::NewDateEdit()
@@ -232,7 +237,7 @@ void TJournalWindow::ApplyLanguage()
     FillSamples();
     ShowSelection();
     // The rows again: the headers, and each material's name in this language.
-    JournalGrew();
+    ReadAgain();
 }
 
 QAction* TJournalWindow::AddAction(const TextPair& text, void (TJournalWindow::*handler)())
@@ -392,7 +397,22 @@ void TJournalWindow::ApplyFilter()
     }
 }
 
-void TJournalWindow::JournalGrew()
+// Its own changes it has shown already; an addition that brought nothing new
+// changes no row; a sample made beside it changes no row either.
+void TJournalWindow::FollowChange(const JournalChange& change)
+{
+    if (change.Through == journal_.get() || change.Journal != place_)
+        return;
+    if (change.Kind == JournalChangeKind::Added && change.Count.Added == 0)
+        return;
+    if (change.Kind == JournalChangeKind::Samples) {
+        FillSamples();
+        return;
+    }
+    ReadAgain();
+}
+
+void TJournalWindow::ReadAgain()
 {
     // A cell's editor is a child of the table's viewport.
     if (QWidget* focused = QApplication::focusWidget(); focused && Table->viewport()->isAncestorOf(focused)) {
@@ -638,6 +658,13 @@ int TJournalWindow::SampleOfSelection(const QString& name)
     if (materials.size() == 1)
         sample.Material = *materials.begin();
     const int members = journal_->AddSample(sample, SelectedIds());
+    if (changes_) {
+        JournalChange made;
+        made.Kind = JournalChangeKind::Samples;
+        made.Journal = place_;
+        made.Through = journal_.get();
+        changes_->Announce(made);
+    }
     FillSamples();
     return members;
 }
