@@ -42,6 +42,13 @@ void JournalConnection::Close()
     QSqlDatabase::removeDatabase(Name);
 }
 
+const QString& JournalConnection::Who() const
+{
+    if (who_.isEmpty())
+        who_ = Dialect.Who(*this);
+    return who_;
+}
+
 QString JournalConnection::OpenFailure() const
 {
     return CauseOf(Database().lastError());

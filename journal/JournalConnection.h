@@ -34,6 +34,9 @@ public:
     QString OpenFailure() const;
     void Close();
 
+    // Who makes this connection's changes (the dialect's answer, asked once).
+    const QString& Who() const;
+
     QSqlQuery Exec(const QString& sql) const;
     QSqlQuery Prepare(const QString& sql) const;
     // A failed statement throws DatabaseFailure; on PostgreSQL it ends the
@@ -51,7 +54,14 @@ public:
     // read-only journal, or the database's failure, throws JournalError.
     template <typename Steps>
     auto Change(Steps steps) const;
+
+private:
+    mutable QString who_;
 };
+
+// The journal's connection, opened again where a server went away, for the
+// rooms of the journal that are not `Journal`'s own methods.
+JournalConnection& ConnectionOf(const Journal& journal);
 
 template <typename Steps>
 auto JournalConnection::Read(Steps steps) const

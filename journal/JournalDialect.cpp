@@ -11,10 +11,14 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace {
 
-// Serialises imports into one PostgreSQL database, as BEGIN IMMEDIATE does
-// into an SQLite file.
+// Serialises the changes of one PostgreSQL database (imports, and every
+// other change with its history entry, whose chain needs one writer at a
+// time), as BEGIN IMMEDIATE does for an SQLite file.
 constexpr qint64 kImportLock = 0x746c6d4a; // "tlmJ"
 
 // Two SQLite importers take turns: the second waits up to a minute.
@@ -180,6 +184,38 @@ QStringList JournalDialect::NumberMeasurements() const
         QStringLiteral("CREATE UNIQUE INDEX measurements_identity ON measurements "
                        "(moment, record_number, value_key, range_low, range_high)"),
         QStringLiteral("CREATE INDEX measurements_material ON measurements (material_id, moment, record_number)")};
+}
+
+// The history takes inserts only, whoever asks: a trigger refuses an update
+// or a delete even to the owner, whom grants do not bind. What gets past it
+// (a trigger dropped by hand) the hash chain still shows.
+QStringList JournalDialect::HistoryInsertOnly() const
+{
+    if (!postgres_)
+        return {QStringLiteral("CREATE TRIGGER history_no_update BEFORE UPDATE ON history "
+                               "BEGIN SELECT RAISE(ABORT, 'the history takes inserts only'); END"),
+                QStringLiteral("CREATE TRIGGER history_no_delete BEFORE DELETE ON history "
+                               "BEGIN SELECT RAISE(ABORT, 'the history takes inserts only'); END")};
+    return {QStringLiteral("CREATE FUNCTION history_insert_only() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$$ BEGIN RAISE EXCEPTION 'the history takes inserts only'; END $$"),
+            QStringLiteral("CREATE TRIGGER history_no_change BEFORE UPDATE OR DELETE ON history "
+                           "FOR EACH ROW EXECUTE FUNCTION history_insert_only()"),
+            QStringLiteral("CREATE TRIGGER history_no_truncate BEFORE TRUNCATE ON history "
+                           "FOR EACH STATEMENT EXECUTE FUNCTION history_insert_only()")};
+}
+
+// Who makes a change: the server's role, which a lab's rights are given to;
+// on an SQLite file, the PC's login name.
+QString JournalDialect::Who(const JournalConnection& c) const
+{
+    if (postgres_) {
+        QSqlQuery query = c.Exec(QStringLiteral("SELECT current_user"));
+        return query.next() ? query.value(0).toString() : QString();
+    }
+    const passwd* user = getpwuid(geteuid());
+    if (user && user->pw_name)
+        return QString::fromLocal8Bit(user->pw_name);
+    return qEnvironmentVariable("USER", QString::number(geteuid()));
 }
 
 // An index of an order ends in the measurement's number, the order's tie

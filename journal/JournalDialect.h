@@ -53,6 +53,10 @@ public:
     QString ForeignTableCount() const; // empty where other tables are no refusal
     QStringList NumberMeasurements() const;
     QString NumberAtIndexEnd() const;
+    // Triggers that keep the history insert-only.
+    QStringList HistoryInsertOnly() const;
+    // Who makes a change through this connection.
+    QString Who(const JournalConnection& c) const;
 
     // Transactions: a change takes turns with every other writer.
     void Begin(const JournalConnection& c) const;

@@ -72,6 +72,11 @@ JournalConnection& Journal::Open() const
     return *connection_;
 }
 
+JournalConnection& ConnectionOf(const Journal& journal)
+{
+    return journal.Open();
+}
+
 bool Journal::ReadOnly() const
 {
     return connection_->ReadOnly;

@@ -4,11 +4,14 @@
 
 #include "journal/Journal.h"
 
+#include "journal/HistoryLog.h"
 #include "journal/JournalConnection.h"
 #include "journal/JournalFilters.h"
 #include "journal/JournalTexts.h"
 #include "journal/JournalValues.h"
+#include "journal/SampleRows.h"
 
+#include <QJsonArray>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -24,23 +27,40 @@ qint64 InsertSample(const JournalConnection& c, const JournalSample& sample)
     if (taken.next() && taken.value(0).toLongLong() > 0)
         throw JournalError(Tr(JournalTexts::SampleExists).arg(c.Location.Describe(), sample.Name));
     taken.finish();
-    QSqlQuery insert = c.Prepare(QStringLiteral(
-        "INSERT INTO samples (name, digest, material, sample_code, operator, received, notes, created_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"));
+    // The columns after id and name, then the digest and the moments.
+    const QString fields = kSampleColumns.section(QStringLiteral(", "), 2);
+    const int count = fields.count(QLatin1Char(',')) + 1;
+    QSqlQuery insert = c.Prepare(QStringLiteral("INSERT INTO samples (name, %1, digest, created_at, updated_at) "
+                                                "VALUES (?%2, ?, ?, ?) RETURNING id")
+                                     .arg(fields, QStringLiteral(", ?").repeated(count)));
     insert.addBindValue(sample.Name.toUtf8());
+    BindSampleFields(insert, sample);
     insert.addBindValue(DigestOf(sample.Name));
-    insert.addBindValue(BytesOrNull(sample.Material));
-    insert.addBindValue(BytesOrNull(sample.SampleId));
-    insert.addBindValue(BytesOrNull(sample.Operator));
-    insert.addBindValue(sample.Received.isValid() ? QVariant(sample.Received.toJulianDay()) : NullInteger());
-    insert.addBindValue(BytesOrNull(sample.Notes));
-    insert.addBindValue(QDateTime::currentSecsSinceEpoch());
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    insert.addBindValue(now);
+    insert.addBindValue(now);
     c.Run(insert);
     if (!insert.next())
         throw DatabaseFailure{QStringLiteral("no sample id")};
     const qint64 id = insert.value(0).toLongLong();
     insert.finish();
     return id;
+}
+
+// The history entry of a new sample: its fields and its members.
+void RecordNewSample(const JournalConnection& c, JournalSample sample, qint64 id)
+{
+    QSqlQuery members =
+        c.Prepare(QStringLiteral("SELECT measurement_id FROM sample_members WHERE sample_id = ? ORDER BY 1"));
+    members.addBindValue(id);
+    c.Run(members);
+    QJsonArray ids;
+    while (members.next())
+        ids.append(members.value(0).toLongLong());
+    sample.Id = id;
+    QJsonObject after = SampleJson(sample);
+    after.insert(QStringLiteral("members"), ids);
+    AppendHistory(c, {HistoryKind::SampleAdd, QStringLiteral("sample %1").arg(sample.Name), {}, after, {}});
 }
 
 } // namespace
@@ -51,8 +71,10 @@ int Journal::AddSample(const JournalSample& sample, const JournalFilter& members
     return c.Change([&] {
         const qint64 id = InsertSample(c, sample);
         const Condition condition = ConditionOf(c, members);
-        if (condition.none)
+        if (condition.none) {
+            RecordNewSample(c, sample, id);
             return 0;
+        }
         QString sql = QStringLiteral(
                           "INSERT INTO sample_members (sample_id, measurement_id) SELECT ?, m.id FROM measurements m") +
                       condition.sql;
@@ -65,7 +87,10 @@ int Journal::AddSample(const JournalSample& sample, const JournalFilter& members
         if (members.Limit >= 0)
             insert.addBindValue(members.Limit);
         c.Run(insert);
-        return insert.numRowsAffected();
+        const int added = insert.numRowsAffected();
+        insert.finish();
+        RecordNewSample(c, sample, id);
+        return added;
     });
 }
 
@@ -84,6 +109,8 @@ int Journal::AddSample(const JournalSample& sample, const std::vector<qint64>& i
             c.Run(insert);
             added += std::max(insert.numRowsAffected(), 0);
         }
+        insert.finish();
+        RecordNewSample(c, sample, id);
         return added;
     });
 }
@@ -93,19 +120,11 @@ std::vector<JournalSampleFigures> Journal::Samples() const
     const JournalConnection& c = Open();
     std::vector<JournalSampleFigures> samples = c.Read([&] {
         std::vector<JournalSampleFigures> read;
-        QSqlQuery query =
-            c.Prepare(QStringLiteral("SELECT name, material, sample_code, operator, received, notes FROM samples"));
+        QSqlQuery query = c.Prepare(QStringLiteral("SELECT %1 FROM samples").arg(kSampleColumns));
         c.Run(query);
         while (query.next()) {
             JournalSampleFigures item;
-            JournalSample& sample = item.Sample;
-            sample.Name = TextOfBytes(query.value(0));
-            sample.Material = TextOfBytes(query.value(1));
-            sample.SampleId = TextOfBytes(query.value(2));
-            sample.Operator = TextOfBytes(query.value(3));
-            if (!query.value(4).isNull())
-                sample.Received = QDate::fromJulianDay(query.value(4).toLongLong());
-            sample.Notes = TextOfBytes(query.value(5));
+            item.Sample = SampleOfRow(query);
             read.push_back(std::move(item));
         }
         return read;

@@ -72,6 +72,72 @@ void AddNotesAndOrders(const JournalConnection& c)
         c.Exec(step);
 }
 
+// Version 4: what a laboratory is audited on. A sample's fields for its
+// report; the laboratory, its register of meters and its reference
+// materials; exclusions from a sample's figures and withdrawals (nothing is
+// deleted from measurements any more); issued reports with their running
+// numbers; and the history of every change, hash-chained.
+void AddLaboratoryRecords(const JournalConnection& c)
+{
+    const JournalDialect& d = c.Dialect;
+    const QString b = d.Bytes();
+    QStringList steps;
+    const QStringList sampleColumns = {
+        QStringLiteral("kind SMALLINT NOT NULL DEFAULT 0"),
+        QStringLiteral("customer %1").arg(b),
+        QStringLiteral("density DOUBLE PRECISION"),
+        QStringLiteral("moisture DOUBLE PRECISION"),
+        QStringLiteral("mass_wet DOUBLE PRECISION"),
+        QStringLiteral("mass_dry DOUBLE PRECISION"),
+        QStringLiteral("conditioning %1").arg(b),
+        QStringLiteral("ambient_temperature DOUBLE PRECISION"),
+        QStringLiteral("ambient_humidity DOUBLE PRECISION"),
+        QStringLiteral("method %1").arg(b),
+        QStringLiteral("deviations %1").arg(b),
+        QStringLiteral("reference_id BIGINT"),
+        QStringLiteral("meter_id BIGINT"),
+        QStringLiteral("updated_at BIGINT"),
+    };
+    for (const QString& column : sampleColumns)
+        steps << QStringLiteral("ALTER TABLE samples ADD COLUMN ") + column;
+    steps << QStringLiteral("CREATE TABLE laboratory (id INTEGER PRIMARY KEY, name %1, address %1, accreditation %1, "
+                            "checked_by %1, head %1, default_method %1, check_interval_days INTEGER NOT NULL)")
+                 .arg(b)
+          << QStringLiteral("INSERT INTO laboratory (id, check_interval_days) VALUES (1, 30)")
+          << QStringLiteral("CREATE TABLE meters (id %1, version_text %2 NOT NULL, digest %2 NOT NULL, serial %2, "
+                            "certificate %2, valid_until BIGINT, error_limit DOUBLE PRECISION)")
+                 .arg(d.KeyColumn(), b)
+          << QStringLiteral("CREATE UNIQUE INDEX meters_digest ON meters (digest)")
+          << QStringLiteral("CREATE TABLE reference_materials (id %1, name %2 NOT NULL, digest %2 NOT NULL, "
+                            "certified_value DOUBLE PRECISION NOT NULL, expanded_uncertainty DOUBLE PRECISION NOT "
+                            "NULL, certificate %2, "
+                            "valid_until BIGINT)")
+                 .arg(d.KeyColumn(), b)
+          << QStringLiteral("CREATE UNIQUE INDEX reference_materials_digest ON reference_materials (digest)")
+          << QStringLiteral(
+                 "CREATE TABLE sample_exclusions (sample_id BIGINT NOT NULL, measurement_id BIGINT NOT NULL, "
+                 "reason %1 NOT NULL, excluded_at BIGINT NOT NULL, who %1, PRIMARY KEY (sample_id, measurement_id))")
+                 .arg(b)
+          << QStringLiteral("CREATE TABLE withdrawals (measurement_id BIGINT NOT NULL PRIMARY KEY, reason %1 NOT NULL, "
+                            "withdrawn_at BIGINT NOT NULL, who %1)")
+                 .arg(b)
+          << QStringLiteral("CREATE TABLE report_numbers (year INTEGER NOT NULL PRIMARY KEY, last INTEGER NOT NULL)")
+          << QStringLiteral("CREATE TABLE reports (id %1, number %2 NOT NULL, revision INTEGER NOT NULL, "
+                            "sample_id BIGINT NOT NULL, replaces BIGINT, language SMALLINT NOT NULL, "
+                            "issued_at BIGINT NOT NULL, issued_by %2, reason %2, content %2 NOT NULL, "
+                            "pdf %2 NOT NULL, pdf_sha256 %2 NOT NULL)")
+                 .arg(d.KeyColumn(), b)
+          << QStringLiteral("CREATE UNIQUE INDEX reports_number ON reports (number, revision)")
+          << QStringLiteral("CREATE INDEX reports_sample ON reports (sample_id)")
+          << QStringLiteral(
+                 "CREATE TABLE history (id %1, made_at BIGINT NOT NULL, who %2, kind %2 NOT NULL, subject %2, "
+                 "before_state %2, after_state %2, why %2, previous_hash %2 NOT NULL, hash %2 NOT NULL)")
+                 .arg(d.KeyColumn(), b);
+    steps << d.HistoryInsertOnly();
+    for (const QString& step : steps)
+        c.Exec(step);
+}
+
 } // namespace
 
 int SchemaVersion(const JournalConnection& c)
@@ -100,6 +166,8 @@ void MigrateSchema(const JournalConnection& c, int from)
         AddSamples(c);
     if (from < 3)
         AddNotesAndOrders(c);
+    if (from < 4)
+        AddLaboratoryRecords(c);
     QSqlQuery version = c.Prepare(QStringLiteral("UPDATE journal_schema SET version = ?"));
     version.addBindValue(kJournalSchemaVersion);
     c.Run(version);

@@ -33,6 +33,28 @@ QString TextOfBytes(const QVariant& value)
     return value.isNull() ? QString() : QString::fromUtf8(value.toByteArray());
 }
 
+QVariant DayOrNull(const QDate& day)
+{
+    return day.isValid() ? QVariant(day.toJulianDay()) : NullInteger();
+}
+
+QDate DayOf(const QVariant& value)
+{
+    return value.isNull() ? QDate() : QDate::fromJulianDay(value.toLongLong());
+}
+
+QVariant NumberOrNull(const std::optional<double>& number)
+{
+    return number ? QVariant(*number) : QVariant(QMetaType::fromType<double>());
+}
+
+std::optional<double> NumberOf(const QVariant& value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    return value.toDouble();
+}
+
 qint64 MomentOf(const Measurement& m)
 {
     const QTime time(m.Time.hour(), m.Time.minute(), m.Time.second());

@@ -12,11 +12,20 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 QVariant NullInteger();
 QVariant BytesOrNull(const QString& text);
 QByteArray DigestOf(const QString& text);
 QVariant DigestOrNull(const QString& text);
 QString TextOfBytes(const QVariant& value);
+
+// A day kept as its Julian day number; NULL for none.
+QVariant DayOrNull(const QDate& day);
+QDate DayOf(const QVariant& value);
+// A figure that may be missing; NULL for none.
+QVariant NumberOrNull(const std::optional<double>& number);
+std::optional<double> NumberOf(const QVariant& value);
 
 // The meter's clock has no zone: a moment is kept as seconds of that clock
 // read as if it were UTC, so it reads back the same on every PC.

@@ -2,13 +2,17 @@
 // The points of the archive chart: thermal conductivity against the moment of
 // measurement, one series per material. Each point keeps the index of its
 // measurement, which the archive table's row carries wherever a sort has put
-// it, and the record number, date and time texts that row showed.
+// it, the record number, date and time texts that row showed, and the date
+// and time they were read as, which the window shows in the interface's own
+// form.
 
 #include "platform/GridData.h"
 #include "tables/ArchiveStatistics.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 #include <cstdint>
 #include <vector>
@@ -20,6 +24,8 @@ struct ChartPoint {
     QString Number;
     QString Date;
     QString Time;
+    QDate MeasuredDate;
+    QTime MeasuredTime;
 };
 
 struct MaterialPoints {

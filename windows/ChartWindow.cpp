@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 const TChartWindowTexts ChartWindowTexts{
     .Caption = {QStringLiteral("График"), QStringLiteral("Chart")},
@@ -415,6 +416,9 @@ void TChartWindow::FollowVisibleRanges()
     connect(timeAxis_, &QDateTimeAxis::rangeChanged, this, timeFormat);
     connect(Chart, &QChart::plotAreaChanged, this, timeFormat);
     connect(valueAxis_, &QValueAxis::rangeChanged, this, valueFormat);
+    // A zoom, a pan or "Reset view" moves the point away from the pointer.
+    connect(timeAxis_, &QDateTimeAxis::rangeChanged, this, &TChartWindow::HidePointTip);
+    connect(valueAxis_, &QValueAxis::rangeChanged, this, &TChartWindow::HidePointTip);
 }
 
 int TChartWindow::MarkerShapeOf(int material)
@@ -508,6 +512,7 @@ void TChartWindow::Pan(QPoint viewportDelta)
 
 void TChartWindow::ResetView()
 {
+    HidePointTip();
     if (!timeAxis_)
         return;
     Chart->zoomReset();
@@ -626,7 +631,7 @@ QString TChartWindow::PointRecordText(const ChartPointRef& point) const
     const MaterialPoints& material = points_.Materials[static_cast<std::size_t>(point.Material)];
     return Tr(ChartWindowTexts.PointText)
         .arg(p.Number, MaterialLabel(material.Material, material.MaterialIndex), FormatFixed(p.Value, kValueDecimals),
-             p.Date, p.Time);
+             FormatShortDate(p.MeasuredDate), FormatLongTime(p.MeasuredTime));
 }
 
 void TChartWindow::ShowPoint(const ChartPointRef& point, QPoint globalPosition)
@@ -634,6 +639,13 @@ void TChartWindow::ShowPoint(const ChartPointRef& point, QPoint globalPosition)
     const QString text = PointRecordText(point);
     PointLabel->setText(text);
     QToolTip::showText(globalPosition, text, ChartView);
+    pointTipShown_ = true;
+}
+
+void TChartWindow::HidePointTip()
+{
+    if (std::exchange(pointTipShown_, false))
+        QToolTip::hideText();
 }
 
 void TChartWindow::SelectPointRow(const ChartPointRef& point)
@@ -641,7 +653,8 @@ void TChartWindow::SelectPointRow(const ChartPointRef& point)
     const ChartPoint& p = PointOf(point);
     const int row = FindPointRow(table_.Data(), p);
     if (row < 0) {
-        PointLabel->setText(Tr(ChartWindowTexts.RowGone).arg(p.Number, p.Date, p.Time));
+        PointLabel->setText(Tr(ChartWindowTexts.RowGone)
+                                .arg(p.Number, FormatShortDate(p.MeasuredDate), FormatLongTime(p.MeasuredTime)));
         return;
     }
     table_.SelectCells({table_.Data().FixedCols(), row, table_.Data().ColCount() - 1, row});
@@ -652,6 +665,10 @@ bool TChartWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != ChartView->viewport())
         return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::Leave) {
+        HidePointTip();
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         ZoomToGroup(static_cast<QMouseEvent*>(event)->position().toPoint());
         return true;
@@ -693,7 +710,7 @@ bool TChartWindow::HandleMouse(QEvent* event)
         } else if (const auto point = PointAt(at)) {
             ShowPoint(*point, mouse->globalPosition().toPoint());
         } else {
-            QToolTip::hideText();
+            HidePointTip();
         }
         return true;
     }

@@ -50,6 +50,7 @@ TStatisticsWindow::TStatisticsWindow(const Archive& archive, const GridData& tab
     setWindowTitle(Tr(StatisticsWindowTexts.Caption));
     Table = new QTableWidget(this);
     Table->setObjectName(QStringLiteral("Table"));
+    Table->setAccessibleName(windowTitle());
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table->setSelectionMode(QAbstractItemView::ContiguousSelection);
     Table->verticalHeader()->hide();
