@@ -401,7 +401,7 @@ TEST_F(ProjectFileTest, ARefusalsCountsTakeTheFormsOfTheirNumbers)
         const QString path = Write("counted.tl", bytes);
         for (std::int8_t language : {0, 1}) {
             Lang = language;
-            GridData table = Archive(false, 2);
+            GridData table = SampleArchive(false, 2);
             try {
                 LoadProject(table, path);
                 ADD_FAILURE() << "opened";
