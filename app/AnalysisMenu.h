@@ -1,11 +1,14 @@
 #pragma once
 // The main window's Analysis menu, after Edit: the per-material statistics and
-// the chart of the archive table. Each command opens a new window beside the
-// main one, with the figures of the table as it is at that moment; the table
-// stays usable, and a click on the chart selects a row in it.
+// the chart of the archive the table shows. Each command opens a new window
+// beside the main one, with the figures of the typed archive at that moment;
+// the table stays usable, and a click on the chart selects a row in it.
 
 #include <QObject>
 
+#include <functional>
+
+struct Archive;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -15,8 +18,10 @@ class TStringGrid;
 class TAnalysisMenu : public QObject {
     Q_OBJECT
 public:
-    // The menu goes into the bar in front of `before`.
-    TAnalysisMenu(QMenuBar* bar, QAction* before, TStringGrid& table, QWidget* window);
+    // The menu goes into the bar in front of `before`; shown: the archive
+    // the table shows now.
+    TAnalysisMenu(QMenuBar* bar, QAction* before, TStringGrid& table, std::function<const Archive&()> shown,
+                  QWidget* window);
 
     QMenu* Analysis1;
     QAction* Statistics1;
@@ -30,5 +35,6 @@ public:
 
 private:
     TStringGrid& table_;
+    std::function<const Archive&()> shown_;
     QWidget* window_;
 };

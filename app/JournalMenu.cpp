@@ -1,14 +1,12 @@
 #include "app/JournalMenu.h"
 
 #include "journal/JournalLocation.h"
-#include "journal/TableMeasurements.h"
 #include "platform/MessageBox.h"
 #include "texts/MainTexts.h"
 #include "windows/JournalSettingsWindow.h"
 #include "windows/JournalWindow.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -87,27 +85,19 @@ void TJournalMenu::JournalWindow1Click(QObject* Sender)
     journalWindow_->show();
 }
 
-// The measurements are taken from the table at once, on the calling thread;
-// the addition runs in the worker thread, and its box, if it fails, comes on
-// the UI thread afterwards (a read's fill is the exchange worker's
-// synchronous call, which must not wait for a box).
-void TJournalMenu::AddRead(const GridData& archive, const MaterialNameTable& names, const QString& meterVersion)
+// The addition runs in the worker thread on the shared archive, and its box,
+// if it fails, comes on the UI thread afterwards (a read's fill is the
+// exchange worker's synchronous call, which must not wait for a box).
+void TJournalMenu::Add(std::shared_ptr<const Archive> archive)
 {
     if (!JournalSettings::Adding())
         return;
-    Add(MeasurementsOfRead(archive, names), {QDateTime::currentDateTime(), meterVersion, {}});
+    Queue(std::move(archive));
 }
 
-void TJournalMenu::AddProject(const GridData& table, const QString& fileName)
+void TJournalMenu::Queue(std::shared_ptr<const Archive> archive)
 {
-    if (!JournalSettings::Adding())
-        return;
-    Add(NamedMeasurementsOfTable(table), {{}, {}, QFileInfo(fileName).absoluteFilePath()});
-}
-
-void TJournalMenu::Add(Measurements measurements, JournalProvenance source)
-{
-    imports_->Add(std::move(measurements), std::move(source), JournalSettings::Location());
+    imports_->Add(std::move(archive), JournalSettings::Location());
     ShowCount();
 }
 
@@ -124,7 +114,7 @@ void TJournalMenu::AdditionDone(const JournalImportOutcome& outcome)
     }
     // A journal chosen anew since this addition was asked for takes it.
     if (outcome.FileUnusable && outcome.Place != JournalSettings::Location()) {
-        Add(outcome.Taken, outcome.Source);
+        Queue(outcome.Taken);
         return;
     }
     last_.reset();
@@ -132,7 +122,7 @@ void TJournalMenu::AdditionDone(const JournalImportOutcome& outcome)
     if (!outcome.FileUnusable)
         MessageBox(outcome.Error, Tr(MainTexts.Error), MessageIcon::Error);
     else if (NewJournalBeside(outcome.Error, outcome.Place))
-        Add(outcome.Taken, outcome.Source);
+        Queue(outcome.Taken);
 }
 
 bool TJournalMenu::NewJournalBeside(const QString& error, const QString& place)

@@ -13,12 +13,13 @@
 #include "app/JournalImports.h"
 #include "journal/Journal.h"
 #include "journal/JournalChanges.h"
-#include "link/Records.h"
 #include "platform/GridData.h"
+#include "tables/Archive.h"
 
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -52,10 +53,9 @@ public:
     TJournalWindow* OpenWindow() const;
     void CloseWindow();
 
-    // The table an archive read has just left (with the meter's version
-    // text), and a project file just opened.
-    void AddRead(const GridData& archive, const MaterialNameTable& names, const QString& meterVersion);
-    void AddProject(const GridData& table, const QString& fileName);
+    // The typed archive of a read or of a file just opened, with its
+    // provenance (read at and the meter's version text, or the file).
+    void Add(std::shared_ptr<const Archive> archive);
 
     // Titles in the current language; the main window's language switch calls it.
     void ApplyLanguage();
@@ -67,10 +67,10 @@ public:
 
 signals:
     // Measurements of the journal window for the main window's archive table.
-    void ArchiveTableChosen(const GridData& table);
+    void ArchiveTableChosen(const GridData& table, const Archive& archive);
 
 private:
-    void Add(Measurements measurements, JournalProvenance source);
+    void Queue(std::shared_ptr<const Archive> archive);
     // An addition is done: taken (the count came with the notifier's Added
     // just before) or refused, said in a box or a question.
     void AdditionDone(const JournalImportOutcome& outcome);

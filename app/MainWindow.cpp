@@ -20,7 +20,9 @@
 #include "platform/ScreenPlacement.h"
 #include "platform/Shell.h"
 #include "platform/StringGrid.h"
+#include "tables/Archive.h"
 #include "tables/ArchiveSort.h"
+#include "tables/ArchiveTable.h"
 #include "tables/ProjectFile.h"
 #include "texts/MainTexts.h"
 #include "windows/AboutBox.h"
@@ -34,6 +36,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -266,7 +269,7 @@ static void InitResources()
     Q_INIT_RESOURCE(tlm);
 }
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent), archive_(std::make_shared<const Archive>())
 {
     InitResources();
     CreateComponents();
@@ -484,8 +487,9 @@ void TForm1::ConnectHandlers()
 // area, which keeps its laid-out size.
 void TForm1::CreateAnalysis()
 {
-    AnalysisMenu1 = new TAnalysisMenu(MainMenu1, Language1->menuAction(), *StringGrid1, this);
-    StatusLine1 = new TArchiveStatusLine(*StringGrid1, this);
+    const auto shown = [this]() -> const Archive& { return *archive_; };
+    AnalysisMenu1 = new TAnalysisMenu(MainMenu1, Language1->menuAction(), *StringGrid1, shown, this);
+    StatusLine1 = new TArchiveStatusLine(*StringGrid1, shown, this);
     statusBar()->addWidget(StatusLine1, 1);
     JournalChanges1 = new JournalChanges(this);
     JournalMenu1 = new TJournalMenu(MainMenu1, Language1->menuAction(), statusBar(), JournalChanges1, this);
@@ -523,12 +527,14 @@ void TForm1::Button1Click(QObject*)
     // the user may close it at any time, and the read ends with it.
     TForm2 progress(this);
     auto* view = new ExchangeWidgets(&progress, progress.CGauge1, &progress, progress.Label1, StringGrid1);
-    // The table read from the meter is no project file's any more.
+    // The table read from the meter is no project file's any more; beside it
+    // the typed archive of the same read.
     view->OnArchiveTaken = [this](const ArchiveRead& read) {
+        archive_ = std::make_shared<const Archive>(ArchiveOfRead(read, QDateTime::currentDateTime()));
         ShowProjectName(QString());
         StartNewTable();
         archiveUnsaved_ = true;
-        JournalMenu1->AddRead(StringGrid1->Data(), read.Names, read.MeterVersion);
+        JournalMenu1->Add(archive_);
     };
     progress.Follow(meterPort_.Start(opReadArchive, view));
     progress.exec();
@@ -732,21 +738,26 @@ void TForm1::OpenProject(const QString& fileName)
 {
     OpenDialog1->FileName = fileName;
     try {
-        LoadProject(StringGrid1->Data(), fileName);
+        archive_ = std::make_shared<const Archive>(LoadProjectArchive(StringGrid1->Data(), fileName));
         ShowProjectName(fileName);
         StartNewTable();
         archiveUnsaved_ = false;
-        JournalMenu1->AddProject(StringGrid1->Data(), fileName);
+        JournalMenu1->Add(archive_);
     } catch (const ProjectFileError& error) {
         MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
     }
 }
 
-void TForm1::OpenJournalTable(const GridData& table)
+void TForm1::OpenJournalTable(const GridData& table, const Archive& archive)
 {
-    if (!MayReplaceArchive())
-        return;
+    if (MayReplaceArchive())
+        ShowArchiveTable(table, archive);
+}
+
+void TForm1::ShowArchiveTable(const GridData& table, const Archive& archive)
+{
     CopyCells(table, StringGrid1->Data());
+    archive_ = std::make_shared<const Archive>(archive);
     ShowProjectName({});
     StartNewTable();
     archiveUnsaved_ = false;

@@ -9,6 +9,9 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <memory>
+
+struct Archive;
 class GridData;
 class JournalChanges;
 class QAction;
@@ -122,6 +125,14 @@ public:
     // An archive read from the meter and not saved to a project since.
     bool ArchiveUnsaved() const { return archiveUnsaved_; }
 
+    // The typed archive of the last read or opened file, which the table
+    // shows (its rows tagged with their measurements' indexes): what the
+    // journal, the statistics, the chart and the status line take.
+    const Archive& ShownArchive() const { return *archive_; }
+    // A table and its typed archive into the window as an opened file comes,
+    // without the unsaved-work question: no project named.
+    void ShowArchiveTable(const GridData& table, const Archive& archive);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -149,12 +160,14 @@ private:
     bool MayReplaceArchive();
     // Measurements the journal window sends, into the table as an opened
     // file comes: after the unsaved-work question, no project named.
-    void OpenJournalTable(const GridData& table);
+    void OpenJournalTable(const GridData& table, const Archive& archive);
     // A table just read or opened: no selection, no sort shown, the material
     // column as wide as its longest name.
     void StartNewTable();
 
     QString projectFileName_;
     bool archiveUnsaved_ = false;
+    // Shared with the journal's additions under way; replaced, never changed.
+    std::shared_ptr<const Archive> archive_;
     MeterPort meterPort_;
 };

@@ -4,10 +4,12 @@
 #include "cli/CliExitCodes.h"
 #include "cli/CliSamples.h"
 #include "journal/Journal.h"
+#include "journal/JournalArchive.h"
 #include "journal/JournalTexts.h"
-#include "journal/TableMeasurements.h"
+#include "output/csv/CsvReading.h"
 #include "output/spreadsheet/WorkbookReading.h"
 #include "output/statistics/StatisticsText.h"
+#include "tables/ArchiveTable.h"
 #include "tables/ProjectFile.h"
 
 #include <QDir>
@@ -81,62 +83,11 @@ void SayJournalError(const JournalError& error, const CliOptions& options)
         Message(Tr(Texts::AnotherJournal).arg(QDir::toNativeSeparators(FreeJournalPathBeside(location.Path))));
 }
 
-// The CSV "Save as CSV" writes (RFC 4180, UTF-8 with a byte-order mark, ";"
-// or "," between the cells): the separator is the character after the
-// header's first cell "№", whichever desktop wrote it.
-bool TableOfCsv(const QByteArray& bytes, GridData& table)
-{
-    QString text = QString::fromUtf8(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    if (text.size() < 2 || text[0] != QChar(0x2116))
-        return false;
-    const QChar separator = text[1];
-    std::vector<QStringList> rows(1);
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"'))
-                field += text[++i];
-            else if (c == QLatin1Char('"'))
-                quoted = false;
-            else
-                field += c;
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == separator) {
-            rows.back() << field;
-            field.clear();
-        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
-            continue;
-        } else if (c == QLatin1Char('\n')) {
-            rows.back() << field;
-            field.clear();
-            rows.emplace_back();
-        } else {
-            field += c;
-        }
-    }
-    if (!field.isEmpty() || !rows.back().isEmpty())
-        rows.back() << field;
-    if (rows.back().isEmpty())
-        rows.pop_back();
-    const int columns = static_cast<int>(rows.front().size());
-    table.SetColCount(columns);
-    table.SetRowCount(static_cast<int>(rows.size()));
-    for (int row = 0; row < static_cast<int>(rows.size()); ++row)
-        for (int col = 0; col < columns && col < rows[row].size(); ++col)
-            table.SetCell(col, row, rows[row][col]);
-    return true;
-}
-
 // A workbook "Сохранить в Excel" or tlm-cli wrote; false with the message said.
-bool TableOfWorkbook(const QString& file, const QByteArray& bytes, GridData& table)
+bool ArchiveOfWorkbook(const QString& file, const QByteArray& bytes, GridData& table, Archive& archive)
 {
     QString cause;
-    switch (ReadArchiveWorkbook(bytes, table, cause)) {
+    switch (ReadArchiveWorkbook(bytes, file, table, archive, cause)) {
     case WorkbookReading::Read:
         return true;
     case WorkbookReading::Damaged:
@@ -149,14 +100,14 @@ bool TableOfWorkbook(const QString& file, const QByteArray& bytes, GridData& tab
     return false;
 }
 
-// A project file, a workbook or the program's CSV as the archive table; false with the
-// message said.
-bool LoadTable(const QString& file, GridData& table)
+// A project file, a workbook or the program's CSV as the archive table and its
+// typed archive, each through its reader; false with the message said.
+bool LoadArchive(const QString& file, GridData& table, Archive& archive)
 {
     const std::optional<TableFormat> format = TableFormatOf(file);
     if (format == TableFormat::Project) {
         try {
-            LoadProject(table, file);
+            archive = LoadProjectArchive(table, file);
             return true;
         } catch (const ProjectFileError& error) {
             Message(error.Message());
@@ -173,8 +124,8 @@ bool LoadTable(const QString& file, GridData& table)
         return false;
     }
     if (format == TableFormat::Workbook)
-        return TableOfWorkbook(file, input.readAll(), table);
-    if (!TableOfCsv(input.readAll(), table)) {
+        return ArchiveOfWorkbook(file, input.readAll(), table, archive);
+    if (ReadArchiveCsv(input.readAll(), file, table, archive) != CsvReading::Read) {
         Message(Tr(Texts::NotOurCsv).arg(QDir::toNativeSeparators(file)));
         return false;
     }
@@ -186,12 +137,12 @@ int Import(Journal& journal, const QStringList& files)
     int code = ceOk;
     for (const QString& file : files) {
         GridData table(6, 2);
-        if (!LoadTable(file, table)) {
+        Archive archive;
+        if (!LoadArchive(file, table, archive)) {
             code = ceBadFile;
             continue;
         }
-        const ImportCount count =
-            journal.Import(NamedMeasurementsOfTable(table), {{}, {}, QFileInfo(file).absoluteFilePath()});
+        const ImportCount count = journal.Import(archive.Taken, archive.Provenance);
         Message(Tr(Texts::FileAdded).arg(QDir::toNativeSeparators(file), ImportCountText(count)));
         NoteLeftOut(count);
     }
@@ -251,7 +202,7 @@ int List(Journal& journal, const CliOptions& options)
         Print(stdout, JsonOf(entries));
         return ceOk;
     }
-    const GridData table = ArchiveTableOf(entries);
+    const GridData table = ArchiveTableOf(ArchiveOfEntries(entries).Taken);
     if (options.output.isEmpty()) {
         Print(stdout, TabSeparatedText(table));
         return ceOk;
@@ -319,7 +270,8 @@ int RunJournalCommand(const CliOptions& options)
             Print(stdout, StatisticsText(journal->Statistics(JournalFilterOf(options))));
             return ceOk;
         case JournalCommand::Export:
-            return WriteTableFile(ArchiveTableOf(journal->List(JournalFilterOf(options))), options.output);
+            return WriteTableFile(ArchiveTableOf(ArchiveOfEntries(journal->List(JournalFilterOf(options))).Taken),
+                                  options.output);
         case JournalCommand::Remove:
             Message(Tr(Texts::Removed).arg(journal->Remove(options.ids)));
             return ceOk;

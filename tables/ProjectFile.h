@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct Archive;
+
 // The message, in the current interface language, names the file and what is
 // wrong with it.
 class ProjectFileError : public Exception {
@@ -41,7 +43,13 @@ inline constexpr int kMaxProjectCellBytes = 65536;
 // Reads and checks the whole file before the table is touched; on any fault the
 // table keeps its size and cells. Sets the column and row counts (the grid lowers
 // a fixed count that no longer fits), then every cell; widths stay as they are.
+// The rows carry no tags: the texts show no archive until one is read of them.
 void LoadProject(GridData& table, const QString& fileName);
+
+// The project file's reader: LoadProject, then the typed archive of the texts
+// it holds (ReadTableArchive: any desktop's forms; the rows tagged), from the
+// file. On a fault the table and its tags stay as they were.
+Archive LoadProjectArchive(GridData& table, const QString& fileName);
 
 // The same checks and the same fill over a file's bytes already read;
 // fileName only names the file in the messages.

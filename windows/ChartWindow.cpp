@@ -6,6 +6,7 @@
 #include "platform/Locale.h"
 #include "platform/MessageBox.h"
 #include "platform/StringGrid.h"
+#include "tables/Archive.h"
 #include "texts/MainTexts.h"
 #include "texts/StatisticsTexts.h"
 
@@ -261,10 +262,10 @@ std::vector<QPointF> LegendMarkerCentres(QGraphicsItem* item)
 
 } // namespace
 
-TChartWindow::TChartWindow(TStringGrid& table, QWidget* parent)
+TChartWindow::TChartWindow(TStringGrid& table, const Archive& archive, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                           Qt::WindowCloseButtonHint),
-      table_(table), points_(CollectChartPoints(table.Data()))
+      table_(table), points_(CollectChartPoints(archive.Taken, table.Data()))
 {
     setObjectName(QStringLiteral("ChartWindow"));
     setWindowTitle(Tr(ChartWindowTexts.Caption));
@@ -522,18 +523,19 @@ void TChartWindow::AddMaterial(int index, const QColor& color, double xFrom, dou
 {
     const MaterialPoints& material = points_.Materials[static_cast<std::size_t>(index)];
     const auto& materials = Statistics().Materials;
-    const auto statistics = std::find_if(materials.begin(), materials.end(),
-                                         [&](const MaterialStatistics& m) { return m.Material == material.Material; });
+    const auto statistics = std::find_if(materials.begin(), materials.end(), [&](const MaterialStatistics& m) {
+        return m.Material == material.Material && m.MaterialIndex == material.MaterialIndex;
+    });
     const ValueFigures values = statistics != materials.end() ? statistics->Values : ValueFigures();
     // The mean first, so the points are drawn over it.
-    AddMeanLine(material.Material, values.Mean, color, xFrom, xTo);
+    AddMeanLine(MaterialLabel(material.Material, material.MaterialIndex), values.Mean, color, xFrom, xTo);
     AddPoints(material, values, color);
 }
 
-void TChartWindow::AddMeanLine(const QString& material, double mean, const QColor& color, double xFrom, double xTo)
+void TChartWindow::AddMeanLine(const QString& name, double mean, const QColor& color, double xFrom, double xTo)
 {
     auto* line = new QLineSeries;
-    line->setName(material);
+    line->setName(name);
     line->setPen(QPen(color, 1.5, Qt::DashLine));
     line->append(xFrom, mean);
     line->append(xTo, mean);
@@ -555,9 +557,9 @@ void TChartWindow::AddPoints(const MaterialPoints& material, const ValueFigures&
     for (const ChartPoint& point : material.Points)
         points.append(QPointF(static_cast<double>(point.MSecsSinceEpoch), point.Value));
     auto* series = new QLineSeries;
-    series->setName(
-        Tr(ChartWindowTexts.SeriesName)
-            .arg(material.Material, QString::number(values.Count), FormatFixed(values.Mean, kValueDecimals)));
+    series->setName(Tr(ChartWindowTexts.SeriesName)
+                        .arg(MaterialLabel(material.Material, material.MaterialIndex), QString::number(values.Count),
+                             FormatFixed(values.Mean, kValueDecimals)));
     QPen noLine(color);
     noLine.setStyle(Qt::NoPen);
     series->setPen(noLine);
@@ -626,9 +628,10 @@ std::optional<ChartPointRef> TChartWindow::PointAt(QPoint viewportPosition) cons
 QString TChartWindow::PointRecordText(const ChartPointRef& point) const
 {
     const ChartPoint& p = PointOf(point);
+    const MaterialPoints& material = points_.Materials[static_cast<std::size_t>(point.Material)];
     return Tr(ChartWindowTexts.PointText)
-        .arg(p.Number, points_.Materials[static_cast<std::size_t>(point.Material)].Material,
-             FormatFixed(p.Value, kValueDecimals), FormatShortDate(p.MeasuredDate), FormatLongTime(p.MeasuredTime));
+        .arg(p.Number, MaterialLabel(material.Material, material.MaterialIndex), FormatFixed(p.Value, kValueDecimals),
+             FormatShortDate(p.MeasuredDate), FormatLongTime(p.MeasuredTime));
 }
 
 void TChartWindow::ShowPoint(const ChartPointRef& point, QPoint globalPosition)

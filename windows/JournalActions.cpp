@@ -47,19 +47,19 @@ ProtocolHeader HeaderFor(const JournalSample& sample)
 
 } // namespace
 
-void ShowStatisticsOf(const GridData& table, QWidget* parent)
+void ShowStatisticsOf(const Archive& archive, const GridData& table, QWidget* parent)
 {
-    ShowBeside(new TStatisticsWindow(table, parent));
+    ShowBeside(new TStatisticsWindow(archive, table, parent));
 }
 
 // The chart selects the row of a clicked point in its table: here a table of
 // its own, hidden, that goes with the chart window (after it, as its last child).
-void ShowChartOf(const GridData& table, QWidget* parent)
+void ShowChartOf(const Archive& archive, const GridData& table, QWidget* parent)
 {
     auto* grid = new TStringGrid;
     grid->hide();
     CopyCells(table, grid->Data());
-    auto* chart = new TChartWindow(*grid, parent);
+    auto* chart = new TChartWindow(*grid, archive, parent);
     grid->setParent(chart);
     grid->hide();
     ShowBeside(chart);
@@ -69,9 +69,11 @@ void CopyCells(const GridData& table, GridData& target)
 {
     target.SetColCount(table.ColCount());
     target.SetRowCount(table.RowCount());
-    for (int row = 0; row < table.RowCount(); ++row)
+    for (int row = 0; row < table.RowCount(); ++row) {
         for (int col = 0; col < table.ColCount(); ++col)
             target.SetCell(col, row, table.Cell(col, row));
+        target.SetRowTag(row, table.RowTag(row));
+    }
 }
 
 void PrepareProjectDialog(TFileDialog& dialog)

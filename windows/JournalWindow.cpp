@@ -1,6 +1,6 @@
 #include "windows/JournalWindow.h"
 
-#include "journal/TableMeasurements.h"
+#include "journal/JournalArchive.h"
 #include "output/clipboard/ClipboardCopy.h"
 #include "output/csv/CsvSaveDialog.h"
 #include "output/report/ReportForm.h"
@@ -10,6 +10,7 @@
 #include "platform/Locale.h"
 #include "platform/MessageBox.h"
 #include "platform/Question.h"
+#include "tables/ArchiveTable.h"
 #include "texts/Language.h"
 #include "texts/MainTexts.h"
 #include "windows/JournalActions.h"
@@ -500,7 +501,7 @@ std::vector<JournalEntry> TJournalWindow::ChosenEntries() const
 
 GridData TJournalWindow::ChosenTable() const
 {
-    return ArchiveTableOf(ChosenEntries());
+    return ArchiveTableOf(ArchiveOfEntries(ChosenEntries()).Taken);
 }
 
 bool TJournalWindow::Take(std::vector<JournalEntry>& entries) const
@@ -521,51 +522,53 @@ void TJournalWindow::ShowFailure(const QString& message) const
 {
     MessageBox(message, Tr(MainTexts.Error), MessageIcon::Error);
 }
-void TJournalWindow::WithChosenTable(const std::function<void(const GridData&)>& use)
+void TJournalWindow::WithChosenTable(const std::function<void(const Archive&, const GridData&)>& use)
 {
     std::vector<JournalEntry> entries;
-    if (Take(entries))
-        use(ArchiveTableOf(entries));
+    if (!Take(entries))
+        return;
+    const Archive archive = ArchiveOfEntries(entries);
+    use(archive, ArchiveTableOf(archive.Taken));
 }
 
 void TJournalWindow::StatisticsClick()
 {
-    WithChosenTable([this](const GridData& table) { ShowStatisticsOf(table, this); });
+    WithChosenTable([this](const Archive& archive, const GridData& table) { ShowStatisticsOf(archive, table, this); });
 }
 
 void TJournalWindow::ChartClick()
 {
-    WithChosenTable([this](const GridData& table) { ShowChartOf(table, this); });
+    WithChosenTable([this](const Archive& archive, const GridData& table) { ShowChartOf(archive, table, this); });
 }
 
 void TJournalWindow::CopyClick()
 {
-    WithChosenTable([](const GridData& table) { ACopyTableExecute(table); });
+    WithChosenTable([](const Archive&, const GridData& table) { ACopyTableExecute(table); });
 }
 
 void TJournalWindow::ExportXlsxClick()
 {
-    WithChosenTable([this](const GridData& table) { SaveArchiveToExcel(*XlsxDialog, table); });
+    WithChosenTable([this](const Archive&, const GridData& table) { SaveArchiveToExcel(*XlsxDialog, table); });
 }
 
 void TJournalWindow::ExportCsvClick()
 {
-    WithChosenTable([this](const GridData& table) { SaveArchiveToCsv(*CsvDialog, table); });
+    WithChosenTable([this](const Archive&, const GridData& table) { SaveArchiveToCsv(*CsvDialog, table); });
 }
 
 void TJournalWindow::ExportProjectClick()
 {
-    WithChosenTable([this](const GridData& table) { SaveTableAsProject(*ProjectDialog, table); });
+    WithChosenTable([this](const Archive&, const GridData& table) { SaveTableAsProject(*ProjectDialog, table); });
 }
 
 void TJournalWindow::PrintClick()
 {
-    WithChosenTable([this](const GridData& table) { PrintArchiveReport(table, this); });
+    WithChosenTable([this](const Archive&, const GridData& table) { PrintArchiveReport(table, this); });
 }
 
 void TJournalWindow::OpenAsArchiveClick()
 {
-    WithChosenTable([this](const GridData& table) { emit ArchiveTableChosen(table); });
+    WithChosenTable([this](const Archive& archive, const GridData& table) { emit ArchiveTableChosen(table, archive); });
 }
 
 QString TJournalWindow::ChosenSampleName() const

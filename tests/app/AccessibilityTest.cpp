@@ -7,6 +7,7 @@
 #include "journal/Journal.h"
 #include "journal/JournalLocation.h"
 #include "platform/StringGrid.h"
+#include "tables/Archive.h"
 #include "tests/support/ArchiveTableSamples.h"
 #include "tests/support/TableHelpers.h"
 #include "tests/support/TemporaryFolder.h"
@@ -200,9 +201,10 @@ TEST_P(Accessibility, TheAnalysisAndHelpWindowsHaveNames)
 {
     TStringGrid table;
     Fill(table, ArchiveTable(0, SixColumnRecords(12)));
-    TStatisticsWindow statistics(table.Data());
+    const Archive archive = ReadTableArchive(table.Data(), ArchiveSource::ProjectFile, QString());
+    TStatisticsWindow statistics(archive, table.Data());
     ExpectEveryControlNamed(&statistics);
-    TChartWindow chart(table);
+    TChartWindow chart(table, archive);
     ExpectEveryControlNamed(&chart);
     THelpWindow help;
     ExpectEveryControlNamed(&help);

@@ -9,6 +9,7 @@
 #include "platform/Locale.h"
 #include "platform/MessageBox.h"
 #include "platform/StringGrid.h"
+#include "tables/Archive.h"
 #include "tables/ArchiveSort.h"
 #include "tables/ProjectFile.h"
 #include "tests/support/FormatsScope.h"
@@ -55,13 +56,17 @@ protected:
 
     GridData& Table() { return form->StringGrid1->Data(); }
 
-    // Six columns: number, material, range, value, date, time.
+    // Six columns: number, material, range, value, date, time; into the
+    // window with the typed archive of their texts, as a file's come.
     void FillArchive(const std::vector<QStringList>& records)
     {
-        Table().SetRowCount(static_cast<int>(records.size()) + 1);
+        GridData table(6, static_cast<int>(records.size()) + 1);
+        for (int col = 0; col < 6; ++col)
+            table.SetCell(col, 0, Table().Cell(col, 0));
         for (int row = 1; row <= static_cast<int>(records.size()); ++row)
             for (int col = 0; col < 6; ++col)
-                Table().SetCell(col, row, records[static_cast<std::size_t>(row - 1)].value(col));
+                table.SetCell(col, row, records[static_cast<std::size_t>(row - 1)].value(col));
+        form->ShowArchiveTable(table, ReadTableArchive(table, ArchiveSource::ProjectFile, {}));
     }
 
     // The line once the turn of the event loop that hands on the changes is over.

@@ -275,7 +275,12 @@ TEST_F(Commands, ExitDuringAClockSetEndsTheApplicationCleanly)
     form->show();
     form->SpeedButton1Click(form->SpeedButton1);
     QTimer::singleShot(150, form, [form] { form->Exit1Click(form->Exit1); });
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(3); }); // a hang fails the test
+    // A hang fails the test; the timer goes with it, so it cannot end the
+    // event loop of a later test (a read's progress window) ten seconds on.
+    QTimer hang;
+    hang.setSingleShot(true);
+    QObject::connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+    hang.start(10000);
     const int code = qApp->exec();
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(inPause);

@@ -6,7 +6,6 @@
 #include "app/AnalysisMenu.h"
 #include "app/MainWindow.h"
 #include "journal/JournalLocation.h"
-#include "journal/TableMeasurements.h"
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
 #include "platform/MessageBox.h"

@@ -694,3 +694,24 @@ TEST_F(SortTest, OrganPipeKeysAreMergeSortedInOrder)
         }
     }
 }
+
+// The rows carry their measurements' indexes as tags (tables/Archive.h): a
+// sort by any column, either way, moves each tag with its row's texts.
+TEST_F(SortTest, EverySortMovesEachRowsTagWithItsTexts)
+{
+    GridData table = MakeTable({kSixHeader,
+                                {"3", "Кирпич", "0.03 - 2.00", "0.5600", "02.06.2017", "10:00:00"},
+                                {"1", "Бетон", "0.10 - 5.00", "1.7500", "01.06.2017", "11:30:00"},
+                                {"4", "Газобетон", "0.03 - 2.00", "0.1410", "03.06.2017", "08:15:00"},
+                                {"2", "Бетон", "0.10 - 5.00", "1.7000", "01.06.2017", "09:45:00"}});
+    for (int row = 1; row < table.RowCount(); ++row)
+        table.SetRowTag(row, table.Cell(0, row).toInt() * 10);
+    for (int column = 0; column < table.ColCount(); ++column)
+        for (const int direction : {1, -1}) {
+            SortByColumn(table, column, direction);
+            for (int row = 1; row < table.RowCount(); ++row)
+                EXPECT_EQ(table.RowTag(row), table.Cell(0, row).toInt() * 10)
+                    << "column " << column << ", direction " << direction << ", row " << row;
+        }
+    EXPECT_EQ(table.RowTag(0), -1) << "the header row shows no measurement";
+}

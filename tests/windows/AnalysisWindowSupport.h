@@ -5,6 +5,7 @@
 
 #include "platform/Locale.h"
 #include "platform/StringGrid.h"
+#include "tables/Archive.h"
 #include "tests/support/FormatsScope.h"
 #include "texts/MainTexts.h"
 
@@ -71,7 +72,8 @@ protected:
     }
 
     // The archive table as a read of these records leaves it in the layout
-    // under test; no records: the header and one blank row.
+    // under test, and its typed archive (read of its texts, the rows tagged);
+    // no records: the header and one blank row.
     void FillGrid(const std::vector<Record>& records)
     {
         GridData& data = grid->Data();
@@ -89,10 +91,12 @@ protected:
             for (int col = 0; col < cells.size(); ++col)
                 data.SetCell(col, i + 1, cells[col]);
         }
+        archive = ReadTableArchive(data, ArchiveSource::ProjectFile, {});
         grid->FlushChanges();
     }
 
     std::unique_ptr<TStringGrid> grid;
+    Archive archive;
 
 private:
     FormatsScope formats_; // puts the regional formats back

@@ -2,7 +2,6 @@
 // the filters as the user sets them, the statistics of the chosen rows, the
 // clipboard, the three files read back by their own readers (openpyxl for
 // the workbook), and a sample's protocol read back by pdftotext.
-#include "journal/TableMeasurements.h"
 #include "output/protocol/ProtocolTexts.h"
 #include "platform/FileDialog.h"
 #include "platform/Locale.h"
