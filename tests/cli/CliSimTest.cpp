@@ -3,7 +3,7 @@
 // archive cell by cell, its project file and text against the archive the
 // meter holds, and convert's round trip byte for byte.
 
-#include "cli/CliCommands.h"
+#include "cli/TableOutput.h"
 #include "link/Records.h"
 #include "output/csv/CsvText.h"
 #include "output/spreadsheet/SpreadsheetExport.h"

@@ -8,6 +8,11 @@ the folder is read off the include line itself; a quoted include without a
 folder inside a layer is an error too, since it hides where the name comes
 from.
 
+Inside cli/ the files stand in layers of their own (CLI_ORDER, from the
+bottom up; a file not listed is a command file): a file includes only its own
+header and files below it, so command files never include each other and no
+two files include each other.
+
 A layer's process-wide variables are its own: a non-const `extern` variable
 declared in a header of one folder may not be named in a file of another
 folder (comments aside), so no layer reads or writes state another layer
@@ -22,6 +27,12 @@ LAYERS = ["texts", "platform", "link", "tables", "journal", "output", "windows",
 # Folders beside the layers: what they may include besides the layers.
 # sim/ serves the meter's side and may use the records and checksums below it.
 BESIDE = {"sim": "link", "cli": "output"}
+# tlm-cli's files from the bottom up: the exit statuses, texts, arguments,
+# output, sessions; then every command file (Cli<Area>); the dispatcher and
+# main on top.
+CLI_BELOW_COMMANDS = ["CliExitCodes", "CliTexts", "CliArguments", "CliOutput", "MeasurementOutput", "TableOutput",
+                      "MeterSession", "JournalSession"]
+CLI_ABOVE_COMMANDS = ["CliDispatcher", "main"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 GENERATED = {"VersionInfo.h"}  # made by the build from resources/version
 # Process-wide variables other folders may name, and why.
@@ -35,6 +46,14 @@ COMMENT = re.compile(r"//.*")
 
 def rank(folder):
     return LAYERS.index(folder) if folder in LAYERS else None
+
+
+def cli_rank(stem):
+    if stem in CLI_BELOW_COMMANDS:
+        return CLI_BELOW_COMMANDS.index(stem)
+    if stem in CLI_ABOVE_COMMANDS:
+        return len(CLI_BELOW_COMMANDS) + 1 + CLI_ABOVE_COMMANDS.index(stem)
+    return len(CLI_BELOW_COMMANDS)  # a command file
 
 
 def allowed_rank(top):
@@ -57,6 +76,12 @@ def check_file(path, top, root):
                 problems.append(f"{where}: the include does not name its folder")
             continue
         folder = target.split("/", 1)[0]
+        if folder == top == "cli":
+            included = pathlib.PurePosixPath(target).stem
+            if included != path.stem and cli_rank(included) >= cli_rank(path.stem):
+                problems.append(f"{where}: {path.stem} may not include {included}, "
+                                f"which is not below it in cli/'s order")
+            continue
         if folder == top:
             continue
         if rank(folder) is None:
