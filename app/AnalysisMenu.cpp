@@ -27,8 +27,9 @@ void ShowBeside(QWidget* window)
 
 } // namespace
 
-TAnalysisMenu::TAnalysisMenu(QMenuBar* bar, QAction* before, TStringGrid& table, QWidget* window)
-    : QObject(window), table_(table), window_(window)
+TAnalysisMenu::TAnalysisMenu(PlatformServices& services, QMenuBar* bar, QAction* before, TStringGrid& table,
+                             QWidget* window)
+    : QObject(window), services_(services), table_(table), window_(window)
 {
     setObjectName(QStringLiteral("AnalysisMenu1"));
     Analysis1 = new QMenu(bar);
@@ -49,7 +50,7 @@ void TAnalysisMenu::Statistics1Click(QObject*)
 
 void TAnalysisMenu::Chart1Click(QObject*)
 {
-    ShowBeside(new TChartWindow(table_, window_));
+    ShowBeside(new TChartWindow(services_, table_, window_));
 }
 
 void TAnalysisMenu::ApplyLanguage()

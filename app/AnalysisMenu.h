@@ -7,6 +7,7 @@
 #include <QObject>
 
 class QAction;
+class PlatformServices;
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -15,8 +16,9 @@ class TStringGrid;
 class TAnalysisMenu : public QObject {
     Q_OBJECT
 public:
-    // The menu goes into the bar in front of `before`.
-    TAnalysisMenu(QMenuBar* bar, QAction* before, TStringGrid& table, QWidget* window);
+    // The menu goes into the bar in front of `before`; the chart's save
+    // dialogs and boxes are services'.
+    TAnalysisMenu(PlatformServices& services, QMenuBar* bar, QAction* before, TStringGrid& table, QWidget* window);
 
     QMenu* Analysis1;
     QAction* Statistics1;
@@ -29,6 +31,7 @@ public:
     void ApplyLanguage();
 
 private:
+    PlatformServices& services_;
     TStringGrid& table_;
     QWidget* window_;
 };

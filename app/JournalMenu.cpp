@@ -2,7 +2,7 @@
 
 #include "journal/JournalLocation.h"
 #include "journal/TableMeasurements.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "texts/MainTexts.h"
 #include "windows/JournalSettingsWindow.h"
 #include "windows/JournalWindow.h"
@@ -27,8 +27,9 @@ const TextPair OfferNew = {
                    "(the journal settings can change it).")};
 } // namespace
 
-TJournalMenu::TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, QWidget* window)
-    : QObject(window), window_(window), imports_(new JournalImports(this))
+TJournalMenu::TJournalMenu(PlatformServices& services, QMenuBar* bar, QAction* before, QStatusBar* status,
+                           QWidget* window)
+    : QObject(window), services_(services), window_(window), imports_(new JournalImports(this))
 {
     connect(imports_, &JournalImports::Done, this, &TJournalMenu::Added);
     Journal1 = new QMenu(bar);
@@ -48,7 +49,7 @@ TJournalMenu::TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, Q
 
 void TJournalMenu::JournalSettings1Click(QObject*)
 {
-    TJournalSettingsWindow settings(window_);
+    TJournalSettingsWindow settings(services_, window_);
     settings.exec();
 }
 
@@ -65,13 +66,13 @@ void TJournalMenu::JournalWindow1Click(QObject* Sender)
     }
     try {
         windowPlace_ = JournalSettings::Location();
-        journalWindow_ = new TJournalWindow(OpenChosenJournal({}, windowPlace_), window_);
+        journalWindow_ = new TJournalWindow(services_, OpenChosenJournal({}, windowPlace_), window_);
     } catch (const JournalFileUnusable& error) {
         if (NewJournalBeside(error.Message(), JournalSettings::Location()))
             JournalWindow1Click(Sender);
         return;
     } catch (const JournalError& error) {
-        MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
+        services_.MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
         return;
     }
     journalWindow_->setAttribute(Qt::WA_DeleteOnClose);
@@ -125,7 +126,7 @@ void TJournalMenu::Added(const JournalImportOutcome& outcome)
     last_.reset();
     ApplyLanguage();
     if (!outcome.FileUnusable)
-        MessageBox(outcome.Error, Tr(MainTexts.Error), MessageIcon::Error);
+        services_.MessageBox(outcome.Error, Tr(MainTexts.Error), MessageIcon::Error);
     else if (NewJournalBeside(outcome.Error, outcome.Place))
         Add(outcome.Taken, outcome.Source);
 }
@@ -138,11 +139,11 @@ bool TJournalMenu::NewJournalBeside(const QString& error, const QString& place)
     const bool fromSettings = qEnvironmentVariableIsEmpty("TLM_JOURNAL");
     if (!fromSettings || !ParseJournalLocation(ChosenJournalText({}, place), location, unused) ||
         location.Kind != JournalKind::Sqlite) {
-        MessageBox(error, Tr(MainTexts.Error), MessageIcon::Error);
+        services_.MessageBox(error, Tr(MainTexts.Error), MessageIcon::Error);
         return false;
     }
     const QString beside = FreeJournalPathBeside(location.Path);
-    if (!AskYesNo(Tr(OfferNew).arg(error, QDir::toNativeSeparators(beside)), Tr(JournalTitle)))
+    if (!services_.AskYesNo(Tr(OfferNew).arg(error, QDir::toNativeSeparators(beside)), Tr(JournalTitle)))
         return false;
     JournalSettings::SetLocation(beside);
     return true;

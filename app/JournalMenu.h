@@ -18,6 +18,7 @@
 
 #include <optional>
 
+class PlatformServices;
 class QAction;
 class QLabel;
 class QMenu;
@@ -31,7 +32,8 @@ class TJournalMenu : public QObject {
 public:
     // The menu goes into the bar in front of `before`; the count at the right
     // end of the status bar.
-    TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, QWidget* window);
+    // Its windows, boxes and questions are services'.
+    TJournalMenu(PlatformServices& services, QMenuBar* bar, QAction* before, QStatusBar* status, QWidget* window);
 
     QMenu* Journal1;
     QAction* JournalWindow1; // "Журнал…" / "Journal…": the journal window
@@ -70,6 +72,7 @@ private:
     // journal named by TLM_JOURNAL, a server) the error is said in a box.
     bool NewJournalBeside(const QString& error, const QString& place);
 
+    PlatformServices& services_;
     QWidget* window_;
     JournalImports* imports_;
     std::optional<ImportCount> last_;

@@ -9,8 +9,6 @@
 #include "cli/CliTexts.h"
 #include "platform/FileReplacement.h"
 
-#include <optional>
-
 #ifndef TLM_CLI_VERSION
 #define TLM_CLI_VERSION "unknown"
 #endif
@@ -78,9 +76,8 @@ int RunCli(const QStringList& arguments)
     }
     const CliOptions& options = *parsed.options;
     Lang = options.language;
-    std::optional<ReadOnlyReplacementAllowed> forced;
     if (options.force && !options.output.isEmpty())
-        forced.emplace(options.output);
+        out.SetReadOnlyOutput(ReadOnlyReplacementAllowed(options.output));
     const int code = RunCommand(options, out);
     if (code == ceBadFile && !options.force && !options.output.isEmpty() && IsReadOnlyTarget(options.output))
         out.Say(Tr(CliTexts::ForceHint));

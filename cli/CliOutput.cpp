@@ -65,7 +65,8 @@ CliExit CliOutput::Deliver(const QByteArray& bytes, const QString& fileName)
 {
     if (fileName.isEmpty())
         return Result(bytes);
-    const int error = ReplaceFile(fileName, [&](const QString& temporary) { return WriteWholeFile(temporary, bytes); });
+    const int error = ReplaceFile(
+        fileName, [&](const QString& temporary) { return WriteWholeFile(temporary, bytes); }, readOnlyOutput_);
     return error == 0 ? ceOk : CannotWrite(fileName, error);
 }
 

@@ -7,6 +7,7 @@
 // command ends with ceBadFile and the system's reason.
 
 #include "cli/CliExitCodes.h"
+#include "platform/FileReplacement.h"
 
 #include <QByteArray>
 #include <QString>
@@ -32,6 +33,10 @@ public:
     // The bytes into fileName through the safe replacement, or on standard
     // output when it is empty; ceBadFile with the file's name and the reason.
     CliExit Deliver(const QByteArray& bytes, const QString& fileName);
+    // The read-only output file the command may replace (--force); every
+    // file writer of the command asks here.
+    const ReadOnlyReplacementAllowed& ReadOnlyOutput() const { return readOnlyOutput_; }
+    void SetReadOnlyOutput(ReadOnlyReplacementAllowed allowed) { readOnlyOutput_ = std::move(allowed); }
 
     // One line on standard error.
     void Say(const QString& text);
@@ -54,4 +59,5 @@ private:
     int result_;
     int messages_;
     bool redrawn_ = false;
+    ReadOnlyReplacementAllowed readOnlyOutput_;
 };

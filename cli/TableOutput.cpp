@@ -15,8 +15,8 @@ namespace {
 CliExit WriteWorkbook(const GridData& table, const QString& fileName, CliOutput& out)
 {
     QStringList errors;
-    ExportServices services{&SpreadsheetServerFactory(),
-                            [&errors](const QString& text, const QString&) { errors << text; }};
+    const ExportServices services{nullptr, [&errors](const QString& text, const QString&) { errors << text; },
+                                  out.ReadOnlyOutput()};
     // The export of "Save to Excel" itself; an archive without records is
     // written too (its header row), as a script asked for the file.
     if (ExportGridToExcel(table, Tr(MainTexts.ArchiveTitle), fileName, services)) {
@@ -36,10 +36,10 @@ CliExit WriteTableFile(const GridData& table, const QString& fileName, MeasuredT
     try {
         switch (TableFormatOf(fileName).value_or(TableFormat::Project)) {
         case TableFormat::Project:
-            SaveProject(table, fileName);
+            SaveProject(table, fileName, out.ReadOnlyOutput());
             return ceOk;
         case TableFormat::Csv:
-            SaveCsv(table, fileName, form);
+            SaveCsv(table, fileName, form, out.ReadOnlyOutput());
             return ceOk;
         case TableFormat::Workbook:
             return WriteWorkbook(table, fileName, out);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class PlatformServices;
 class QChart;
 class QPainter;
 class QChartView;
@@ -60,7 +61,8 @@ class TChartWindow : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TChartWindow(TStringGrid& table, QWidget* parent = nullptr);
+    // The save dialogs and boxes are services'.
+    TChartWindow(PlatformServices& services, TStringGrid& table, QWidget* parent = nullptr);
     ~TChartWindow() override;
 
     QChart* Chart;
@@ -133,6 +135,7 @@ private:
     void PaintChart(QPainter& painter);
     bool HandleMouse(QEvent* event);
 
+    PlatformServices& services_;
     TStringGrid& table_;
     ArchiveChartPoints points_;
     QDateTimeAxis* timeAxis_ = nullptr;

@@ -7,8 +7,7 @@
 #include "output/spreadsheet/SpreadsheetExportDialog.h"
 #include "platform/FileDialog.h"
 #include "platform/Locale.h"
-#include "platform/MessageBox.h"
-#include "platform/Question.h"
+#include "platform/PlatformServices.h"
 #include "texts/Language.h"
 #include "texts/MainTexts.h"
 #include "windows/JournalActions.h"
@@ -114,8 +113,8 @@ QString Shown(const QString& name)
 
 } // namespace
 
-TJournalWindow::TJournalWindow(std::unique_ptr<Journal> journal, QWidget* parent)
-    : QDialog(parent), journal_(std::move(journal)), model_(new JournalModel(*journal_, this)),
+TJournalWindow::TJournalWindow(PlatformServices& services, std::unique_ptr<Journal> journal, QWidget* parent)
+    : QDialog(parent), services_(services), journal_(std::move(journal)), model_(new JournalModel(*journal_, this)),
       filterPause_(new QTimer(this))
 {
     setObjectName(QStringLiteral("JournalWindow"));
@@ -299,10 +298,10 @@ void TJournalWindow::CreateActions()
 
 void TJournalWindow::CreateDialogs()
 {
-    XlsxDialog = new TFileDialog(TFileDialog::Kind::Save, this);
-    CsvDialog = new TFileDialog(TFileDialog::Kind::Save, this);
-    ProjectDialog = new TFileDialog(TFileDialog::Kind::Save, this);
-    ProtocolDialog = new TFileDialog(TFileDialog::Kind::Save, this);
+    XlsxDialog = new TFileDialog(TFileDialog::Kind::Save, services_, this);
+    CsvDialog = new TFileDialog(TFileDialog::Kind::Save, services_, this);
+    ProjectDialog = new TFileDialog(TFileDialog::Kind::Save, services_, this);
+    ProtocolDialog = new TFileDialog(TFileDialog::Kind::Save, services_, this);
     XlsxDialog->OnTypeChange = [this] { ExportDialogTypeChanged(*XlsxDialog); };
 }
 
@@ -481,13 +480,13 @@ bool TJournalWindow::Take(std::vector<JournalEntry>& entries) const
     }
     if (!entries.empty())
         return true;
-    MessageBox(Tr(NothingFound), Tr(Title), MessageIcon::Information);
+    services_.MessageBox(Tr(NothingFound), Tr(Title), MessageIcon::Information);
     return false;
 }
 
 void TJournalWindow::ShowFailure(const QString& message) const
 {
-    MessageBox(message, Tr(MainTexts.Error), MessageIcon::Error);
+    services_.MessageBox(message, Tr(MainTexts.Error), MessageIcon::Error);
 }
 void TJournalWindow::WithChosenTable(const std::function<void(const GridData&)>& use)
 {
@@ -503,12 +502,12 @@ void TJournalWindow::StatisticsClick()
 
 void TJournalWindow::ChartClick()
 {
-    WithChosenTable([this](const GridData& table) { ShowChartOf(table, this); });
+    WithChosenTable([this](const GridData& table) { ShowChartOf(services_, table, this); });
 }
 
 void TJournalWindow::CopyClick()
 {
-    WithChosenTable([](const GridData& table) { ACopyTableExecute(table); });
+    WithChosenTable([this](const GridData& table) { ACopyTableExecute(services_, table); });
 }
 
 void TJournalWindow::ExportXlsxClick()
@@ -546,7 +545,7 @@ void TJournalWindow::ProtocolClick()
     QString name = ChosenSampleName();
     if (name.isEmpty()) {
         if (SampleBox->count() < 2) {
-            MessageBox(Tr(NoSamples), Tr(Title), MessageIcon::Information);
+            services_.MessageBox(Tr(NoSamples), Tr(Title), MessageIcon::Information);
             return;
         }
         // Names shown short may meet: each is told apart by its place.
@@ -592,7 +591,8 @@ void TJournalWindow::RemoveClick()
     const std::vector<qint64> ids = SelectedIds();
     if (ids.empty())
         return;
-    const int answer = AskQuestion(Tr(RemoveQuestion).arg(ids.size()), Tr(Title), {Tr(RemoveText), Tr(CancelText)});
+    const int answer =
+        services_.AskQuestion(Tr(RemoveQuestion).arg(ids.size()), Tr(Title), {Tr(RemoveText), Tr(CancelText)});
     // The question has no owner: the keys (Ctrl+Z) come back here, not to wherever it left them.
     activateWindow();
     Table->setFocus();

@@ -27,13 +27,15 @@ class QPushButton;
 class QTableView;
 class QTimer;
 class QToolBar;
+class PlatformServices;
 class TFileDialog;
 
 class TJournalWindow : public QDialog {
     Q_OBJECT
 public:
-    // The window keeps the journal open while it is shown.
-    TJournalWindow(std::unique_ptr<Journal> journal, QWidget* parent = nullptr);
+    // The window keeps the journal open while it is shown; its dialogs,
+    // boxes and questions are services'.
+    TJournalWindow(PlatformServices& services, std::unique_ptr<Journal> journal, QWidget* parent = nullptr);
     ~TJournalWindow() override;
 
     QLineEdit* MaterialEdit;
@@ -142,6 +144,7 @@ private:
     std::vector<qint64> SelectedIds() const;
     void ShowUndo();
 
+    PlatformServices& services_;
     std::unique_ptr<Journal> journal_;
     JournalModel* model_;
     QTimer* filterPause_;

@@ -4,6 +4,7 @@
 
 #include "bench/link/PlausibleArchive.h"
 #include "platform/Locale.h"
+#include "platform/PlatformServices.h"
 #include "platform/StringGrid.h"
 #include "tables/ArchiveTable.h"
 #include "windows/ChartWindow.h"
@@ -18,6 +19,7 @@ constexpr std::uint32_t kRecords = 131070;
 
 void BM_ChartWindowBuilt(benchmark::State& state)
 {
+    PlatformServices services; // boxes on standard error
     Formats().DecimalSeparator = QLatin1Char(',');
     Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
     Formats().CollationLocale = QStringLiteral("ru_RU");
@@ -27,7 +29,7 @@ void BM_ChartWindowBuilt(benchmark::State& state)
     grid.FlushChanges();
     qsizetype points = 0;
     for (auto _ : state) {
-        TChartWindow window(grid);
+        TChartWindow window(services, grid);
         points = 0;
         for (QLineSeries* series : window.PointSeries())
             points += series->count();

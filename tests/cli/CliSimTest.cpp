@@ -107,8 +107,7 @@ QJsonObject WorkbookCells(const QString& path)
 QString ExportLikeTheWindow(const GridData& table, const QString& path)
 {
     QStringList errors;
-    const ExportServices services{&SpreadsheetServerFactory(),
-                                  [&errors](const QString& text, const QString&) { errors << text; }};
+    const ExportServices services{nullptr, [&errors](const QString& text, const QString&) { errors << text; }};
     EXPECT_TRUE(ExportArchive(table, path, services)) << errors.join(QLatin1Char(' ')).toStdString();
     return path;
 }

@@ -6,6 +6,7 @@
 #include "platform/Locale.h"
 #include "platform/StringGrid.h"
 #include "tests/support/FormatsScope.h"
+#include "tests/support/QuestionScript.h"
 #include "texts/MainTexts.h"
 
 #include <QColor>
@@ -92,6 +93,8 @@ protected:
         grid->FlushChanges();
     }
 
+    // What the windows of the test are made with.
+    TestServices services;
     std::unique_ptr<TStringGrid> grid;
 
 private:

@@ -41,7 +41,7 @@ protected:
     // The window over the grid, shown and laid out.
     std::unique_ptr<TChartWindow> ShownChart()
     {
-        auto window = std::make_unique<TChartWindow>(*grid);
+        auto window = std::make_unique<TChartWindow>(services, *grid);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         QCoreApplication::processEvents();
@@ -313,7 +313,7 @@ TEST_P(ChartWindowTest, NanRowsAndRowsWithoutADateAreNamedUnderTheChart)
     records[4].Date = "NAN";
     records.push_back({"NAN", "NAN", "NAN", "NAN", "NAN"});
     FillGrid(records);
-    TChartWindow window(*grid);
+    TChartWindow window(services, *grid);
     EXPECT_EQ(window.Notes->text(), QStringLiteral("Строк со значением NAN: 2 (№ 2). Они не вошли в расчёт.\n"
                                                    "Строк без даты или времени: 1 (№ 9). Их нет на графике."));
     EXPECT_FALSE(window.Notes->isHidden());
@@ -332,7 +332,7 @@ TEST_P(ChartWindowTest, ValuesNearTheLargestDoubleGiveAnAxisWithNumbers)
     };
     for (const std::vector<Record>& records : cases) {
         FillGrid(records);
-        TChartWindow window(*grid);
+        TChartWindow window(services, *grid);
         auto* values = qobject_cast<QValueAxis*>(window.Chart->axes(Qt::Vertical).first());
         ASSERT_TRUE(values);
         EXPECT_TRUE(std::isfinite(values->min()) && std::isfinite(values->max()))
@@ -351,7 +351,7 @@ TEST_P(ChartWindowTest, ValuesNearTheLargestDoubleGiveAnAxisWithNumbers)
 TEST_P(ChartWindowTest, AnEmptyTableSaysThereIsNothingToPlot)
 {
     FillGrid({});
-    TChartWindow window(*grid);
+    TChartWindow window(services, *grid);
     EXPECT_TRUE(window.PointSeries().empty());
     EXPECT_TRUE(window.Chart->series().isEmpty());
     EXPECT_EQ(window.Chart->title(),
@@ -369,8 +369,8 @@ TEST_P(ChartWindowTest, ATableOpenedFromAProjectFileGivesTheSameChart)
     SaveProject(grid->Data(), path);
     TStringGrid opened;
     LoadProject(opened.Data(), path);
-    TChartWindow fromFile(opened);
-    TChartWindow fromTable(*grid);
+    TChartWindow fromFile(services, opened);
+    TChartWindow fromTable(services, *grid);
     ASSERT_EQ(fromFile.PointSeries().size(), fromTable.PointSeries().size());
     for (std::size_t m = 0; m < fromFile.PointSeries().size(); ++m) {
         EXPECT_EQ(fromFile.PointSeries()[m]->points(), fromTable.PointSeries()[m]->points());

@@ -3,6 +3,7 @@
 // the selected rows.
 #include "windows/JournalWindow.h"
 #include "tests/journal/JournalSamples.h"
+#include "tests/support/QuestionScript.h"
 #include "texts/Language.h"
 #include "windows/JournalModel.h"
 
@@ -190,7 +191,8 @@ TEST(JournalModel, RemovedRowsLeaveAndComeBackInTheirPlaces)
 TEST(JournalWindow, FiltersAndMakesASampleOfTheSelection)
 {
     QTemporaryDir folder;
-    TJournalWindow window(JournalIn(folder, 1000));
+    TestServices services;
+    TJournalWindow window(services, JournalIn(folder, 1000));
     window.show();
     EXPECT_LE(window.Model().rowCount(), 2 * JournalModel::kPageRows) << "the first screen, not the journal";
     window.MaterialEdit->setText(QStringLiteral("Material 3"));
@@ -209,7 +211,8 @@ TEST(JournalWindow, FiltersAndMakesASampleOfTheSelection)
 TEST(JournalWindow, ClosesWithAnEditStillBeingEdited)
 {
     QTemporaryDir folder;
-    auto window = std::make_unique<TJournalWindow>(JournalIn(folder, 10));
+    TestServices services;
+    auto window = std::make_unique<TJournalWindow>(services, JournalIn(folder, 10));
     window->show();
     QApplication::setActiveWindow(window.get());
     window->MaterialEdit->setFocus();
