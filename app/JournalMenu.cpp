@@ -28,10 +28,11 @@ const TextPair OfferNew = {
 } // namespace
 
 TJournalMenu::TJournalMenu(PlatformServices& services, QMenuBar* bar, QAction* before, QStatusBar* status,
-                           QWidget* window)
-    : QObject(window), services_(services), window_(window), imports_(new JournalImports(this))
+                           JournalChanges* changes, QWidget* window)
+    : QObject(window), services_(services), window_(window), changes_(changes),
+      imports_(new JournalImports(changes, this))
 {
-    connect(imports_, &JournalImports::Done, this, &TJournalMenu::Added);
+    connect(imports_, &JournalImports::Done, this, &TJournalMenu::AdditionDone);
     Journal1 = new QMenu(bar);
     Journal1->setObjectName(QStringLiteral("Journal1"));
     bar->insertMenu(before, Journal1);
@@ -44,6 +45,11 @@ TJournalMenu::TJournalMenu(PlatformServices& services, QMenuBar* bar, QAction* b
     JournalCount1 = new QLabel(window);
     JournalCount1->setObjectName(QStringLiteral("JournalCount1"));
     status->addPermanentWidget(JournalCount1);
+    // The count of the last addition, into whichever journal it went.
+    connect(changes, &JournalChanges::Added, this, [this](const JournalChange& added) {
+        last_ = added.Count;
+        ShowCount();
+    });
     ApplyLanguage();
 }
 
@@ -56,7 +62,9 @@ void TJournalMenu::JournalSettings1Click(QObject*)
 // A journal that cannot be opened says why in a box; a file that cannot be a
 // journal is named in the question offering a new journal beside it. The
 // window is not modal: the archive table it fills stays in view and usable
-// beside it.
+// beside it. It is a window of its own, with no parent: a window with one is
+// kept above it by the desktop (a transient), and the journal may go behind
+// the main window like any other; the main window closes it (CloseWindow).
 void TJournalMenu::JournalWindow1Click(QObject* Sender)
 {
     if (journalWindow_) {
@@ -65,8 +73,7 @@ void TJournalMenu::JournalWindow1Click(QObject* Sender)
         return;
     }
     try {
-        windowPlace_ = JournalSettings::Location();
-        journalWindow_ = new TJournalWindow(services_, OpenChosenJournal({}, windowPlace_), window_);
+        journalWindow_ = new TJournalWindow(services_, OpenChosenJournal({}, JournalSettings::Location()), changes_);
     } catch (const JournalFileUnusable& error) {
         if (NewJournalBeside(error.Message(), JournalSettings::Location()))
             JournalWindow1Click(Sender);
@@ -76,6 +83,8 @@ void TJournalMenu::JournalWindow1Click(QObject* Sender)
         return;
     }
     journalWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    journalWindow_->setWindowFlags(Qt::Window);
+    journalWindow_->setWindowIcon(window_->windowIcon());
     connect(journalWindow_, &TJournalWindow::ArchiveTableChosen, this, &TJournalMenu::ArchiveTableChosen);
     journalWindow_->show();
 }
@@ -101,7 +110,7 @@ void TJournalMenu::AddProject(const GridData& table, const QString& fileName)
 void TJournalMenu::Add(Measurements measurements, JournalProvenance source)
 {
     imports_->Add(std::move(measurements), std::move(source), JournalSettings::Location());
-    ApplyLanguage();
+    ShowCount();
 }
 
 void TJournalMenu::FinishAdding()
@@ -109,13 +118,10 @@ void TJournalMenu::FinishAdding()
     imports_->Finish();
 }
 
-void TJournalMenu::Added(const JournalImportOutcome& outcome)
+void TJournalMenu::AdditionDone(const JournalImportOutcome& outcome)
 {
     if (outcome.Count) {
-        last_ = outcome.Count;
-        ApplyLanguage();
-        if (journalWindow_ && outcome.Count->Added > 0 && outcome.Place == windowPlace_)
-            journalWindow_->JournalGrew();
+        ShowCount();
         return;
     }
     // A journal chosen anew since this addition was asked for takes it.
@@ -124,7 +130,7 @@ void TJournalMenu::Added(const JournalImportOutcome& outcome)
         return;
     }
     last_.reset();
-    ApplyLanguage();
+    ShowCount();
     if (!outcome.FileUnusable)
         services_.MessageBox(outcome.Error, Tr(MainTexts.Error), MessageIcon::Error);
     else if (NewJournalBeside(outcome.Error, outcome.Place))
@@ -154,9 +160,25 @@ void TJournalMenu::ApplyLanguage()
     Journal1->setTitle(Tr(JournalTitle));
     JournalWindow1->setText(Tr(WindowTitle));
     JournalSettings1->setText(Tr(SettingsTitle));
-    JournalCount1->setText(imports_->Pending() > 0 ? Tr(Adding) : last_ ? ImportCountText(*last_) : QString());
+    ShowCount();
     if (journalWindow_)
         journalWindow_->ApplyLanguage();
+}
+
+void TJournalMenu::ShowCount()
+{
+    JournalCount1->setText(imports_->Pending() > 0 ? Tr(Adding) : last_ ? ImportCountText(*last_) : QString());
+}
+
+void TJournalMenu::CloseWindow()
+{
+    if (journalWindow_)
+        journalWindow_->close();
+}
+
+TJournalMenu::~TJournalMenu()
+{
+    delete journalWindow_.data();
 }
 
 TJournalWindow* TJournalMenu::OpenWindow() const

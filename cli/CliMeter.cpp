@@ -135,7 +135,9 @@ int ReadArchive(const CliOptions& options, CliOutput& out)
     // the read a failure all the same, so a script never takes it for the
     // whole archive.
     if (results.unreadRecords > 0) {
-        out.Say(Tr(WorkerTexts::RecordsUnread).arg(results.unreadRecords).arg(results.announcedRecords));
+        out.Say(Tr(WorkerTexts::RecordsUnread, results.announcedRecords)
+                    .arg(results.unreadRecords)
+                    .arg(results.announcedRecords));
         if (code == ceOk)
             code = ceLinkError;
     }

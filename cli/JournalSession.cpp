@@ -2,6 +2,7 @@
 
 #include "journal/JournalLocation.h"
 #include "journal/JournalTexts.h"
+#include "texts/Plural.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -77,7 +78,7 @@ void SayImportCount(const ImportCount& count, const QString& file, CliOutput& ou
     out.Say(file.isEmpty() ? ImportCountText(count)
                            : Tr(Texts::FileAdded).arg(QDir::toNativeSeparators(file), ImportCountText(count)));
     if (count.LeftOut > 0)
-        out.Say(Tr(JournalTexts::LeftOut).arg(count.LeftOut));
+        out.Say(Counted(JournalTexts::LeftOut, count.LeftOut));
 }
 
 int AddReadToJournal(const CliOptions& options, const Measurements& measurements, const QString& meterVersion,

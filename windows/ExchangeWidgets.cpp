@@ -174,7 +174,7 @@ void ExchangeWidgets::TakeArchive(const ArchiveRead& read)
     }
     CloseWindow();
     if (read.Unread > 0)
-        services_.MessageBox(Tr(WorkerTexts::RecordsUnread).arg(read.Unread).arg(read.Announced()),
+        services_.MessageBox(Tr(WorkerTexts::RecordsUnread, read.Announced()).arg(read.Unread).arg(read.Announced()),
                              Tr(MainTexts.Warning), MessageIcon::Error);
 }
 
