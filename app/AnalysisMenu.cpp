@@ -28,9 +28,9 @@ void ShowBeside(QWidget* window)
 
 } // namespace
 
-TAnalysisMenu::TAnalysisMenu(QMenuBar* bar, QAction* before, TStringGrid& table, std::function<const Archive&()> shown,
-                             QWidget* window)
-    : QObject(window), table_(table), shown_(std::move(shown)), window_(window)
+TAnalysisMenu::TAnalysisMenu(PlatformServices& services, QMenuBar* bar, QAction* before, TStringGrid& table,
+                             std::function<const Archive&()> shown, QWidget* window)
+    : QObject(window), services_(services), table_(table), shown_(std::move(shown)), window_(window)
 {
     setObjectName(QStringLiteral("AnalysisMenu1"));
     Analysis1 = new QMenu(bar);
@@ -51,7 +51,7 @@ void TAnalysisMenu::Statistics1Click(QObject*)
 
 void TAnalysisMenu::Chart1Click(QObject*)
 {
-    ShowBeside(new TChartWindow(table_, shown_(), window_));
+    ShowBeside(new TChartWindow(services_, table_, shown_(), window_));
 }
 
 void TAnalysisMenu::ApplyLanguage()

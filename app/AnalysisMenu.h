@@ -10,6 +10,7 @@
 
 struct Archive;
 class QAction;
+class PlatformServices;
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -19,9 +20,9 @@ class TAnalysisMenu : public QObject {
     Q_OBJECT
 public:
     // The menu goes into the bar in front of `before`; shown: the archive
-    // the table shows now.
-    TAnalysisMenu(QMenuBar* bar, QAction* before, TStringGrid& table, std::function<const Archive&()> shown,
-                  QWidget* window);
+    // the table shows now; the chart's save dialogs and boxes are services'.
+    TAnalysisMenu(PlatformServices& services, QMenuBar* bar, QAction* before, TStringGrid& table,
+                  std::function<const Archive&()> shown, QWidget* window);
 
     QMenu* Analysis1;
     QAction* Statistics1;
@@ -34,6 +35,7 @@ public:
     void ApplyLanguage();
 
 private:
+    PlatformServices& services_;
     TStringGrid& table_;
     std::function<const Archive&()> shown_;
     QWidget* window_;

@@ -1,7 +1,7 @@
 #include "app/JournalMenu.h"
 
 #include "journal/JournalLocation.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "texts/MainTexts.h"
 #include "windows/JournalSettingsWindow.h"
 #include "windows/JournalWindow.h"
@@ -25,8 +25,10 @@ const TextPair OfferNew = {
                    "(the journal settings can change it).")};
 } // namespace
 
-TJournalMenu::TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, JournalChanges* changes, QWidget* window)
-    : QObject(window), window_(window), changes_(changes), imports_(new JournalImports(changes, this))
+TJournalMenu::TJournalMenu(PlatformServices& services, QMenuBar* bar, QAction* before, QStatusBar* status,
+                           JournalChanges* changes, QWidget* window)
+    : QObject(window), services_(services), window_(window), changes_(changes),
+      imports_(new JournalImports(changes, this))
 {
     connect(imports_, &JournalImports::Done, this, &TJournalMenu::AdditionDone);
     Journal1 = new QMenu(bar);
@@ -51,7 +53,7 @@ TJournalMenu::TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, J
 
 void TJournalMenu::JournalSettings1Click(QObject*)
 {
-    TJournalSettingsWindow settings(window_);
+    TJournalSettingsWindow settings(services_, window_);
     settings.exec();
 }
 
@@ -69,13 +71,13 @@ void TJournalMenu::JournalWindow1Click(QObject* Sender)
         return;
     }
     try {
-        journalWindow_ = new TJournalWindow(OpenChosenJournal({}, JournalSettings::Location()), changes_);
+        journalWindow_ = new TJournalWindow(services_, OpenChosenJournal({}, JournalSettings::Location()), changes_);
     } catch (const JournalFileUnusable& error) {
         if (NewJournalBeside(error.Message(), JournalSettings::Location()))
             JournalWindow1Click(Sender);
         return;
     } catch (const JournalError& error) {
-        MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
+        services_.MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
         return;
     }
     journalWindow_->setAttribute(Qt::WA_DeleteOnClose);
@@ -120,7 +122,7 @@ void TJournalMenu::AdditionDone(const JournalImportOutcome& outcome)
     last_.reset();
     ShowCount();
     if (!outcome.FileUnusable)
-        MessageBox(outcome.Error, Tr(MainTexts.Error), MessageIcon::Error);
+        services_.MessageBox(outcome.Error, Tr(MainTexts.Error), MessageIcon::Error);
     else if (NewJournalBeside(outcome.Error, outcome.Place))
         Queue(outcome.Taken);
 }
@@ -133,11 +135,11 @@ bool TJournalMenu::NewJournalBeside(const QString& error, const QString& place)
     const bool fromSettings = qEnvironmentVariableIsEmpty("TLM_JOURNAL");
     if (!fromSettings || !ParseJournalLocation(ChosenJournalText({}, place), location, unused) ||
         location.Kind != JournalKind::Sqlite) {
-        MessageBox(error, Tr(MainTexts.Error), MessageIcon::Error);
+        services_.MessageBox(error, Tr(MainTexts.Error), MessageIcon::Error);
         return false;
     }
     const QString beside = FreeJournalPathBeside(location.Path);
-    if (!AskYesNo(Tr(OfferNew).arg(error, QDir::toNativeSeparators(beside)), Tr(JournalTitle)))
+    if (!services_.AskYesNo(Tr(OfferNew).arg(error, QDir::toNativeSeparators(beside)), Tr(JournalTitle)))
         return false;
     JournalSettings::SetLocation(beside);
     return true;

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+class PlatformServices;
 class QAction;
 class QLabel;
 class QMenu;
@@ -36,7 +37,9 @@ public:
     // The menu goes into the bar in front of `before`; the count at the right
     // end of the status bar. `changes` is the program's notifier of the
     // journal's changes, handed on to the additions and the journal window.
-    TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, JournalChanges* changes, QWidget* window);
+    // Its windows, boxes and questions are services'.
+    TJournalMenu(PlatformServices& services, QMenuBar* bar, QAction* before, QStatusBar* status,
+                 JournalChanges* changes, QWidget* window);
     // The journal window goes with the main window.
     ~TJournalMenu() override;
 
@@ -81,6 +84,7 @@ private:
     // journal named by TLM_JOURNAL, a server) the error is said in a box.
     bool NewJournalBeside(const QString& error, const QString& place);
 
+    PlatformServices& services_;
     QWidget* window_;
     QPointer<JournalChanges> changes_;
     JournalImports* imports_;

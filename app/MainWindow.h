@@ -3,10 +3,12 @@
 // the clock button. It lives from start to end; every command starts here.
 
 #include "link/MeterPort.h"
+#include "platform/QtTranslations.h"
 
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -14,6 +16,7 @@
 struct Archive;
 class GridData;
 class JournalChanges;
+class PlatformServices;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -23,6 +26,7 @@ class TAnalysisMenu;
 class TArchiveStatusLine;
 class TJournalMenu;
 class TFileDialog;
+class THelpWindow;
 class TStringGrid;
 
 // The pictures of the menu items and buttons, by index.
@@ -42,7 +46,10 @@ private:
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    // What the windows ask of the desktop (boxes, questions, file dialogs,
+    // the help's and the About window's links, how the meter's exchanges
+    // pause): the application object's, or a test's.
+    explicit TForm1(PlatformServices& services, QWidget* parent = nullptr);
     ~TForm1() override;
 
     QPushButton* Button1;
@@ -121,6 +128,9 @@ public:
 
     // The meter, lent to the windows this one opens: one exchange at a time.
     MeterPort& Meter() { return meterPort_; }
+    PlatformServices& Services() { return services_; }
+    // The help window F1 opened, while it is open.
+    THelpWindow* HelpWindow() const;
 
     // An archive read from the meter and not saved to a project since.
     bool ArchiveUnsaved() const { return archiveUnsaved_; }
@@ -165,9 +175,12 @@ private:
     // column as wide as its longest name.
     void StartNewTable();
 
+    PlatformServices& services_;
     QString projectFileName_;
     bool archiveUnsaved_ = false;
     // Shared with the journal's additions under way; replaced, never changed.
     std::shared_ptr<const Archive> archive_;
     MeterPort meterPort_;
+    QPointer<THelpWindow> help_;
+    QtTranslations qtTranslations_;
 };

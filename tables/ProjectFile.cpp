@@ -342,11 +342,11 @@ void FillTable(GridData& table, const QByteArray& bytes, CellCounts counts)
 
 } // namespace
 
-void SaveProject(const GridData& table, const QString& fileName)
+void SaveProject(const GridData& table, const QString& fileName, const ReadOnlyReplacementAllowed& allowed)
 {
     const QByteArray bytes = ProjectBytes(table);
-    const int error =
-        ReplaceFile(fileName, [&bytes](const QString& temporary) { return WriteWholeFile(temporary, bytes); });
+    const int error = ReplaceFile(
+        fileName, [&bytes](const QString& temporary) { return WriteWholeFile(temporary, bytes); }, allowed);
     if (error != 0)
         Fail(ProjectFileTexts.CannotWrite, fileName, SystemErrorText(error, Lang == 0));
 }

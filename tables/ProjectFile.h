@@ -5,6 +5,7 @@
 // no trailer.
 
 #include "platform/Exceptions.h"
+#include "platform/FileReplacement.h"
 #include "platform/GridData.h"
 
 #include <QByteArray>
@@ -28,8 +29,9 @@ public:
 
 // Writes beside the target and renames into place, so a failed save never leaves
 // a half-written file under the chosen name; a link is followed and the file
-// keeps its permissions. A failure names the system's reason.
-void SaveProject(const GridData& table, const QString& fileName);
+// keeps its permissions; a read-only file only where allowed names it. A failure
+// names the system's reason.
+void SaveProject(const GridData& table, const QString& fileName, const ReadOnlyReplacementAllowed& allowed = {});
 
 // Limits no table of the meter comes near (its largest archive is 131 071
 // rows of six short cells, about 5 MB): what lies beyond them is refused

@@ -4,7 +4,7 @@
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
 #include "platform/Locale.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "platform/StringGrid.h"
 #include "tables/Archive.h"
 #include "texts/MainTexts.h"
@@ -262,10 +262,10 @@ std::vector<QPointF> LegendMarkerCentres(QGraphicsItem* item)
 
 } // namespace
 
-TChartWindow::TChartWindow(TStringGrid& table, const Archive& archive, QWidget* parent)
+TChartWindow::TChartWindow(PlatformServices& services, TStringGrid& table, const Archive& archive, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                           Qt::WindowCloseButtonHint),
-      table_(table), points_(CollectChartPoints(archive.Taken, table.Data()))
+      services_(services), table_(table), points_(CollectChartPoints(archive.Taken, table.Data()))
 {
     setObjectName(QStringLiteral("ChartWindow"));
     setWindowTitle(Tr(ChartWindowTexts.Caption));
@@ -288,12 +288,12 @@ TChartWindow::TChartWindow(TStringGrid& table, const Archive& archive, QWidget* 
     CloseButton = new QPushButton(Tr(ChartWindowTexts.Close), this);
     ResetViewButton = new QPushButton(Tr(ChartWindowTexts.ResetView), this);
     rubberBand_ = new QRubberBand(QRubberBand::Rectangle, ChartView->viewport());
-    PngDialog = new TFileDialog(TFileDialog::Kind::Save, this);
+    PngDialog = new TFileDialog(TFileDialog::Kind::Save, services_, this);
     PngDialog->Filter = QStringLiteral("PNG (*.png)");
     PngDialog->DefaultExt = QStringLiteral("png");
     PngDialog->FileName = QStringLiteral("tlm-chart.png");
     PngDialog->OverwritePrompt = true;
-    SvgDialog = new TFileDialog(TFileDialog::Kind::Save, this);
+    SvgDialog = new TFileDialog(TFileDialog::Kind::Save, services_, this);
     SvgDialog->Filter = QStringLiteral("SVG (*.svg)");
     SvgDialog->DefaultExt = QStringLiteral("svg");
     SvgDialog->FileName = QStringLiteral("tlm-chart.svg");
@@ -834,13 +834,13 @@ QString TChartWindow::SaveFailed(const QString& fileName) const
 void TChartWindow::SavePngClick()
 {
     if (PngDialog->Execute(this) && !SavePng(PngDialog->FileName))
-        MessageBox(SaveFailed(PngDialog->FileName), Tr(MainTexts.Error), MessageIcon::Error);
+        services_.MessageBox(SaveFailed(PngDialog->FileName), Tr(MainTexts.Error), MessageIcon::Error);
 }
 
 void TChartWindow::SaveSvgClick()
 {
     if (SvgDialog->Execute(this) && !SaveSvg(SvgDialog->FileName))
-        MessageBox(SaveFailed(SvgDialog->FileName), Tr(MainTexts.Error), MessageIcon::Error);
+        services_.MessageBox(SaveFailed(SvgDialog->FileName), Tr(MainTexts.Error), MessageIcon::Error);
 }
 
 void TChartWindow::PrintClick()

@@ -16,6 +16,7 @@
 #include <vector>
 
 struct Archive;
+class PlatformServices;
 class QChart;
 class QPainter;
 class QChartView;
@@ -62,8 +63,9 @@ class TChartWindow : public QDialog {
     Q_OBJECT
 
 public:
-    // The archive and the table that shows it, whose rows a click selects.
-    TChartWindow(TStringGrid& table, const Archive& archive, QWidget* parent = nullptr);
+    // The archive and the table that shows it, whose rows a click selects;
+    // the save dialogs and boxes are services'.
+    TChartWindow(PlatformServices& services, TStringGrid& table, const Archive& archive, QWidget* parent = nullptr);
     ~TChartWindow() override;
 
     QChart* Chart;
@@ -139,6 +141,7 @@ private:
     void PaintChart(QPainter& painter);
     bool HandleMouse(QEvent* event);
 
+    PlatformServices& services_;
     TStringGrid& table_;
     ArchiveChartPoints points_;
     QDateTimeAxis* timeAxis_ = nullptr;

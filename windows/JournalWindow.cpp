@@ -8,8 +8,7 @@
 #include "platform/AccessibleNames.h"
 #include "platform/FileDialog.h"
 #include "platform/Locale.h"
-#include "platform/MessageBox.h"
-#include "platform/Question.h"
+#include "platform/PlatformServices.h"
 #include "tables/ArchiveTable.h"
 #include "texts/Language.h"
 #include "texts/MainTexts.h"
@@ -119,8 +118,9 @@ QString Shown(const QString& name)
 
 } // namespace
 
-TJournalWindow::TJournalWindow(std::unique_ptr<Journal> journal, JournalChanges* changes, QWidget* parent)
-    : QDialog(parent), journal_(std::move(journal)), changes_(changes),
+TJournalWindow::TJournalWindow(PlatformServices& services, std::unique_ptr<Journal> journal, JournalChanges* changes,
+                               QWidget* parent)
+    : QDialog(parent), services_(services), journal_(std::move(journal)), changes_(changes),
       place_(JournalChanges::PlaceOf(journal_->Location())), model_(new JournalModel(*journal_, changes, this)),
       filterPause_(new QTimer(this))
 {
@@ -312,10 +312,10 @@ void TJournalWindow::CreateActions()
 
 void TJournalWindow::CreateDialogs()
 {
-    XlsxDialog = new TFileDialog(TFileDialog::Kind::Save, this);
-    CsvDialog = new TFileDialog(TFileDialog::Kind::Save, this);
-    ProjectDialog = new TFileDialog(TFileDialog::Kind::Save, this);
-    ProtocolDialog = new TFileDialog(TFileDialog::Kind::Save, this);
+    XlsxDialog = new TFileDialog(TFileDialog::Kind::Save, services_, this);
+    CsvDialog = new TFileDialog(TFileDialog::Kind::Save, services_, this);
+    ProjectDialog = new TFileDialog(TFileDialog::Kind::Save, services_, this);
+    ProtocolDialog = new TFileDialog(TFileDialog::Kind::Save, services_, this);
     XlsxDialog->OnTypeChange = [this] { ExportDialogTypeChanged(*XlsxDialog); };
 }
 
@@ -514,13 +514,13 @@ bool TJournalWindow::Take(std::vector<JournalEntry>& entries) const
     }
     if (!entries.empty())
         return true;
-    MessageBox(Tr(NothingFound), Tr(Title), MessageIcon::Information);
+    services_.MessageBox(Tr(NothingFound), Tr(Title), MessageIcon::Information);
     return false;
 }
 
 void TJournalWindow::ShowFailure(const QString& message) const
 {
-    MessageBox(message, Tr(MainTexts.Error), MessageIcon::Error);
+    services_.MessageBox(message, Tr(MainTexts.Error), MessageIcon::Error);
 }
 void TJournalWindow::WithChosenTable(const std::function<void(const Archive&, const GridData&)>& use)
 {
@@ -538,12 +538,13 @@ void TJournalWindow::StatisticsClick()
 
 void TJournalWindow::ChartClick()
 {
-    WithChosenTable([this](const Archive& archive, const GridData& table) { ShowChartOf(archive, table, this); });
+    WithChosenTable(
+        [this](const Archive& archive, const GridData& table) { ShowChartOf(services_, archive, table, this); });
 }
 
 void TJournalWindow::CopyClick()
 {
-    WithChosenTable([](const Archive&, const GridData& table) { ACopyTableExecute(table); });
+    WithChosenTable([this](const Archive&, const GridData& table) { ACopyTableExecute(services_, table); });
 }
 
 void TJournalWindow::ExportXlsxClick()
@@ -581,7 +582,7 @@ void TJournalWindow::ProtocolClick()
     QString name = ChosenSampleName();
     if (name.isEmpty()) {
         if (SampleBox->count() < 2) {
-            MessageBox(Tr(NoSamples), Tr(Title), MessageIcon::Information);
+            services_.MessageBox(Tr(NoSamples), Tr(Title), MessageIcon::Information);
             return;
         }
         // Names shown short may meet: each is told apart by its place.
@@ -627,7 +628,8 @@ void TJournalWindow::RemoveClick()
     const std::vector<qint64> ids = SelectedIds();
     if (ids.empty())
         return;
-    const int answer = AskQuestion(Tr(RemoveQuestion).arg(ids.size()), Tr(Title), {Tr(RemoveText), Tr(CancelText)});
+    const int answer =
+        services_.AskQuestion(Tr(RemoveQuestion).arg(ids.size()), Tr(Title), {Tr(RemoveText), Tr(CancelText)});
     // The question has no owner: the keys (Ctrl+Z) come back here, not to wherever it left them.
     activateWindow();
     Table->setFocus();

@@ -33,14 +33,17 @@ class QPushButton;
 class QTableView;
 class QTimer;
 class QToolBar;
+class PlatformServices;
 class TFileDialog;
 
 class TJournalWindow : public QDialog {
     Q_OBJECT
 public:
     // The window keeps the journal open while it is shown; `changes` (may be
-    // none) is the program's notifier of the journal's changes.
-    TJournalWindow(std::unique_ptr<Journal> journal, JournalChanges* changes = nullptr, QWidget* parent = nullptr);
+    // none) is the program's notifier of the journal's changes. Its dialogs,
+    // boxes and questions are services'.
+    TJournalWindow(PlatformServices& services, std::unique_ptr<Journal> journal, JournalChanges* changes = nullptr,
+                   QWidget* parent = nullptr);
     ~TJournalWindow() override;
 
     QLineEdit* MaterialEdit;
@@ -154,6 +157,7 @@ private:
     std::vector<qint64> SelectedIds() const;
     void ShowUndo();
 
+    PlatformServices& services_;
     std::unique_ptr<Journal> journal_;
     QPointer<JournalChanges> changes_;
     QString place_; // the journal's, as the notifier names it

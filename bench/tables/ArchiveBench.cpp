@@ -239,16 +239,17 @@ GridData ValueTable(const std::vector<int>& keys)
 void SortValuesBench(benchmark::State& state, std::vector<int> (*makeKeys)(int))
 {
     const GridData original = ValueTable(makeKeys(static_cast<int>(state.range(0))));
+    SortReport report;
     for (auto _ : state) {
         state.PauseTiming();
         auto table = std::make_unique<GridData>(original);
         state.ResumeTiming();
-        SortByColumn(*table, 3, 1);
+        report = SortByColumn(*table, 3, 1);
         state.PauseTiming();
         table.reset();
         state.ResumeTiming();
     }
-    state.counters["merge_sorted_segments"] = MergeSortedSegmentsOfLastSort();
+    state.counters["merge_sorted_segments"] = report.MergeSortedSegments;
 }
 
 BENCHMARK_CAPTURE(SortValuesBench, shuffled, ShuffledKeys)->Arg(131069)->Arg(600000)->Unit(benchmark::kMillisecond);

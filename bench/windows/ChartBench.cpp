@@ -4,6 +4,7 @@
 
 #include "bench/link/PlausibleArchive.h"
 #include "platform/Locale.h"
+#include "platform/PlatformServices.h"
 #include "platform/StringGrid.h"
 #include "tables/Archive.h"
 #include "tables/ArchiveTable.h"
@@ -20,6 +21,7 @@ constexpr std::uint32_t kRecords = 131070;
 
 void BM_ChartWindowBuilt(benchmark::State& state)
 {
+    PlatformServices services; // boxes on standard error
     Formats().DecimalSeparator = QLatin1Char(',');
     Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
     Formats().CollationLocale = QStringLiteral("ru_RU");
@@ -34,7 +36,7 @@ void BM_ChartWindowBuilt(benchmark::State& state)
                                           names.data(), 0);
     qsizetype points = 0;
     for (auto _ : state) {
-        TChartWindow window(grid, archive);
+        TChartWindow window(services, grid, archive);
         points = 0;
         for (QLineSeries* series : window.PointSeries())
             points += series->count();

@@ -7,12 +7,13 @@
 
 #include "platform/FileDialog.h"
 #include "platform/Locale.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "platform/StringGrid.h"
 #include "tables/Archive.h"
 #include "tables/ArchiveSort.h"
 #include "tables/ProjectFile.h"
 #include "tests/support/FormatsScope.h"
+#include "tests/support/QuestionScript.h"
 #include "windows/ChartWindow.h"
 #include "windows/StatisticsWindow.h"
 
@@ -39,18 +40,18 @@ protected:
         Formats().DecimalSeparator = QLatin1Char(',');
         Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
         SortDirection = 0;
-        SetMessageBoxHandler([this](const QString& text, const QString&, MessageIcon) { boxes << text; });
-        SetFileDialogHandler([this](TFileDialog& dialog) {
+        services.SetMessageBoxHandler([this](const QString& text, const QString&, MessageIcon) { boxes << text; });
+        services.SetFileDialogHandler([this](TFileDialog& dialog) {
             dialog.FileName = chosenName;
             return !chosenName.isEmpty();
         });
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<TForm1>(services);
     }
     void TearDown() override
     {
         form.reset();
-        SetMessageBoxHandler({});
-        SetFileDialogHandler({});
+        services.SetMessageBoxHandler({});
+        services.SetFileDialogHandler({});
         Lang = 0;
     }
 
@@ -77,6 +78,7 @@ protected:
         return form->StatusLine1->text();
     }
 
+    TestServices services;
     std::unique_ptr<TForm1> form;
     QStringList boxes;
     QString chosenName;

@@ -57,12 +57,13 @@ TEST(JournalRead, AReadGoesToTheJournalOnceWithBothNames)
     tlmsim::SimulatedMeter sim(scenario);
     MaterialNameTable names;
     {
-        TForm1 form;
+        TestServices services;
+        TForm1 form(services);
         form.Button1Click(form.Button1);
         EXPECT_TRUE(RunUntil([&] { return form.JournalMenu1->AddsPending() == 0; }, 60000));
         EXPECT_EQ(form.JournalMenu1->JournalCount1->text(), QStringLiteral("5 новых, 0 уже в журнале"));
         // The first read was never saved: the second asks first.
-        QuestionScript unsaved({QStringLiteral("Не сохранять")});
+        QuestionScript unsaved(services, {QStringLiteral("Не сохранять")});
         form.Button1Click(form.Button1);
         EXPECT_TRUE(RunUntil([&] { return form.JournalMenu1->AddsPending() == 0; }, 60000));
         EXPECT_EQ(form.JournalMenu1->JournalCount1->text(), QStringLiteral("0 новых, 5 уже в журнале"));
@@ -129,7 +130,8 @@ TEST_P(JournalReadOf, EveryMeasurementCarriesTheMetersVersionText)
 {
     tlmsim::SimulatedMeter sim(FiveRecords(GetParam()));
     {
-        TForm1 form;
+        TestServices services;
+        TForm1 form(services);
         form.Button1Click(form.Button1);
         QCoreApplication::processEvents();
     }
@@ -158,7 +160,7 @@ TEST_P(JournalReadOf, ARecordLostThroughTheLinkIsSaidAndLeftOut)
         fault.Number = 3; // the request of record 2
         scenario.Fault.Transfers.push_back(fault);
         tlmsim::SimulatedMeter sim(scenario);
-        TForm1 form;
+        TForm1 form(recorder);
         form.ApplyLanguage(language);
         form.Button1Click(form.Button1); // returns once the read has ended
         QCoreApplication::processEvents();
@@ -196,7 +198,8 @@ TEST(JournalRead, TheJournalWindowsRowsBecomeTheArchiveTableAfterTheQuestion)
     tlmsim::Scenario scenario = tlmsim::DefaultScenario(tlmsim::Generation::New);
     scenario.Records = tlmsim::GenerateRecords(scenario, 6, 3, {0, 0, 8, 2, 3, 17}, 1);
     tlmsim::SimulatedMeter sim(scenario);
-    TForm1 form;
+    TestServices services;
+    TForm1 form(services);
     form.Button1Click(form.Button1);
     QCoreApplication::processEvents();
     ASSERT_TRUE(form.ArchiveUnsaved());
@@ -213,13 +216,13 @@ TEST(JournalRead, TheJournalWindowsRowsBecomeTheArchiveTableAfterTheQuestion)
     const GridData chosen = window->ChosenTable();
     const GridData& table = form.StringGrid1->Data();
     {
-        QuestionScript cancel({QStringLiteral("Отмена")});
+        QuestionScript cancel(services, {QStringLiteral("Отмена")});
         window->OpenAsArchiveAction->trigger();
         ASSERT_EQ(cancel.asked.size(), 1u);
         EXPECT_EQ(table.RowCount(), 7) << "the read stays";
     }
     {
-        QuestionScript discard({QStringLiteral("Не сохранять")});
+        QuestionScript discard(services, {QStringLiteral("Не сохранять")});
         window->OpenAsArchiveAction->trigger();
         EXPECT_EQ(discard.asked.size(), 1u);
     }

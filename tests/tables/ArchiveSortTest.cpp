@@ -357,8 +357,8 @@ TEST_P(SortAgainstLiteral, MatchesOnRandomTablesWithDuplicates)
                 for (int direction : {1, -1}) {
                     GridData fast = original;
                     GridData reference = original;
-                    SortByColumn(fast, column, direction);
-                    ASSERT_EQ(MergeSortedSegmentsOfLastSort(), 0);
+                    const SortReport report = SortByColumn(fast, column, direction);
+                    ASSERT_EQ(report.MergeSortedSegments, 0);
                     literal::Sort(reference, column, direction);
                     ASSERT_EQ(StateOf(fast), StateOf(reference))
                         << rows << " rows, column " << column << ", direction " << direction;
@@ -599,10 +599,10 @@ TEST_P(MeterShapedKeys, NeverReachTheMergeSort)
         const Keys ring = Rotated(plain, random);
         for (const Keys* keys : {&plain, &ring}) {
             for (int direction : {1, -1}) {
-                const std::vector<std::int32_t> order = SortedKeyOrder(*keys, direction);
-                ASSERT_EQ(MergeSortedSegmentsOfLastSort(), 0)
+                const KeyOrder sorted = SortedKeyOrder(*keys, direction);
+                ASSERT_EQ(sorted.MergeSortedSegments, 0)
                     << count << " keys, " << (keys == &ring ? "rotated" : "as made") << ", direction " << direction;
-                ASSERT_TRUE(OrdersKeys(*keys, order, direction)) << count << " keys";
+                ASSERT_TRUE(OrdersKeys(*keys, sorted.Order, direction)) << count << " keys";
             }
         }
     }
@@ -669,8 +669,8 @@ TEST_P(KeysSetAgainstThePivot, AreMergeSortedIntoTheReferenceOrder)
             key = -key;
     const GridData original = ValueTable(keys);
     GridData fast = original;
-    SortByColumn(fast, 3, direction);
-    EXPECT_GT(MergeSortedSegmentsOfLastSort(), 0);
+    const SortReport report = SortByColumn(fast, 3, direction);
+    EXPECT_GT(report.MergeSortedSegments, 0);
     GridData reference = original;
     literal::Sort(reference, 3, direction);
     EXPECT_EQ(StateOf(fast), StateOf(reference));
@@ -688,9 +688,9 @@ TEST_F(SortTest, OrganPipeKeysAreMergeSortedInOrder)
         for (int i = 0; i < count; ++i)
             keys[i] = std::min(i, count - 1 - i);
         for (int direction : {1, -1}) {
-            const std::vector<std::int32_t> order = SortedKeyOrder(keys, direction);
-            EXPECT_GT(MergeSortedSegmentsOfLastSort(), 0) << count << " keys";
-            EXPECT_TRUE(OrdersKeys(keys, order, direction)) << count << " keys";
+            const KeyOrder sorted = SortedKeyOrder(keys, direction);
+            EXPECT_GT(sorted.MergeSortedSegments, 0) << count << " keys";
+            EXPECT_TRUE(OrdersKeys(keys, sorted.Order, direction)) << count << " keys";
         }
     }
 }

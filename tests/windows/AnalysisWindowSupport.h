@@ -7,6 +7,7 @@
 #include "platform/StringGrid.h"
 #include "tables/Archive.h"
 #include "tests/support/FormatsScope.h"
+#include "tests/support/QuestionScript.h"
 #include "texts/MainTexts.h"
 
 #include <QColor>
@@ -95,6 +96,8 @@ protected:
         grid->FlushChanges();
     }
 
+    // What the windows of the test are made with.
+    TestServices services;
     std::unique_ptr<TStringGrid> grid;
     Archive archive;
 

@@ -226,8 +226,7 @@ TEST_P(EveryDesktop, WorkbookCellsAreValuesDatesAndTimes)
     const DesktopCase& c = GetParam();
     const QString path = folder_.filePath(QStringLiteral("archive.xlsx"));
     QStringList errors;
-    const ExportServices services{&SpreadsheetServerFactory(),
-                                  [&errors](const QString& text, const QString&) { errors << text; }};
+    const ExportServices services{nullptr, [&errors](const QString& text, const QString&) { errors << text; }};
     ASSERT_TRUE(ExportArchive(table_, path, services)) << errors.join(QLatin1Char(' ')).toStdString();
     const QJsonArray rows = WorkbookRows(path);
     ASSERT_EQ(rows.size(), static_cast<qsizetype>(c.Rows.size()) + 1);
