@@ -174,8 +174,8 @@ int StatisticsOfJournal(const CliOptions& options, CliOutput& out)
 int ExportJournal(const CliOptions& options, CliOutput& out)
 {
     return WithJournal(options, out, [&](Journal& journal) {
-        return WriteTableFile(ArchiveTableOf(ArchiveOfEntries(journal.List(JournalFilterOf(options))).Taken), options.output,
-                              MeasuredTextForm::Desktop, out);
+        return WriteTableFile(ArchiveTableOf(ArchiveOfEntries(journal.List(JournalFilterOf(options))).Taken),
+                              options.output, MeasuredTextForm::Desktop, out);
     });
 }
 
