@@ -1,7 +1,6 @@
 #include "cli/CliLaboratory.h"
 
-#include "cli/CliExitCodes.h"
-#include "cli/CliJournal.h"
+#include "cli/JournalSession.h"
 #include "journal/Journal.h"
 #include "journal/JournalLaboratory.h"
 #include "platform/Locale.h"
@@ -10,8 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <cstdio>
 
 namespace {
 
@@ -47,17 +44,6 @@ const TextPair MeterUnknown = {
 const TextPair Offered = {QStringLiteral("Приборы, которые называют измерения журнала:\n%1"),
                           QStringLiteral("The meters the journal's measurements name:\n%1")};
 } // namespace Texts
-
-void Print(FILE* stream, const QByteArray& bytes)
-{
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-    std::fflush(stream);
-}
-
-void Message(const QString& text)
-{
-    Print(stderr, (text + QLatin1Char('\n')).toUtf8());
-}
 
 // Tabs and line ends inside a field would break the line into cells.
 QString Cell(QString text)
@@ -103,7 +89,7 @@ QStringList MeterLines(const std::vector<RegisteredMeter>& meters)
     return lines;
 }
 
-int Show(const Journal& journal, bool json)
+int Show(const Journal& journal, bool json, CliOutput& out)
 {
     const LaboratoryDetails d = LaboratoryOf(journal);
     const std::vector<RegisteredMeter> meters = MetersOf(journal);
@@ -116,8 +102,7 @@ int Show(const Journal& journal, bool json)
                                  {QStringLiteral("default_method"), d.DefaultMethod},
                                  {QStringLiteral("check_interval_days"), d.CheckIntervalDays},
                                  {QStringLiteral("meters"), JsonOf(meters)}};
-        Print(stdout, QJsonDocument(object).toJson(QJsonDocument::Indented));
-        return ceOk;
+        return out.Json(QJsonDocument(object));
     }
     const std::pair<const TextPair*, QString> rows[] = {{&Texts::Name, d.Name},
                                                         {&Texts::Address, d.Address},
@@ -134,11 +119,10 @@ int Show(const Journal& journal, bool json)
         lines << Tr(Texts::NoMeters);
     else
         lines << MeterLines(meters);
-    Print(stdout, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    return ceOk;
+    return out.Lines(lines);
 }
 
-int Set(const Journal& journal, const CliOptions& options)
+int Set(const Journal& journal, const CliOptions& options, CliOutput& out)
 {
     const LaboratoryDetails before = LaboratoryOf(journal);
     LaboratoryDetails d = before;
@@ -159,36 +143,34 @@ int Set(const Journal& journal, const CliOptions& options)
                          d.Head != before.Head || d.DefaultMethod != before.DefaultMethod ||
                          d.CheckIntervalDays != before.CheckIntervalDays;
     if (!changed) {
-        Message(Tr(Texts::Unchanged));
+        out.Say(Tr(Texts::Unchanged));
         return ceOk;
     }
     SetLaboratory(journal, d, options.reason);
-    Message(Tr(Texts::Changed));
+    out.Say(Tr(Texts::Changed));
     return ceOk;
 }
 
 // The versions the measurements name that the register lacks, said after a
 // refusal, so the exact text can be copied.
-void OfferVersions(const Journal& journal)
+void OfferVersions(const Journal& journal, CliOutput& out)
 {
     QStringList versions;
     for (const QString& version : MeterVersionsOfMeasurements(journal))
         if (!MeterOfVersion(journal, version))
             versions << QStringLiteral("  ") + version;
     if (!versions.isEmpty())
-        Message(Tr(Texts::Offered).arg(versions.join(QLatin1Char('\n'))));
+        out.Say(Tr(Texts::Offered).arg(versions.join(QLatin1Char('\n'))));
 }
 
-int SetMeterEntry(const Journal& journal, const CliOptions& options, bool adding)
+int SetMeterEntry(const Journal& journal, const CliOptions& options, bool adding, CliOutput& out)
 {
     const std::optional<RegisteredMeter> before = MeterOfVersion(journal, options.meterVersion);
-    if (adding && before) {
-        Message(Tr(Texts::MeterTaken).arg(options.meterVersion));
-        return ceJournal;
-    }
+    if (adding && before)
+        return out.Fail(ceJournal, Tr(Texts::MeterTaken).arg(options.meterVersion));
     if (!adding && !before) {
-        Message(Tr(Texts::MeterUnknown).arg(options.meterVersion));
-        OfferVersions(journal);
+        out.Say(Tr(Texts::MeterUnknown).arg(options.meterVersion));
+        OfferVersions(journal, out);
         return ceJournal;
     }
     RegisteredMeter meter = before.value_or(RegisteredMeter{});
@@ -206,41 +188,35 @@ int SetMeterEntry(const Journal& journal, const CliOptions& options, bool adding
     if (const QString* limit = given("--error-limit"))
         CliNumberOf(*limit, meter.ErrorLimitPercent);
     SetMeter(journal, meter);
-    Message(Tr(adding ? Texts::MeterAdded : Texts::MeterChanged).arg(options.meterVersion));
+    out.Say(Tr(adding ? Texts::MeterAdded : Texts::MeterChanged).arg(options.meterVersion));
     return ceOk;
 }
 
-int List(const Journal& journal, bool json)
+int List(const Journal& journal, bool json, CliOutput& out)
 {
     const std::vector<RegisteredMeter> meters = MetersOf(journal);
     if (json)
-        Print(stdout, QJsonDocument(JsonOf(meters)).toJson(QJsonDocument::Indented));
-    else
-        Print(stdout, (MeterLines(meters).join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    return ceOk;
+        return out.Json(QJsonDocument(JsonOf(meters)));
+    return out.Lines(MeterLines(meters));
 }
 
 } // namespace
 
-int RunLaboratoryCommand(const CliOptions& options)
+int RunLaboratoryCommand(const CliOptions& options, CliOutput& out)
 {
-    try {
-        auto journal = OpenCliJournal(options);
+    return WithJournal(options, out, [&](Journal& journal) {
         switch (options.laboratoryCommand) {
         case LaboratoryCommand::Show:
-            return Show(*journal, options.json);
+            return Show(journal, options.json, out);
         case LaboratoryCommand::Set:
-            return Set(*journal, options);
+            return Set(journal, options, out);
         case LaboratoryCommand::MeterAdd:
-            return SetMeterEntry(*journal, options, true);
+            return SetMeterEntry(journal, options, true, out);
         case LaboratoryCommand::MeterSet:
-            return SetMeterEntry(*journal, options, false);
+            return SetMeterEntry(journal, options, false, out);
         case LaboratoryCommand::MeterList:
-            return List(*journal, options.json);
+            return List(journal, options.json, out);
         }
-    } catch (const JournalError& error) {
-        SayCliJournalError(error, options);
-        return ceJournal;
-    }
-    return ceFailure;
+        return static_cast<int>(ceFailure);
+    });
 }

@@ -7,8 +7,9 @@
 // journal prints the same header; each change writes its history entry.
 
 #include "cli/CliArguments.h"
+#include "cli/CliOutput.h"
 
 // ceOk; ceJournal where the journal cannot be opened or refuses the change
 // (a meter added twice, a meter set that is not registered, an error limit
 // out of its bounds).
-int RunLaboratoryCommand(const CliOptions& options);
+int RunLaboratoryCommand(const CliOptions& options, CliOutput& out);

@@ -1,8 +1,7 @@
 #include "cli/CliSamples.h"
 
-#include "cli/CliExitCodes.h"
-#include "cli/CliJournal.h"
 #include "cli/CliTexts.h"
+#include "cli/JournalSession.h"
 #include "journal/Journal.h"
 #include "journal/JournalLaboratory.h"
 #include "journal/SampleFields.h"
@@ -17,7 +16,6 @@
 #include <QJsonObject>
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -61,17 +59,6 @@ const TextPair MeasurementHeaders = {QStringLiteral("Номер в журнал�
                                      QStringLiteral("Journal id\tNo.\tDate and time\tValue, W/(m·K)\tMarks")};
 } // namespace Texts
 
-void Print(FILE* stream, const QByteArray& bytes)
-{
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-    std::fflush(stream);
-}
-
-void Message(const QString& text)
-{
-    Print(stderr, (text + QLatin1Char('\n')).toUtf8());
-}
-
 // Tabs and line ends inside a field would break the line into cells.
 QString Cell(QString text)
 {
@@ -90,7 +77,7 @@ const QString* Given(const CliOptions& options, const char* option)
 // The fields given on the line over `sample`; the meter by its version text
 // (an empty one clears it). False, with the message said, for a meter the
 // register lacks.
-bool TakeFields(const CliOptions& options, const Journal& journal, JournalSample& sample)
+bool TakeFields(const CliOptions& options, const Journal& journal, JournalSample& sample, CliOutput& out)
 {
     const std::pair<const char*, QString JournalSample::*> texts[] = {{"--sample-id", &JournalSample::SampleId},
                                                                       {"--operator", &JournalSample::Operator},
@@ -134,46 +121,44 @@ bool TakeFields(const CliOptions& options, const Journal& journal, JournalSample
         } else if (const std::optional<RegisteredMeter> meter = MeterOfVersion(journal, *version)) {
             sample.MeterId = meter->Id;
         } else {
-            Message(Tr(Texts::UnknownMeter).arg(SampleFieldName(SampleField::Meter), *version));
+            out.Say(Tr(Texts::UnknownMeter).arg(SampleFieldName(SampleField::Meter), *version));
             return false;
         }
     }
     return true;
 }
 
-int Add(const CliOptions& options, Journal& journal)
+int Add(const CliOptions& options, Journal& journal, CliOutput& out)
 {
     JournalSample sample;
     sample.Name = options.sampleName;
     // A new sample follows the laboratory's method unless told otherwise.
     sample.Method = LaboratoryOf(journal).DefaultMethod;
-    if (!TakeFields(options, journal, sample))
+    if (!TakeFields(options, journal, sample, out))
         return ceJournal;
     const int members = journal.AddSample(sample, JournalFilterOf(options));
-    Message(Tr(Texts::Added, members).arg(sample.Name).arg(members));
+    out.Say(Tr(Texts::Added, members).arg(sample.Name).arg(members));
     return ceOk;
 }
 
-int Set(const CliOptions& options, Journal& journal)
+int Set(const CliOptions& options, Journal& journal, CliOutput& out)
 {
     const std::optional<JournalSampleFigures> before = journal.SampleNamed(options.sampleName);
-    if (!before) {
-        Message(Tr(Texts::NoSample).arg(journal.Location().Describe(), options.sampleName));
-        return ceJournal;
-    }
+    if (!before)
+        return out.Fail(ceJournal, Tr(Texts::NoSample).arg(journal.Location().Describe(), options.sampleName));
     JournalSample sample = before->Sample;
-    if (!TakeFields(options, journal, sample))
+    if (!TakeFields(options, journal, sample, out))
         return ceJournal;
     const bool changed = SetSample(journal, options.sampleName, sample);
-    Message(Tr(changed ? Texts::Changed : Texts::Unchanged).arg(sample.Name));
+    out.Say(Tr(changed ? Texts::Changed : Texts::Unchanged).arg(sample.Name));
     return ceOk;
 }
 
-int Exclusion(const CliOptions& options, Journal& journal, bool exclude)
+int Exclusion(const CliOptions& options, Journal& journal, bool exclude, CliOutput& out)
 {
     const int count = exclude ? ExcludeFromSample(journal, options.sampleName, options.ids, options.reason)
                               : IncludeInSample(journal, options.sampleName, options.ids, options.reason);
-    Message(Tr(exclude ? Texts::Excluded : Texts::Included, count).arg(options.sampleName).arg(count));
+    out.Say(Tr(exclude ? Texts::Excluded : Texts::Included, count).arg(options.sampleName).arg(count));
     return ceOk;
 }
 
@@ -360,21 +345,17 @@ QString ShowText(const SampleResult& r)
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-int Show(const CliOptions& options, Journal& journal)
+int Show(const CliOptions& options, Journal& journal, CliOutput& out)
 {
     const std::optional<SampleResult> result = SampleResultOf(journal, options.sampleName);
-    if (!result) {
-        Message(Tr(Texts::NoSample).arg(journal.Location().Describe(), options.sampleName));
-        return ceJournal;
-    }
+    if (!result)
+        return out.Fail(ceJournal, Tr(Texts::NoSample).arg(journal.Location().Describe(), options.sampleName));
     if (options.json)
-        Print(stdout, QJsonDocument(JsonOf(*result, true)).toJson(QJsonDocument::Indented));
-    else
-        Print(stdout, ShowText(*result).toUtf8());
-    return ceOk;
+        return out.Json(QJsonDocument(JsonOf(*result, true)));
+    return out.Result(ShowText(*result).toUtf8());
 }
 
-int List(const CliOptions& options, Journal& journal)
+int List(const CliOptions& options, Journal& journal, CliOutput& out)
 {
     const QChar separator = Formats().DecimalSeparator;
     QJsonArray array;
@@ -402,24 +383,19 @@ int List(const CliOptions& options, Journal& journal)
         cells << figures[8].Value << figures[10].Value << figures[11].Value << SampleStatementText(*result, separator);
         rows.push_back(cells);
     }
-    if (options.json) {
-        Print(stdout, QJsonDocument(array).toJson(QJsonDocument::Indented));
-        return ceOk;
-    }
+    if (options.json)
+        return out.Json(QJsonDocument(array));
     QStringList lines{headers.join(QLatin1Char('\t'))};
     for (const QStringList& cells : rows)
         lines << cells.join(QLatin1Char('\t'));
-    Print(stdout, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    return ceOk;
+    return out.Lines(lines);
 }
 
-int Protocol(const CliOptions& options, Journal& journal)
+int Protocol(const CliOptions& options, Journal& journal, CliOutput& out)
 {
     const auto sample = journal.SampleNamed(options.sampleName);
-    if (!sample) {
-        Message(Tr(Texts::NoSample).arg(journal.Location().Describe(), options.sampleName));
-        return ceJournal;
-    }
+    if (!sample)
+        return out.Fail(ceJournal, Tr(Texts::NoSample).arg(journal.Location().Describe(), options.sampleName));
     const LaboratoryDetails laboratory = LaboratoryOf(journal);
     ProtocolHeader header;
     header.Laboratory = options.laboratory.isEmpty() ? laboratory.Name : options.laboratory;
@@ -430,38 +406,44 @@ int Protocol(const CliOptions& options, Journal& journal)
                     : !sample->Sample.SampleId.isEmpty() ? sample->Sample.SampleId
                                                          : header.Date.toString(QStringLiteral("yyyyMMdd"));
     QString error;
-    if (!WriteProtocolPdf(ProtocolOf(journal, *sample, header, options.language), options.output, error)) {
-        Message(Tr(CliTexts::CannotWrite).arg(options.output, error));
-        return ceBadFile;
-    }
+    if (!WriteProtocolPdf(ProtocolOf(journal, *sample, header, options.language), options.output, error))
+        return out.Fail(ceBadFile, Tr(CliTexts::CannotWrite).arg(options.output, error));
     return ceOk;
 }
 
 } // namespace
 
-int RunSampleCommand(const CliOptions& options, Journal& journal)
+int AddSample(const CliOptions& options, CliOutput& out)
 {
-    switch (options.journalCommand) {
-    case JournalCommand::SampleAdd:
-        return Add(options, journal);
-    case JournalCommand::SampleSet:
-        return Set(options, journal);
-    case JournalCommand::SampleList:
-        return List(options, journal);
-    case JournalCommand::SampleShow:
-        return Show(options, journal);
-    case JournalCommand::SampleExclude:
-        return Exclusion(options, journal, true);
-    case JournalCommand::SampleInclude:
-        return Exclusion(options, journal, false);
-    case JournalCommand::Protocol:
-        return Protocol(options, journal);
-    default:
-        return ceFailure;
-    }
+    return WithJournal(options, out, [&](Journal& journal) { return Add(options, journal, out); });
 }
 
-bool CliNeedsPainting(const QStringList& arguments)
+int SetSampleFields(const CliOptions& options, CliOutput& out)
 {
-    return arguments.contains(QLatin1String("journal")) && arguments.contains(QLatin1String("protocol"));
+    return WithJournal(options, out, [&](Journal& journal) { return Set(options, journal, out); });
+}
+
+int ListSamples(const CliOptions& options, CliOutput& out)
+{
+    return WithJournal(options, out, [&](Journal& journal) { return List(options, journal, out); });
+}
+
+int ShowSample(const CliOptions& options, CliOutput& out)
+{
+    return WithJournal(options, out, [&](Journal& journal) { return Show(options, journal, out); });
+}
+
+int ExcludeSampleMeasurements(const CliOptions& options, CliOutput& out)
+{
+    return WithJournal(options, out, [&](Journal& journal) { return Exclusion(options, journal, true, out); });
+}
+
+int IncludeSampleMeasurements(const CliOptions& options, CliOutput& out)
+{
+    return WithJournal(options, out, [&](Journal& journal) { return Exclusion(options, journal, false, out); });
+}
+
+int WriteProtocol(const CliOptions& options, CliOutput& out)
+{
+    return WithJournal(options, out, [&](Journal& journal) { return Protocol(options, journal, out); });
 }

@@ -1,16 +1,33 @@
 #pragma once
-// tlm-cli's samples and protocols: `journal sample add NAME [filters]
-// [fields]`, `journal sample list`, `journal protocol NAME -o FILE.pdf`.
-// Messages on standard error, results on standard output.
+// tlm-cli's samples and protocols, on the journal the command line names:
+// `journal sample add NAME [filters] [fields]`, `sample set NAME [fields]`,
+// `sample list`, `sample show NAME`, `sample exclude|include NAME --ids …
+// --reason TEXT`, `journal protocol NAME -o FILE.pdf`.
 
 #include "cli/CliArguments.h"
+#include "cli/CliOutput.h"
 
-class Journal;
+// A sample of the filter's measurements with the fields given; ceJournal for
+// a name already taken, a field the journal refuses or a meter the register
+// lacks.
+int AddSample(const CliOptions& options, CliOutput& out);
 
-// ceOk; ceJournal where the journal refuses (a taken name, no such sample);
-// ceBadFile where the protocol cannot be written.
-int RunSampleCommand(const CliOptions& options, Journal& journal);
+// The fields given, over the sample's; ceJournal for no such sample, a field
+// the journal refuses or a meter the register lacks.
+int SetSampleFields(const CliOptions& options, CliOutput& out);
 
-// A protocol draws text: the command line that asks for one needs Qt Gui's
-// application object (on the offscreen platform; no display is needed).
-bool CliNeedsPainting(const QStringList& arguments);
+// Each sample: its fields and figures, one line each, or JSON with --json.
+int ListSamples(const CliOptions& options, CliOutput& out);
+
+// The sample's fields, figures, Grubbs' test and members with their marks,
+// as text or JSON; ceJournal for no such sample.
+int ShowSample(const CliOptions& options, CliOutput& out);
+
+// The measurements --ids names out of the sample's figures, or back in,
+// with the reason; ceJournal for no such sample or a measurement not in it.
+int ExcludeSampleMeasurements(const CliOptions& options, CliOutput& out);
+int IncludeSampleMeasurements(const CliOptions& options, CliOutput& out);
+
+// The sample's test protocol as PDF; ceJournal for no such sample, ceBadFile
+// where the file cannot be written.
+int WriteProtocol(const CliOptions& options, CliOutput& out);

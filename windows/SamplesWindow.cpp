@@ -3,7 +3,7 @@
 #include "output/statistics/SampleFiguresText.h"
 #include "output/statistics/StatisticsText.h"
 #include "platform/Locale.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "texts/Language.h"
 #include "texts/MainTexts.h"
 #include "windows/SampleWindow.h"
@@ -69,8 +69,9 @@ QTableWidgetItem* Item(const QString& text, bool number = false)
 }
 } // namespace
 
-TSamplesWindow::TSamplesWindow(Journal& journal, JournalChanges* changes, QWidget* parent)
-    : QDialog(parent), journal_(journal), changes_(changes), place_(JournalChanges::PlaceOf(journal.Location()))
+TSamplesWindow::TSamplesWindow(PlatformServices& services, Journal& journal, JournalChanges* changes, QWidget* parent)
+    : QDialog(parent), services_(services), journal_(journal), changes_(changes),
+      place_(JournalChanges::PlaceOf(journal.Location()))
 {
     setObjectName(QStringLiteral("SamplesWindow"));
     setWindowTitle(Tr(Title));
@@ -154,7 +155,7 @@ void TSamplesWindow::Fill()
             if (std::optional<SampleResult> result = SampleResultOf(journal_, item.Sample.Name))
                 results_.push_back(std::move(*result));
     } catch (const JournalError& error) {
-        MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
+        services_.MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
     }
     const QSignalBlocker quiet(SamplesTable);
     SamplesTable->setRowCount(static_cast<int>(results_.size()));

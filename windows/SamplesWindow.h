@@ -17,6 +17,7 @@
 
 #include <vector>
 
+class PlatformServices;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -38,8 +39,8 @@ public:
         ColumnCount
     };
 
-    // On the journal the journal window keeps open.
-    TSamplesWindow(Journal& journal, JournalChanges* changes, QWidget* parent = nullptr);
+    // On the journal the journal window keeps open; its boxes are services'.
+    TSamplesWindow(PlatformServices& services, Journal& journal, JournalChanges* changes, QWidget* parent = nullptr);
 
     QTableWidget* SamplesTable;
     // The chosen sample's figures: label and value.
@@ -66,6 +67,7 @@ private:
     void ShowChosen();
     void FollowChange(const JournalChange& change);
 
+    PlatformServices& services_;
     Journal& journal_;
     QPointer<JournalChanges> changes_;
     QString place_;

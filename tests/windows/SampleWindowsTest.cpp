@@ -9,8 +9,9 @@
 #include "journal/SampleFields.h"
 #include "journal/SampleResults.h"
 #include "platform/Locale.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "tests/journal/JournalSamples.h"
+#include "tests/support/QuestionScript.h"
 #include "tests/windows/SampleFormSupport.h"
 #include "texts/Language.h"
 #include "windows/JournalModel.h"
@@ -58,7 +59,8 @@ protected:
     void SetUp() override
     {
         Lang = 0;
-        SetMessageBoxHandler([this](const QString& text, const QString&, MessageIcon) { boxes.push_back(text); });
+        services.SetMessageBoxHandler(
+            [this](const QString& text, const QString&, MessageIcon) { boxes.push_back(text); });
         ASSERT_TRUE(ParseJournalLocation(folder.filePath(QStringLiteral("journal.sqlite")), location, error));
         auto journal = std::make_unique<Journal>(location);
         Measurements measurements;
@@ -77,15 +79,11 @@ protected:
         lab.Name = QStringLiteral("ИЛ «Теплотест»");
         lab.DefaultMethod = QStringLiteral("ГОСТ 7076-99");
         SetLaboratory(*journal, lab);
-        window = std::make_unique<TJournalWindow>(std::move(journal), &changes);
+        window = std::make_unique<TJournalWindow>(services, std::move(journal), &changes);
         window->show();
         QApplication::setActiveWindow(window.get());
     }
-    void TearDown() override
-    {
-        window.reset();
-        SetMessageBoxHandler({});
-    }
+    void TearDown() override { window.reset(); }
 
     // What another program sees.
     Journal Other() const { return Journal(location); }
@@ -122,6 +120,7 @@ protected:
     JournalLocation location;
     QString error;
     JournalChanges changes;
+    TestServices services;
     std::unique_ptr<TJournalWindow> window;
     std::vector<QString> boxes;
 };
