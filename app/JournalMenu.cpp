@@ -1,10 +1,12 @@
 #include "app/JournalMenu.h"
 
+#include "journal/JournalLaboratory.h"
 #include "journal/JournalLocation.h"
 #include "platform/PlatformServices.h"
 #include "texts/MainTexts.h"
 #include "windows/JournalSettingsWindow.h"
 #include "windows/JournalWindow.h"
+#include "windows/LaboratoryWindow.h"
 
 #include <QDir>
 #include <QLabel>
@@ -16,6 +18,7 @@ namespace {
 const TextPair JournalTitle = {QStringLiteral("Журнал"), QStringLiteral("Journal")};
 const TextPair SettingsTitle = {QStringLiteral("Настройки журнала…"), QStringLiteral("Journal settings…")};
 const TextPair WindowTitle = {QStringLiteral("Журнал…"), QStringLiteral("Journal…")};
+const TextPair LaboratoryTitle = {QStringLiteral("Лаборатория…"), QStringLiteral("Laboratory…")};
 const TextPair Adding = {QStringLiteral("Добавление в журнал…"), QStringLiteral("Adding to the journal…")};
 // %1 the journal's message, %2 the new journal's file.
 const TextPair OfferNew = {
@@ -40,6 +43,9 @@ TJournalMenu::TJournalMenu(PlatformServices& services, QMenuBar* bar, QAction* b
     JournalSettings1 = Journal1->addAction(QString());
     JournalSettings1->setObjectName(QStringLiteral("JournalSettings1"));
     connect(JournalSettings1, &QAction::triggered, this, [this] { JournalSettings1Click(JournalSettings1); });
+    Laboratory1 = Journal1->addAction(QString());
+    Laboratory1->setObjectName(QStringLiteral("Laboratory1"));
+    connect(Laboratory1, &QAction::triggered, this, [this] { Laboratory1Click(Laboratory1); });
     JournalCount1 = new QLabel(window);
     JournalCount1->setObjectName(QStringLiteral("JournalCount1"));
     status->addPermanentWidget(JournalCount1);
@@ -71,7 +77,9 @@ void TJournalMenu::JournalWindow1Click(QObject* Sender)
         return;
     }
     try {
-        journalWindow_ = new TJournalWindow(services_, OpenChosenJournal({}, JournalSettings::Location()), changes_);
+        std::unique_ptr<Journal> journal = OpenChosenJournal({}, JournalSettings::Location());
+        TakeLaboratoryFromSettings(*journal);
+        journalWindow_ = new TJournalWindow(services_, std::move(journal), changes_);
     } catch (const JournalFileUnusable& error) {
         if (NewJournalBeside(error.Message(), JournalSettings::Location()))
             JournalWindow1Click(Sender);
@@ -85,6 +93,26 @@ void TJournalMenu::JournalWindow1Click(QObject* Sender)
     journalWindow_->setWindowIcon(window_->windowIcon());
     connect(journalWindow_, &TJournalWindow::ArchiveTableChosen, this, &TJournalMenu::ArchiveTableChosen);
     journalWindow_->show();
+}
+
+TLaboratoryWindow* TJournalMenu::Laboratory1Click(QObject* Sender)
+{
+    TLaboratoryWindow* laboratory = nullptr;
+    try {
+        std::unique_ptr<Journal> journal = OpenChosenJournal({}, JournalSettings::Location());
+        TakeLaboratoryFromSettings(*journal);
+        laboratory = new TLaboratoryWindow(std::move(journal), changes_, window_);
+    } catch (const JournalFileUnusable& error) {
+        if (NewJournalBeside(error.Message(), JournalSettings::Location()))
+            return Laboratory1Click(Sender);
+        return nullptr;
+    } catch (const JournalError& error) {
+        services_.MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
+        return nullptr;
+    }
+    laboratory->setAttribute(Qt::WA_DeleteOnClose);
+    laboratory->open();
+    return laboratory;
 }
 
 // The addition runs in the worker thread on the shared archive, and its box,
@@ -150,6 +178,7 @@ void TJournalMenu::ApplyLanguage()
     Journal1->setTitle(Tr(JournalTitle));
     JournalWindow1->setText(Tr(WindowTitle));
     JournalSettings1->setText(Tr(SettingsTitle));
+    Laboratory1->setText(Tr(LaboratoryTitle));
     ShowCount();
     if (journalWindow_)
         journalWindow_->ApplyLanguage();

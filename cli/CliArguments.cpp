@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace {
 
 namespace Errors {
@@ -30,8 +32,23 @@ const TextPair OptionNotHere = {QStringLiteral("параметр \"%1\" не о�
 const TextPair UnknownJournalCommand = {
     QStringLiteral("команда журнала \"%1\": допускаются import, list, stats, export, remove, sample и protocol"),
     QStringLiteral("journal command \"%1\": import, list, stats, export, remove, sample or protocol")};
-const TextPair UnknownSampleCommand = {QStringLiteral("команда образцов \"%1\": допускаются add и list"),
-                                       QStringLiteral("sample command \"%1\": add or list")};
+const TextPair UnknownSampleCommand = {
+    QStringLiteral("команда образцов \"%1\": допускаются add, set, list, show, exclude и include"),
+    QStringLiteral("sample command \"%1\": add, set, list, show, exclude or include")};
+const TextPair UnknownLabCommand = {QStringLiteral("команда лаборатории \"%1\": допускаются show, set и meter"),
+                                    QStringLiteral("laboratory command \"%1\": show, set or meter")};
+const TextPair UnknownMeterCommand = {QStringLiteral("команда реестра приборов \"%1\": допускаются add, set и list"),
+                                      QStringLiteral("meter command \"%1\": add, set or list")};
+const TextPair MissingMeterVersion = {
+    QStringLiteral("команде \"%1\" не указан текст версии прибора (как прибор его сообщает)"),
+    QStringLiteral("the command \"%1\" needs the meter's version text (as the meter reports it)")};
+const TextPair MissingReason = {QStringLiteral("команде \"%1\" нужна причина: --reason ТЕКСТ"),
+                                QStringLiteral("the command \"%1\" needs a reason: --reason TEXT")};
+// %1 the option and the text given.
+const TextPair FieldNumber = {QStringLiteral("%1: нужно число (с точкой или запятой)"),
+                              QStringLiteral("%1: a number is needed (with a point or a comma)")};
+const TextPair FieldDays = {QStringLiteral("%1: нужно целое число дней"),
+                            QStringLiteral("%1: a whole number of days is needed")};
 const TextPair MissingSampleName = {QStringLiteral("команде \"%1\" не указано имя образца"),
                                     QStringLiteral("the command \"%1\" needs a sample's name")};
 const TextPair PdfExtension = {QStringLiteral("\"%1\": протокол сохраняется в .pdf"),
@@ -66,8 +83,10 @@ struct Parser {
     bool sawJournalFilter = false;
     QString journalFilterOption;
     QString otherThanIds; // the last journal filter but --ids
-    QString sampleOption; // the last of the samples' and protocols' options
+    QString sampleOption; // the last of the records' fields given (samples, laboratory, meters)
     QString protocolOption;
+    QStringList fieldOptions;  // every field option given, in order
+    QStringList filterOptions; // every journal filter given, in order
 
     bool Fail(const TextPair& text, const QString& argument = {})
     {
@@ -179,6 +198,7 @@ struct Parser {
                 continue;
             sawJournalFilter = true;
             journalFilterOption = QLatin1String(name);
+            filterOptions << journalFilterOption;
             if (qstrcmp(name, "--ids") != 0)
                 otherThanIds = journalFilterOption;
             if (TakeValue(word, QLatin1String(name), at, value))
@@ -188,72 +208,195 @@ struct Parser {
         return false;
     }
 
-    // The fields of journal sample add and the header of journal protocol.
+    enum class FieldKind { Text, Number, Day, Days };
+
+    // A record's fields (a sample's, the laboratory's, a meter's), --reason,
+    // and the header of journal protocol.
     bool SampleOption(const QString& word, int& at)
     {
         const struct {
             const char* name;
             QString CliOptions::*field;
-            bool protocol;
-        } fields[] = {{"--sample-id", &CliOptions::sampleId, false},
-                      {"--operator", &CliOptions::sampleOperator, false},
-                      {"--notes", &CliOptions::notes, false},
-                      {"--received", nullptr, false},
-                      {"--number", &CliOptions::protocolNumber, true},
-                      {"--lab-name", &CliOptions::laboratory, true},
-                      {"--lab-address", &CliOptions::laboratoryAddress, true}};
-        for (const auto& f : fields) {
+        } protocolFields[] = {{"--number", &CliOptions::protocolNumber},
+                              {"--lab-name", &CliOptions::laboratory},
+                              {"--lab-address", &CliOptions::laboratoryAddress}};
+        for (const auto& f : protocolFields) {
             if (!Is(word, f.name))
                 continue;
             QString value;
-            if (!TakeValue(word, QLatin1String(f.name), at, value))
-                return true;
-            (f.protocol ? protocolOption : sampleOption) = QLatin1String(f.name);
-            if (f.field) {
+            if (TakeValue(word, QLatin1String(f.name), at, value)) {
+                protocolOption = QLatin1String(f.name);
                 options.*f.field = value;
-            } else {
-                options.received = QDate::fromString(value, Qt::ISODate);
-                if (!options.received.isValid())
-                    options.received = QDate::fromString(value, QStringLiteral("dd.MM.yyyy"));
-                if (!options.received.isValid())
-                    Fail(Errors::BadDate, value);
             }
+            return true;
+        }
+        const struct {
+            const char* name;
+            FieldKind kind;
+        } fields[] = {{"--sample-id", FieldKind::Text},
+                      {"--operator", FieldKind::Text},
+                      {"--notes", FieldKind::Text},
+                      {"--received", FieldKind::Day},
+                      {"--customer", FieldKind::Text},
+                      {"--density", FieldKind::Number},
+                      {"--moisture", FieldKind::Number},
+                      {"--mass-wet", FieldKind::Number},
+                      {"--mass-dry", FieldKind::Number},
+                      {"--conditioning", FieldKind::Text},
+                      {"--ambient-temperature", FieldKind::Number},
+                      {"--ambient-humidity", FieldKind::Number},
+                      {"--method", FieldKind::Text},
+                      {"--deviations", FieldKind::Text},
+                      {"--meter", FieldKind::Text},
+                      {"--new-name", FieldKind::Text},
+                      {"--sample-material", FieldKind::Text},
+                      {"--name", FieldKind::Text},
+                      {"--address", FieldKind::Text},
+                      {"--accreditation", FieldKind::Text},
+                      {"--checked-by", FieldKind::Text},
+                      {"--head", FieldKind::Text},
+                      {"--check-interval", FieldKind::Days},
+                      {"--serial", FieldKind::Text},
+                      {"--certificate", FieldKind::Text},
+                      {"--valid-until", FieldKind::Day},
+                      {"--error-limit", FieldKind::Number},
+                      {"--reason", FieldKind::Text}};
+        for (const auto& f : fields) {
+            if (!Is(word, f.name))
+                continue;
+            const QString name = QLatin1String(f.name);
+            QString value;
+            if (!TakeValue(word, name, at, value))
+                return true;
+            sampleOption = name;
+            fieldOptions << name;
+            options.fields[name] = value;
+            const QString said = name + QStringLiteral(" \"") + value + QLatin1Char('"');
+            std::optional<double> number;
+            QDate day;
+            bool daysOk = false;
+            switch (f.kind) {
+            case FieldKind::Number:
+                if (!CliNumberOf(value, number))
+                    Fail(Errors::FieldNumber, said);
+                break;
+            case FieldKind::Day:
+                if (!CliDateOf(value, day))
+                    Fail(Errors::BadDate, value);
+                break;
+            case FieldKind::Days:
+                value.trimmed().toInt(&daysOk);
+                if (!daysOk)
+                    Fail(Errors::FieldDays, said);
+                break;
+            case FieldKind::Text:
+                break;
+            }
+            if (name == QLatin1String("--sample-id"))
+                options.sampleId = value;
+            else if (name == QLatin1String("--operator"))
+                options.sampleOperator = value;
+            else if (name == QLatin1String("--notes"))
+                options.notes = value;
+            else if (name == QLatin1String("--received"))
+                options.received = day;
+            else if (name == QLatin1String("--reason"))
+                options.reason = value;
             return true;
         }
         return false;
     }
 
-    // journal sample add NAME [filters] [fields] | sample list |
-    // protocol NAME -o FILE.pdf [--number N --lab-name TEXT --lab-address TEXT]
+    // The first field option given that the command does not take; empty
+    // where every one goes with it.
+    QString FieldNotHere(const QStringList& allowed) const
+    {
+        for (const QString& name : fieldOptions)
+            if (!allowed.contains(name))
+                return name;
+        return {};
+    }
+
+    static QStringList SampleFields(bool renaming)
+    {
+        QStringList names{QStringLiteral("--sample-id"),
+                          QStringLiteral("--operator"),
+                          QStringLiteral("--notes"),
+                          QStringLiteral("--received"),
+                          QStringLiteral("--customer"),
+                          QStringLiteral("--density"),
+                          QStringLiteral("--moisture"),
+                          QStringLiteral("--mass-wet"),
+                          QStringLiteral("--mass-dry"),
+                          QStringLiteral("--conditioning"),
+                          QStringLiteral("--ambient-temperature"),
+                          QStringLiteral("--ambient-humidity"),
+                          QStringLiteral("--method"),
+                          QStringLiteral("--deviations"),
+                          QStringLiteral("--meter"),
+                          QStringLiteral("--sample-material")};
+        if (renaming)
+            names << QStringLiteral("--new-name");
+        return names;
+    }
+
+    // journal sample add NAME [filters] [fields] | sample set NAME [fields] |
+    // sample list [--json] | sample show NAME [--json] | sample exclude|include
+    // NAME --ids LIST --reason TEXT | protocol NAME -o FILE.pdf [--number N
+    // --lab-name TEXT --lab-address TEXT]
     void SampleCommandLine(const QString& name)
     {
+        QString words = QStringLiteral("journal protocol");
         if (name == QLatin1String("sample")) {
             const QString sub = positional.isEmpty() ? QString() : positional.takeFirst();
-            if (sub == QLatin1String("add"))
-                options.journalCommand = JournalCommand::SampleAdd;
-            else if (sub == QLatin1String("list"))
-                options.journalCommand = JournalCommand::SampleList;
-            else
+            const struct {
+                const char* name;
+                JournalCommand command;
+            } known[] = {{"add", JournalCommand::SampleAdd},         {"set", JournalCommand::SampleSet},
+                         {"list", JournalCommand::SampleList},       {"show", JournalCommand::SampleShow},
+                         {"exclude", JournalCommand::SampleExclude}, {"include", JournalCommand::SampleInclude}};
+            bool found = false;
+            for (const auto& k : known)
+                if (sub == QLatin1String(k.name)) {
+                    options.journalCommand = k.command;
+                    found = true;
+                }
+            if (!found) {
                 Fail(Errors::UnknownSampleCommand, sub);
+                return;
+            }
+            words = QStringLiteral("journal sample ") + sub;
         } else {
             options.journalCommand = JournalCommand::Protocol;
         }
         const JournalCommand command = options.journalCommand;
         const bool named = command != JournalCommand::SampleList;
-        const QString words = command == JournalCommand::SampleAdd    ? QStringLiteral("journal sample add")
-                              : command == JournalCommand::SampleList ? QStringLiteral("journal sample list")
-                                                                      : QStringLiteral("journal protocol");
+        const bool exclusion = command == JournalCommand::SampleExclude || command == JournalCommand::SampleInclude;
+        QStringList allowedFields;
+        if (command == JournalCommand::SampleAdd || command == JournalCommand::SampleSet)
+            allowedFields = SampleFields(command == JournalCommand::SampleSet);
+        else if (exclusion)
+            allowedFields = QStringList{QStringLiteral("--reason")};
+        // A sample's own material is the one field that is also a filter.
+        QString filterNotHere;
+        for (const QString& filter : filterOptions)
+            if (command != JournalCommand::SampleAdd &&
+                !(command == JournalCommand::SampleSet && filter == QLatin1String("--material")) &&
+                !(exclusion && filter == QLatin1String("--ids")) && filterNotHere.isEmpty())
+                filterNotHere = filter;
+        const QString fieldNotHere = FieldNotHere(allowedFields);
+        const bool json = command == JournalCommand::SampleList || command == JournalCommand::SampleShow;
         if (named && positional.isEmpty())
             Fail(Errors::MissingSampleName, words);
         else if (positional.size() > (named ? 1 : 0))
             Fail(Errors::ExtraArgument, positional[named ? 1 : 0]);
-        else if (sawJournalFilter && command != JournalCommand::SampleAdd)
-            Fail(Errors::OptionNotHere, journalFilterOption);
-        else if (!sampleOption.isEmpty() && command != JournalCommand::SampleAdd)
-            Fail(Errors::OptionNotHere, sampleOption);
+        else if (!filterNotHere.isEmpty())
+            Fail(Errors::OptionNotHere, filterNotHere);
+        else if (!fieldNotHere.isEmpty())
+            Fail(Errors::OptionNotHere, fieldNotHere);
         else if (!protocolOption.isEmpty() && command != JournalCommand::Protocol)
             Fail(Errors::OptionNotHere, protocolOption);
-        else if (sawJson)
+        else if (sawJson && !json)
             Fail(Errors::OptionNotHere, QStringLiteral("--json"));
         else if (sawOutputOption && command != JournalCommand::Protocol)
             Fail(Errors::OptionNotHere, QStringLiteral("-o"));
@@ -262,11 +405,80 @@ struct Parser {
         else if (command == JournalCommand::Protocol &&
                  QFileInfo(outputOption).suffix().toLower() != QLatin1String("pdf"))
             Fail(Errors::PdfExtension, outputOption);
+        else if (exclusion && options.ids.empty())
+            Fail(Errors::MissingIds, words);
+        else if (exclusion && options.reason.trimmed().isEmpty())
+            Fail(Errors::MissingReason, words);
         else if (options.noJournal)
             Fail(Errors::OptionNotHere, QStringLiteral("--no-journal"));
         if (named && !positional.isEmpty())
             options.sampleName = positional[0];
         options.output = outputOption;
+        options.json = sawJson;
+    }
+
+    // lab show [--json] | set [fields] [--reason TEXT] | meter add|set VERSION
+    // [fields] | meter list [--json]
+    void LaboratoryCommandLine()
+    {
+        options.command = CliCommand::Laboratory;
+        const QString sub = positional.isEmpty() ? QString() : positional.takeFirst();
+        QString words = QStringLiteral("lab ") + sub;
+        QStringList allowedFields;
+        bool versioned = false;
+        if (sub == QLatin1String("show")) {
+            options.laboratoryCommand = LaboratoryCommand::Show;
+        } else if (sub == QLatin1String("set")) {
+            options.laboratoryCommand = LaboratoryCommand::Set;
+            allowedFields = QStringList{QStringLiteral("--name"),           QStringLiteral("--address"),
+                                        QStringLiteral("--accreditation"),  QStringLiteral("--checked-by"),
+                                        QStringLiteral("--head"),           QStringLiteral("--method"),
+                                        QStringLiteral("--check-interval"), QStringLiteral("--reason")};
+        } else if (sub == QLatin1String("meter")) {
+            const QString meter = positional.isEmpty() ? QString() : positional.takeFirst();
+            words += QLatin1Char(' ') + meter;
+            if (meter == QLatin1String("add") || meter == QLatin1String("set")) {
+                options.laboratoryCommand =
+                    meter == QLatin1String("add") ? LaboratoryCommand::MeterAdd : LaboratoryCommand::MeterSet;
+                allowedFields = QStringList{QStringLiteral("--serial"), QStringLiteral("--certificate"),
+                                            QStringLiteral("--valid-until"), QStringLiteral("--error-limit")};
+                versioned = true;
+            } else if (meter == QLatin1String("list")) {
+                options.laboratoryCommand = LaboratoryCommand::MeterList;
+            } else {
+                Fail(Errors::UnknownMeterCommand, meter);
+                return;
+            }
+        } else {
+            Fail(Errors::UnknownLabCommand, sub);
+            return;
+        }
+        const LaboratoryCommand command = options.laboratoryCommand;
+        const QString fieldNotHere = FieldNotHere(allowedFields);
+        const bool json = command == LaboratoryCommand::Show || command == LaboratoryCommand::MeterList;
+        if (versioned && positional.isEmpty())
+            Fail(Errors::MissingMeterVersion, words);
+        else if (positional.size() > (versioned ? 1 : 0))
+            Fail(Errors::ExtraArgument, positional[versioned ? 1 : 0]);
+        else if (sawJournalFilter)
+            Fail(Errors::OptionNotHere, journalFilterOption);
+        else if (!fieldNotHere.isEmpty())
+            Fail(Errors::OptionNotHere, fieldNotHere);
+        else if (!protocolOption.isEmpty())
+            Fail(Errors::OptionNotHere, protocolOption);
+        else if (sawJson && !json)
+            Fail(Errors::OptionNotHere, QStringLiteral("--json"));
+        else if (sawOutputOption)
+            Fail(Errors::OptionNotHere, QStringLiteral("-o"));
+        else if (sawIso)
+            Fail(Errors::OptionNotHere, QStringLiteral("--iso"));
+        else if (options.force)
+            Fail(Errors::OptionNotHere, QStringLiteral("--force"));
+        else if (options.noJournal)
+            Fail(Errors::OptionNotHere, QStringLiteral("--no-journal"));
+        if (versioned && !positional.isEmpty())
+            options.meterVersion = positional[0];
+        options.json = sawJson;
     }
 
     // "1,2,7-9": numbers and ranges, each range low to high, the whole list
@@ -388,6 +600,10 @@ struct Parser {
         const QString name = positional.takeFirst();
         if (name == QLatin1String("journal")) {
             JournalCommandLine();
+            return;
+        }
+        if (name == QLatin1String("lab")) {
+            LaboratoryCommandLine();
             return;
         }
         if (sawJournalFilter) {
@@ -521,6 +737,35 @@ std::optional<TableFormat> TableFormatOf(const QString& fileName)
     if (suffix == QLatin1String("csv"))
         return TableFormat::Csv;
     return std::nullopt;
+}
+
+bool CliNumberOf(const QString& text, std::optional<double>& number)
+{
+    QString plain = text.trimmed();
+    if (plain.isEmpty()) {
+        number.reset();
+        return true;
+    }
+    plain.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = plain.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return false;
+    number = value;
+    return true;
+}
+
+bool CliDateOf(const QString& text, QDate& day)
+{
+    const QString plain = text.trimmed();
+    if (plain.isEmpty()) {
+        day = QDate();
+        return true;
+    }
+    day = QDate::fromString(plain, Qt::ISODate);
+    if (!day.isValid())
+        day = QDate::fromString(plain, QStringLiteral("dd.MM.yyyy"));
+    return day.isValid();
 }
 
 QString UsageText(std::int8_t language)

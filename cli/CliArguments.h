@@ -5,7 +5,8 @@
 //
 // read [-o FILE], convert IN.tl OUT, convert --json IN.tl [OUT], materials,
 // set-clock, screenshot OUT.png|OUT.bmp, stats IN.tl, journal
-// import|list|stats|export|sample|protocol; --journal URL, --no-journal; --help, --version.
+// import|list|stats|export|sample|protocol, lab show|set|meter; --journal URL,
+// --no-journal; --help, --version.
 // --json goes with read, convert, stats and materials, --iso with read,
 // convert and stats. The options may stand anywhere on the line; "--" ends
 // them.
@@ -18,14 +19,33 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
-enum class CliCommand { Help, Version, Read, Convert, Materials, SetClock, Screenshot, Stats, Journal };
+enum class CliCommand { Help, Version, Read, Convert, Materials, SetClock, Screenshot, Stats, Journal, Laboratory };
 
 // journal import FILE... | list | stats | export -o FILE | remove --ids LIST |
-// sample add NAME | sample list | protocol NAME -o FILE.pdf
-enum class JournalCommand { Import, List, Stats, Export, Remove, SampleAdd, SampleList, Protocol };
+// sample add NAME | sample set NAME | sample list | sample show NAME |
+// sample exclude NAME --ids LIST --reason TEXT | sample include NAME --ids
+// LIST --reason TEXT | protocol NAME -o FILE.pdf
+enum class JournalCommand {
+    Import,
+    List,
+    Stats,
+    Export,
+    Remove,
+    SampleAdd,
+    SampleSet,
+    SampleList,
+    SampleShow,
+    SampleExclude,
+    SampleInclude,
+    Protocol
+};
+
+// lab show | set | meter add VERSION | meter set VERSION | meter list
+enum class LaboratoryCommand { Show, Set, MeterAdd, MeterSet, MeterList };
 
 // What a file name's extension makes of a table written there.
 enum class TableFormat { Project, Workbook, Csv };
@@ -68,7 +88,24 @@ struct CliOptions {
     QString protocolNumber;
     QString laboratory;
     QString laboratoryAddress;
+    // The fields a record takes from the line, by option, as typed (a
+    // sample's material is --sample-material, else that of --material, which
+    // for journal sample add is also the filter; a
+    // sample's for journal sample add|set, the laboratory's for lab set, a
+    // meter's for lab meter add|set); an empty value clears the field.
+    // Numbers and days among them have been checked (CliNumberOf, CliDateOf).
+    std::map<QString, QString> fields;
+    QString reason; // --reason: an exclusion's, an inclusion's, the laboratory's change's
+    LaboratoryCommand laboratoryCommand = LaboratoryCommand::Show;
+    QString meterVersion; // lab meter add|set VERSION: the meter's version text as it reports it
 };
+
+// A number as a person types it, with a point or a comma; an empty text is
+// none. False for anything else.
+bool CliNumberOf(const QString& text, std::optional<double>& number);
+// A day as YYYY-MM-DD or DD.MM.YYYY; an empty text is none (an invalid
+// date). False for anything else.
+bool CliDateOf(const QString& text, QDate& day);
 
 // A command line that cannot run: the text (with %1 for the argument at
 // fault) in both languages, and the language asked for so far.

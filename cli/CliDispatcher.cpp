@@ -3,6 +3,7 @@
 #include "cli/CliArguments.h"
 #include "cli/CliFiles.h"
 #include "cli/CliJournal.h"
+#include "cli/CliLaboratory.h"
 #include "cli/CliMeter.h"
 #include "cli/CliOutput.h"
 #include "cli/CliSamples.h"
@@ -30,8 +31,16 @@ int RunJournalCommand(const CliOptions& options, CliOutput& out)
         return RemoveFromJournal(options, out);
     case JournalCommand::SampleAdd:
         return AddSample(options, out);
+    case JournalCommand::SampleSet:
+        return SetSampleFields(options, out);
     case JournalCommand::SampleList:
         return ListSamples(options, out);
+    case JournalCommand::SampleShow:
+        return ShowSample(options, out);
+    case JournalCommand::SampleExclude:
+        return ExcludeSampleMeasurements(options, out);
+    case JournalCommand::SampleInclude:
+        return IncludeSampleMeasurements(options, out);
     case JournalCommand::Protocol:
         return WriteProtocol(options, out);
     }
@@ -59,6 +68,8 @@ int RunCommand(const CliOptions& options, CliOutput& out)
         return Statistics(options, out);
     case CliCommand::Journal:
         return RunJournalCommand(options, out);
+    case CliCommand::Laboratory:
+        return RunLaboratoryCommand(options, out);
     }
     return ceFailure;
 }

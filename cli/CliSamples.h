@@ -1,16 +1,32 @@
 #pragma once
 // tlm-cli's samples and protocols, on the journal the command line names:
-// `journal sample add NAME [filters] [fields]`, `journal sample list`,
-// `journal protocol NAME -o FILE.pdf`.
+// `journal sample add NAME [filters] [fields]`, `sample set NAME [fields]`,
+// `sample list`, `sample show NAME`, `sample exclude|include NAME --ids …
+// --reason TEXT`, `journal protocol NAME -o FILE.pdf`.
 
 #include "cli/CliArguments.h"
 #include "cli/CliOutput.h"
 
-// A sample of the filter's measurements; ceJournal for a name already taken.
+// A sample of the filter's measurements with the fields given; ceJournal for
+// a name already taken, a field the journal refuses or a meter the register
+// lacks.
 int AddSample(const CliOptions& options, CliOutput& out);
 
-// Each sample: its fields and figures, one line each.
+// The fields given, over the sample's; ceJournal for no such sample, a field
+// the journal refuses or a meter the register lacks.
+int SetSampleFields(const CliOptions& options, CliOutput& out);
+
+// Each sample: its fields and figures, one line each, or JSON with --json.
 int ListSamples(const CliOptions& options, CliOutput& out);
+
+// The sample's fields, figures, Grubbs' test and members with their marks,
+// as text or JSON; ceJournal for no such sample.
+int ShowSample(const CliOptions& options, CliOutput& out);
+
+// The measurements --ids names out of the sample's figures, or back in,
+// with the reason; ceJournal for no such sample or a measurement not in it.
+int ExcludeSampleMeasurements(const CliOptions& options, CliOutput& out);
+int IncludeSampleMeasurements(const CliOptions& options, CliOutput& out);
 
 // The sample's test protocol as PDF; ceJournal for no such sample, ceBadFile
 // where the file cannot be written.

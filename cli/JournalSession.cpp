@@ -1,5 +1,6 @@
 #include "cli/JournalSession.h"
 
+#include "journal/JournalLaboratory.h"
 #include "journal/JournalLocation.h"
 #include "journal/JournalTexts.h"
 #include "texts/Plural.h"
@@ -38,6 +39,7 @@ int WithJournal(const CliOptions& options, CliOutput& out, const std::function<i
 {
     try {
         const std::unique_ptr<Journal> journal = OpenChosenJournal(options.journal, JournalSettings::Location());
+        TakeLaboratoryFromSettings(*journal);
         return work(*journal);
     } catch (const JournalError& error) {
         return JournalFailed(error, options, out);

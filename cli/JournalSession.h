@@ -11,7 +11,8 @@
 
 #include <functional>
 
-// work on the journal the options name; a journal that cannot be opened or
+// work on the journal the options name, with the laboratory older versions
+// kept in the settings taken in; a journal that cannot be opened or
 // refuses a change is said (for a file that cannot be one, with a free file
 // beside it to go on with) and the status is ceJournal.
 int WithJournal(const CliOptions& options, CliOutput& out, const std::function<int(Journal&)>& work);

@@ -40,6 +40,18 @@ void JournalChanges::Announce(const JournalChange& change)
     case JournalChangeKind::Samples:
         emit SamplesChanged(change);
         break;
+    case JournalChangeKind::Laboratory:
+        emit LaboratoryChanged(change);
+        break;
     }
     emit Changed(change);
+}
+
+void JournalChanges::Announce(JournalChangeKind kind, const JournalLocation& location, const void* through)
+{
+    JournalChange change;
+    change.Kind = kind;
+    change.Journal = PlaceOf(location);
+    change.Through = through;
+    Announce(change);
 }

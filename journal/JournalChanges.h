@@ -18,7 +18,9 @@
 
 #include <vector>
 
-enum class JournalChangeKind { Added, Removed, PutBack, Notes, Samples };
+// Samples: a sample added, its fields changed, measurements excluded from its
+// figures or included again; Laboratory: its details or register of meters.
+enum class JournalChangeKind { Added, Removed, PutBack, Notes, Samples, Laboratory };
 
 struct JournalChange {
     JournalChangeKind Kind = JournalChangeKind::Added;
@@ -30,7 +32,9 @@ struct JournalChange {
     std::vector<qint64> Ids;
     ImportCount Count; // an addition's
     // The Journal object the change was made through, so its own window
-    // does not take its own change for news; none for an addition.
+    // does not take its own change for news; none for an addition. A window
+    // that shares another's Journal object (a sample's form, the samples and
+    // laboratory windows) names itself instead.
     const void* Through = nullptr;
 };
 
@@ -47,6 +51,8 @@ public:
     // in: a change announced from another thread arrives there queued, in
     // the order announced.
     void Announce(const JournalChange& change);
+    // A change that names no measurements, made in the journal at `location`.
+    void Announce(JournalChangeKind kind, const JournalLocation& location, const void* through);
 
 signals:
     void Added(const JournalChange& change);
@@ -54,6 +60,7 @@ signals:
     void PutBack(const JournalChange& change);
     void NotesChanged(const JournalChange& change);
     void SamplesChanged(const JournalChange& change);
+    void LaboratoryChanged(const JournalChange& change);
     // Every change, after its own signal.
     void Changed(const JournalChange& change);
 };

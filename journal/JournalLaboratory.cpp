@@ -6,12 +6,26 @@
 #include "journal/HistoryLog.h"
 #include "journal/Journal.h"
 #include "journal/JournalConnection.h"
+#include "journal/JournalLocation.h"
 #include "journal/JournalValues.h"
 
 #include <QJsonObject>
 #include <QSqlQuery>
 
+#include <cmath>
+
 namespace {
+
+namespace Texts {
+const TextPair NoVersion = {QStringLiteral("Прибор реестра: не указан текст версии, которым прибор себя называет."),
+                            QStringLiteral("A meter of the register: no version text, as the meter reports it.")};
+const TextPair BadErrorLimit = {
+    QStringLiteral("Предел погрешности прибора: допускается больше 0 и меньше 100 % (относительный)."),
+    QStringLiteral("The meter's error limit: above 0 and below 100 % (relative).")};
+// %1 the longest interval.
+const TextPair BadInterval = {QStringLiteral("Интервал проверок по эталону: от 1 до %1 дней."),
+                              QStringLiteral("The interval of reference checks: from 1 to %1 days.")};
+} // namespace Texts
 
 QJsonValue DayJson(const QDate& day)
 {
@@ -134,8 +148,10 @@ LaboratoryDetails LaboratoryOf(const Journal& journal)
     return c.Read([&] { return ReadLaboratory(c); });
 }
 
-void SetLaboratory(const Journal& journal, const LaboratoryDetails& details)
+void SetLaboratory(const Journal& journal, const LaboratoryDetails& details, const QString& why)
 {
+    if (details.CheckIntervalDays < 1 || details.CheckIntervalDays > kLongestCheckInterval)
+        throw JournalError(Tr(Texts::BadInterval).arg(kLongestCheckInterval));
     const JournalConnection& c = ConnectionOf(journal);
     c.Change([&] {
         const LaboratoryDetails before = ReadLaboratory(c);
@@ -150,8 +166,29 @@ void SetLaboratory(const Journal& journal, const LaboratoryDetails& details)
         update.addBindValue(BytesOrNull(details.DefaultMethod));
         update.addBindValue(details.CheckIntervalDays);
         c.Run(update);
-        AppendHistory(c, {HistoryKind::Laboratory, QStringLiteral("laboratory"), JsonOf(before), JsonOf(details), {}});
+        AppendHistory(c, {HistoryKind::Laboratory, QStringLiteral("laboratory"), JsonOf(before), JsonOf(details), why});
     });
+}
+
+void TakeLaboratoryFromSettings(const Journal& journal)
+{
+    const QString name = JournalSettings::OldLaboratoryName();
+    const QString address = JournalSettings::OldLaboratoryAddress();
+    if (name.isEmpty() && address.isEmpty())
+        return;
+    try {
+        LaboratoryDetails details = LaboratoryOf(journal);
+        if (details.Name.isEmpty() && details.Address.isEmpty()) {
+            details.Name = name;
+            details.Address = address;
+            SetLaboratory(journal, details,
+                          QStringLiteral("taken from the settings protocol/laboratory and "
+                                         "protocol/address of this PC"));
+        }
+    } catch (const JournalError&) {
+        return; // read-only, or the server refused: the settings keep them for the next time
+    }
+    JournalSettings::ForgetOldLaboratory();
 }
 
 std::vector<RegisteredMeter> MetersOf(const Journal& journal)
@@ -176,6 +213,11 @@ std::optional<RegisteredMeter> MeterOfVersion(const Journal& journal, const QStr
 
 qint64 SetMeter(const Journal& journal, const RegisteredMeter& meter)
 {
+    if (meter.VersionText.trimmed().isEmpty())
+        throw JournalError(Tr(Texts::NoVersion));
+    if (meter.ErrorLimitPercent &&
+        !(std::isfinite(*meter.ErrorLimitPercent) && *meter.ErrorLimitPercent > 0 && *meter.ErrorLimitPercent < 100))
+        throw JournalError(Tr(Texts::BadErrorLimit));
     const JournalConnection& c = ConnectionOf(journal);
     return c.Change([&] {
         const std::optional<RegisteredMeter> before = FindMeter(c, meter.VersionText);
@@ -203,6 +245,21 @@ qint64 SetMeter(const Journal& journal, const RegisteredMeter& meter)
                           JsonOf(meter),
                           {}});
         return id;
+    });
+}
+
+std::vector<QString> MeterVersionsOfMeasurements(const Journal& journal)
+{
+    const JournalConnection& c = ConnectionOf(journal);
+    return c.Read([&] {
+        std::vector<QString> versions;
+        QSqlQuery query = c.Exec(QStringLiteral("SELECT DISTINCT meter_version FROM imports WHERE meter_version IS "
+                                                "NOT NULL"));
+        while (query.next())
+            if (const QString version = TextOfBytes(query.value(0)); !version.isEmpty())
+                versions.push_back(version);
+        std::sort(versions.begin(), versions.end());
+        return versions;
     });
 }
 

@@ -43,14 +43,29 @@ struct ReferenceMaterial {
     QDate ValidUntil;
 };
 
+// Ten years: a longer interval between reference checks is a slip.
+inline constexpr int kLongestCheckInterval = 3650;
+
 LaboratoryDetails LaboratoryOf(const Journal& journal);
-void SetLaboratory(const Journal& journal, const LaboratoryDetails& details);
+// `why` goes into the history entry. An interval of checks outside 1 to
+// kLongestCheckInterval days throws JournalError.
+void SetLaboratory(const Journal& journal, const LaboratoryDetails& details, const QString& why = {});
+// The name and address the settings kept for the protocols before the
+// journal kept the laboratory go into a journal that has neither, once: the
+// settings forget them when the journal has taken them or has its own. A
+// journal that cannot be written leaves them for the next time.
+void TakeLaboratoryFromSettings(const Journal& journal);
 
 // The register in the order of the version texts.
 std::vector<RegisteredMeter> MetersOf(const Journal& journal);
 std::optional<RegisteredMeter> MeterOfVersion(const Journal& journal, const QString& versionText);
-// Adds the meter, or changes the one of the same version text; its id.
+// Adds the meter, or changes the one of the same version text; its id. A
+// blank version text, or an error limit not above 0 and below 100 %, throws
+// JournalError.
 qint64 SetMeter(const Journal& journal, const RegisteredMeter& meter);
+// The meters' version texts the journal's measurements name, in their order;
+// the register offers them.
+std::vector<QString> MeterVersionsOfMeasurements(const Journal& journal);
 
 // In the order of their names.
 std::vector<ReferenceMaterial> ReferenceMaterialsOf(const Journal& journal);

@@ -203,4 +203,22 @@ void SetAdding(bool on)
     settings->sync();
 }
 
+QString OldLaboratoryName()
+{
+    return Settings()->value(QStringLiteral("protocol/laboratory")).toString();
+}
+
+QString OldLaboratoryAddress()
+{
+    return Settings()->value(QStringLiteral("protocol/address")).toString();
+}
+
+void ForgetOldLaboratory()
+{
+    const auto settings = Settings();
+    settings->remove(QStringLiteral("protocol/laboratory"));
+    settings->remove(QStringLiteral("protocol/address"));
+    settings->sync();
+}
+
 } // namespace JournalSettings

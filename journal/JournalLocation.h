@@ -49,4 +49,10 @@ QString Location();
 void SetLocation(const QString& text);
 bool Adding();
 void SetAdding(bool on);
+// The laboratory's name and address as the settings kept them for the
+// protocols before the journal kept the laboratory; taken into the journal
+// once (TakeLaboratoryFromSettings, JournalLaboratory.h), then forgotten.
+QString OldLaboratoryName();
+QString OldLaboratoryAddress();
+void ForgetOldLaboratory();
 } // namespace JournalSettings

@@ -9,6 +9,7 @@
 #include "journal/JournalFilters.h"
 #include "journal/JournalTexts.h"
 #include "journal/JournalValues.h"
+#include "journal/SampleResults.h"
 #include "journal/SampleRows.h"
 
 #include <QJsonArray>
@@ -18,9 +19,11 @@
 
 namespace {
 
-// The sample's row, its id; a name already taken throws.
+// The sample's row, its id; a name already taken or a field refused throws.
 qint64 InsertSample(const JournalConnection& c, const JournalSample& sample)
 {
+    CheckSampleFields(c, sample, -1); // all but the first day tested, which the members give
+
     QSqlQuery taken = c.Prepare(QStringLiteral("SELECT count(*) FROM samples WHERE digest = ?"));
     taken.addBindValue(DigestOf(sample.Name));
     c.Run(taken);
@@ -47,9 +50,12 @@ qint64 InsertSample(const JournalConnection& c, const JournalSample& sample)
     return id;
 }
 
-// The history entry of a new sample: its fields and its members.
+// The fields checked once the members are in (a day received after the first
+// test day is refused), then the history entry of the new sample: its fields
+// and its members.
 void RecordNewSample(const JournalConnection& c, JournalSample sample, qint64 id)
 {
+    CheckSampleFields(c, sample, id);
     QSqlQuery members =
         c.Prepare(QStringLiteral("SELECT measurement_id FROM sample_members WHERE sample_id = ? ORDER BY 1"));
     members.addBindValue(id);
@@ -129,10 +135,21 @@ std::vector<JournalSampleFigures> Journal::Samples() const
         }
         return read;
     });
+    // The measurements excluded from a sample's figures stay its members.
     for (JournalSampleFigures& item : samples) {
         JournalFilter members;
         members.Sample = item.Sample.Name;
-        item.Figures = Statistics(members).Overall;
+        const std::vector<SampleExclusion> excluded = ExclusionsOf(*this, item.Sample.Name);
+        if (excluded.empty()) {
+            item.Figures = Statistics(members).Overall;
+            continue;
+        }
+        JournalFilter included;
+        for (const JournalEntry& entry : List(members))
+            if (std::none_of(excluded.begin(), excluded.end(),
+                             [&](const SampleExclusion& e) { return e.MeasurementId == entry.Id; }))
+                included.Ids.push_back(entry.Id);
+        item.Figures = included.Ids.empty() ? JournalFigures{} : Statistics(included).Overall;
     }
     std::sort(samples.begin(), samples.end(), [](const JournalSampleFigures& a, const JournalSampleFigures& b) {
         return QString::localeAwareCompare(a.Sample.Name, b.Sample.Name) < 0;

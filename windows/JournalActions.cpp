@@ -1,6 +1,7 @@
 #include "windows/JournalActions.h"
 
 #include "journal/Journal.h"
+#include "journal/JournalLaboratory.h"
 #include "output/protocol/TestProtocol.h"
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
@@ -35,11 +36,12 @@ void ShowError(PlatformServices& services, const QString& text)
 }
 
 // As tlm-cli numbers a protocol given no number: the sample's own code, else the day.
-ProtocolHeader HeaderFor(const JournalSample& sample)
+ProtocolHeader HeaderFor(const Journal& journal, const JournalSample& sample)
 {
+    const LaboratoryDetails laboratory = LaboratoryOf(journal);
     ProtocolHeader header;
-    header.Laboratory = ProtocolSettings::Laboratory();
-    header.Address = ProtocolSettings::Address();
+    header.Laboratory = laboratory.Name;
+    header.Address = laboratory.Address;
     header.Date = QDate::currentDate();
     header.Number = !sample.SampleId.isEmpty() ? sample.SampleId : header.Date.toString(QStringLiteral("yyyyMMdd"));
     return header;
@@ -137,7 +139,8 @@ bool SaveSampleProtocol(TFileDialog& dialog, const Journal& journal, const QStri
             ShowError(services, Tr(NoSample).arg(sampleName));
             return false;
         }
-        if (WriteProtocolPdf(ProtocolOf(journal, *sample, HeaderFor(sample->Sample), language), dialog.FileName, error))
+        if (WriteProtocolPdf(ProtocolOf(journal, *sample, HeaderFor(journal, sample->Sample), language),
+                             dialog.FileName, error))
             return true;
     } catch (const JournalError& failure) {
         error = failure.Message();

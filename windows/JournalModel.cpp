@@ -4,6 +4,9 @@
 #include "texts/Language.h"
 #include "texts/MainTexts.h"
 
+#include <QColor>
+#include <QFont>
+
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -186,6 +189,8 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(leftAligned ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::EditRole && index.column() == NotesColumn)
         return entry.Notes;
+    if (const auto mark = marks_.find(entry.Id); mark != marks_.end() && role != Qt::DisplayRole)
+        return MarkData(mark->second, role);
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -202,6 +207,42 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const
     default:
         return NotesShown(entry.Notes);
     }
+}
+
+QVariant JournalModel::MarkData(const RowMark& mark, int role) const
+{
+    switch (role) {
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+        return mark.Tip;
+    case Qt::ForegroundRole:
+        return mark.Excluded ? QVariant(QColor(0x75, 0x75, 0x75)) : QVariant();
+    case Qt::FontRole: {
+        if (!mark.Excluded)
+            return {};
+        QFont italic;
+        italic.setItalic(true);
+        return italic;
+    }
+    case Qt::BackgroundRole:
+        // An outlier red, a straggler amber: pale, so the text stays legible.
+        if (mark.Verdict == GrubbsVerdict::Outlier)
+            return QColor(0xf8, 0xd0, 0xd0);
+        if (mark.Verdict == GrubbsVerdict::Straggler)
+            return QColor(0xfb, 0xe7, 0xb5);
+        return {};
+    default:
+        return {};
+    }
+}
+
+void JournalModel::SetMarks(std::map<qint64, RowMark> marks)
+{
+    if (marks == marks_)
+        return;
+    marks_ = std::move(marks);
+    if (!rows_.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
 }
 
 QVariant JournalModel::headerData(int section, Qt::Orientation orientation, int role) const

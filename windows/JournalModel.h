@@ -12,10 +12,12 @@
 
 #include "journal/Journal.h"
 #include "journal/JournalChanges.h"
+#include "tables/OutlierTest.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -45,6 +47,19 @@ public:
     // The last removal back, in its place in the order.
     void UndoRemoval();
 
+    // Marks of a sample's rows, by measurement number, shown until set
+    // again: one excluded from the sample's figures grey and in italics, the
+    // one Grubbs' test finds a straggler (amber) or an outlier (red); the
+    // tooltip says why.
+    struct RowMark {
+        bool Excluded = false;
+        GrubbsVerdict Verdict = GrubbsVerdict::Consistent;
+        QString Tip;
+        bool operator==(const RowMark&) const = default;
+    };
+    void SetMarks(std::map<qint64, RowMark> marks);
+    const std::map<qint64, RowMark>& Marks() const { return marks_; }
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -67,6 +82,7 @@ private:
     std::vector<JournalEntry> Page(const JournalEntry* after, int rows) const;
     void Reload(int rows);
     void Announce(JournalChangeKind kind, std::vector<qint64> ids) const;
+    QVariant MarkData(const RowMark& mark, int role) const;
 
     Journal& journal_;
     QPointer<JournalChanges> changes_;
@@ -75,4 +91,5 @@ private:
     bool complete_ = false;
     std::vector<JournalRemoval> removals_;
     mutable std::optional<long long> count_;
+    std::map<qint64, RowMark> marks_;
 };

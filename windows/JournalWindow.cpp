@@ -1,10 +1,12 @@
 #include "windows/JournalWindow.h"
 
 #include "journal/JournalArchive.h"
+#include "journal/SampleResults.h"
 #include "output/clipboard/ClipboardCopy.h"
 #include "output/csv/CsvSaveDialog.h"
 #include "output/report/ReportForm.h"
 #include "output/spreadsheet/SpreadsheetExportDialog.h"
+#include "output/statistics/SampleFiguresText.h"
 #include "platform/AccessibleNames.h"
 #include "platform/FileDialog.h"
 #include "platform/Locale.h"
@@ -14,6 +16,10 @@
 #include "texts/MainTexts.h"
 #include "windows/JournalActions.h"
 #include "windows/JournalModel.h"
+#include "windows/LaboratoryWindow.h"
+#include "windows/ReasonDialog.h"
+#include "windows/SampleWindow.h"
+#include "windows/SamplesWindow.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
@@ -35,8 +41,10 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include <functional>
 #include <optional>
@@ -74,8 +82,26 @@ const TextPair NoneSelected = {QStringLiteral("Ничего не выбрано:
                                QStringLiteral("Nothing selected: the actions take every row found")};
 const TextPair NothingFound = {QStringLiteral("Нет измерений для этого действия."),
                                QStringLiteral("No measurements to do this with.")};
-const TextPair Sample = {QStringLiteral("Образец из выбранных…"), QStringLiteral("Sample of the selection…")};
-const TextPair SampleName = {QStringLiteral("Имя образца:"), QStringLiteral("Sample's name:")};
+const TextPair Sample = {QStringLiteral("Образец…"), QStringLiteral("Sample…")};
+const TextPair ExcludeText = {QStringLiteral("Исключить из расчёта…"), QStringLiteral("Exclude from figures…")};
+const TextPair IncludeText = {QStringLiteral("Вернуть в расчёт…"), QStringLiteral("Include in figures…")};
+const TextPair ExcludeButtonText = {QStringLiteral("Исключить"), QStringLiteral("Exclude")};
+const TextPair IncludeButtonText = {QStringLiteral("Вернуть"), QStringLiteral("Include")};
+// %1 the number of rows, %2 the sample.
+const TextPair ExcludeQuestion = {
+    QStringLiteral("Исключить выбранные измерения (%1) из расчёта образца «%2»? Они останутся в образце, отмеченные "
+                   "как исключённые, с причиной; это запишется в историю."),
+    QStringLiteral("Exclude the selected measurements (%1) from the figures of the sample '%2'? They stay in the "
+                   "sample, marked as excluded with the reason; the history keeps it.")};
+const TextPair IncludeQuestion = {
+    QStringLiteral("Вернуть выбранные измерения (%1) в расчёт образца «%2»? Это запишется в историю."),
+    QStringLiteral("Include the selected measurements (%1) in the figures of the sample '%2' again? The history "
+                   "keeps it.")};
+const TextPair SamplesText = {QStringLiteral("Образцы…"), QStringLiteral("Samples…")};
+const TextPair LaboratoryText = {QStringLiteral("Лаборатория…"), QStringLiteral("Laboratory…")};
+// %1 n, %2 the excluded, %3 the statement, %4 Grubbs' test.
+const TextPair SampleFigures = {QStringLiteral("n = %1, исключено: %2. %3. %4"),
+                                QStringLiteral("n = %1, excluded: %2. %3. %4")};
 const TextPair StatisticsText = {QStringLiteral("Статистика"), QStringLiteral("Statistics")};
 const TextPair ChartText = {QStringLiteral("График"), QStringLiteral("Chart")};
 const TextPair CopyText = {QStringLiteral("Копировать"), QStringLiteral("Copy")};
@@ -141,6 +167,11 @@ TJournalWindow::TJournalWindow(PlatformServices& services, std::unique_ptr<Journ
     Table->setSortingEnabled(true);
     CountLabel = new QLabel(this);
     SelectionLabel = new QLabel(this);
+    SampleFiguresLabel = new QLabel(this);
+    SampleFiguresLabel->setObjectName(QStringLiteral("SampleFiguresLabel"));
+    SampleFiguresLabel->setWordWrap(true);
+    SampleFiguresLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    SampleFiguresLabel->hide();
     SampleButton = new QPushButton(this);
     Titled([this] { SampleButton->setText(Tr(Sample)); });
     CreateActions();
@@ -160,6 +191,48 @@ TJournalWindow::TJournalWindow(PlatformServices& services, std::unique_ptr<Journ
     ShowCounts();
     ShowSelection();
     Table->resizeColumnsToContents();
+}
+
+void TJournalWindow::AnnounceSamples()
+{
+    if (changes_)
+        changes_->Announce(JournalChangeKind::Samples, journal_->Location(), journal_.get());
+}
+
+void TJournalWindow::ShowSampleMarks()
+{
+    if (!SampleFiguresLabel)
+        return; // the samples are filled in before the rest of the window is made
+    const QString name = ChosenSampleName();
+    std::map<qint64, JournalModel::RowMark> marks;
+    if (name.isEmpty()) {
+        model_->SetMarks({});
+        SampleFiguresLabel->hide();
+        return;
+    }
+    std::optional<SampleResult> result;
+    try {
+        result = SampleResultOf(*journal_, name);
+    } catch (const JournalError& error) {
+        ShowFailure(error.Message());
+    }
+    if (!result) {
+        model_->SetMarks({});
+        SampleFiguresLabel->hide();
+        return;
+    }
+    const QChar separator = Formats().DecimalSeparator;
+    for (const SampleExclusion& e : result->Exclusions)
+        marks[e.MeasurementId] = {true, GrubbsVerdict::Consistent, ExclusionText(e)};
+    if (result->Grubbs.State == GrubbsState::Tested && result->Grubbs.Verdict != GrubbsVerdict::Consistent)
+        marks[result->GrubbsId] = {false, result->Grubbs.Verdict, GrubbsText(result->Grubbs, separator)};
+    model_->SetMarks(std::move(marks));
+    SampleFiguresLabel->setText(
+        Tr(SampleFigures)
+            .arg(result->Budget.Figures.Count)
+            .arg(result->Exclusions.size())
+            .arg(SampleStatementText(*result, separator), GrubbsText(result->Grubbs, separator)));
+    SampleFiguresLabel->show();
 }
 
 // The edits go after the journal (children die in QWidget's destructor); the
@@ -220,6 +293,7 @@ void TJournalWindow::FillSamples()
         SampleBox->setItemData(SampleBox->count() - 1, sample.Sample.Name, Qt::ToolTipRole);
     }
     SampleBox->setCurrentIndex(std::max(0, SampleBox->findData(chosen)));
+    ShowSampleMarks();
 }
 
 void TJournalWindow::Titled(std::function<void()> set)
@@ -247,7 +321,8 @@ void TJournalWindow::ApplyLanguage()
     ReadAgain();
 }
 
-QAction* TJournalWindow::AddAction(const TextPair& text, void (TJournalWindow::*handler)())
+template <typename Result>
+QAction* TJournalWindow::AddAction(const TextPair& text, Result (TJournalWindow::*handler)())
 {
     auto* action = new QAction(this);
     Titled([action, &text] { action->setText(Tr(text)); });
@@ -268,6 +343,10 @@ void TJournalWindow::CreateActions()
     PrintAction = AddAction(PrintText, &TJournalWindow::PrintClick);
     OpenAsArchiveAction = AddAction(ArchiveText, &TJournalWindow::OpenAsArchiveClick);
     ProtocolAction = AddAction(ProtocolText, &TJournalWindow::ProtocolClick);
+    SamplesAction = AddAction(SamplesText, &TJournalWindow::SamplesClick);
+    LaboratoryAction = AddAction(LaboratoryText, &TJournalWindow::LaboratoryClick);
+    ExcludeAction = AddAction(ExcludeText, &TJournalWindow::ExcludeClick);
+    IncludeAction = AddAction(IncludeText, &TJournalWindow::IncludeClick);
     ExportMenu = new QMenu(this);
     Titled([this] { ExportMenu->setTitle(Tr(ExportText)); });
     ExportMenu->addActions({ExportXlsxAction, ExportCsvAction, ExportProjectAction});
@@ -279,6 +358,8 @@ void TJournalWindow::CreateActions()
     if (auto* exportButton = qobject_cast<QToolButton*>(Actions->widgetForAction(ExportMenu->menuAction())))
         exportButton->setPopupMode(QToolButton::InstantPopup);
     Actions->addActions({PrintAction, OpenAsArchiveAction, ProtocolAction});
+    Actions->addSeparator();
+    Actions->addActions({SamplesAction, LaboratoryAction});
 
     RemoveAction = AddAction(RemoveText, &TJournalWindow::RemoveClick);
     RemoveAction->setShortcut(QKeySequence::Delete);
@@ -288,13 +369,19 @@ void TJournalWindow::CreateActions()
     UndoAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     RemoveButton = new QPushButton(this);
     UndoButton = new QPushButton(this);
+    ExcludeButton = new QPushButton(this);
+    IncludeButton = new QPushButton(this);
     Titled([this] {
         RemoveButton->setText(Tr(RemoveText));
         UndoButton->setText(Tr(UndoText));
+        ExcludeButton->setText(Tr(ExcludeText));
+        IncludeButton->setText(Tr(IncludeText));
     });
     // Enter in a filter or in the table is no click on any of them.
-    for (QPushButton* button : {SampleButton, RemoveButton, UndoButton})
+    for (QPushButton* button : {SampleButton, RemoveButton, UndoButton, ExcludeButton, IncludeButton})
         button->setAutoDefault(false);
+    connect(ExcludeButton, &QPushButton::clicked, ExcludeAction, &QAction::trigger);
+    connect(IncludeButton, &QPushButton::clicked, IncludeAction, &QAction::trigger);
     connect(RemoveButton, &QPushButton::clicked, RemoveAction, &QAction::trigger);
     connect(UndoButton, &QPushButton::clicked, UndoAction, &QAction::trigger);
     addAction(UndoAction);
@@ -306,7 +393,7 @@ void TJournalWindow::CreateActions()
                        ExportProjectAction, PrintAction, OpenAsArchiveAction});
     auto* changes = new QAction(this);
     changes->setSeparator(true);
-    Table->addActions({changes, RemoveAction, UndoAction});
+    Table->addActions({changes, ExcludeAction, IncludeAction, RemoveAction, UndoAction});
     addAction(CopyAction);
 }
 
@@ -348,8 +435,10 @@ void TJournalWindow::LayOut()
     counts->addSpacing(fontMetrics().averageCharWidth() * 3);
     counts->addWidget(SelectionLabel, 1);
     auto* changes = new QHBoxLayout;
-    changes->addStretch(1);
     changes->addWidget(SampleButton);
+    changes->addWidget(ExcludeButton);
+    changes->addWidget(IncludeButton);
+    changes->addStretch(1);
     changes->addWidget(RemoveButton);
     changes->addWidget(UndoButton);
     auto* layout = new QVBoxLayout(this);
@@ -357,8 +446,11 @@ void TJournalWindow::LayOut()
     layout->addWidget(Actions);
     layout->addWidget(Table, 1);
     layout->addLayout(counts);
+    layout->addWidget(SampleFiguresLabel);
     layout->addLayout(changes);
-    resize(720, 520);
+    // Wide enough for every action of the bar in Russian, the samples and the laboratory included, which would
+    // otherwise hide behind its overflow button.
+    resize(std::max(900, Actions->sizeHint().width() + 40), 560);
 }
 
 void TJournalWindow::ConnectFilters()
@@ -407,6 +499,8 @@ void TJournalWindow::ApplyFilter()
     } catch (const JournalError& error) {
         ShowFailure(error.Message());
     }
+    ShowSampleMarks();
+    ShowSelection();
 }
 
 // Its own changes it has shown already; an addition that brought nothing new
@@ -419,6 +513,10 @@ void TJournalWindow::FollowChange(const JournalChange& change)
         return;
     if (change.Kind == JournalChangeKind::Samples) {
         FillSamples();
+        return;
+    }
+    if (change.Kind == JournalChangeKind::Laboratory) {
+        ShowSampleMarks(); // the meter's error limit
         return;
     }
     ReadAgain();
@@ -469,9 +567,14 @@ void TJournalWindow::ShowSelection()
     for (QAction* action : {StatisticsAction, ChartAction, CopyAction, ExportXlsxAction, ExportCsvAction,
                             ExportProjectAction, PrintAction, OpenAsArchiveAction})
         action->setToolTip(action->text().remove(QChar(0x2026)) + QStringLiteral(": ") + says);
-    SampleButton->setEnabled(selected > 0);
+    SampleButton->setEnabled(selected > 0 && !journal_->ReadOnly());
     RemoveAction->setEnabled(selected > 0 && !journal_->ReadOnly());
     RemoveButton->setEnabled(RemoveAction->isEnabled());
+    const bool ofSample = selected > 0 && !journal_->ReadOnly() && !ChosenSampleName().isEmpty();
+    for (QAction* action : {ExcludeAction, IncludeAction})
+        action->setEnabled(ofSample);
+    ExcludeButton->setEnabled(ofSample);
+    IncludeButton->setEnabled(ofSample);
 }
 
 void TJournalWindow::ShowUndo()
@@ -600,16 +703,22 @@ void TJournalWindow::ProtocolClick()
     SaveSampleProtocol(*ProtocolDialog, *journal_, name);
 }
 
-void TJournalWindow::SampleClick()
+TSampleWindow* TJournalWindow::SampleClick()
 {
-    const QString name = QInputDialog::getText(this, Tr(Title), Tr(SampleName));
-    if (name.isEmpty())
-        return;
+    const std::vector<qint64> ids = SelectedIds();
+    if (ids.empty() || journal_->ReadOnly())
+        return nullptr;
+    TSampleWindow* form = nullptr;
     try {
-        SampleOfSelection(name);
+        form = new TSampleWindow(*journal_, ids, changes_, this);
     } catch (const JournalError& error) {
-        QMessageBox::warning(this, Tr(Title), error.Message());
+        ShowFailure(error.Message());
+        return nullptr;
     }
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    connect(form, &TSampleWindow::Saved, this, &TJournalWindow::FillSamples);
+    form->open();
+    return form;
 }
 
 std::vector<qint64> TJournalWindow::SelectedIds() const
@@ -658,29 +767,92 @@ void TJournalWindow::UndoClick()
     ShowUndo();
 }
 
-// A sample of one material carries its name, as the protocol's header shows it.
-int TJournalWindow::SampleOfSelection(const QString& name)
+int TJournalWindow::ExcludeSelection(const QString& reason)
 {
-    JournalSample sample;
-    sample.Name = name;
-    std::set<QString> materials;
-    std::set<int> rows;
-    for (const QModelIndex& index : Table->selectionModel()->selectedIndexes())
-        rows.insert(index.row());
-    for (const int row : rows)
-        materials.insert(model_->Entry(row).Taken.Material);
-    if (materials.size() == 1)
-        sample.Material = *materials.begin();
-    const int members = journal_->AddSample(sample, SelectedIds());
-    if (changes_) {
-        JournalChange made;
-        made.Kind = JournalChangeKind::Samples;
-        made.Journal = place_;
-        made.Through = journal_.get();
-        changes_->Announce(made);
+    int changed = 0;
+    try {
+        changed = ExcludeFromSample(*journal_, ChosenSampleName(), SelectedIds(), reason);
+    } catch (const JournalError& error) {
+        ShowFailure(error.Message());
+        return 0;
     }
-    FillSamples();
-    return members;
+    if (changed > 0)
+        AnnounceSamples();
+    ShowSampleMarks();
+    return changed;
+}
+
+int TJournalWindow::IncludeSelection(const QString& reason)
+{
+    int changed = 0;
+    try {
+        changed = IncludeInSample(*journal_, ChosenSampleName(), SelectedIds(), reason);
+    } catch (const JournalError& error) {
+        ShowFailure(error.Message());
+        return 0;
+    }
+    if (changed > 0)
+        AnnounceSamples();
+    ShowSampleMarks();
+    return changed;
+}
+
+TReasonDialog* TJournalWindow::ExcludeClick()
+{
+    const int rows = SelectedRowCount();
+    if (rows == 0 || ChosenSampleName().isEmpty())
+        return nullptr;
+    auto* ask = new TReasonDialog(QString(Tr(ExcludeText)).remove(QChar(0x2026)),
+                                  Tr(ExcludeQuestion).arg(rows).arg(ChosenSampleName()), Tr(ExcludeButtonText), this);
+    ask->setAttribute(Qt::WA_DeleteOnClose);
+    connect(ask, &QDialog::accepted, this, [this, ask] { ExcludeSelection(ask->Reason()); });
+    ask->open();
+    return ask;
+}
+
+TReasonDialog* TJournalWindow::IncludeClick()
+{
+    const int rows = SelectedRowCount();
+    if (rows == 0 || ChosenSampleName().isEmpty())
+        return nullptr;
+    auto* ask = new TReasonDialog(QString(Tr(IncludeText)).remove(QChar(0x2026)),
+                                  Tr(IncludeQuestion).arg(rows).arg(ChosenSampleName()), Tr(IncludeButtonText), this);
+    ask->setAttribute(Qt::WA_DeleteOnClose);
+    connect(ask, &QDialog::accepted, this, [this, ask] { IncludeSelection(ask->Reason()); });
+    ask->open();
+    return ask;
+}
+
+TSamplesWindow* TJournalWindow::SamplesClick()
+{
+    if (samplesWindow_) {
+        samplesWindow_->raise();
+        samplesWindow_->activateWindow();
+        return samplesWindow_;
+    }
+    samplesWindow_ = new TSamplesWindow(services_, *journal_, changes_, this);
+    samplesWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(samplesWindow_, &TSamplesWindow::ShowInJournal, this, [this](const QString& name) {
+        SampleBox->setCurrentIndex(std::max(0, SampleBox->findData(name)));
+        raise();
+        activateWindow();
+    });
+    samplesWindow_->show();
+    return samplesWindow_;
+}
+
+TLaboratoryWindow* TJournalWindow::LaboratoryClick()
+{
+    TLaboratoryWindow* window = nullptr;
+    try {
+        window = new TLaboratoryWindow(*journal_, changes_, this);
+    } catch (const JournalError& error) {
+        ShowFailure(error.Message());
+        return nullptr;
+    }
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->open();
+    return window;
 }
 
 // Ctrl+C in the table copies the chosen rows, not the view's current cell;

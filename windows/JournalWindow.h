@@ -35,6 +35,10 @@ class QTimer;
 class QToolBar;
 class PlatformServices;
 class TFileDialog;
+class TLaboratoryWindow;
+class TReasonDialog;
+class TSampleWindow;
+class TSamplesWindow;
 
 class TJournalWindow : public QDialog {
     Q_OBJECT
@@ -60,7 +64,17 @@ public:
     QLabel* CountLabel;
     // What the actions take: the rows selected, or every row found.
     QLabel* SelectionLabel;
+    // The figures and marks of the sample chosen in the filter, in a line.
+    QLabel* SampleFiguresLabel = nullptr;
+    // "Образец…" / "Sample…": the form of a new sample of the selected rows.
     QPushButton* SampleButton;
+    // "Исключить из расчёта…" / "Exclude from figures…" and "Вернуть в
+    // расчёт…" / "Include in figures…": the selected rows of the sample
+    // chosen in the filter, for a reason asked for.
+    QAction* ExcludeAction;
+    QAction* IncludeAction;
+    QPushButton* ExcludeButton;
+    QPushButton* IncludeButton;
     // "Удалить" / "Remove" (Delete in the table) the selected rows, after a
     // question; "Отменить удаление" / "Undo removal" (Ctrl+Z) while the
     // window is open.
@@ -79,6 +93,9 @@ public:
     QAction* PrintAction;
     QAction* OpenAsArchiveAction;
     QAction* ProtocolAction;
+    // "Образцы…" / "Samples…", "Лаборатория…" / "Laboratory…".
+    QAction* SamplesAction;
+    QAction* LaboratoryAction;
     TFileDialog* XlsxDialog;
     TFileDialog* CsvDialog;
     TFileDialog* ProjectDialog;
@@ -91,8 +108,11 @@ public:
     JournalFilter FilterOfEdits() const;
     // Every text in the current language; the main window's switch calls it.
     void ApplyLanguage();
-    // A sample of the selected rows under `name`; the number of its members.
-    int SampleOfSelection(const QString& name);
+    // The selected rows of the sample chosen in the filter leave its figures
+    // (or count in them again) for the reason given; the number changed. The
+    // journal's refusal is said in a box.
+    int ExcludeSelection(const QString& reason);
+    int IncludeSelection(const QString& reason);
 
     // The measurements the actions take: the selected rows in the table's
     // order, or, with none selected, every one the filter finds.
@@ -110,7 +130,14 @@ public:
     void OpenAsArchiveClick();
     // The protocol of the sample chosen in the filter, else of one asked for.
     void ProtocolClick();
-    void SampleClick();
+    // The windows these open are shown, not waited for: the form of a new
+    // sample of the selected rows, the reason of an exclusion or inclusion,
+    // the samples list (one at a time), the laboratory.
+    TSampleWindow* SampleClick();
+    TReasonDialog* ExcludeClick();
+    TReasonDialog* IncludeClick();
+    TSamplesWindow* SamplesClick();
+    TLaboratoryWindow* LaboratoryClick();
     void RemoveClick();
     void UndoClick();
 
@@ -131,7 +158,8 @@ private:
     void LayOut();
     void ConnectFilters();
     QDateEdit* NewDateEdit();
-    QAction* AddAction(const TextPair& text, void (TJournalWindow::*handler)());
+    template <typename Result>
+    QAction* AddAction(const TextPair& text, Result (TJournalWindow::*handler)());
     // Sets a text now and again at each language switch.
     void Titled(std::function<void()> set);
     // A label that names the control `names` (its buddy).
@@ -156,6 +184,9 @@ private:
     int SelectedRowCount() const;
     std::vector<qint64> SelectedIds() const;
     void ShowUndo();
+    // The marks and figures of the sample chosen in the filter, read again.
+    void ShowSampleMarks();
+    void AnnounceSamples();
 
     PlatformServices& services_;
     std::unique_ptr<Journal> journal_;
@@ -166,4 +197,5 @@ private:
     long long total_ = -1;
     bool grewWhileEditing_ = false;
     std::vector<std::function<void()>> retitles_;
+    QPointer<TSamplesWindow> samplesWindow_;
 };

@@ -142,7 +142,10 @@ void BM_TakeOutAndPutBack(benchmark::State& state)
     for (const JournalEntry& entry : journal->List(every))
         ids.push_back(entry.Id);
     JournalSample sample;
-    sample.Name = QStringLiteral("s");
+    sample.Name = sample.SampleId = QStringLiteral("s");
+    sample.Material = QStringLiteral("Газобетон D500");
+    sample.Operator = QStringLiteral("Иванов И. И.");
+    sample.Received = QDate(2024, 2, 28);
     journal->AddSample(sample, ids);
     QElapsedTimer timer;
     double takeOut = 0;

@@ -9,11 +9,9 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QSaveFile>
-#include <QSettings>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <set>
 
 namespace {
@@ -302,14 +300,6 @@ private:
     double y_ = kTop;
 };
 
-// A settings object of its own for each use: Qt keeps the file's contents for
-// the whole process, so each sees what another wrote, and writes when it goes.
-std::unique_ptr<QSettings> Settings()
-{
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tlm"),
-                                       QStringLiteral("tlm"));
-}
-
 } // namespace
 
 ProtocolContent ProtocolOf(const Journal& journal, const JournalSampleFigures& sample, const ProtocolHeader& header,
@@ -389,22 +379,3 @@ bool WriteProtocolPdf(const ProtocolContent& content, const QString& path, QStri
     }
     return true;
 }
-
-namespace ProtocolSettings {
-QString Laboratory()
-{
-    return Settings()->value(QStringLiteral("protocol/laboratory")).toString();
-}
-QString Address()
-{
-    return Settings()->value(QStringLiteral("protocol/address")).toString();
-}
-void SetLaboratory(const QString& text)
-{
-    Settings()->setValue(QStringLiteral("protocol/laboratory"), text);
-}
-void SetAddress(const QString& text)
-{
-    Settings()->setValue(QStringLiteral("protocol/address"), text);
-}
-} // namespace ProtocolSettings

@@ -49,12 +49,3 @@ QString MeterVersionsOf(const std::vector<JournalEntry>& measurements);
 // false, with the writer's complaint in `error`, where the file cannot be
 // written.
 bool WriteProtocolPdf(const ProtocolContent& content, const QString& path, QString& error);
-
-// The laboratory's name and address the protocols carry, in the program's
-// settings (Qt's, under XDG).
-namespace ProtocolSettings {
-QString Laboratory();
-QString Address();
-void SetLaboratory(const QString& text);
-void SetAddress(const QString& text);
-} // namespace ProtocolSettings

@@ -18,8 +18,13 @@
 #include "windows/HelpWindow.h"
 #include "windows/JournalSettingsWindow.h"
 #include "windows/JournalWindow.h"
+#include "windows/LaboratoryWindow.h"
 #include "windows/MaterialsWindow.h"
+#include "windows/MeterWindow.h"
 #include "windows/ProgressWindow.h"
+#include "windows/ReasonDialog.h"
+#include "windows/SampleWindow.h"
+#include "windows/SamplesWindow.h"
 #include "windows/ScreenshotWindow.h"
 #include "windows/StatisticsWindow.h"
 
@@ -222,6 +227,18 @@ TEST_P(Accessibility, TheJournalWindowsHaveNames)
     ExpectEveryControlNamed(&journal);
     TJournalSettingsWindow settings(services);
     ExpectEveryControlNamed(&settings);
+
+    Journal records(location);
+    TSampleWindow sample(records, std::vector<qint64>{}, nullptr);
+    ExpectEveryControlNamed(&sample);
+    TSamplesWindow samples(services, records, nullptr);
+    ExpectEveryControlNamed(&samples);
+    TLaboratoryWindow laboratory(records, nullptr);
+    ExpectEveryControlNamed(&laboratory);
+    TMeterWindow meter(records, std::nullopt);
+    ExpectEveryControlNamed(&meter);
+    TReasonDialog reason(QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("OK"));
+    ExpectEveryControlNamed(&reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Accessibility, ::testing::Values(std::int8_t(0), std::int8_t(1)),

@@ -188,8 +188,42 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"journal list --min low --lang en", "value \"low\": a number"},
         RefusedCase{"journal list --journal", "у параметра \"--journal\" нет значения"},
         RefusedCase{"read --material x", "параметр \"--material\" не относится к этой команде"},
-        RefusedCase{"journal sample", "команда образцов \"\": допускаются add и list"},
-        RefusedCase{"journal sample drop x --lang en", "sample command \"drop\": add or list"},
+        RefusedCase{"journal sample", "команда образцов \"\": допускаются add, set, list, show, exclude и include"},
+        RefusedCase{"journal sample drop x --lang en",
+                    "sample command \"drop\": add, set, list, show, exclude or include"},
+        RefusedCase{"journal sample set", "команде \"journal sample set\" не указано имя образца"},
+        RefusedCase{"journal sample set a --ids 4", "параметр \"--ids\" не относится к этой команде"},
+        RefusedCase{"journal sample add a --new-name b", "параметр \"--new-name\" не относится к этой команде"},
+        RefusedCase{"journal sample show a --density 5", "параметр \"--density\" не относится к этой команде"},
+        RefusedCase{"journal sample show a b", "лишний аргумент \"b\""},
+        RefusedCase{"journal sample list --reason x", "параметр \"--reason\" не относится к этой команде"},
+        RefusedCase{"journal sample exclude a --ids 3",
+                    "команде \"journal sample exclude\" нужна причина: --reason ТЕКСТ"},
+        RefusedCase{"journal sample include a --ids 3 --reason= --lang en",
+                    "the command \"journal sample include\" needs a reason: --reason TEXT"},
+        RefusedCase{"journal sample exclude a --reason x", "команде \"journal sample exclude\" нужен --ids НОМЕРА"},
+        RefusedCase{"journal sample exclude a --ids 3 --reason x --from 2024-01-01",
+                    "параметр \"--from\" не относится к этой команде"},
+        RefusedCase{"journal sample add a --density 1..2", "--density \"1..2\": нужно число (с точкой или запятой)"},
+        RefusedCase{"journal sample set a --ambient-humidity x --lang en",
+                    "--ambient-humidity \"x\": a number is needed (with a point or a comma)"},
+        RefusedCase{"journal sample set a --received 2024-13-01",
+                    "дата \"2024-13-01\": нужна ГГГГ-ММ-ДД или ДД.ММ.ГГГГ"},
+        RefusedCase{"journal list --reason x", "параметр \"--reason\" не относится к этой команде"},
+        RefusedCase{"lab", "команда лаборатории \"\": допускаются show, set и meter"},
+        RefusedCase{"lab meter drop --lang en", "meter command \"drop\": add, set or list"},
+        RefusedCase{"lab meter add",
+                    "команде \"lab meter add\" не указан текст версии прибора (как прибор его сообщает)"},
+        RefusedCase{"lab meter set a b", "лишний аргумент \"b\""},
+        RefusedCase{"lab show extra", "лишний аргумент \"extra\""},
+        RefusedCase{"lab set --serial 1", "параметр \"--serial\" не относится к этой команде"},
+        RefusedCase{"lab meter add v --name x", "параметр \"--name\" не относится к этой команде"},
+        RefusedCase{"lab set --json", "параметр \"--json\" не относится к этой команде"},
+        RefusedCase{"lab show --material x", "параметр \"--material\" не относится к этой команде"},
+        RefusedCase{"lab meter list -o a.csv", "параметр \"-o\" не относится к этой команде"},
+        RefusedCase{"lab set --check-interval 1.5", "--check-interval \"1.5\": нужно целое число дней"},
+        RefusedCase{"lab meter set v --valid-until 31.12.24", "дата \"31.12.24\": нужна ГГГГ-ММ-ДД или ДД.ММ.ГГГГ"},
+        RefusedCase{"read --name x", "параметр \"--name\" не относится к этой команде"},
         RefusedCase{"journal sample add", "команде \"journal sample add\" не указано имя образца"},
         RefusedCase{"journal sample add a b", "лишний аргумент \"b\""},
         RefusedCase{"journal sample add a --received 30.02.2024",
@@ -230,6 +264,77 @@ TEST(JournalLines, SampleAndProtocolTakeTheirNameFieldsAndHeader)
     EXPECT_EQ(protocol.options->laboratoryAddress, QStringLiteral("Москва"));
     EXPECT_EQ(protocol.options->language, 1);
     EXPECT_EQ(ParseCommandLine(Words("journal sample list")).options->journalCommand, JournalCommand::SampleList);
+}
+
+// The fields as typed, by option; numbers and days checked, not yet read.
+TEST(JournalLines, SamplesAndTheLaboratoryTakeTheirFieldsAndReasons)
+{
+    const ParsedCommandLine set = ParseCommandLine(
+        Words("journal sample set Стена --density 1650 --moisture= --mass-wet=250,4 --meter TLM --new-name Б"));
+    ASSERT_TRUE(set.options.has_value()) << set.error.Message().toStdString();
+    EXPECT_EQ(set.options->journalCommand, JournalCommand::SampleSet);
+    EXPECT_EQ(set.options->sampleName, QStringLiteral("Стена"));
+    const std::map<QString, QString> fields{{QStringLiteral("--density"), QStringLiteral("1650")},
+                                            {QStringLiteral("--moisture"), QString()},
+                                            {QStringLiteral("--mass-wet"), QStringLiteral("250,4")},
+                                            {QStringLiteral("--meter"), QStringLiteral("TLM")},
+                                            {QStringLiteral("--new-name"), QStringLiteral("Б")}};
+    EXPECT_EQ(set.options->fields, fields);
+
+    const ParsedCommandLine exclude =
+        ParseCommandLine(Words("journal sample exclude Стена --ids 3,5-6 --reason=трещина"));
+    ASSERT_TRUE(exclude.options.has_value()) << exclude.error.Message().toStdString();
+    EXPECT_EQ(exclude.options->journalCommand, JournalCommand::SampleExclude);
+    EXPECT_EQ(exclude.options->ids, (std::vector<qint64>{3, 5, 6}));
+    EXPECT_EQ(exclude.options->reason, QStringLiteral("трещина"));
+
+    const ParsedCommandLine show = ParseCommandLine(Words("journal sample show Стена --json"));
+    ASSERT_TRUE(show.options.has_value()) << show.error.Message().toStdString();
+    EXPECT_EQ(show.options->journalCommand, JournalCommand::SampleShow);
+    EXPECT_TRUE(show.options->json);
+
+    const ParsedCommandLine meter =
+        ParseCommandLine(Words("lab meter add TLM-1.1 --serial 0420 --valid-until 31.01.2025 --error-limit 3,5"));
+    ASSERT_TRUE(meter.options.has_value()) << meter.error.Message().toStdString();
+    EXPECT_EQ(meter.options->command, CliCommand::Laboratory);
+    EXPECT_EQ(meter.options->laboratoryCommand, LaboratoryCommand::MeterAdd);
+    EXPECT_EQ(meter.options->meterVersion, QStringLiteral("TLM-1.1"));
+    EXPECT_EQ(meter.options->fields.at(QStringLiteral("--error-limit")), QStringLiteral("3,5"));
+
+    const ParsedCommandLine lab = ParseCommandLine(Words("lab set --head Сидоров --check-interval 60 --reason новый"));
+    ASSERT_TRUE(lab.options.has_value()) << lab.error.Message().toStdString();
+    EXPECT_EQ(lab.options->laboratoryCommand, LaboratoryCommand::Set);
+    EXPECT_EQ(lab.options->fields.size(), 3u);
+    EXPECT_EQ(lab.options->reason, QStringLiteral("новый"));
+    EXPECT_EQ(ParseCommandLine(Words("lab show --json")).options->laboratoryCommand, LaboratoryCommand::Show);
+    EXPECT_EQ(ParseCommandLine(Words("lab meter list")).options->laboratoryCommand, LaboratoryCommand::MeterList);
+}
+
+// Numbers with a point or a comma, blank for none; days in two forms.
+TEST(JournalLines, NumbersAndDaysOfTheFieldsAreReadAsTyped)
+{
+    const struct {
+        const char* text;
+        bool ok;
+        std::optional<double> number;
+    } numbers[] = {{"1650", true, 1650.0},       {" 250,4 ", true, 250.4},      {"-0.5", true, -0.5},
+                   {"", true, std::nullopt},     {"1..2", false, std::nullopt}, {"nan", false, std::nullopt},
+                   {"inf", false, std::nullopt}, {"1 650", false, std::nullopt}};
+    for (const auto& c : numbers) {
+        std::optional<double> number = 7.0;
+        EXPECT_EQ(CliNumberOf(QString::fromUtf8(c.text), number), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(number, c.number) << c.text;
+        }
+    }
+    QDate day;
+    EXPECT_TRUE(CliDateOf(QStringLiteral("2024-02-28"), day));
+    EXPECT_EQ(day, QDate(2024, 2, 28));
+    EXPECT_TRUE(CliDateOf(QStringLiteral("28.02.2024"), day));
+    EXPECT_EQ(day, QDate(2024, 2, 28));
+    EXPECT_TRUE(CliDateOf(QString(), day));
+    EXPECT_FALSE(day.isValid());
+    EXPECT_FALSE(CliDateOf(QStringLiteral("30.02.2024"), day));
 }
 
 TEST(JournalLines, AskForTheJournalItsCommandAndFilters)

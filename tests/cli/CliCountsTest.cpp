@@ -97,7 +97,11 @@ TEST_F(CliCounts, AnImportAndASampleCountInTheFormsOfTheirNumbers)
             EXPECT_EQ(imported.err, QString::fromUtf8(language == 0 ? c.russian : c.english).arg(project));
 
             const CliRun sample = RunCli(InLanguage(
-                language, journal + QStringList{QStringLiteral("sample"), QStringLiteral("add"), QStringLiteral("S")}));
+                language, journal + QStringList{QStringLiteral("sample"), QStringLiteral("add"), QStringLiteral("S"),
+                                                QStringLiteral("--sample-material"), QStringLiteral("Кирпич"),
+                                                QStringLiteral("--sample-id"), QStringLiteral("S-1"),
+                                                QStringLiteral("--operator"), QStringLiteral("Петров"),
+                                                QStringLiteral("--received"), QStringLiteral("2017-03-01")}));
             ASSERT_EQ(sample.exitCode, ceOk) << sample.err.toStdString();
             EXPECT_EQ(sample.err,
                       language == 0

@@ -65,7 +65,10 @@ QStringList JournalWithASample(const QTemporaryDir& folder, const QString& proje
     EXPECT_EQ(RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("import"), project}).exitCode,
               ceOk);
     EXPECT_EQ(RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("sample"), QStringLiteral("add"),
-                                          QStringLiteral("S")})
+                                          QStringLiteral("S"), QStringLiteral("--sample-material"),
+                                          QStringLiteral("Кирпич"), QStringLiteral("--sample-id"),
+                                          QStringLiteral("S-1"), QStringLiteral("--operator"), QStringLiteral("Петров"),
+                                          QStringLiteral("--received"), QStringLiteral("2000-01-01")})
                   .exitCode,
               ceOk);
     return at;
@@ -195,6 +198,13 @@ TEST(CliStandardOutput, AFullDiskIsAFailureWithTheSystemsReason)
         {{},
          QStringList{QStringLiteral("--lang"), QStringLiteral("en")} + journal +
              QStringList{QStringLiteral("sample"), QStringLiteral("list")}},
+        {{}, journal + QStringList{QStringLiteral("sample"), QStringLiteral("list"), QStringLiteral("--json")}},
+        {{}, journal + QStringList{QStringLiteral("sample"), QStringLiteral("show"), QStringLiteral("S")}},
+        {{},
+         journal + QStringList{QStringLiteral("sample"), QStringLiteral("show"), QStringLiteral("S"),
+                               QStringLiteral("--json")}},
+        {{}, journal.mid(0, 2) + QStringList{QStringLiteral("lab"), QStringLiteral("show")}},
+        {{}, journal.mid(0, 2) + QStringList{QStringLiteral("lab"), QStringLiteral("meter"), QStringLiteral("list")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());

@@ -371,8 +371,14 @@ TEST_P(CliUnderSim, JournalNumbersChooseAndRemoveMeasurements)
     EXPECT_EQ(got, expected);
     const CliRun stats = RunCli({}, journal + QStringList{QStringLiteral("stats")} + byIds);
     EXPECT_EQ(stats.exitCode, ceOk) << stats.err.toStdString();
+    // A test sample's required fields; the members' material is none of --material's, which would filter.
+    const QStringList fields{QStringLiteral("--sample-material"), QStringLiteral("Кирпич"),
+                             QStringLiteral("--sample-id"),       QStringLiteral("S-1"),
+                             QStringLiteral("--operator"),        QStringLiteral("Петров"),
+                             QStringLiteral("--received"),        QStringLiteral("2000-01-01")};
     const CliRun sample =
-        RunCli({}, journal + QStringList{QStringLiteral("sample"), QStringLiteral("add"), QStringLiteral("S")} + byIds);
+        RunCli({}, journal + QStringList{QStringLiteral("sample"), QStringLiteral("add"), QStringLiteral("S")} + byIds +
+                       fields);
     EXPECT_EQ(sample.err, QStringLiteral("Образец \"S\": измерений %1\n").arg(expected.size()));
 
     // A part of the first material's name, in the middle of it.
@@ -409,16 +415,25 @@ TEST_P(CliUnderSim, SampleOfAFilterAndItsProtocol)
     const QJsonArray entries = QJsonDocument::fromJson(members.out).array();
     ASSERT_GT(entries.size(), 1);
 
-    const CliRun added = RunCli({}, at +
-                                        QStringList{QStringLiteral("journal"), QStringLiteral("sample"),
-                                                    QStringLiteral("add"), QStringLiteral("Образец \"1\""),
-                                                    QStringLiteral("--operator"), QStringLiteral("Петров")} +
-                                        filter);
+    const CliRun added =
+        RunCli({}, at +
+                       QStringList{QStringLiteral("journal"), QStringLiteral("sample"), QStringLiteral("add"),
+                                   QStringLiteral("Образец \"1\""), QStringLiteral("--operator"),
+                                   QStringLiteral("Петров"), QStringLiteral("--sample-id"), QStringLiteral("К-1"),
+                                   QStringLiteral("--received"), QStringLiteral("2000-01-01")} +
+                       filter);
     ASSERT_EQ(added.exitCode, ceOk) << added.err.toStdString();
     EXPECT_EQ(added.err, QStringLiteral("Образец \"Образец \"1\"\": измерений %1\n").arg(entries.size()));
-    const CliRun again = RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("sample"),
-                                                     QStringLiteral("add"), QStringLiteral("Образец \"1\"")});
+    // Fields that would do: the name alone is refused.
+    const CliRun again =
+        RunCli({}, at +
+                       QStringList{QStringLiteral("journal"), QStringLiteral("sample"), QStringLiteral("add"),
+                                   QStringLiteral("Образец \"1\""), QStringLiteral("--operator"),
+                                   QStringLiteral("Петров"), QStringLiteral("--sample-id"), QStringLiteral("К-2"),
+                                   QStringLiteral("--received"), QStringLiteral("2000-01-01")} +
+                       filter);
     EXPECT_EQ(again.exitCode, ceJournal) << "a taken name";
+    EXPECT_TRUE(again.err.contains(QStringLiteral("Образец \"1\""))) << again.err.toStdString();
 
     long long keys = 0;
     std::vector<double> values;
@@ -475,7 +490,8 @@ TEST_P(CliUnderSim, SampleOfAFilterAndItsProtocol)
     ASSERT_EQ(listed.exitCode, ceOk);
     const QStringList lines = QString::fromUtf8(listed.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Образец \"1\"\t%1\t\tПетров\t\t%2\t").arg(material).arg(n)))
+    EXPECT_TRUE(
+        lines[1].startsWith(QStringLiteral("Образец \"1\"\t%1\tК-1\tПетров\t2000-01-01\t%2\t").arg(material).arg(n)))
         << lines[1].toStdString();
 }
 

@@ -178,7 +178,7 @@ TEST_P(JournalRecordsTest, ASamplesFieldsComeBackAsTheyWereGivenAndItsAdditionIs
     sample.Material = QStringLiteral("Газобетон D500");
     sample.SampleId = QStringLiteral("2026-117");
     sample.Operator = QStringLiteral("Сидорова А. В.");
-    sample.Received = QDate(2026, 12, 1);
+    sample.Received = QDate(2024, 2, 29);
     sample.Customer = QStringLiteral("ООО «Дом»");
     sample.Density = 512.5;
     sample.MassWet = 250.4;
@@ -213,7 +213,7 @@ TEST_P(JournalRecordsTest, ASamplesFieldsComeBackAsTheyWereGivenAndItsAdditionIs
     EXPECT_EQ(added.kind, "sample-add");
     const QJsonObject after = ObjectOf(added.after);
     EXPECT_EQ(after.value(QStringLiteral("density")).toDouble(), 512.5);
-    EXPECT_EQ(after.value(QStringLiteral("received")).toString(), QStringLiteral("2026-12-01"));
+    EXPECT_EQ(after.value(QStringLiteral("received")).toString(), QStringLiteral("2024-02-29"));
     const QJsonArray members = after.value(QStringLiteral("members")).toArray();
     ASSERT_EQ(members.size(), 3);
     EXPECT_EQ(members[2].toInteger(), 5);

@@ -423,10 +423,16 @@ std::vector<double> ValuesOf(const std::vector<JournalEntry>& entries)
     return values;
 }
 
+// A sample with the fields a test sample must have, received before the
+// first measurement of SampleArchive.
 JournalSample Named(const QString& name)
 {
     JournalSample sample;
     sample.Name = name;
+    sample.SampleId = name;
+    sample.Material = QStringLiteral("Газобетон D500");
+    sample.Operator = QStringLiteral("Иванов И. И.");
+    sample.Received = QDate(2024, 2, 28);
     return sample;
 }
 
@@ -531,6 +537,7 @@ TEST_P(JournalTest, HostileSampleTextsAndAnEmptySample)
     for (const QString& name : {longName, quotes, nul}) {
         JournalSample sample;
         sample.Name = sample.Material = sample.SampleId = sample.Operator = sample.Notes = name;
+        sample.Received = QDate(2024, 2, 28);
         EXPECT_EQ(journal_->AddSample(sample, name == quotes ? nothing : JournalFilter{}), name == quotes ? 0 : 6);
     }
     EXPECT_EQ(journal_->AddSample(Named(nul + QStringLiteral("c")), JournalFilter{}), 6)
@@ -541,7 +548,7 @@ TEST_P(JournalTest, HostileSampleTextsAndAnEmptySample)
         EXPECT_EQ(found->Sample.Name, name);
         EXPECT_EQ(found->Sample.Notes, name);
         EXPECT_EQ(found->Sample.Operator, name);
-        EXPECT_FALSE(found->Sample.Received.isValid());
+        EXPECT_EQ(found->Sample.Received, QDate(2024, 2, 28));
     }
     const auto empty = journal_->SampleNamed(quotes);
     EXPECT_EQ(empty->Figures.Count, 0);

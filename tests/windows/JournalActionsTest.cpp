@@ -9,6 +9,7 @@
 #include "tables/ProjectFile.h"
 #include "tests/journal/JournalSamples.h"
 #include "tests/support/QuestionScript.h"
+#include "tests/windows/SampleFormSupport.h"
 #include "windows/ChartWindow.h"
 #include "windows/JournalModel.h"
 #include "windows/JournalWindow.h"
@@ -205,7 +206,7 @@ TEST_F(JournalActions, TypingFiltersAfterAPauseAndASampleIsChosenByName)
     EXPECT_EQ(ShownNumbers(), NumbersWhere([](const Measurement& m) { return m.RecordNumber % 4 == 3; }));
 
     Select({0, 1, 4});
-    EXPECT_EQ(window->SampleOfSelection(QStringLiteral("Три \"в кавычках\"")), 3);
+    EXPECT_EQ(SampleOfSelection(*window, QStringLiteral("Три \"в кавычках\"")), 3);
     window->MaterialEdit->clear();
     window->ApplyFilter();
     ASSERT_EQ(window->SampleBox->count(), 2);
@@ -222,7 +223,7 @@ TEST_F(JournalActions, TypingFiltersAfterAPauseAndASampleIsChosenByName)
     const QString huge(32 * 1024, QChar(0x0416));
     window->Table->clearSelection();
     Select({0});
-    EXPECT_EQ(window->SampleOfSelection(huge), 1);
+    EXPECT_EQ(SampleOfSelection(*window, huge), 1);
     const int item = window->SampleBox->findData(huge);
     ASSERT_GT(item, 0);
     EXPECT_LT(window->SampleBox->itemText(item).size(), 100);
@@ -462,10 +463,10 @@ TEST_F(JournalActions, AProtocolOfASampleAskedForAmongNamesAlikeWhereShown)
 {
     const QString prefix(80, QLatin1Char('A'));
     Select({0});
-    window->SampleOfSelection(prefix + QStringLiteral("-first"));
+    SampleOfSelection(*window, prefix + QStringLiteral("-first"));
     window->Table->clearSelection();
     Select({5});
-    window->SampleOfSelection(prefix + QStringLiteral("-second"));
+    SampleOfSelection(*window, prefix + QStringLiteral("-second"));
     QStringList offered;
     QTimer::singleShot(0, [&] {
         auto* ask = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
@@ -523,9 +524,21 @@ struct ProtocolCase {
 TEST_F(JournalActions, AProtocolOfTheChosenSampleInEitherLanguage)
 {
     Select({0, 1, 2});
-    window->SampleOfSelection(QStringLiteral("Образец А"));
-    window->Table->clearSelection();
-    window->SampleOfSelection(QStringLiteral("Пустой"));
+    SampleOfSelection(*window, QStringLiteral("Образец А"));
+    {
+        // A sample of no measurements, as tlm-cli makes one of a filter that finds none; the window
+        // reads the samples again as at a language switch.
+        JournalLocation location;
+        QString error;
+        ASSERT_TRUE(ParseJournalLocation(folder.filePath(QStringLiteral("journal.sqlite")), location, error));
+        JournalSample empty;
+        empty.Name = empty.SampleId = QStringLiteral("Пустой");
+        empty.Material = QStringLiteral("Кирпич");
+        empty.Operator = QStringLiteral("Иванов И. И.");
+        empty.Received = QDate(2024, 2, 28);
+        ASSERT_EQ(Journal(location).AddSample(empty, std::vector<qint64>{}), 0);
+        window->ApplyLanguage();
+    }
     ASSERT_EQ(window->SampleBox->count(), 3);
     for (const ProtocolCase c : {ProtocolCase{1, 0}, ProtocolCase{2, 1}}) {
         SCOPED_TRACE(c.filterIndex);

@@ -6,6 +6,7 @@
 #include "journal/JournalChanges.h"
 #include "tests/journal/JournalSamples.h"
 #include "tests/support/QuestionScript.h"
+#include "tests/windows/SampleFormSupport.h"
 #include "texts/Language.h"
 #include "windows/JournalModel.h"
 
@@ -209,7 +210,7 @@ TEST(JournalWindow, FiltersAndMakesASampleOfTheSelection)
     for (int row : {0, 2, 3})
         window.Table->selectionModel()->select(window.Model().index(row, 0),
                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    EXPECT_EQ(window.SampleOfSelection(QStringLiteral("Выбранные")), 3);
+    EXPECT_EQ(SampleOfSelection(window, QStringLiteral("Выбранные")), 3);
 }
 
 // Two windows on one journal and one on another, all following the program's
@@ -243,7 +244,7 @@ TEST(JournalWindow, WhatOneWindowChangesTheOtherOnTheSameJournalShows)
 
     changing.Table->selectionModel()->select(changing.Model().index(5, 0),
                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    ASSERT_EQ(changing.SampleOfSelection(QStringLiteral("Стена 1")), 1);
+    ASSERT_EQ(SampleOfSelection(changing, QStringLiteral("Стена 1")), 1);
     EXPECT_GE(following.SampleBox->findData(QStringLiteral("Стена 1")), 1) << "the new sample, offered beside it";
 
     EXPECT_EQ(otherReset.size(), 0) << "another journal's changes are none of its own";

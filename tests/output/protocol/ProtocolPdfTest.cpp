@@ -159,7 +159,10 @@ TEST_P(ProtocolPdf, EmptySampleAndHostileNamesSaySo)
     const QString hostile = QStringLiteral("O'Brien \"x\"; --") + QChar(0) + QStringLiteral("tail");
     for (const QString& name : {longName, hostile}) {
         JournalSample sample;
-        sample.Name = name;
+        sample.Name = sample.SampleId = name;
+        sample.Material = QStringLiteral("Газобетон D500");
+        sample.Operator = QStringLiteral("Петров П. П.");
+        sample.Received = QDate(2024, 2, 28);
         journal_->AddSample(sample, nothing);
     }
     const QStringList pages = Protocol(hostile, QStringLiteral("empty.pdf"));
