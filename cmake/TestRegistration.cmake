@@ -9,6 +9,7 @@
 #   fuzz       the fuzz targets (their own build, fuzz/)
 #   wayland    window tests once more as clients of a headless weston
 #   xvfb       window tests once more on a real X server (xvfb-run)
+#   source     checks of the sources themselves (layers, format), beside logic
 #
 # tlm_register_test(<exe> <environment> <labels> <on-desktops> [args...]):
 # one test named <exe>, or, when <on-desktops> is true, two: <exe>_ru and
