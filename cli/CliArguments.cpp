@@ -4,6 +4,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 namespace Errors {
@@ -36,6 +39,10 @@ const TextPair MissingSampleName = {QStringLiteral("команде \"%1\" не �
                                     QStringLiteral("the command \"%1\" needs a sample's name")};
 const TextPair PdfExtension = {QStringLiteral("\"%1\": протокол сохраняется в .pdf"),
                                QStringLiteral("\"%1\": a protocol is saved as .pdf")};
+const TextPair MissingNumber = {QStringLiteral("команде \"%1\" не указан номер протокола"),
+                                QStringLiteral("the command \"%1\" needs a report's number")};
+const TextPair BadRevision = {QStringLiteral("редакция \"%1\": нужно целое число от 1"),
+                              QStringLiteral("revision \"%1\": a whole number from 1")};
 const TextPair BadDate = {QStringLiteral("дата \"%1\": нужна ГГГГ-ММ-ДД или ДД.ММ.ГГГГ"),
                           QStringLiteral("date \"%1\": YYYY-MM-DD or DD.MM.YYYY")};
 const TextPair BadValue = {QStringLiteral("значение \"%1\": нужно число"), QStringLiteral("value \"%1\": a number")};
@@ -68,6 +75,7 @@ struct Parser {
     QString otherThanIds; // the last journal filter but --ids
     QString sampleOption; // the last of the samples' and protocols' options
     QString protocolOption;
+    QStringList protocolOptions; // every one of them given
 
     bool Fail(const TextPair& text, const QString& argument = {})
     {
@@ -195,13 +203,17 @@ struct Parser {
             const char* name;
             QString CliOptions::*field;
             bool protocol;
-        } fields[] = {{"--sample-id", &CliOptions::sampleId, false},
-                      {"--operator", &CliOptions::sampleOperator, false},
-                      {"--notes", &CliOptions::notes, false},
-                      {"--received", nullptr, false},
-                      {"--number", &CliOptions::protocolNumber, true},
-                      {"--lab-name", &CliOptions::laboratory, true},
-                      {"--lab-address", &CliOptions::laboratoryAddress, true}};
+        } fields[] = {
+            {"--sample-id", &CliOptions::sampleId, false}, {"--operator", &CliOptions::sampleOperator, false},
+            {"--notes", &CliOptions::notes, false},        {"--received", nullptr, false},
+            {"--lab-name", &CliOptions::laboratory, true}, {"--lab-address", &CliOptions::laboratoryAddress, true},
+            {"--reason", &CliOptions::reason, true},       {"--revision", nullptr, true}};
+        if (word == QLatin1String("--despite-warnings")) {
+            options.despiteWarnings = true;
+            protocolOption = word;
+            protocolOptions << word;
+            return true;
+        }
         for (const auto& f : fields) {
             if (!Is(word, f.name))
                 continue;
@@ -209,8 +221,15 @@ struct Parser {
             if (!TakeValue(word, QLatin1String(f.name), at, value))
                 return true;
             (f.protocol ? protocolOption : sampleOption) = QLatin1String(f.name);
+            if (f.protocol)
+                protocolOptions << QLatin1String(f.name);
             if (f.field) {
                 options.*f.field = value;
+            } else if (f.protocol) {
+                bool ok = false;
+                options.revision = value.toInt(&ok);
+                if (!ok || options.revision < 1)
+                    Fail(Errors::BadRevision, value);
             } else {
                 options.received = QDate::fromString(value, Qt::ISODate);
                 if (!options.received.isValid())
@@ -224,7 +243,10 @@ struct Parser {
     }
 
     // journal sample add NAME [filters] [fields] | sample list |
-    // protocol NAME -o FILE.pdf [--number N --lab-name TEXT --lab-address TEXT]
+    // protocol NAME -o FILE.pdf [--lab-name TEXT --lab-address TEXT] (a draft) |
+    // protocol issue NAME [-o FILE.pdf] [--reason TEXT] [--despite-warnings] |
+    // protocol get NUMBER [--revision N] -o FILE.pdf |
+    // protocol verify NUMBER [--revision N] FILE.pdf | protocol list [NAME]
     void SampleCommandLine(const QString& name)
     {
         if (name == QLatin1String("sample")) {
@@ -236,13 +258,13 @@ struct Parser {
             else
                 Fail(Errors::UnknownSampleCommand, sub);
         } else {
-            options.journalCommand = JournalCommand::Protocol;
+            ProtocolCommandLine();
+            return;
         }
         const JournalCommand command = options.journalCommand;
         const bool named = command != JournalCommand::SampleList;
-        const QString words = command == JournalCommand::SampleAdd    ? QStringLiteral("journal sample add")
-                              : command == JournalCommand::SampleList ? QStringLiteral("journal sample list")
-                                                                      : QStringLiteral("journal protocol");
+        const QString words = command == JournalCommand::SampleAdd ? QStringLiteral("journal sample add")
+                                                                   : QStringLiteral("journal sample list");
         if (named && positional.isEmpty())
             Fail(Errors::MissingSampleName, words);
         else if (positional.size() > (named ? 1 : 0))
@@ -251,21 +273,76 @@ struct Parser {
             Fail(Errors::OptionNotHere, journalFilterOption);
         else if (!sampleOption.isEmpty() && command != JournalCommand::SampleAdd)
             Fail(Errors::OptionNotHere, sampleOption);
-        else if (!protocolOption.isEmpty() && command != JournalCommand::Protocol)
+        else if (!protocolOption.isEmpty())
             Fail(Errors::OptionNotHere, protocolOption);
         else if (sawJson)
             Fail(Errors::OptionNotHere, QStringLiteral("--json"));
-        else if (sawOutputOption && command != JournalCommand::Protocol)
+        else if (sawOutputOption)
             Fail(Errors::OptionNotHere, QStringLiteral("-o"));
-        else if (command == JournalCommand::Protocol && !sawOutputOption)
-            Fail(Errors::MissingOutput, words);
-        else if (command == JournalCommand::Protocol &&
-                 QFileInfo(outputOption).suffix().toLower() != QLatin1String("pdf"))
-            Fail(Errors::PdfExtension, outputOption);
         else if (options.noJournal)
             Fail(Errors::OptionNotHere, QStringLiteral("--no-journal"));
         if (named && !positional.isEmpty())
             options.sampleName = positional[0];
+    }
+
+    void ProtocolCommandLine()
+    {
+        const struct {
+            const char* word;
+            JournalCommand command;
+            const char* options; // the protocol options it takes, blank-separated
+            int arguments;       // after the word: a name or number, and a file for verify
+            bool output;         // -o: 0 never, else allowed
+            bool needsOutput;
+        } subcommands[] = {
+            {"issue", JournalCommand::ProtocolIssue, "--reason --despite-warnings", 1, true, false},
+            {"get", JournalCommand::ProtocolGet, "--revision", 1, true, true},
+            {"verify", JournalCommand::ProtocolVerify, "--revision", 2, false, false},
+            {"list", JournalCommand::ProtocolList, "", -1, false, false},
+        };
+        const auto* sub = std::find_if(std::begin(subcommands), std::end(subcommands), [&](const auto& s) {
+            return !positional.isEmpty() && positional[0] == QLatin1String(s.word);
+        });
+        const bool draft = sub == std::end(subcommands);
+        const QString words =
+            draft ? QStringLiteral("journal protocol") : QStringLiteral("journal protocol ") + QLatin1String(sub->word);
+        if (!draft)
+            positional.removeFirst();
+        options.journalCommand = draft ? JournalCommand::Protocol : sub->command;
+        const QStringList allowed = QString::fromLatin1(draft ? "--lab-name --lab-address" : sub->options)
+                                        .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const int arguments = draft ? 1 : sub->arguments;
+        const bool output = draft || sub->output;
+        const bool needsOutput = draft || sub->needsOutput;
+        const bool byNumber =
+            !draft && (sub->command == JournalCommand::ProtocolGet || sub->command == JournalCommand::ProtocolVerify);
+        for (const QString& given : protocolOptions)
+            if (!allowed.contains(given))
+                Fail(Errors::OptionNotHere, given);
+        if (arguments > 0 && positional.isEmpty())
+            Fail(byNumber ? Errors::MissingNumber : Errors::MissingSampleName, words);
+        else if (arguments == 2 && positional.size() < 2)
+            Fail(Errors::MissingFile, words);
+        else if (positional.size() > std::abs(arguments))
+            Fail(Errors::ExtraArgument, positional[std::abs(arguments)]);
+        else if (sawJournalFilter)
+            Fail(Errors::OptionNotHere, journalFilterOption);
+        else if (!sampleOption.isEmpty())
+            Fail(Errors::OptionNotHere, sampleOption);
+        else if (sawJson)
+            Fail(Errors::OptionNotHere, QStringLiteral("--json"));
+        else if (sawOutputOption && !output)
+            Fail(Errors::OptionNotHere, QStringLiteral("-o"));
+        else if (needsOutput && !sawOutputOption)
+            Fail(Errors::MissingOutput, words);
+        else if (sawOutputOption && QFileInfo(outputOption).suffix().toLower() != QLatin1String("pdf"))
+            Fail(Errors::PdfExtension, outputOption);
+        else if (options.noJournal)
+            Fail(Errors::OptionNotHere, QStringLiteral("--no-journal"));
+        if (!positional.isEmpty())
+            (byNumber ? options.reportNumber : options.sampleName) = positional[0];
+        if (positional.size() > 1)
+            options.inputs = {positional[1]};
         options.output = outputOption;
     }
 

@@ -24,8 +24,23 @@
 enum class CliCommand { Help, Version, Read, Convert, Materials, SetClock, Screenshot, Stats, Journal };
 
 // journal import FILE... | list | stats | export -o FILE | remove --ids LIST |
-// sample add NAME | sample list | protocol NAME -o FILE.pdf
-enum class JournalCommand { Import, List, Stats, Export, Remove, SampleAdd, SampleList, Protocol };
+// sample add NAME | sample list | protocol NAME -o FILE.pdf (a draft) |
+// protocol issue NAME | protocol get NUMBER | protocol verify NUMBER FILE |
+// protocol list [NAME]
+enum class JournalCommand {
+    Import,
+    List,
+    Stats,
+    Export,
+    Remove,
+    SampleAdd,
+    SampleList,
+    Protocol,
+    ProtocolIssue,
+    ProtocolGet,
+    ProtocolVerify,
+    ProtocolList,
+};
 
 // What a file name's extension makes of a table written there.
 enum class TableFormat { Project, Workbook, Csv };
@@ -58,16 +73,21 @@ struct CliOptions {
     std::vector<qint64> ids; // the journal's own numbers, ranges spelt out
     // journal sample add: the sample's name and fields (--sample-id,
     // --operator, --received, --notes; its material is --material's name);
-    // journal protocol: its number and laboratory (--number, --lab-name,
-    // --lab-address; empty: the settings').
+    // journal protocol: a draft's laboratory (--lab-name, --lab-address;
+    // empty: the journal's); an issue's --reason and --despite-warnings; the
+    // number and --revision (0: the last) a revision is got or checked by,
+    // the file checked in inputs.
     QString sampleName;
     QString sampleId;
     QString sampleOperator;
     QDate received;
     QString notes;
-    QString protocolNumber;
     QString laboratory;
     QString laboratoryAddress;
+    QString reason;
+    bool despiteWarnings = false;
+    QString reportNumber;
+    int revision = 0;
 };
 
 // A command line that cannot run: the text (with %1 for the argument at

@@ -326,6 +326,10 @@ int RunJournalCommand(const CliOptions& options)
         case JournalCommand::SampleAdd:
         case JournalCommand::SampleList:
         case JournalCommand::Protocol:
+        case JournalCommand::ProtocolIssue:
+        case JournalCommand::ProtocolGet:
+        case JournalCommand::ProtocolVerify:
+        case JournalCommand::ProtocolList:
             return RunSampleCommand(options, *journal);
         }
     } catch (const JournalError& error) {

@@ -4,20 +4,59 @@
 #include "cli/CliJournal.h"
 #include "cli/CliTexts.h"
 #include "journal/Journal.h"
+#include "journal/JournalReports.h"
+#include "journal/ReportTexts.h"
 #include "output/protocol/TestProtocol.h"
 #include "output/statistics/StatisticsText.h"
+#include "platform/FileReplacement.h"
+
+#include <QFile>
+#include <QTextStream>
 
 #include <cstdio>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
 namespace Texts {
 const TextPair Added = {QStringLiteral("Образец \"%1\": измерений %2"),
                         QStringLiteral("Sample \"%1\": %2 measurements")};
-const TextPair NoSample = {QStringLiteral("В журнале %1 нет образца \"%2\"."),
-                           QStringLiteral("The journal %1 has no sample \"%2\".")};
 const TextPair Headers = {QStringLiteral("Образец\tМатериал образца\tШифр\tОператор\tПоступил"),
                           QStringLiteral("Sample\tSample's material\tSample ID\tOperator\tReceived")};
+const TextPair Warning = {QStringLiteral("Предупреждение: %1"), QStringLiteral("Warning: %1")};
+const TextPair AskDespite = {QStringLiteral("Выпустить протокол несмотря на это? [д/Н] "),
+                             QStringLiteral("Issue the report all the same? [y/N] ")};
+const TextPair UseDespite = {
+    QStringLiteral("Протокол не выпущен. Чтобы выпустить его несмотря на предупреждения, добавьте --despite-warnings."),
+    QStringLiteral("The report was not issued. To issue it despite the warnings, add --despite-warnings.")};
+const TextPair UseReason = {QStringLiteral("Укажите причину: --reason ТЕКСТ."),
+                            QStringLiteral("Give the reason: --reason TEXT.")};
+// %1 the number, %2 the revision, %3 the hash.
+const TextPair Issued = {QStringLiteral("Выпущен протокол № %1, редакция %2 (SHA-256 %3)."),
+                         QStringLiteral("Issued report No. %1, revision %2 (SHA-256 %3).")};
+const TextPair IssuedNotWritten = {
+    QStringLiteral("Протокол выпущен и хранится в журнале, но файл \"%1\" не записан (%2); получите его командой "
+                   "journal protocol get %3 --revision %4 -o ФАЙЛ.pdf"),
+    QStringLiteral("The report was issued and is kept in the journal, but the file \"%1\" was not written (%2); "
+                   "get it with journal protocol get %3 --revision %4 -o FILE.pdf")};
+// %1 the number, %2 the revision.
+const TextPair Damaged = {
+    QStringLiteral("Хранимый PDF протокола № %1, редакция %2, не совпадает с хешем, с которым он выпущен: журнал "
+                   "изменён в обход программы."),
+    QStringLiteral("The stored PDF of report No. %1, revision %2, does not match the hash it was issued with: the "
+                   "journal was changed behind the program's back.")};
+// %1 the file, %2 the number, %3 the revision.
+const TextPair Matches = {QStringLiteral("%1: протокол № %2, редакция %3, байт в байт."),
+                          QStringLiteral("%1: report No. %2, revision %3, byte for byte.")};
+const TextPair NoMatch = {QStringLiteral("%1: не совпадает ни с одной выпущенной редакцией протокола № %2."),
+                          QStringLiteral("%1: matches no issued revision of report No. %2.")};
+const TextPair NoMatchRevision = {QStringLiteral("%1: не совпадает с редакцией %3 протокола № %2."),
+                                  QStringLiteral("%1: is not revision %3 of report No. %2.")};
+const TextPair CannotRead = {QStringLiteral("Не удаётся прочитать файл \"%1\" (%2)."),
+                             QStringLiteral("Cannot read the file \"%1\" (%2).")};
+const TextPair ReportHeaders = {QStringLiteral("Номер\tРедакция\tВыпущен\tКем\tЯзык\tОбразец\tПричина\tSHA-256"),
+                                QStringLiteral("Number\tRevision\tIssued\tBy\tLanguage\tSample\tReason\tSHA-256")};
 } // namespace Texts
 
 void Print(FILE* stream, const QByteArray& bytes)
@@ -78,26 +117,149 @@ int List(Journal& journal)
     return ceOk;
 }
 
+// The bytes into the file, a read-only one only with --force; 0 or why not.
+int SavePdf(const CliOptions& options, const QByteArray& pdf)
+{
+    std::optional<ReadOnlyReplacementAllowed> allowed;
+    if (options.force)
+        allowed.emplace(options.output);
+    return SaveProtocolPdf(pdf, options.output);
+}
+
+int CannotWritePdf(const CliOptions& options, int error)
+{
+    Message(Tr(CliTexts::CannotWrite).arg(options.output, SystemErrorText(error, Lang == 0)));
+    return ceBadFile;
+}
+
+// A draft: no number taken, "ПРОЕКТ" / "DRAFT" on every page.
 int Protocol(const CliOptions& options, Journal& journal)
 {
-    const auto sample = journal.SampleNamed(options.sampleName);
-    if (!sample) {
-        Message(Tr(Texts::NoSample).arg(journal.Location().Describe(), options.sampleName));
+    ReportContent draft = ReportDraftOf(journal, options.sampleName, options.language);
+    if (!options.laboratory.isEmpty())
+        draft.Laboratory.Name = options.laboratory;
+    if (!options.laboratoryAddress.isEmpty())
+        draft.Laboratory.Address = options.laboratoryAddress;
+    const QByteArray pdf = ProtocolPdf(draft);
+    if (pdf.isEmpty()) {
+        Message(Tr(ReportTexts::NoPdf));
+        return ceFailure;
+    }
+    const int error = SavePdf(options, pdf);
+    return error == 0 ? ceOk : CannotWritePdf(options, error);
+}
+
+// A question on the terminal; no terminal, no answer.
+bool Agreed(const TextPair& question)
+{
+    if (!isatty(STDIN_FILENO))
+        return false;
+    Print(stderr, Tr(question).toUtf8());
+    QTextStream in(stdin);
+    const QString answer = in.readLine().trimmed().toLower();
+    return answer == QLatin1String("y") || answer == QLatin1String("yes") || answer == QStringLiteral("д") ||
+           answer == QStringLiteral("да");
+}
+
+int Issue(const CliOptions& options, Journal& journal)
+{
+    const ReportReadiness readiness = ReportReadinessOf(journal, options.sampleName, options.language);
+    bool despite = options.despiteWarnings;
+    if (readiness.Missing.empty() && !readiness.Unchanged) {
+        for (const ReportWarning& warning : readiness.Warnings)
+            Message(Tr(Texts::Warning).arg(ReportWarningText(warning, Lang)));
+        if (!readiness.Warnings.empty() && !despite) {
+            despite = Agreed(Texts::AskDespite);
+            if (!despite) {
+                Message(Tr(Texts::UseDespite));
+                return ceJournal;
+            }
+        }
+    }
+    IssuedReport issued;
+    try {
+        issued = IssueReport(journal, {options.sampleName, options.language, options.reason, despite}, ProtocolPdf);
+    } catch (const ReportRefused& refused) {
+        Message(QString::fromStdString(refused.what()));
+        if (readiness.Revision > 1 && !readiness.Unchanged && options.reason.trimmed().isEmpty())
+            Message(Tr(Texts::UseReason));
         return ceJournal;
     }
-    ProtocolHeader header;
-    header.Laboratory = options.laboratory.isEmpty() ? ProtocolSettings::Laboratory() : options.laboratory;
-    header.Address = options.laboratoryAddress.isEmpty() ? ProtocolSettings::Address() : options.laboratoryAddress;
-    header.Date = QDate::currentDate();
-    // Without --number: the sample's own code, else the day.
-    header.Number = !options.protocolNumber.isEmpty()    ? options.protocolNumber
-                    : !sample->Sample.SampleId.isEmpty() ? sample->Sample.SampleId
-                                                         : header.Date.toString(QStringLiteral("yyyyMMdd"));
-    QString error;
-    if (!WriteProtocolPdf(ProtocolOf(journal, *sample, header, options.language), options.output, error)) {
-        Message(Tr(CliTexts::CannotWrite).arg(options.output, error));
+    Message(
+        Tr(Texts::Issued).arg(issued.Number).arg(issued.Revision).arg(QString::fromLatin1(issued.PdfSha256.toHex())));
+    Print(stdout, QStringLiteral("%1\t%2\n").arg(issued.Number).arg(issued.Revision).toUtf8());
+    if (options.output.isEmpty())
+        return ceOk;
+    // Written only now: a number leaves the journal only once it is issued.
+    const int error = SavePdf(options, issued.Pdf);
+    if (error != 0) {
+        Message(Tr(Texts::IssuedNotWritten)
+                    .arg(options.output, SystemErrorText(error, Lang == 0), issued.Number)
+                    .arg(issued.Revision));
         return ceBadFile;
     }
+    return ceOk;
+}
+
+int Get(const CliOptions& options, Journal& journal)
+{
+    const std::optional<IssuedReport> report = IssuedReportOf(journal, options.reportNumber, options.revision);
+    if (!report) {
+        Message(options.revision > 0
+                    ? Tr(ReportTexts::NoRevision)
+                          .arg(journal.Location().Describe(), options.reportNumber)
+                          .arg(options.revision)
+                    : Tr(ReportTexts::NoReport).arg(journal.Location().Describe(), options.reportNumber));
+        return ceJournal;
+    }
+    if (!PdfIntact(*report)) {
+        Message(Tr(Texts::Damaged).arg(report->Number).arg(report->Revision));
+        return ceJournal;
+    }
+    const int error = SavePdf(options, report->Pdf);
+    return error == 0 ? ceOk : CannotWritePdf(options, error);
+}
+
+int Verify(const CliOptions& options, Journal& journal)
+{
+    const QString fileName = options.inputs.value(0);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Message(Tr(Texts::CannotRead).arg(fileName, file.errorString()));
+        return ceBadFile;
+    }
+    const QByteArray bytes = file.readAll();
+    const ReportVerification v = VerifyReportFile(journal, options.reportNumber, options.revision, bytes);
+    for (const int revision : v.Damaged)
+        Message(Tr(Texts::Damaged).arg(options.reportNumber).arg(revision));
+    if (v.Matches > 0) {
+        Print(stdout,
+              (Tr(Texts::Matches).arg(fileName, options.reportNumber).arg(v.Matches) + QLatin1Char('\n')).toUtf8());
+        return ceOk;
+    }
+    const QString text = options.revision > 0
+                             ? Tr(Texts::NoMatchRevision).arg(fileName, options.reportNumber).arg(options.revision)
+                             : Tr(Texts::NoMatch).arg(fileName, options.reportNumber);
+    Print(stdout, (text + QLatin1Char('\n')).toUtf8());
+    return ceJournal;
+}
+
+int ListReports(const CliOptions& options, Journal& journal)
+{
+    QStringList lines{Tr(Texts::ReportHeaders)};
+    const std::optional<QString> sample =
+        options.sampleName.isEmpty() ? std::nullopt : std::optional<QString>(options.sampleName);
+    for (const IssuedReport& r : IssuedReportsOf(journal, sample))
+        lines << QStringList{r.Number,
+                             QString::number(r.Revision),
+                             r.IssuedAt.toString(Qt::ISODate),
+                             Cell(r.IssuedBy),
+                             r.Language == 1 ? QStringLiteral("en") : QStringLiteral("ru"),
+                             Cell(r.SampleName),
+                             Cell(r.Reason),
+                             QString::fromLatin1(r.PdfSha256.toHex())}
+                     .join(QLatin1Char('\t'));
+    Print(stdout, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     return ceOk;
 }
 
@@ -112,6 +274,14 @@ int RunSampleCommand(const CliOptions& options, Journal& journal)
         return List(journal);
     case JournalCommand::Protocol:
         return Protocol(options, journal);
+    case JournalCommand::ProtocolIssue:
+        return Issue(options, journal);
+    case JournalCommand::ProtocolGet:
+        return Get(options, journal);
+    case JournalCommand::ProtocolVerify:
+        return Verify(options, journal);
+    case JournalCommand::ProtocolList:
+        return ListReports(options, journal);
     default:
         return ceFailure;
     }

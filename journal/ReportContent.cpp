@@ -428,7 +428,10 @@ void FigureReport(ReportContent& content, std::optional<double> errorLimitPercen
         counted.push_back(&m);
     }
     f.Budget = UncertaintyOf(values, errorLimitPercent);
-    f.Statement = StatementOf(f.Budget);
+    // Without an error limit the scatter alone is no expanded uncertainty of
+    // the result: the report gives u_A and says why.
+    if (f.Budget.ErrorLimitKnown)
+        f.Statement = StatementOf(f.Budget);
     f.Grubbs = GrubbsTest(values);
     if (f.Grubbs.State == GrubbsState::Tested) {
         ReportMeasurement& tested = *counted[f.Grubbs.Index];

@@ -62,10 +62,10 @@ struct ReportFigures {
     // meters' that measured the counted values, none where one of them has
     // none registered.
     std::optional<double> ErrorLimitPercent;
-    UncertaintyBudget Budget; // of the counted (not excluded) values
-    std::optional<ResultStatement> Statement;
-    GrubbsResult Grubbs;           // of the counted values
-    qint64 GrubbsMeasurement = -1; // the journal's number of the value tested
+    UncertaintyBudget Budget;                 // of the counted (not excluded) values
+    std::optional<ResultStatement> Statement; // only where the error limit is known
+    GrubbsResult Grubbs;                      // of the counted values
+    qint64 GrubbsMeasurement = -1;            // the journal's number of the value tested
     int Excluded = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "journal/JournalChanges.h"
 #include "platform/GridData.h"
 #include "texts/Language.h"
+#include "windows/ReportWindow.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -75,6 +76,8 @@ public:
     QAction* PrintAction;
     QAction* OpenAsArchiveAction;
     QAction* ProtocolAction;
+    QAction* IssueAction;                 // "Выпустить протокол" / "Issue report"
+    QPointer<TReportWindow> ReportWindow; // the sample's report, while open
     TFileDialog* XlsxDialog;
     TFileDialog* CsvDialog;
     TFileDialog* ProjectDialog;
@@ -103,8 +106,12 @@ public:
     void ExportProjectClick();
     void PrintClick();
     void OpenAsArchiveClick();
-    // The protocol of the sample chosen in the filter, else of one asked for.
+    // The report window of the sample chosen in the filter, else of one
+    // asked for: its draft, issue and issued revisions.
     void ProtocolClick();
+    // The same window, issuing at once.
+    void IssueClick();
+    void OpenReportWindow(const QString& sampleName);
     void SampleClick();
     void RemoveClick();
     void UndoClick();
