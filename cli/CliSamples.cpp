@@ -9,6 +9,7 @@
 #include "output/protocol/TestProtocol.h"
 #include "output/statistics/StatisticsText.h"
 #include "platform/FileReplacement.h"
+#include "texts/Plural.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -20,8 +21,11 @@
 namespace {
 
 namespace Texts {
-const TextPair Added = {QStringLiteral("Образец \"%1\": измерений %2"),
-                        QStringLiteral("Sample \"%1\": %2 measurements")};
+// The count stands after its noun in Russian ("измерений 5"), before it in English.
+const CountedText Added = {
+    QStringLiteral("Образец \"%1\": измерений %2"), QStringLiteral("Образец \"%1\": измерений %2"),
+    QStringLiteral("Образец \"%1\": измерений %2"), QStringLiteral("Sample \"%1\": %2 measurement"),
+    QStringLiteral("Sample \"%1\": %2 measurements")};
 const TextPair Headers = {QStringLiteral("Образец\tМатериал образца\tШифр\tОператор\tПоступил"),
                           QStringLiteral("Sample\tSample's material\tSample ID\tOperator\tReceived")};
 const TextPair Warning = {QStringLiteral("Предупреждение: %1"), QStringLiteral("Warning: %1")};
@@ -90,7 +94,7 @@ int Add(const CliOptions& options, Journal& journal)
     sample.Received = options.received;
     sample.Notes = options.notes;
     const int members = journal.AddSample(sample, filter);
-    Message(Tr(Texts::Added).arg(sample.Name).arg(members));
+    Message(Tr(Texts::Added, members).arg(sample.Name).arg(members));
     return ceOk;
 }
 
