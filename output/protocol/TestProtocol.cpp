@@ -218,7 +218,9 @@ private:
     void PageStart()
     {
         if (painter_ && c_.Draft()) {
-            QFont font = ProtocolFont(110, true);
+            // Letters 30 mm tall, whatever the device's resolution.
+            QFont font = ProtocolFont(10, true);
+            font.setPixelSize(static_cast<int>(Px(30)));
             QPainterPath mark;
             mark.addText(0, 0, font, T(ProtocolTexts::Draft));
             const QRectF box = mark.boundingRect();

@@ -14,9 +14,11 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -122,6 +124,15 @@ TEST_F(ReportWindowTest, IssuesThenRevisesWithAReasonAndSavesEachRevisionAsIssue
     EXPECT_EQ(Bytes(folder_.filePath(file_)), second->Pdf);
     ASSERT_EQ(window.Revisions->rowCount(), 2);
 
+    // TLM_REPORT_SCREENSHOT=FILE.png (under Xvfb, QT_QPA_PLATFORM=xcb): the
+    // window as shown, for a person to look at.
+    if (qEnvironmentVariableIsSet("TLM_REPORT_SCREENSHOT")) {
+        window.show();
+        window.move(40, 40);
+        QTest::qWait(1500);
+        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                     qEnvironmentVariable("TLM_REPORT_SCREENSHOT")});
+    }
     window.Revisions->selectRow(0);
     file_ = QStringLiteral("again.pdf");
     ASSERT_TRUE(window.SaveRevisionClick());
