@@ -10,6 +10,7 @@
 #include "tests/journal/ReportSamples.h"
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -57,6 +58,59 @@ bool HasLine(const QString& text, const QStringList& parts)
 bool Says(const QString& text, const QString& part)
 {
     return text.simplified().contains(part.simplified());
+}
+
+// Where a draft's mark lies on a page: its grey (0xe4, drawn opaque) read
+// from the page rendered by poppler at 20 dpi, where a glyph's edge seldom
+// has exactly that shade but the mark's inside always does.
+struct MarkOnPage {
+    double Share = 0;      // of the page's area
+    double Height = 0;     // share of the page's height the mark spans
+    double Width = 0;      // and of its width
+    bool AtTheEdge = true; // the mark runs into the page's outer 10 mm: cut off
+};
+
+MarkOnPage DraftMarkOf(const QString& pdf, int page)
+{
+    const QString prefix = pdf + QStringLiteral(".page");
+    RunTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-gray"), QStringLiteral("-singlefile"),
+             QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), pdf, prefix});
+    const QImage image(prefix + QStringLiteral(".pgm"));
+    MarkOnPage mark;
+    if (image.isNull())
+        return mark;
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<int> rows(static_cast<std::size_t>(h)), columns(static_cast<std::size_t>(w));
+    int count = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (qGray(image.pixel(x, y)) == 0xe4) {
+                ++count;
+                ++rows[static_cast<std::size_t>(y)];
+                ++columns[static_cast<std::size_t>(x)];
+            }
+    // Rows and columns the mark crosses: a few pixels of that shade in a
+    // line of text are not the mark.
+    const auto span = [](const std::vector<int>& lines, int size, bool& edge) {
+        const int margin = static_cast<int>(size * 10.0 / 297.0);
+        int first = -1, last = -1;
+        for (int i = 0; i < size; ++i)
+            if (lines[static_cast<std::size_t>(i)] >= 3) {
+                first = first < 0 ? i : first;
+                last = i;
+            }
+        if (first < 0)
+            return 0.0;
+        edge = edge || first < margin || last >= size - margin;
+        return static_cast<double>(last - first + 1) / size;
+    };
+    mark.AtTheEdge = false;
+    mark.Height = span(rows, h, mark.AtTheEdge);
+    mark.Width = span(columns, w, mark.AtTheEdge);
+    mark.Share = static_cast<double>(count) / (w * h);
+    return mark;
 }
 
 class ReportPdf : public testing::TestWithParam<int> {
@@ -204,6 +258,7 @@ TEST_P(ReportPdf, TheIssuedReportPrintsTheWorkedExamplesFiguresAndEveryMeasureme
     EXPECT_TRUE(Says(text, In("Относительная влажность 48 воздуха, %", "Ambient relative humidity, % 48")));
     EXPECT_FALSE(text.contains(In("ВНИМАНИЕ", "WARNING")));
     EXPECT_FALSE(text.contains(In("ПРОЕКТ", "DRAFT")));
+    EXPECT_LT(DraftMarkOf(folder_.filePath(QStringLiteral("issued.pdf")), 1).Share, 0.002) << "no draft's mark";
     ExpectEveryPageNumbered(pages, In("Протокол № %1, редакция 1", "Report No. %1, revision 1").arg(issued.Number));
     EXPECT_TRUE(HasLine(pages.last(), {In("Конец протокола", "End of report")}));
     for (int page = 0; page + 1 < pages.size(); ++page)
@@ -251,6 +306,18 @@ TEST_P(ReportPdf, ADraftIsMarkedOnEveryPageAndTakesNoNumber)
                                     QStringLiteral("draft.pdf"));
     ASSERT_GE(pages.size(), 3);
     ExpectEveryPageNumbered(pages, In("ПРОЕКТ", "DRAFT"));
+    // The mark is a shape, not text: seen on the rendered pages, across the
+    // middle of each (about 40 % of its height and width), whole, and no
+    // blot of a few giant letters.
+    const QString draft = folder_.filePath(QStringLiteral("draft.pdf"));
+    for (int page = 1; page <= static_cast<int>(pages.size()); ++page) {
+        const MarkOnPage mark = DraftMarkOf(draft, page);
+        EXPECT_GT(mark.Height, 0.25) << "page " << page;
+        EXPECT_GT(mark.Width, 0.25) << "page " << page;
+        EXPECT_GT(mark.Share, 0.005) << "page " << page;
+        EXPECT_LT(mark.Share, 0.08) << "page " << page;
+        EXPECT_FALSE(mark.AtTheEdge) << "page " << page;
+    }
     for (const QString& page : pages)
         EXPECT_TRUE(page.contains(In("ПРОЕКТ", "DRAFT")));
     const QString text = pages.join(QLatin1Char('\n'));
