@@ -269,6 +269,8 @@ void TJournalWindow::CreateActions()
     OpenAsArchiveAction = AddAction(ArchiveText, &TJournalWindow::OpenAsArchiveClick);
     ProtocolAction = AddAction(ProtocolText, &TJournalWindow::ProtocolClick);
     IssueAction = AddAction(IssueText, &TJournalWindow::IssueClick);
+    // Issuing writes the journal; a draft and the issued revisions stay readable.
+    IssueAction->setEnabled(!journal_->ReadOnly());
     ExportMenu = new QMenu(this);
     Titled([this] { ExportMenu->setTitle(Tr(ExportText)); });
     ExportMenu->addActions({ExportXlsxAction, ExportCsvAction, ExportProjectAction});

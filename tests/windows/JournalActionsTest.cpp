@@ -488,7 +488,7 @@ TEST_F(JournalActions, AProtocolOfASampleAskedForAmongNamesAlikeWhereShown)
     EXPECT_FALSE(text.contains(QString::number(archive[0].Value, 'f', 4)));
 }
 
-// A journal nobody may write: nothing offers a removal, and what fails in
+// A journal nobody may write: nothing offers a removal or an issue, and what fails in
 // the journal is said in a box, not thrown through the window.
 TEST(JournalWindowReadOnly, OffersNoRemovalAndSaysWhatFails)
 {
@@ -510,6 +510,8 @@ TEST(JournalWindowReadOnly, OffersNoRemovalAndSaysWhatFails)
                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
         EXPECT_FALSE(window.RemoveButton->isEnabled());
         EXPECT_FALSE(window.RemoveAction->isEnabled());
+        EXPECT_FALSE(window.IssueAction->isEnabled());
+        EXPECT_TRUE(window.ProtocolAction->isEnabled());
         window.Model().setData(window.Model().index(1, JournalModel::NotesColumn), QStringLiteral("x"));
     }
     SetMessageBoxHandler({});
