@@ -371,6 +371,42 @@ TEST_P(JournalReportsTest, TwoPcsIssuingAtTheSameMomentGetTwoNumbers)
         EXPECT_TRUE(distinct.count(ThisYear(i))) << "no gap: " << ThisYear(i).toStdString();
 }
 
+// Two PCs issuing the same sample at once: the one that comes second finds
+// it issued and unchanged, so the sample never gets two numbers.
+TEST_P(JournalReportsTest, TwoPcsIssuingOneSampleAtOnceGiveItOneNumber)
+{
+    const QString name = QStringLiteral("Стена 1");
+    SetUpWorkedSample(*journal_, name);
+    std::atomic<int> issued = 0, refused = 0;
+    std::vector<std::string> failures;
+    std::mutex failed;
+    std::barrier start(2);
+    const auto pc = [&] {
+        try {
+            Journal own(location_);
+            start.arrive_and_wait();
+            IssueReport(own, {name, 0, {}, false}, PdfOf);
+            ++issued;
+        } catch (const ReportRefused&) {
+            ++refused;
+        } catch (const std::exception& e) {
+            const std::lock_guard<std::mutex> lock(failed);
+            failures.push_back(e.what());
+        }
+    };
+    std::thread one(pc);
+    std::thread two(pc);
+    one.join();
+    two.join();
+    ASSERT_TRUE(failures.empty()) << failures.front();
+    EXPECT_EQ(issued, 1);
+    EXPECT_EQ(refused, 1);
+    const std::vector<IssuedReport> reports = IssuedReportsOf(*journal_);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].Number, ThisYear(1));
+    EXPECT_EQ(RawSql(location_, {QStringLiteral("SELECT last FROM report_numbers")}).toInt(), 1);
+}
+
 TEST_P(JournalReportsTest, ANumberAlreadyInTheSeriesIsNeverGivenAgain)
 {
     // Another program numbered reports of this year before (say, by hand):
