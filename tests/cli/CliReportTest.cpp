@@ -28,7 +28,14 @@ protected:
         journal_ = std::make_unique<Journal>(location);
     }
 
-    CliRun Cli(QStringList arguments)
+    // The desktop the test does not run on: what one desktop issued, the
+    // other reads the same.
+    static QString OtherDesktop()
+    {
+        return qgetenv("LC_ALL").startsWith("ru") ? QStringLiteral("C.UTF-8") : QStringLiteral("ru_RU.UTF-8");
+    }
+
+    CliRun Cli(QStringList arguments, const QString& desktop = {})
     {
         QProcess process;
         process.setProgram(QStringLiteral(TLM_CLI));
@@ -39,6 +46,10 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder_.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), folder_.filePath(QStringLiteral("data")));
+        if (!desktop.isEmpty()) {
+            environment.insert(QStringLiteral("LANG"), desktop);
+            environment.insert(QStringLiteral("LC_ALL"), desktop);
+        }
         process.setProcessEnvironment(environment);
         return FinishCliRun(process);
     }
@@ -78,7 +89,9 @@ TEST_F(CliReports, IssuedGotBackAndCheckedByteForByte)
     const QByteArray first = FileBytes(File(QStringLiteral("first.pdf")));
     EXPECT_TRUE(PdfText(File(QStringLiteral("first.pdf"))).contains(QStringLiteral("ПРОТОКОЛ ИСПЫТАНИЙ № ") + number));
 
-    run = Cli({QStringLiteral("journal"), QStringLiteral("protocol"), QStringLiteral("issue"), name});
+    // Issued again from the other desktop: what was frozen holds no desktop's
+    // way of writing numbers or days, so nothing reads as changed.
+    run = Cli({QStringLiteral("journal"), QStringLiteral("protocol"), QStringLiteral("issue"), name}, OtherDesktop());
     EXPECT_EQ(run.exitCode, 8) << "nothing changed";
     EXPECT_TRUE(run.err.contains(QStringLiteral("не изменился"))) << run.err.toStdString();
 
@@ -103,6 +116,11 @@ TEST_F(CliReports, IssuedGotBackAndCheckedByteForByte)
     run = Cli({QStringLiteral("journal"), QStringLiteral("protocol"), QStringLiteral("verify"), number,
                File(QStringLiteral("first.pdf"))});
     EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(Cli({QStringLiteral("journal"), QStringLiteral("protocol"), QStringLiteral("verify"), number,
+                   File(QStringLiteral("first.pdf"))},
+                  OtherDesktop())
+                  .exitCode,
+              0);
     EXPECT_TRUE(QString::fromUtf8(run.out).contains(QStringLiteral("редакция 1, байт в байт"))) << run.out.data();
     run = Cli({QStringLiteral("journal"), QStringLiteral("protocol"), QStringLiteral("verify"), number,
                QStringLiteral("--revision"), QStringLiteral("2"), File(QStringLiteral("first.pdf"))});
