@@ -113,6 +113,37 @@ TEST_P(JournalReportsTest, ADraftHoldsTheFieldsTheMeasurementsWithTheirExclusion
     EXPECT_EQ(Count(QStringLiteral("report_numbers")), 0);
 }
 
+// The sample's material in the report's language where the journal knows
+// the material in both, whichever the sample was given in; as given where
+// the journal knows no other name.
+TEST_P(JournalReportsTest, TheMaterialIsNamedInTheReportsLanguageWhereTheJournalKnowsIt)
+{
+    SetUpWorkedSample(*journal_, QStringLiteral("Стена 1"));
+    Measurements russianOnly{
+        SampleMeasurement(900, QDateTime(QDate(2024, 5, 6), QTime(9, 0)), 0.7, QStringLiteral("Кирпич"), QString())};
+    journal_->Import(russianOnly, {QDateTime(QDate(2024, 5, 6), QTime(12, 0)), kWorkedMeter, {}});
+    const struct {
+        const char* material;
+        std::int8_t language;
+        const char* printed;
+    } cases[] = {
+        {"Газобетон D500", 1, "Aerated concrete D500"},
+        {"Газобетон D500", 0, "Газобетон D500"},
+        {"Aerated concrete D500", 0, "Газобетон D500"},
+        {"Aerated concrete D500", 1, "Aerated concrete D500"},
+        {"Кирпич", 1, "Кирпич"},
+        {"Пенополистирол ПСБ-С-25", 1, "Пенополистирол ПСБ-С-25"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        JournalSample sample = WorkedSample(QStringLiteral("Образец %1").arg(++n));
+        sample.Material = QString::fromUtf8(c.material);
+        journal_->AddSample(sample, std::vector<qint64>{MemberId(QStringLiteral("Стена 1"), 0)});
+        EXPECT_EQ(ReportDraftOf(*journal_, sample.Name, c.language).Material(), QString::fromUtf8(c.printed))
+            << c.material << " in " << (c.language == 1 ? "English" : "Russian");
+    }
+}
+
 TEST_P(JournalReportsTest, AnIssueIsRefusedNamingEachFieldMissingAndTakesNoNumber)
 {
     struct Case {
