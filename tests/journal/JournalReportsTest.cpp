@@ -144,44 +144,53 @@ TEST_P(JournalReportsTest, TheMaterialIsNamedInTheReportsLanguageWhereTheJournal
     }
 }
 
+// A sample's fields are emptied behind the program's back: the journal
+// refuses a sample without its required fields when it is added, but one
+// from before the journal kept them, or written by another program, may
+// still lack them.
 TEST_P(JournalReportsTest, AnIssueIsRefusedNamingEachFieldMissingAndTakesNoNumber)
 {
     struct Case {
         const char* what;
-        std::function<void(JournalSample&, LaboratoryDetails&)> empty;
+        const char* column; // the sample's column emptied, or none
+        QVariant empty;
+        std::function<void(LaboratoryDetails&)> emptyLaboratory;
         ReportField missing;
     };
+    const auto none = [](LaboratoryDetails&) {};
+    const QVariant blank(QByteArray("  "));
+    const QVariant null{QMetaType(QMetaType::QByteArray)};
     const Case cases[] = {
-        {"sample id", [](JournalSample& s, LaboratoryDetails&) { s.SampleId.clear(); }, ReportField::SampleId},
-        {"material", [](JournalSample& s, LaboratoryDetails&) { s.Material = QStringLiteral("  "); },
-         ReportField::Material},
-        {"customer", [](JournalSample& s, LaboratoryDetails&) { s.Customer.clear(); }, ReportField::Customer},
-        {"received", [](JournalSample& s, LaboratoryDetails&) { s.Received = {}; }, ReportField::Received},
-        {"operator", [](JournalSample& s, LaboratoryDetails&) { s.Operator.clear(); }, ReportField::Operator},
-        {"method, the laboratory's default too",
-         [](JournalSample& s, LaboratoryDetails& l) {
-             s.Method.clear();
-             l.DefaultMethod.clear();
-         },
+        {"sample id", "sample_code", null, none, ReportField::SampleId},
+        {"material", "material", blank, none, ReportField::Material},
+        {"customer", "customer", null, none, ReportField::Customer},
+        {"received", "received", QVariant(QMetaType(QMetaType::LongLong)), none, ReportField::Received},
+        {"operator", "operator", blank, none, ReportField::Operator},
+        {"method, the laboratory's default too", "method", null, [](LaboratoryDetails& l) { l.DefaultMethod.clear(); },
          ReportField::Method},
-        {"laboratory's name", [](JournalSample&, LaboratoryDetails& l) { l.Name.clear(); },
-         ReportField::LaboratoryName},
-        {"address", [](JournalSample&, LaboratoryDetails& l) { l.Address.clear(); }, ReportField::LaboratoryAddress},
-        {"accreditation", [](JournalSample&, LaboratoryDetails& l) { l.Accreditation.clear(); },
+        {"laboratory's name", nullptr, {}, [](LaboratoryDetails& l) { l.Name.clear(); }, ReportField::LaboratoryName},
+        {"address", nullptr, {}, [](LaboratoryDetails& l) { l.Address.clear(); }, ReportField::LaboratoryAddress},
+        {"accreditation",
+         nullptr,
+         {},
+         [](LaboratoryDetails& l) { l.Accreditation.clear(); },
          ReportField::Accreditation},
-        {"checked by", [](JournalSample&, LaboratoryDetails& l) { l.CheckedBy.clear(); }, ReportField::CheckedBy},
-        {"head", [](JournalSample&, LaboratoryDetails& l) { l.Head.clear(); }, ReportField::Head},
+        {"checked by", nullptr, {}, [](LaboratoryDetails& l) { l.CheckedBy.clear(); }, ReportField::CheckedBy},
+        {"head", nullptr, {}, [](LaboratoryDetails& l) { l.Head.clear(); }, ReportField::Head},
     };
     journal_->Import(WorkedMeasurements(), {QDateTime(kWorkedDay, QTime(12, 0)), kWorkedMeter, {}});
     SetMeter(*journal_, WorkedMeter());
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        JournalSample sample = WorkedSample(QStringLiteral("Образец %1").arg(++n));
+        const JournalSample sample = WorkedSample(QStringLiteral("Образец %1").arg(++n));
         LaboratoryDetails lab = WorkedLaboratory();
-        c.empty(sample, lab);
+        c.emptyLaboratory(lab);
         SetLaboratory(*journal_, lab);
         journal_->AddSample(sample, std::vector<qint64>{1, 2, 3});
+        if (c.column)
+            BoundSql(location_, QStringLiteral("UPDATE samples SET %1 = ? WHERE id = ?").arg(QLatin1String(c.column)),
+                     {c.empty, journal_->SampleNamed(sample.Name)->Sample.Id});
         EXPECT_EQ(ReportReadinessOf(*journal_, sample.Name, 0).Missing, std::vector<ReportField>{c.missing});
         try {
             Issue(sample.Name);
