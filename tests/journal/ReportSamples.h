@@ -52,7 +52,9 @@ inline JournalSample WorkedSample(const QString& name)
     JournalSample sample;
     sample.Name = name;
     sample.Material = QStringLiteral("Газобетон D500");
-    sample.SampleId = QStringLiteral("ГБ-0042");
+    // Each sample its own id, as a laboratory's are: the worked example's,
+    // another's after its name.
+    sample.SampleId = name == QStringLiteral("Стена 1") ? QStringLiteral("ГБ-0042") : QStringLiteral("ГБ-") + name;
     sample.Operator = QStringLiteral("Сидорова А. В.");
     sample.Received = QDate(2024, 2, 28);
     sample.Customer = QStringLiteral("ООО «Тёплый дом»");
