@@ -1,8 +1,7 @@
 #include "cli/CliSamples.h"
 
-#include "cli/CliExitCodes.h"
-#include "cli/CliJournal.h"
 #include "cli/CliTexts.h"
+#include "cli/JournalSession.h"
 #include "journal/Journal.h"
 #include "journal/JournalReports.h"
 #include "journal/ReportTexts.h"
@@ -14,7 +13,6 @@
 #include <QFile>
 #include <QTextStream>
 
-#include <cstdio>
 #include <optional>
 #include <unistd.h>
 
@@ -63,17 +61,6 @@ const TextPair ReportHeaders = {QStringLiteral("Номер\tРедакция\tВ
                                 QStringLiteral("Number\tRevision\tIssued\tBy\tLanguage\tSample\tReason\tSHA-256")};
 } // namespace Texts
 
-void Print(FILE* stream, const QByteArray& bytes)
-{
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-    std::fflush(stream);
-}
-
-void Message(const QString& text)
-{
-    Print(stderr, (text + QLatin1Char('\n')).toUtf8());
-}
-
 // Tabs and line ends inside a field would break the line into cells.
 QString Cell(QString text)
 {
@@ -83,7 +70,7 @@ QString Cell(QString text)
     return text;
 }
 
-int Add(const CliOptions& options, Journal& journal)
+int Add(const CliOptions& options, Journal& journal, CliOutput& out)
 {
     const JournalFilter filter = JournalFilterOf(options);
     JournalSample sample;
@@ -94,7 +81,7 @@ int Add(const CliOptions& options, Journal& journal)
     sample.Received = options.received;
     sample.Notes = options.notes;
     const int members = journal.AddSample(sample, filter);
-    Message(Tr(Texts::Added, members).arg(sample.Name).arg(members));
+    out.Say(Tr(Texts::Added, members).arg(sample.Name).arg(members));
     return ceOk;
 }
 
@@ -106,7 +93,7 @@ QStringList FigureCells(const JournalFigures& figures)
     return cells;
 }
 
-int List(Journal& journal)
+int List(Journal& journal, CliOutput& out)
 {
     QStringList headers = MaterialStatisticsHeaders().mid(1);
     headers.removeLast();
@@ -117,27 +104,11 @@ int List(Journal& journal)
                           s.Received.toString(Qt::ISODate)};
         lines << (cells + FigureCells(item.Figures)).join(QLatin1Char('\t'));
     }
-    Print(stdout, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    return ceOk;
-}
-
-// The bytes into the file, a read-only one only with --force; 0 or why not.
-int SavePdf(const CliOptions& options, const QByteArray& pdf)
-{
-    std::optional<ReadOnlyReplacementAllowed> allowed;
-    if (options.force)
-        allowed.emplace(options.output);
-    return SaveProtocolPdf(pdf, options.output);
-}
-
-int CannotWritePdf(const CliOptions& options, int error)
-{
-    Message(Tr(CliTexts::CannotWrite).arg(options.output, SystemErrorText(error, Lang == 0)));
-    return ceBadFile;
+    return out.Lines(lines);
 }
 
 // A draft: no number taken, "ПРОЕКТ" / "DRAFT" on every page.
-int Protocol(const CliOptions& options, Journal& journal)
+int Protocol(const CliOptions& options, Journal& journal, CliOutput& out)
 {
     ReportContent draft = ReportDraftOf(journal, options.sampleName, options.language);
     if (!options.laboratory.isEmpty())
@@ -145,110 +116,96 @@ int Protocol(const CliOptions& options, Journal& journal)
     if (!options.laboratoryAddress.isEmpty())
         draft.Laboratory.Address = options.laboratoryAddress;
     const QByteArray pdf = ProtocolPdf(draft);
-    if (pdf.isEmpty()) {
-        Message(Tr(ReportTexts::NoPdf));
-        return ceFailure;
-    }
-    const int error = SavePdf(options, pdf);
-    return error == 0 ? ceOk : CannotWritePdf(options, error);
+    if (pdf.isEmpty())
+        return out.Fail(ceFailure, Tr(ReportTexts::NoPdf));
+    return out.Deliver(pdf, options.output);
 }
 
 // A question on the terminal; no terminal, no answer.
 bool Agreed(const TextPair& question)
 {
-    if (!isatty(STDIN_FILENO))
+    if (!isatty(STDIN_FILENO) || !isatty(STDERR_FILENO))
         return false;
-    Print(stderr, Tr(question).toUtf8());
+    const QByteArray asked = Tr(question).toUtf8();
+    if (write(STDERR_FILENO, asked.constData(), static_cast<size_t>(asked.size())) < 0)
+        return false;
     QTextStream in(stdin);
     const QString answer = in.readLine().trimmed().toLower();
     return answer == QLatin1String("y") || answer == QLatin1String("yes") || answer == QStringLiteral("д") ||
            answer == QStringLiteral("да");
 }
 
-int Issue(const CliOptions& options, Journal& journal)
+int Issue(const CliOptions& options, Journal& journal, CliOutput& out)
 {
     const ReportReadiness readiness = ReportReadinessOf(journal, options.sampleName, options.language);
     bool despite = options.despiteWarnings;
     if (readiness.Missing.empty() && !readiness.Unchanged) {
         for (const ReportWarning& warning : readiness.Warnings)
-            Message(Tr(Texts::Warning).arg(ReportWarningText(warning, Lang)));
+            out.Say(Tr(Texts::Warning).arg(ReportWarningText(warning, Lang)));
         if (!readiness.Warnings.empty() && !despite) {
             despite = Agreed(Texts::AskDespite);
-            if (!despite) {
-                Message(Tr(Texts::UseDespite));
-                return ceJournal;
-            }
+            if (!despite)
+                return out.Fail(ceJournal, Tr(Texts::UseDespite));
         }
     }
     IssuedReport issued;
     try {
         issued = IssueReport(journal, {options.sampleName, options.language, options.reason, despite}, ProtocolPdf);
     } catch (const ReportRefused& refused) {
-        Message(QString::fromStdString(refused.what()));
+        out.Say(QString::fromStdString(refused.what()));
         if (readiness.Revision > 1 && !readiness.Unchanged && options.reason.trimmed().isEmpty())
-            Message(Tr(Texts::UseReason));
+            out.Say(Tr(Texts::UseReason));
         return ceJournal;
     }
-    Message(
+    out.Say(
         Tr(Texts::Issued).arg(issued.Number).arg(issued.Revision).arg(QString::fromLatin1(issued.PdfSha256.toHex())));
-    Print(stdout, QStringLiteral("%1\t%2\n").arg(issued.Number).arg(issued.Revision).toUtf8());
+    const int printed = out.Result(QStringLiteral("%1\t%2\n").arg(issued.Number).arg(issued.Revision).toUtf8());
     if (options.output.isEmpty())
-        return ceOk;
+        return printed;
     // Written only now: a number leaves the journal only once it is issued.
-    const int error = SavePdf(options, issued.Pdf);
-    if (error != 0) {
-        Message(Tr(Texts::IssuedNotWritten)
-                    .arg(options.output, SystemErrorText(error, Lang == 0), issued.Number)
-                    .arg(issued.Revision));
-        return ceBadFile;
-    }
-    return ceOk;
+    const int error = SaveProtocolPdf(issued.Pdf, options.output, out.ReadOnlyOutput());
+    if (error != 0)
+        return out.Fail(ceBadFile, Tr(Texts::IssuedNotWritten)
+                                       .arg(options.output, SystemErrorText(error, Lang == 0), issued.Number)
+                                       .arg(issued.Revision));
+    return printed;
 }
 
-int Get(const CliOptions& options, Journal& journal)
+int Get(const CliOptions& options, Journal& journal, CliOutput& out)
 {
     const std::optional<IssuedReport> report = IssuedReportOf(journal, options.reportNumber, options.revision);
-    if (!report) {
-        Message(options.revision > 0
-                    ? Tr(ReportTexts::NoRevision)
-                          .arg(journal.Location().Describe(), options.reportNumber)
-                          .arg(options.revision)
-                    : Tr(ReportTexts::NoReport).arg(journal.Location().Describe(), options.reportNumber));
-        return ceJournal;
-    }
-    if (!PdfIntact(*report)) {
-        Message(Tr(Texts::Damaged).arg(report->Number).arg(report->Revision));
-        return ceJournal;
-    }
-    const int error = SavePdf(options, report->Pdf);
-    return error == 0 ? ceOk : CannotWritePdf(options, error);
+    if (!report)
+        return out.Fail(ceJournal,
+                        options.revision > 0
+                            ? Tr(ReportTexts::NoRevision)
+                                  .arg(journal.Location().Describe(), options.reportNumber)
+                                  .arg(options.revision)
+                            : Tr(ReportTexts::NoReport).arg(journal.Location().Describe(), options.reportNumber));
+    if (!PdfIntact(*report))
+        return out.Fail(ceJournal, Tr(Texts::Damaged).arg(report->Number).arg(report->Revision));
+    return out.Deliver(report->Pdf, options.output);
 }
 
-int Verify(const CliOptions& options, Journal& journal)
+int Verify(const CliOptions& options, Journal& journal, CliOutput& out)
 {
     const QString fileName = options.inputs.value(0);
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Message(Tr(Texts::CannotRead).arg(fileName, file.errorString()));
-        return ceBadFile;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return out.Fail(ceBadFile, Tr(Texts::CannotRead).arg(fileName, file.errorString()));
     const QByteArray bytes = file.readAll();
     const ReportVerification v = VerifyReportFile(journal, options.reportNumber, options.revision, bytes);
     for (const int revision : v.Damaged)
-        Message(Tr(Texts::Damaged).arg(options.reportNumber).arg(revision));
-    if (v.Matches > 0) {
-        Print(stdout,
-              (Tr(Texts::Matches).arg(fileName, options.reportNumber).arg(v.Matches) + QLatin1Char('\n')).toUtf8());
-        return ceOk;
-    }
+        out.Say(Tr(Texts::Damaged).arg(options.reportNumber).arg(revision));
+    if (v.Matches > 0)
+        return out.Lines({Tr(Texts::Matches).arg(fileName, options.reportNumber).arg(v.Matches)});
     const QString text = options.revision > 0
                              ? Tr(Texts::NoMatchRevision).arg(fileName, options.reportNumber).arg(options.revision)
                              : Tr(Texts::NoMatch).arg(fileName, options.reportNumber);
-    Print(stdout, (text + QLatin1Char('\n')).toUtf8());
-    return ceJournal;
+    const int printed = out.Lines({text});
+    return printed == ceOk ? ceJournal : printed;
 }
 
-int ListReports(const CliOptions& options, Journal& journal)
+int ListReports(const CliOptions& options, Journal& journal, CliOutput& out)
 {
     QStringList lines{Tr(Texts::ReportHeaders)};
     const std::optional<QString> sample =
@@ -263,35 +220,42 @@ int ListReports(const CliOptions& options, Journal& journal)
                              Cell(r.Reason),
                              QString::fromLatin1(r.PdfSha256.toHex())}
                      .join(QLatin1Char('\t'));
-    Print(stdout, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    return ceOk;
+    return out.Lines(lines);
 }
 
 } // namespace
 
-int RunSampleCommand(const CliOptions& options, Journal& journal)
+int AddSample(const CliOptions& options, CliOutput& out)
 {
-    switch (options.journalCommand) {
-    case JournalCommand::SampleAdd:
-        return Add(options, journal);
-    case JournalCommand::SampleList:
-        return List(journal);
-    case JournalCommand::Protocol:
-        return Protocol(options, journal);
-    case JournalCommand::ProtocolIssue:
-        return Issue(options, journal);
-    case JournalCommand::ProtocolGet:
-        return Get(options, journal);
-    case JournalCommand::ProtocolVerify:
-        return Verify(options, journal);
-    case JournalCommand::ProtocolList:
-        return ListReports(options, journal);
-    default:
-        return ceFailure;
-    }
+    return WithJournal(options, out, [&](Journal& journal) { return Add(options, journal, out); });
 }
 
-bool CliNeedsPainting(const QStringList& arguments)
+int ListSamples(const CliOptions& options, CliOutput& out)
 {
-    return arguments.contains(QLatin1String("journal")) && arguments.contains(QLatin1String("protocol"));
+    return WithJournal(options, out, [&](Journal& journal) { return List(journal, out); });
+}
+
+int WriteProtocol(const CliOptions& options, CliOutput& out)
+{
+    return WithJournal(options, out, [&](Journal& journal) { return Protocol(options, journal, out); });
+}
+
+int IssueProtocol(const CliOptions& options, CliOutput& out)
+{
+    return WithJournal(options, out, [&](Journal& journal) { return Issue(options, journal, out); });
+}
+
+int GetProtocol(const CliOptions& options, CliOutput& out)
+{
+    return WithJournal(options, out, [&](Journal& journal) { return Get(options, journal, out); });
+}
+
+int VerifyProtocol(const CliOptions& options, CliOutput& out)
+{
+    return WithJournal(options, out, [&](Journal& journal) { return Verify(options, journal, out); });
+}
+
+int ListProtocols(const CliOptions& options, CliOutput& out)
+{
+    return WithJournal(options, out, [&](Journal& journal) { return ListReports(options, journal, out); });
 }

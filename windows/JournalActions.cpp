@@ -3,7 +3,7 @@
 #include "journal/Journal.h"
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "platform/StringGrid.h"
 #include "tables/ProjectFile.h"
 #include "texts/MainTexts.h"
@@ -22,26 +22,26 @@ void ShowBeside(QWidget* window)
     window->show();
 }
 
-void ShowError(const QString& text)
+void ShowError(PlatformServices& services, const QString& text)
 {
-    MessageBox(text, Tr(MainTexts.Error), MessageIcon::Error);
+    services.MessageBox(text, Tr(MainTexts.Error), MessageIcon::Error);
 }
 
 } // namespace
 
-void ShowStatisticsOf(const GridData& table, QWidget* parent)
+void ShowStatisticsOf(const Archive& archive, const GridData& table, QWidget* parent)
 {
-    ShowBeside(new TStatisticsWindow(table, parent));
+    ShowBeside(new TStatisticsWindow(archive, table, parent));
 }
 
 // The chart selects the row of a clicked point in its table: here a table of
 // its own, hidden, that goes with the chart window (after it, as its last child).
-void ShowChartOf(const GridData& table, QWidget* parent)
+void ShowChartOf(PlatformServices& services, const Archive& archive, const GridData& table, QWidget* parent)
 {
     auto* grid = new TStringGrid;
     grid->hide();
     CopyCells(table, grid->Data());
-    auto* chart = new TChartWindow(*grid, parent);
+    auto* chart = new TChartWindow(services, *grid, archive, parent);
     grid->setParent(chart);
     grid->hide();
     ShowBeside(chart);
@@ -51,9 +51,11 @@ void CopyCells(const GridData& table, GridData& target)
 {
     target.SetColCount(table.ColCount());
     target.SetRowCount(table.RowCount());
-    for (int row = 0; row < table.RowCount(); ++row)
+    for (int row = 0; row < table.RowCount(); ++row) {
         for (int col = 0; col < table.ColCount(); ++col)
             target.SetCell(col, row, table.Cell(col, row));
+        target.SetRowTag(row, table.RowTag(row));
+    }
 }
 
 void PrepareProjectDialog(TFileDialog& dialog)
@@ -71,18 +73,19 @@ bool SaveTableAsProject(TFileDialog& dialog, const GridData& table)
     PrepareProjectDialog(dialog);
     if (!dialog.Execute(QApplication::activeWindow()))
         return false;
+    PlatformServices& services = dialog.Services();
     if (ArchiveIsEmpty(table)) {
-        ShowError(Tr(MainTexts.ArchiveNotRead));
+        ShowError(services, Tr(MainTexts.ArchiveNotRead));
         return false;
     }
-    const ReplacementConsent consent(dialog.FileName);
+    const ReplacementConsent consent(services, dialog.FileName);
     if (consent.Refused())
         return false;
     try {
-        SaveProject(table, dialog.FileName);
+        SaveProject(table, dialog.FileName, consent.Allowed());
         return true;
     } catch (const ProjectFileError& error) {
-        ShowError(error.Message());
+        ShowError(services, error.Message());
         return false;
     }
 }

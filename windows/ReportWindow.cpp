@@ -5,8 +5,7 @@
 #include "output/protocol/TestProtocol.h"
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
-#include "platform/MessageBox.h"
-#include "platform/Question.h"
+#include "platform/PlatformServices.h"
 #include "texts/MainTexts.h"
 
 #include <QComboBox>
@@ -85,9 +84,9 @@ void PrepareSave(TFileDialog& dialog, const QString& name)
         dialog.FileName = name.isEmpty() ? QStringLiteral("Protocol.pdf") : name;
 }
 
-void ShowError(const QString& text)
+void ShowError(PlatformServices& services, const QString& text)
 {
-    MessageBox(text, Tr(MainTexts.Error), MessageIcon::Error);
+    services.MessageBox(text, Tr(MainTexts.Error), MessageIcon::Error);
 }
 
 QString MissingText(const std::vector<ReportField>& missing)
@@ -216,7 +215,7 @@ void TReportWindow::PreviewClick()
     try {
         draft = ReportDraftOf(journal_, sampleName_, Language());
     } catch (const JournalError& error) {
-        ShowError(error.Message());
+        ShowError(saveDialog_.Services(), error.Message());
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
@@ -235,17 +234,17 @@ bool TReportWindow::SaveDraftClick()
     if (!saveDialog_.Execute(this))
         return false;
     const QString file = saveDialog_.FileName;
-    const ReplacementConsent consent(file);
+    const ReplacementConsent consent(saveDialog_.Services(), file);
     if (consent.Refused())
         return false;
     try {
         const QByteArray pdf = ProtocolPdf(ReportDraftOf(journal_, sampleName_, Language()));
-        const int error = pdf.isEmpty() ? EIO : SaveProtocolPdf(pdf, file);
+        const int error = pdf.isEmpty() ? EIO : SaveProtocolPdf(pdf, file, consent.Allowed());
         if (error == 0)
             return true;
-        ShowError(Tr(CannotWrite).arg(file, SystemErrorText(error, Lang == 0)));
+        ShowError(saveDialog_.Services(), Tr(CannotWrite).arg(file, SystemErrorText(error, Lang == 0)));
     } catch (const JournalError& failure) {
-        ShowError(failure.Message());
+        ShowError(saveDialog_.Services(), failure.Message());
     }
     return false;
 }
@@ -257,19 +256,20 @@ bool TReportWindow::IssueClick()
     try {
         r = ReportReadinessOf(journal_, sampleName_, language);
     } catch (const JournalError& error) {
-        ShowError(error.Message());
+        ShowError(saveDialog_.Services(), error.Message());
         return false;
     }
     if (!r.Missing.empty()) {
-        ShowError(Tr(ReportTexts::Missing).arg(MissingText(r.Missing)));
+        ShowError(saveDialog_.Services(), Tr(ReportTexts::Missing).arg(MissingText(r.Missing)));
         return false;
     }
     if (r.Unchanged) {
-        MessageBox(Tr(Unchanged), windowTitle(), MessageIcon::Information);
+        saveDialog_.Services().MessageBox(Tr(Unchanged), windowTitle(), MessageIcon::Information);
         return false;
     }
     const bool despite = !r.Warnings.empty();
-    if (despite && AskQuestion(Tr(IssueDespite).arg(WarningsText(r.Warnings)), windowTitle(), {Tr(Yes), Tr(No)}) != 0)
+    if (despite && saveDialog_.Services().AskQuestion(Tr(IssueDespite).arg(WarningsText(r.Warnings)), windowTitle(),
+                                                      {Tr(Yes), Tr(No)}) != 0)
         return false;
     QString reason;
     if (!r.Number.isEmpty()) {
@@ -280,7 +280,7 @@ bool TReportWindow::IssueClick()
         if (!given)
             return false;
         if (reason.isEmpty()) {
-            ShowError(Tr(ReportTexts::NeedsReason).arg(r.Number).arg(r.Revision));
+            ShowError(saveDialog_.Services(), Tr(ReportTexts::NeedsReason).arg(r.Number).arg(r.Revision));
             return false;
         }
     }
@@ -289,22 +289,23 @@ bool TReportWindow::IssueClick()
     if (!saveDialog_.Execute(this))
         return false;
     const QString file = saveDialog_.FileName;
-    const ReplacementConsent consent(file);
+    const ReplacementConsent consent(saveDialog_.Services(), file);
     if (consent.Refused())
         return false;
     IssuedReport issued;
     try {
         issued = IssueReport(journal_, {sampleName_, language, reason, despite}, ProtocolPdf);
     } catch (const JournalError& error) {
-        ShowError(error.Message());
+        ShowError(saveDialog_.Services(), error.Message());
         Refresh();
         return false;
     }
-    const int error = SaveProtocolPdf(issued.Pdf, file);
+    const int error = SaveProtocolPdf(issued.Pdf, file, consent.Allowed());
     Refresh();
     StateLabel->setText(Tr(Done).arg(issued.Number).arg(issued.Revision) + QLatin1Char('\n') + StateLabel->text());
     if (error != 0)
-        ShowError(Tr(NotWritten).arg(issued.Number).arg(issued.Revision).arg(file, SystemErrorText(error, Lang == 0)));
+        ShowError(saveDialog_.Services(),
+                  Tr(NotWritten).arg(issued.Number).arg(issued.Revision).arg(file, SystemErrorText(error, Lang == 0)));
     return true;
 }
 
@@ -318,25 +319,25 @@ bool TReportWindow::SaveRevisionClick()
     try {
         report = IssuedReportOf(journal_, chosen.Number, chosen.Revision);
     } catch (const JournalError& error) {
-        ShowError(error.Message());
+        ShowError(saveDialog_.Services(), error.Message());
         return false;
     }
     if (!report)
         return false;
     if (!PdfIntact(*report)) {
-        ShowError(Tr(Damaged).arg(report->Number).arg(report->Revision));
+        ShowError(saveDialog_.Services(), Tr(Damaged).arg(report->Number).arg(report->Revision));
         return false;
     }
     PrepareSave(saveDialog_, QStringLiteral("%1-%2.pdf").arg(report->Number).arg(report->Revision));
     if (!saveDialog_.Execute(this))
         return false;
     const QString file = saveDialog_.FileName;
-    const ReplacementConsent consent(file);
+    const ReplacementConsent consent(saveDialog_.Services(), file);
     if (consent.Refused())
         return false;
-    const int error = SaveProtocolPdf(report->Pdf, file);
+    const int error = SaveProtocolPdf(report->Pdf, file, consent.Allowed());
     if (error == 0)
         return true;
-    ShowError(Tr(CannotWrite).arg(file, SystemErrorText(error, Lang == 0)));
+    ShowError(saveDialog_.Services(), Tr(CannotWrite).arg(file, SystemErrorText(error, Lang == 0)));
     return false;
 }

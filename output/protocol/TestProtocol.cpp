@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <set>
 
 namespace {
@@ -810,10 +811,12 @@ private:
     double y_ = kTop;
 };
 
-QSettings& Settings()
+// A settings object of its own for each use: Qt keeps the file's contents for
+// the whole process, so each sees what another wrote, and writes when it goes.
+std::unique_ptr<QSettings> Settings()
 {
-    static QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tlm"), QStringLiteral("tlm"));
-    return settings;
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tlm"),
+                                       QStringLiteral("tlm"));
 }
 
 // Labels of the fields a change names, by the key the frozen content gives
@@ -1025,9 +1028,10 @@ bool PaintProtocol(const ReportContent& content, QPagedPaintDevice& device)
     return painter.end();
 }
 
-int SaveProtocolPdf(const QByteArray& pdf, const QString& path)
+int SaveProtocolPdf(const QByteArray& pdf, const QString& path, const ReadOnlyReplacementAllowed& allowed)
 {
-    return ReplaceFile(path, [&pdf](const QString& temporary) { return WriteWholeFile(temporary, pdf); });
+    return ReplaceFile(
+        path, [&pdf](const QString& temporary) { return WriteWholeFile(temporary, pdf); }, allowed);
 }
 
 QString ProtocolNumber(double value, int decimals, std::int8_t language)
@@ -1100,18 +1104,18 @@ QString ProtocolChangeText(const ReportChange& change, std::int8_t l)
 namespace ProtocolSettings {
 QString Laboratory()
 {
-    return Settings().value(QStringLiteral("protocol/laboratory")).toString();
+    return Settings()->value(QStringLiteral("protocol/laboratory")).toString();
 }
 QString Address()
 {
-    return Settings().value(QStringLiteral("protocol/address")).toString();
+    return Settings()->value(QStringLiteral("protocol/address")).toString();
 }
 void SetLaboratory(const QString& text)
 {
-    Settings().setValue(QStringLiteral("protocol/laboratory"), text);
+    Settings()->setValue(QStringLiteral("protocol/laboratory"), text);
 }
 void SetAddress(const QString& text)
 {
-    Settings().setValue(QStringLiteral("protocol/address"), text);
+    Settings()->setValue(QStringLiteral("protocol/address"), text);
 }
 } // namespace ProtocolSettings

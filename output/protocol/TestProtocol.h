@@ -16,6 +16,7 @@
 // PDF/A-1b with its fonts embedded, for archives.
 
 #include "journal/ReportContent.h"
+#include "platform/FileReplacement.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -39,7 +40,7 @@ bool PaintProtocol(const ReportContent& content, QPagedPaintDevice& device);
 // saved (platform/FileReplacement): whole or not at all, a read-only file
 // only where that was agreed; 0, or FileReplacement's code or the system's
 // error number of what failed.
-int SaveProtocolPdf(const QByteArray& pdf, const QString& path);
+int SaveProtocolPdf(const QByteArray& pdf, const QString& path, const ReadOnlyReplacementAllowed& allowed = {});
 
 // Texts as the report writes them: a value or figure with `decimals`
 // decimals ("0,1234" in Russian, "0.1234" in English; "—" for none), half

@@ -5,9 +5,9 @@
 #include "windows/ReportWindow.h"
 #include "journal/JournalReports.h"
 #include "platform/FileDialog.h"
-#include "platform/MessageBox.h"
-#include "platform/Question.h"
+#include "platform/PlatformServices.h"
 #include "tests/journal/ReportSamples.h"
+#include "tests/support/QuestionScript.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,20 +42,15 @@ protected:
         QString error;
         ASSERT_TRUE(ParseJournalLocation(folder_.filePath(QStringLiteral("journal.sqlite")), location, error));
         journal_ = std::make_unique<Journal>(location);
-        SetMessageBoxHandler([this](const QString& text, const QString&, MessageIcon) { boxes_.push_back(text); });
-        SetFileDialogHandler([this](TFileDialog& dialog) {
+        services_.SetMessageBoxHandler(
+            [this](const QString& text, const QString&, MessageIcon) { boxes_.push_back(text); });
+        services_.SetFileDialogHandler([this](TFileDialog& dialog) {
             offered_ = dialog.FileName;
             dialog.FileName = folder_.filePath(file_);
             return true;
         });
     }
-    void TearDown() override
-    {
-        window_.reset();
-        SetMessageBoxHandler({});
-        SetFileDialogHandler({});
-        SetQuestionHandler({});
-    }
+    void TearDown() override { window_.reset(); }
 
     TReportWindow& Open(const QString& sample)
     {
@@ -77,7 +72,8 @@ protected:
 
     QTemporaryDir folder_;
     std::unique_ptr<Journal> journal_;
-    TFileDialog dialog_{TFileDialog::Kind::Save};
+    TestServices services_;
+    TFileDialog dialog_{TFileDialog::Kind::Save, services_};
     std::unique_ptr<TReportWindow> window_;
     std::vector<QString> boxes_;
     QString file_ = QStringLiteral("report.pdf");
@@ -156,7 +152,7 @@ TEST_F(ReportWindowTest, WhatIsMissingIsNamedAndAWarningIsAskedAbout)
 
     SetLaboratory(*journal_, WorkedLaboratory());
     QStringList asked;
-    SetQuestionHandler([&](const QString& text, const QString&, const QStringList&) {
+    services_.SetQuestionHandler([&](const QString& text, const QString&, const QStringList&) {
         asked << text;
         return 1; // cancel
     });
@@ -164,7 +160,7 @@ TEST_F(ReportWindowTest, WhatIsMissingIsNamedAndAWarningIsAskedAbout)
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].contains(QStringLiteral("измерения 04.03.2024 выполнены после истечения её срока")));
     EXPECT_TRUE(IssuedReportsOf(*journal_).empty());
-    SetQuestionHandler([](const QString&, const QString&, const QStringList&) { return 0; });
+    services_.SetQuestionHandler([](const QString&, const QString&, const QStringList&) { return 0; });
     EXPECT_TRUE(window.IssueClick());
     EXPECT_EQ(IssuedReportsOf(*journal_).size(), 1u);
 }
