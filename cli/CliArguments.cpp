@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -53,6 +55,10 @@ const TextPair MissingSampleName = {QStringLiteral("команде \"%1\" не �
                                     QStringLiteral("the command \"%1\" needs a sample's name")};
 const TextPair PdfExtension = {QStringLiteral("\"%1\": протокол сохраняется в .pdf"),
                                QStringLiteral("\"%1\": a protocol is saved as .pdf")};
+const TextPair MissingNumber = {QStringLiteral("команде \"%1\" не указан номер протокола"),
+                                QStringLiteral("the command \"%1\" needs a report's number")};
+const TextPair BadRevision = {QStringLiteral("редакция \"%1\": нужно целое число от 1"),
+                              QStringLiteral("revision \"%1\": a whole number from 1")};
 const TextPair BadDate = {QStringLiteral("дата \"%1\": нужна ГГГГ-ММ-ДД или ДД.ММ.ГГГГ"),
                           QStringLiteral("date \"%1\": YYYY-MM-DD or DD.MM.YYYY")};
 const TextPair BadValue = {QStringLiteral("значение \"%1\": нужно число"), QStringLiteral("value \"%1\": a number")};
@@ -87,6 +93,7 @@ struct Parser {
     QString protocolOption;
     QStringList fieldOptions;  // every field option given, in order
     QStringList filterOptions; // every journal filter given, in order
+    QStringList protocolOptions; // every one of them given
 
     bool Fail(const TextPair& text, const QString& argument = {})
     {
@@ -217,17 +224,31 @@ struct Parser {
         const struct {
             const char* name;
             QString CliOptions::*field;
-        } protocolFields[] = {{"--number", &CliOptions::protocolNumber},
-                              {"--lab-name", &CliOptions::laboratory},
-                              {"--lab-address", &CliOptions::laboratoryAddress}};
+        } protocolFields[] = {{"--lab-name", &CliOptions::laboratory},
+                              {"--lab-address", &CliOptions::laboratoryAddress},
+                              {"--revision", nullptr}};
+        if (word == QLatin1String("--despite-warnings")) {
+            options.despiteWarnings = true;
+            protocolOption = word;
+            protocolOptions << word;
+            return true;
+        }
         for (const auto& f : protocolFields) {
             if (!Is(word, f.name))
                 continue;
             QString value;
-            if (TakeValue(word, QLatin1String(f.name), at, value)) {
-                protocolOption = QLatin1String(f.name);
+            if (!TakeValue(word, QLatin1String(f.name), at, value))
+                return true;
+            protocolOption = QLatin1String(f.name);
+            protocolOptions << protocolOption;
+            if (f.field) {
                 options.*f.field = value;
+                return true;
             }
+            bool ok = false;
+            options.revision = value.toInt(&ok);
+            if (!ok || options.revision < 1)
+                Fail(Errors::BadRevision, value);
             return true;
         }
         const struct {
@@ -342,11 +363,10 @@ struct Parser {
 
     // journal sample add NAME [filters] [fields] | sample set NAME [fields] |
     // sample list [--json] | sample show NAME [--json] | sample exclude|include
-    // NAME --ids LIST --reason TEXT | protocol NAME -o FILE.pdf [--number N
-    // --lab-name TEXT --lab-address TEXT]
+    // NAME --ids LIST --reason TEXT; the protocols below
     void SampleCommandLine(const QString& name)
     {
-        QString words = QStringLiteral("journal protocol");
+        QString words;
         if (name == QLatin1String("sample")) {
             const QString sub = positional.isEmpty() ? QString() : positional.takeFirst();
             const struct {
@@ -367,7 +387,8 @@ struct Parser {
             }
             words = QStringLiteral("journal sample ") + sub;
         } else {
-            options.journalCommand = JournalCommand::Protocol;
+            ProtocolCommandLine();
+            return;
         }
         const JournalCommand command = options.journalCommand;
         const bool named = command != JournalCommand::SampleList;
@@ -394,27 +415,78 @@ struct Parser {
             Fail(Errors::OptionNotHere, filterNotHere);
         else if (!fieldNotHere.isEmpty())
             Fail(Errors::OptionNotHere, fieldNotHere);
-        else if (!protocolOption.isEmpty() && command != JournalCommand::Protocol)
+        else if (!protocolOption.isEmpty())
             Fail(Errors::OptionNotHere, protocolOption);
         else if (sawJson && !json)
             Fail(Errors::OptionNotHere, QStringLiteral("--json"));
-        else if (sawOutputOption && command != JournalCommand::Protocol)
+        else if (sawOutputOption)
             Fail(Errors::OptionNotHere, QStringLiteral("-o"));
-        else if (command == JournalCommand::Protocol && !sawOutputOption)
-            Fail(Errors::MissingOutput, words);
-        else if (command == JournalCommand::Protocol &&
-                 QFileInfo(outputOption).suffix().toLower() != QLatin1String("pdf"))
-            Fail(Errors::PdfExtension, outputOption);
-        else if (exclusion && options.ids.empty())
-            Fail(Errors::MissingIds, words);
-        else if (exclusion && options.reason.trimmed().isEmpty())
-            Fail(Errors::MissingReason, words);
         else if (options.noJournal)
             Fail(Errors::OptionNotHere, QStringLiteral("--no-journal"));
         if (named && !positional.isEmpty())
             options.sampleName = positional[0];
-        options.output = outputOption;
         options.json = sawJson;
+    }
+
+    void ProtocolCommandLine()
+    {
+        const struct {
+            const char* word;
+            JournalCommand command;
+            const char* options; // the protocol options it takes, blank-separated
+            int arguments;       // after the word: a name or number, and a file for verify
+            bool output;         // -o: 0 never, else allowed
+            bool needsOutput;
+        } subcommands[] = {
+            {"issue", JournalCommand::ProtocolIssue, "--reason --despite-warnings", 1, true, false},
+            {"get", JournalCommand::ProtocolGet, "--revision", 1, true, true},
+            {"verify", JournalCommand::ProtocolVerify, "--revision", 2, false, false},
+            {"list", JournalCommand::ProtocolList, "", -1, false, false},
+        };
+        const auto* sub = std::find_if(std::begin(subcommands), std::end(subcommands), [&](const auto& s) {
+            return !positional.isEmpty() && positional[0] == QLatin1String(s.word);
+        });
+        const bool draft = sub == std::end(subcommands);
+        const QString words =
+            draft ? QStringLiteral("journal protocol") : QStringLiteral("journal protocol ") + QLatin1String(sub->word);
+        if (!draft)
+            positional.removeFirst();
+        options.journalCommand = draft ? JournalCommand::Protocol : sub->command;
+        const QStringList allowed = QString::fromLatin1(draft ? "--lab-name --lab-address" : sub->options)
+                                        .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const int arguments = draft ? 1 : sub->arguments;
+        const bool output = draft || sub->output;
+        const bool needsOutput = draft || sub->needsOutput;
+        const bool byNumber =
+            !draft && (sub->command == JournalCommand::ProtocolGet || sub->command == JournalCommand::ProtocolVerify);
+        for (const QString& given : protocolOptions)
+            if (!allowed.contains(given))
+                Fail(Errors::OptionNotHere, given);
+        if (arguments > 0 && positional.isEmpty())
+            Fail(byNumber ? Errors::MissingNumber : Errors::MissingSampleName, words);
+        else if (arguments == 2 && positional.size() < 2)
+            Fail(Errors::MissingFile, words);
+        else if (positional.size() > std::abs(arguments))
+            Fail(Errors::ExtraArgument, positional[std::abs(arguments)]);
+        else if (sawJournalFilter)
+            Fail(Errors::OptionNotHere, journalFilterOption);
+        else if (!FieldNotHere(allowed).isEmpty())
+            Fail(Errors::OptionNotHere, FieldNotHere(allowed));
+        else if (sawJson)
+            Fail(Errors::OptionNotHere, QStringLiteral("--json"));
+        else if (sawOutputOption && !output)
+            Fail(Errors::OptionNotHere, QStringLiteral("-o"));
+        else if (needsOutput && !sawOutputOption)
+            Fail(Errors::MissingOutput, words);
+        else if (sawOutputOption && QFileInfo(outputOption).suffix().toLower() != QLatin1String("pdf"))
+            Fail(Errors::PdfExtension, outputOption);
+        else if (options.noJournal)
+            Fail(Errors::OptionNotHere, QStringLiteral("--no-journal"));
+        if (!positional.isEmpty())
+            (byNumber ? options.reportNumber : options.sampleName) = positional[0];
+        if (positional.size() > 1)
+            options.inputs = {positional[1]};
+        options.output = outputOption;
     }
 
     // lab show [--json] | set [fields] [--reason TEXT] | meter add|set VERSION

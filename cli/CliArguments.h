@@ -28,7 +28,9 @@ enum class CliCommand { Help, Version, Read, Convert, Materials, SetClock, Scree
 // journal import FILE... | list | stats | export -o FILE | remove --ids LIST |
 // sample add NAME | sample set NAME | sample list | sample show NAME |
 // sample exclude NAME --ids LIST --reason TEXT | sample include NAME --ids
-// LIST --reason TEXT | protocol NAME -o FILE.pdf
+// LIST --reason TEXT | protocol NAME -o FILE.pdf (a draft) |
+// protocol issue NAME | protocol get NUMBER | protocol verify NUMBER FILE |
+// protocol list [NAME]
 enum class JournalCommand {
     Import,
     List,
@@ -41,7 +43,11 @@ enum class JournalCommand {
     SampleShow,
     SampleExclude,
     SampleInclude,
-    Protocol
+    Protocol,
+    ProtocolIssue,
+    ProtocolGet,
+    ProtocolVerify,
+    ProtocolList,
 };
 
 // lab show | set | meter add VERSION | meter set VERSION | meter list
@@ -78,14 +84,15 @@ struct CliOptions {
     std::vector<qint64> ids; // the journal's own numbers, ranges spelt out
     // journal sample add: the sample's name and fields (--sample-id,
     // --operator, --received, --notes; its material is --material's name);
-    // journal protocol: its number and laboratory (--number, --lab-name,
-    // --lab-address; empty: the settings').
+    // journal protocol: a draft's laboratory (--lab-name, --lab-address;
+    // empty: the journal's); an issue's --reason and --despite-warnings; the
+    // number and --revision (0: the last) a revision is got or checked by,
+    // the file checked in inputs.
     QString sampleName;
     QString sampleId;
     QString sampleOperator;
     QDate received;
     QString notes;
-    QString protocolNumber;
     QString laboratory;
     QString laboratoryAddress;
     // The fields a record takes from the line, by option, as typed (a
@@ -98,6 +105,9 @@ struct CliOptions {
     QString reason; // --reason: an exclusion's, an inclusion's, the laboratory's change's
     LaboratoryCommand laboratoryCommand = LaboratoryCommand::Show;
     QString meterVersion; // lab meter add|set VERSION: the meter's version text as it reports it
+    bool despiteWarnings = false; // protocol issue: the warnings agreed to
+    QString reportNumber;         // protocol get|verify NUMBER
+    int revision = 0;             // --revision: 0 for the last
 };
 
 // A number as a person types it, with a point or a comma; an empty text is

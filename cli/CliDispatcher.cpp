@@ -43,6 +43,14 @@ int RunJournalCommand(const CliOptions& options, CliOutput& out)
         return IncludeSampleMeasurements(options, out);
     case JournalCommand::Protocol:
         return WriteProtocol(options, out);
+    case JournalCommand::ProtocolIssue:
+        return IssueProtocol(options, out);
+    case JournalCommand::ProtocolGet:
+        return GetProtocol(options, out);
+    case JournalCommand::ProtocolVerify:
+        return VerifyProtocol(options, out);
+    case JournalCommand::ProtocolList:
+        return ListProtocols(options, out);
     }
     return ceFailure;
 }

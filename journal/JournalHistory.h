@@ -35,6 +35,7 @@ inline const QString Include = QStringLiteral("include");
 inline const QString SampleAdd = QStringLiteral("sample-add");
 inline const QString SampleSet = QStringLiteral("sample-set");
 inline const QString ReportIssue = QStringLiteral("report-issue");
+inline const QString ReportRevise = QStringLiteral("report-revise");
 inline const QString Laboratory = QStringLiteral("laboratory");
 inline const QString Meter = QStringLiteral("meter");
 inline const QString Reference = QStringLiteral("reference");

@@ -1,8 +1,6 @@
 #include "windows/JournalActions.h"
 
 #include "journal/Journal.h"
-#include "journal/JournalLaboratory.h"
-#include "output/protocol/TestProtocol.h"
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
 #include "platform/PlatformServices.h"
@@ -17,12 +15,6 @@
 namespace {
 
 const QString kProjectFilter = QStringLiteral("TLM 1.1 (*.tl);;All Files (*)");
-const TextPair ProtocolFilter = {QStringLiteral("PDF, по-русски (*.pdf);;PDF, по-английски (*.pdf)"),
-                                 QStringLiteral("PDF, Russian (*.pdf);;PDF, English (*.pdf)")};
-const TextPair NoSample = {QStringLiteral("В журнале нет образца «%1»."),
-                           QStringLiteral("The journal has no sample '%1'.")};
-const TextPair CannotWriteProtocol = {QStringLiteral("Не удалось записать протокол %1: %2"),
-                                      QStringLiteral("Could not write the protocol %1: %2")};
 
 void ShowBeside(QWidget* window)
 {
@@ -33,18 +25,6 @@ void ShowBeside(QWidget* window)
 void ShowError(PlatformServices& services, const QString& text)
 {
     services.MessageBox(text, Tr(MainTexts.Error), MessageIcon::Error);
-}
-
-// As tlm-cli numbers a protocol given no number: the sample's own code, else the day.
-ProtocolHeader HeaderFor(const Journal& journal, const JournalSample& sample)
-{
-    const LaboratoryDetails laboratory = LaboratoryOf(journal);
-    ProtocolHeader header;
-    header.Laboratory = laboratory.Name;
-    header.Address = laboratory.Address;
-    header.Date = QDate::currentDate();
-    header.Number = !sample.SampleId.isEmpty() ? sample.SampleId : header.Date.toString(QStringLiteral("yyyyMMdd"));
-    return header;
 }
 
 } // namespace
@@ -108,43 +88,4 @@ bool SaveTableAsProject(TFileDialog& dialog, const GridData& table)
         ShowError(services, error.Message());
         return false;
     }
-}
-
-void PrepareProtocolDialog(TFileDialog& dialog)
-{
-    dialog.Filter = Tr(ProtocolFilter);
-    dialog.DefaultExt = QStringLiteral("pdf");
-    dialog.OverwritePrompt = true;
-    dialog.FileKind = QStringLiteral("pdf");
-    if (dialog.FileName.isEmpty()) {
-        dialog.FileName = QStringLiteral("Protocol.pdf");
-        dialog.FilterIndex = Lang + 1;
-    }
-}
-
-bool SaveSampleProtocol(TFileDialog& dialog, const Journal& journal, const QString& sampleName)
-{
-    PrepareProtocolDialog(dialog);
-    if (!dialog.Execute(QApplication::activeWindow()))
-        return false;
-    PlatformServices& services = dialog.Services();
-    const ReplacementConsent consent(services, dialog.FileName);
-    if (consent.Refused())
-        return false;
-    const std::int8_t language = dialog.FilterIndex == 2 ? 1 : 0;
-    QString error;
-    try {
-        const auto sample = journal.SampleNamed(sampleName);
-        if (!sample) {
-            ShowError(services, Tr(NoSample).arg(sampleName));
-            return false;
-        }
-        if (WriteProtocolPdf(ProtocolOf(journal, *sample, HeaderFor(journal, sample->Sample), language),
-                             dialog.FileName, error))
-            return true;
-    } catch (const JournalError& failure) {
-        error = failure.Message();
-    }
-    ShowError(services, Tr(CannotWriteProtocol).arg(dialog.FileName, error));
-    return false;
 }

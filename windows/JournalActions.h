@@ -31,12 +31,3 @@ bool SaveTableAsProject(TFileDialog& dialog, const GridData& table);
 
 // The project file dialog's types and proposed name.
 void PrepareProjectDialog(TFileDialog& dialog);
-
-// The protocol dialog: PDF, its language chosen by the file type (Russian
-// first, English second), the interface's language proposed.
-void PrepareProtocolDialog(TFileDialog& dialog);
-
-// The protocol of the sample of this name: the dialog, the replace question,
-// the PDF in the language of the chosen type, with the laboratory of the
-// settings; what fails says why in a box. True once written.
-bool SaveSampleProtocol(TFileDialog& dialog, const Journal& journal, const QString& sampleName);

@@ -112,6 +112,7 @@ const TextPair ProjectText = {QStringLiteral("В проект (.tl)…"), QStrin
 const TextPair PrintText = {QStringLiteral("Печать"), QStringLiteral("Print")};
 const TextPair ArchiveText = {QStringLiteral("В таблицу архива"), QStringLiteral("To the archive table")};
 const TextPair ProtocolText = {QStringLiteral("Протокол…"), QStringLiteral("Protocol…")};
+const TextPair IssueText = {QStringLiteral("Выпустить протокол"), QStringLiteral("Issue report")};
 const TextPair ChooseSample = {QStringLiteral("Протокол образца:"), QStringLiteral("Protocol of the sample:")};
 const TextPair NoSamples = {QStringLiteral("В журнале нет образцов: сначала сделайте образец из выбранных."),
                             QStringLiteral("The journal has no samples: make one of the selection first.")};
@@ -343,6 +344,9 @@ void TJournalWindow::CreateActions()
     PrintAction = AddAction(PrintText, &TJournalWindow::PrintClick);
     OpenAsArchiveAction = AddAction(ArchiveText, &TJournalWindow::OpenAsArchiveClick);
     ProtocolAction = AddAction(ProtocolText, &TJournalWindow::ProtocolClick);
+    IssueAction = AddAction(IssueText, &TJournalWindow::IssueClick);
+    // Issuing writes the journal; a draft and the issued revisions stay readable.
+    IssueAction->setEnabled(!journal_->ReadOnly());
     SamplesAction = AddAction(SamplesText, &TJournalWindow::SamplesClick);
     LaboratoryAction = AddAction(LaboratoryText, &TJournalWindow::LaboratoryClick);
     ExcludeAction = AddAction(ExcludeText, &TJournalWindow::ExcludeClick);
@@ -357,7 +361,7 @@ void TJournalWindow::CreateActions()
     Actions->addAction(ExportMenu->menuAction());
     if (auto* exportButton = qobject_cast<QToolButton*>(Actions->widgetForAction(ExportMenu->menuAction())))
         exportButton->setPopupMode(QToolButton::InstantPopup);
-    Actions->addActions({PrintAction, OpenAsArchiveAction, ProtocolAction});
+    Actions->addActions({PrintAction, OpenAsArchiveAction, ProtocolAction, IssueAction});
     Actions->addSeparator();
     Actions->addActions({SamplesAction, LaboratoryAction});
 
@@ -700,7 +704,23 @@ void TJournalWindow::ProtocolClick()
             return;
         name = SampleBox->itemData(static_cast<int>(shown.indexOf(item)) + 1).toString();
     }
-    SaveSampleProtocol(*ProtocolDialog, *journal_, name);
+    OpenReportWindow(name);
+}
+
+void TJournalWindow::OpenReportWindow(const QString& sampleName)
+{
+    if (ReportWindow)
+        ReportWindow->close();
+    ReportWindow = new TReportWindow(*journal_, sampleName, *ProtocolDialog, this);
+    ReportWindow->setAttribute(Qt::WA_DeleteOnClose);
+    ReportWindow->show();
+}
+
+void TJournalWindow::IssueClick()
+{
+    ProtocolClick();
+    if (ReportWindow)
+        ReportWindow->IssueClick();
 }
 
 TSampleWindow* TJournalWindow::SampleClick()

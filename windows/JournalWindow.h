@@ -13,6 +13,7 @@
 #include "platform/GridData.h"
 #include "tables/Archive.h"
 #include "texts/Language.h"
+#include "windows/ReportWindow.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -93,6 +94,8 @@ public:
     QAction* PrintAction;
     QAction* OpenAsArchiveAction;
     QAction* ProtocolAction;
+    QAction* IssueAction;                 // "Выпустить протокол" / "Issue report"
+    QPointer<TReportWindow> ReportWindow; // the sample's report, while open
     // "Образцы…" / "Samples…", "Лаборатория…" / "Laboratory…".
     QAction* SamplesAction;
     QAction* LaboratoryAction;
@@ -128,8 +131,12 @@ public:
     void ExportProjectClick();
     void PrintClick();
     void OpenAsArchiveClick();
-    // The protocol of the sample chosen in the filter, else of one asked for.
+    // The report window of the sample chosen in the filter, else of one
+    // asked for: its draft, issue and issued revisions.
     void ProtocolClick();
+    // The same window, issuing at once.
+    void IssueClick();
+    void OpenReportWindow(const QString& sampleName);
     // The windows these open are shown, not waited for: the form of a new
     // sample of the selected rows, the reason of an exclusion or inclusion,
     // the samples list (one at a time), the laboratory.

@@ -1,55 +1,94 @@
-// A sample's test protocol of 2 000 measurements written to PDF (set figure:
-// 1 s), from the entries and figures the journal gives.
+// A sample's test report of 2 000 measurements (set figures):
+//   the PDF made from the report's content: ≤ 0.5 s, Russian and English;
+//   the report issued (the content gathered from the journal and frozen, the
+//   number taken, the PDF made, stored with its hash and history entry):
+//   ≤ 1 s, on SQLite and on a PostgreSQL server the program starts itself.
+#include "journal/JournalLaboratory.h"
+#include "journal/JournalReports.h"
 #include "output/protocol/TestProtocol.h"
 #include "tests/journal/JournalSamples.h"
+#include "tests/journal/ReportSamples.h"
+#include "tests/support/PostgresServer.h"
 
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <memory>
 
 namespace {
 
-ProtocolContent LargeProtocol(std::int8_t language)
+constexpr int kMeasurements = 2000;
+
+PostgresServer& Server()
 {
-    ProtocolContent content;
-    content.Header = {QStringLiteral("Лаборатория теплофизики"), QStringLiteral("г. Самара"), QStringLiteral("1"),
-                      QDate(2024, 3, 10)};
-    content.Sample.Name = QStringLiteral("Образец 1");
-    content.Language = language;
-    double sum = 0;
-    double squares = 0;
-    for (const Measurement& m : SampleArchive(1, 2000)) {
-        JournalEntry entry;
-        entry.Taken = m;
-        content.Measurements.push_back(entry);
-        sum += m.Value;
-        squares += m.Value * m.Value;
-    }
-    JournalFigures& f = content.Figures;
-    f.Count = 2000;
-    f.Mean = sum / 2000;
-    f.StandardDeviation = std::sqrt((squares - sum * sum / 2000) / 1999);
-    f.VariationPercent = f.StandardDeviation / f.Mean * 100;
-    f.Minimum = 0.05;
-    f.Maximum = 0.05 + 996 / 10000.0;
-    f.First = QDateTime(content.Measurements.front().Taken.Date, content.Measurements.front().Taken.Time);
-    f.Last = QDateTime(content.Measurements.back().Taken.Date, content.Measurements.back().Taken.Time);
-    return content;
+    static PostgresServer server(false);
+    return server;
 }
 
-void ProtocolPdf2000(benchmark::State& state)
+QTemporaryDir& Folder()
 {
-    const ProtocolContent content = LargeProtocol(static_cast<std::int8_t>(state.range(0)));
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("protocol.pdf"));
-    for (auto _ : state) {
-        QString error;
-        if (!WriteProtocolPdf(content, path, error))
-            state.SkipWithError("the protocol was not written");
-    }
+    static QTemporaryDir folder;
+    return folder;
 }
-BENCHMARK(ProtocolPdf2000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A journal of the worked laboratory and meter with 2 000 measurements.
+std::unique_ptr<Journal> NewJournal(bool postgres)
+{
+    static int count = 0;
+    const QString text =
+        postgres ? Server().Uri(Server().NewDatabase()) : Folder().filePath(QStringLiteral("j%1.sqlite").arg(++count));
+    JournalLocation location;
+    QString error;
+    ParseJournalLocation(text, location, error);
+    auto journal = std::make_unique<Journal>(location);
+    SetLaboratory(*journal, WorkedLaboratory());
+    RegisteredMeter meter = WorkedMeter();
+    meter.ValidUntil = QDate(2030, 1, 1);
+    SetMeter(*journal, meter);
+    journal->Import(SampleArchive(1, kMeasurements, 1), {QDateTime(QDate(2024, 3, 9), QTime(10, 0)), kWorkedMeter, {}});
+    return journal;
+}
+
+void AddSample(Journal& journal, const QString& name)
+{
+    JournalSample sample = WorkedSample(name);
+    sample.Received = QDate(2024, 2, 1);
+    journal.AddSample(sample, JournalFilter());
+}
+
+void BM_ReportPdf2000(benchmark::State& state)
+{
+    const auto journal = NewJournal(false);
+    AddSample(*journal, QStringLiteral("Образец"));
+    const ReportContent content =
+        ReportDraftOf(*journal, QStringLiteral("Образец"), static_cast<std::int8_t>(state.range(0)));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const QByteArray pdf = ProtocolPdf(content);
+        if (pdf.isEmpty())
+            state.SkipWithError("no PDF");
+        bytes = static_cast<std::size_t>(pdf.size());
+    }
+    state.counters["pdf_bytes"] = static_cast<double>(bytes);
+    state.SetLabel(state.range(0) == 1 ? "en" : "ru");
+}
+BENCHMARK(BM_ReportPdf2000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_IssueReport2000(benchmark::State& state)
+{
+    const bool postgres = state.range(0) == 1;
+    const auto journal = NewJournal(postgres);
+    int issued = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString name = QStringLiteral("Образец %1").arg(++issued);
+        AddSample(*journal, name);
+        state.ResumeTiming();
+        IssueReport(*journal, {name, 0, {}, false}, ProtocolPdf);
+    }
+    state.SetLabel(postgres ? "postgresql" : "sqlite");
+}
+BENCHMARK(BM_IssueReport2000)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

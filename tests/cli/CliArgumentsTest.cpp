@@ -229,12 +229,26 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"journal sample add a --received 30.02.2024",
                     "дата \"30.02.2024\": нужна ГГГГ-ММ-ДД или ДД.ММ.ГГГГ"},
         RefusedCase{"journal sample add a -o p.pdf", "параметр \"-o\" не относится к этой команде"},
-        RefusedCase{"journal sample add a --number 5", "параметр \"--number\" не относится к этой команде"},
+        RefusedCase{"journal sample add a --lab-name 5", "параметр \"--lab-name\" не относится к этой команде"},
         RefusedCase{"journal sample list --material x", "параметр \"--material\" не относится к этой команде"},
         RefusedCase{"journal protocol a", "команде \"journal protocol\" нужен -o ФАЙЛ"},
         RefusedCase{"journal protocol -o p.pdf --lang en", "the command \"journal protocol\" needs a sample's name"},
         RefusedCase{"journal protocol a -o p.xlsx", "\"p.xlsx\": протокол сохраняется в .pdf"},
         RefusedCase{"journal protocol a -o p.pdf --operator x", "параметр \"--operator\" не относится к этой команде"},
+        RefusedCase{"journal protocol a -o p.pdf --number 5", "неизвестный параметр \"--number\""},
+        RefusedCase{"journal protocol a -o p.pdf --reason x", "параметр \"--reason\" не относится к этой команде"},
+        RefusedCase{"journal protocol issue", "команде \"journal protocol issue\" не указано имя образца"},
+        RefusedCase{"journal protocol issue a --revision 2", "параметр \"--revision\" не относится к этой команде"},
+        RefusedCase{"journal protocol issue a -o p.txt", "\"p.txt\": протокол сохраняется в .pdf"},
+        RefusedCase{"journal protocol get", "команде \"journal protocol get\" не указан номер протокола"},
+        RefusedCase{"journal protocol get 2026-0001", "команде \"journal protocol get\" нужен -o ФАЙЛ"},
+        RefusedCase{"journal protocol get 2026-0001 -o p.pdf --revision 0", "редакция \"0\": нужно целое число от 1"},
+        RefusedCase{"journal protocol get 2026-0001 -o p.pdf --lab-name x",
+                    "параметр \"--lab-name\" не относится к этой команде"},
+        RefusedCase{"journal protocol verify 2026-0001", "команде \"journal protocol verify\" не указан файл"},
+        RefusedCase{"journal protocol verify 2026-0001 a.pdf -o b.pdf", "параметр \"-o\" не относится к этой команде"},
+        RefusedCase{"journal protocol list a b", "лишний аргумент \"b\""},
+        RefusedCase{"journal sample list --reason x", "параметр \"--reason\" не относится к этой команде"},
         RefusedCase{"journal list --sample-id x", "параметр \"--sample-id\" не относится к этой команде"},
         RefusedCase{"read --lab-name x", "параметр \"--lab-name\" не относится к этой команде"}));
 
@@ -253,17 +267,39 @@ TEST(JournalLines, SampleAndProtocolTakeTheirNameFieldsAndHeader)
     EXPECT_EQ(add.options->sampleOperator, QStringLiteral("Иванов"));
     EXPECT_EQ(add.options->received, QDate(2024, 2, 28));
 
-    const ParsedCommandLine protocol = ParseCommandLine(
-        Words("--lang en journal protocol Стена -o p.PDF --number 5/24 --lab-name=ИЛ --lab-address Москва"));
+    const ParsedCommandLine protocol =
+        ParseCommandLine(Words("--lang en journal protocol Стена -o p.PDF --lab-name=ИЛ --lab-address Москва"));
     ASSERT_TRUE(protocol.options.has_value()) << protocol.error.Message().toStdString();
     EXPECT_EQ(protocol.options->journalCommand, JournalCommand::Protocol);
     EXPECT_EQ(protocol.options->sampleName, QStringLiteral("Стена"));
     EXPECT_EQ(protocol.options->output, QStringLiteral("p.PDF"));
-    EXPECT_EQ(protocol.options->protocolNumber, QStringLiteral("5/24"));
     EXPECT_EQ(protocol.options->laboratory, QStringLiteral("ИЛ"));
     EXPECT_EQ(protocol.options->laboratoryAddress, QStringLiteral("Москва"));
     EXPECT_EQ(protocol.options->language, 1);
     EXPECT_EQ(ParseCommandLine(Words("journal sample list")).options->journalCommand, JournalCommand::SampleList);
+
+    const ParsedCommandLine issue =
+        ParseCommandLine(Words("journal protocol issue Стена --reason=уточнено --despite-warnings -o r.pdf --force"));
+    ASSERT_TRUE(issue.options.has_value()) << issue.error.Message().toStdString();
+    EXPECT_EQ(issue.options->journalCommand, JournalCommand::ProtocolIssue);
+    EXPECT_EQ(issue.options->sampleName, QStringLiteral("Стена"));
+    EXPECT_EQ(issue.options->reason, QStringLiteral("уточнено"));
+    EXPECT_TRUE(issue.options->despiteWarnings);
+    EXPECT_EQ(issue.options->output, QStringLiteral("r.pdf"));
+    const ParsedCommandLine get = ParseCommandLine(Words("journal protocol get 2026-0042 --revision 2 -o r.pdf"));
+    ASSERT_TRUE(get.options.has_value()) << get.error.Message().toStdString();
+    EXPECT_EQ(get.options->journalCommand, JournalCommand::ProtocolGet);
+    EXPECT_EQ(get.options->reportNumber, QStringLiteral("2026-0042"));
+    EXPECT_EQ(get.options->revision, 2);
+    const ParsedCommandLine verify = ParseCommandLine(Words("journal protocol verify 2026-0042 r.pdf"));
+    ASSERT_TRUE(verify.options.has_value()) << verify.error.Message().toStdString();
+    EXPECT_EQ(verify.options->journalCommand, JournalCommand::ProtocolVerify);
+    EXPECT_EQ(verify.options->revision, 0) << "any revision";
+    EXPECT_EQ(verify.options->inputs, QStringList{QStringLiteral("r.pdf")});
+    const ParsedCommandLine list = ParseCommandLine(Words("journal protocol list"));
+    ASSERT_TRUE(list.options.has_value()) << list.error.Message().toStdString();
+    EXPECT_EQ(list.options->journalCommand, JournalCommand::ProtocolList);
+    EXPECT_TRUE(list.options->sampleName.isEmpty());
 }
 
 // The fields as typed, by option; numbers and days checked, not yet read.

@@ -464,7 +464,8 @@ TEST_P(CliUnderSim, SampleOfAFilterAndItsProtocol)
             const QDateTime moment =
                 QDateTime::fromString(entry.value(QStringLiteral("moment")).toString(), Qt::ISODate);
             const QString row =
-                QStringLiteral("^\\s*%1\\s+%2\\s+%3\\s+%4\\s+%5\\s*$")
+                // Grubbs' mark may stand after the value of the one it tested.
+                QStringLiteral("^\\s*%1\\s+%2\\s+%3\\s+%4\\s+%5(\\s+\\*{1,2})?\\s*$")
                     .arg(i + 1)
                     .arg(entry.value(QStringLiteral("number")).toInteger())
                     .arg(moment.date().toString(english ? QStringLiteral("yyyy-MM-dd")
@@ -473,8 +474,8 @@ TEST_P(CliUnderSim, SampleOfAFilterAndItsProtocol)
             EXPECT_TRUE(text.contains(QRegularExpression(row, QRegularExpression::MultilineOption)))
                 << row.toStdString();
         }
-        const QString meanLine = (english ? QStringLiteral("^\\s*Mean, W/\\(m·K\\)\\s+%1\\s*$")
-                                          : QStringLiteral("^\\s*Среднее, Вт/\\(м·К\\)\\s+%1\\s*$"))
+        const QString meanLine = (english ? QStringLiteral("^\\s*Mean x̄, W/\\(m·K\\)\\s+%1\\s*$")
+                                          : QStringLiteral("^\\s*Среднее x̄, Вт/\\(м·К\\)\\s+%1\\s*$"))
                                      .arg(written4(mean));
         EXPECT_TRUE(text.contains(QRegularExpression(meanLine, QRegularExpression::MultilineOption)))
             << meanLine.toStdString();

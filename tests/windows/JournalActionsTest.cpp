@@ -2,7 +2,6 @@
 // the filters as the user sets them, the statistics of the chosen rows, the
 // clipboard, the three files read back by their own readers (openpyxl for
 // the workbook), and a sample's protocol read back by pdftotext.
-#include "output/protocol/ProtocolTexts.h"
 #include "platform/FileDialog.h"
 #include "platform/Locale.h"
 #include "platform/PlatformServices.h"
@@ -458,7 +457,8 @@ TEST_F(JournalActions, APrintPreviewOfTheChosenRows)
 }
 
 // With no sample chosen in the filter the protocol asks which; two long
-// names that look alike where they are shown are still two choices.
+// names that look alike where they are shown are still two choices. The
+// report window of the one chosen saves its draft.
 TEST_F(JournalActions, AProtocolOfASampleAskedForAmongNamesAlikeWhereShown)
 {
     const QString prefix(80, QLatin1Char('A'));
@@ -476,18 +476,22 @@ TEST_F(JournalActions, AProtocolOfASampleAskedForAmongNamesAlikeWhereShown)
         ask->setTextValue(offered.value(1));
         ask->accept();
     });
-    {
-        ScriptedDialogs dialogs(services, Path("asked.pdf"), 2);
-        window->ProtocolClick();
-    }
+    window->ProtocolClick();
     ASSERT_EQ(offered.size(), 2);
     EXPECT_NE(offered[0], offered[1]);
+    ASSERT_TRUE(window->ReportWindow);
+    EXPECT_EQ(window->ReportWindow->SampleName(), prefix + QStringLiteral("-second"));
+    window->ReportWindow->LanguageBox->setCurrentIndex(1); // values with a point
+    {
+        ScriptedDialogs dialogs(services, Path("asked.pdf"));
+        EXPECT_TRUE(window->ReportWindow->SaveDraftClick());
+    }
     const QString text = PdfText(Path("asked.pdf"));
     EXPECT_TRUE(text.contains(QString::number(archive[5].Value, 'f', 4))) << text.toStdString();
     EXPECT_FALSE(text.contains(QString::number(archive[0].Value, 'f', 4)));
 }
 
-// A journal nobody may write: nothing offers a removal, and what fails in
+// A journal nobody may write: nothing offers a removal or an issue, and what fails in
 // the journal is said in a box, not thrown through the window.
 TEST(JournalWindowReadOnly, OffersNoRemovalAndSaysWhatFails)
 {
@@ -510,18 +514,15 @@ TEST(JournalWindowReadOnly, OffersNoRemovalAndSaysWhatFails)
                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
         EXPECT_FALSE(window.RemoveButton->isEnabled());
         EXPECT_FALSE(window.RemoveAction->isEnabled());
+        EXPECT_FALSE(window.IssueAction->isEnabled());
+        EXPECT_TRUE(window.ProtocolAction->isEnabled());
         window.Model().setData(window.Model().index(1, JournalModel::NotesColumn), QStringLiteral("x"));
     }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("journal.sqlite"))) << boxes[0].toStdString();
 }
 
-struct ProtocolCase {
-    int filterIndex;
-    std::int8_t language;
-};
-
-TEST_F(JournalActions, AProtocolOfTheChosenSampleInEitherLanguage)
+TEST_F(JournalActions, ADraftOfTheChosenSampleInEitherLanguage)
 {
     Select({0, 1, 2});
     SampleOfSelection(*window, QStringLiteral("Образец А"));
@@ -540,29 +541,39 @@ TEST_F(JournalActions, AProtocolOfTheChosenSampleInEitherLanguage)
         window->ApplyLanguage();
     }
     ASSERT_EQ(window->SampleBox->count(), 3);
-    for (const ProtocolCase c : {ProtocolCase{1, 0}, ProtocolCase{2, 1}}) {
-        SCOPED_TRACE(c.filterIndex);
+    for (const std::int8_t language : {0, 1}) {
+        SCOPED_TRACE(language);
         window->SampleBox->setCurrentIndex(window->SampleBox->findData(QStringLiteral("Образец А")));
-        const QString pdf = Path(c.language == 0 ? "ru.pdf" : "en.pdf");
+        window->ProtocolClick();
+        ASSERT_TRUE(window->ReportWindow);
+        window->ReportWindow->LanguageBox->setCurrentIndex(language);
+        const QString pdf = Path(language == 0 ? "ru.pdf" : "en.pdf");
         {
-            ScriptedDialogs dialogs(services, pdf, c.filterIndex);
-            window->ProtocolClick();
+            ScriptedDialogs dialogs(services, pdf);
+            EXPECT_TRUE(window->ReportWindow->SaveDraftClick());
         }
         const QString text = PdfText(pdf);
         EXPECT_TRUE(text.contains(QStringLiteral("Образец А"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(language == 0 ? QStringLiteral("ПРОЕКТ") : QStringLiteral("DRAFT")));
         for (int i = 0; i < 3; ++i) {
             QString value = QString::number(archive[static_cast<size_t>(i)].Value, 'f', 4);
-            if (c.language == 0)
+            if (language == 0)
                 value.replace(QLatin1Char('.'), QLatin1Char(','));
             EXPECT_TRUE(text.contains(value)) << value.toStdString();
         }
         window->SampleBox->setCurrentIndex(window->SampleBox->findData(QStringLiteral("Пустой")));
+        window->ProtocolClick();
+        ASSERT_TRUE(window->ReportWindow);
+        EXPECT_EQ(window->ReportWindow->SampleName(), QStringLiteral("Пустой")) << "one report window at a time";
+        window->ReportWindow->LanguageBox->setCurrentIndex(language);
+        const QString empty = Path(language == 0 ? "empty-ru.pdf" : "empty-en.pdf");
         {
-            ScriptedDialogs dialogs(services, Path(c.language == 0 ? "empty-ru.pdf" : "empty-en.pdf"), c.filterIndex);
-            window->ProtocolClick();
+            ScriptedDialogs dialogs(services, empty);
+            EXPECT_TRUE(window->ReportWindow->SaveDraftClick());
         }
-        EXPECT_TRUE(PdfText(Path(c.language == 0 ? "empty-ru.pdf" : "empty-en.pdf"))
-                        .contains(ProtocolTexts::Empty[static_cast<size_t>(c.language)]));
+        EXPECT_TRUE(PdfText(empty).simplified().contains(
+            language == 0 ? QStringLiteral("В расчёт не вошло ни одного измерения.")
+                          : QStringLiteral("No measurement is counted in the figures.")));
     }
     EXPECT_TRUE(boxes.empty());
 }
