@@ -28,8 +28,18 @@ const TextPair PictureExtension = {QStringLiteral("\"%1\": снимок экра
 const TextPair OptionNotHere = {QStringLiteral("параметр \"%1\" не относится к этой команде"),
                                 QStringLiteral("the option \"%1\" does not go with this command")};
 const TextPair UnknownJournalCommand = {
-    QStringLiteral("команда журнала \"%1\": допускаются import, list, stats, export, remove, sample и protocol"),
-    QStringLiteral("journal command \"%1\": import, list, stats, export, remove, sample or protocol")};
+    QStringLiteral("команда журнала \"%1\": допускаются import, list, stats, export, withdraw, put-back, verify, "
+                   "grant, history, sample и protocol"),
+    QStringLiteral("journal command \"%1\": import, list, stats, export, withdraw, put-back, verify, grant, history, "
+                   "sample or protocol")};
+const TextPair MissingReason = {QStringLiteral("команде \"%1\" нужна причина: --reason ТЕКСТ"),
+                                QStringLiteral("the command \"%1\" needs a reason: --reason TEXT")};
+const TextPair MissingGrant = {
+    QStringLiteral("команде \"%1\" нужны роль входа и её права: reader, technician или head"),
+    QStringLiteral("the command \"%1\" needs a login role and its rights: reader, "
+                   "technician or head")};
+const TextPair BadGrant = {QStringLiteral("права \"%1\": допускаются reader, technician и head"),
+                           QStringLiteral("rights \"%1\": reader, technician or head")};
 const TextPair UnknownSampleCommand = {QStringLiteral("команда образцов \"%1\": допускаются add и list"),
                                        QStringLiteral("sample command \"%1\": add or list")};
 const TextPair MissingSampleName = {QStringLiteral("команде \"%1\" не указано имя образца"),
@@ -61,6 +71,7 @@ struct Parser {
     bool sawOutputOption = false;
     bool sawJson = false;
     bool sawIso = false;
+    bool sawReason = false;
     bool helpAsked = false;
     bool versionAsked = false;
     bool sawJournalFilter = false;
@@ -131,6 +142,14 @@ struct Parser {
                 sawIso = true;
             } else if (word == QLatin1String("--force")) {
                 options.force = true;
+            } else if (Is(word, "--reason")) {
+                if (TakeValue(word, QStringLiteral("--reason"), at, value)) {
+                    options.reason = value;
+                    sawReason = true;
+                }
+            } else if (Is(word, "--sample")) {
+                if (TakeValue(word, QStringLiteral("--sample"), at, value))
+                    options.historySample = value;
             } else if (JournalOption(word, at)) {
             } else if (SampleOption(word, at)) {
             } else {
@@ -269,6 +288,16 @@ struct Parser {
         options.output = outputOption;
     }
 
+    // --reason and --sample belong to a few journal commands only.
+    bool JournalChangeOptionsAbsent()
+    {
+        if (sawReason)
+            return Fail(Errors::OptionNotHere, QStringLiteral("--reason"));
+        if (options.historySample)
+            return Fail(Errors::OptionNotHere, QStringLiteral("--sample"));
+        return true;
+    }
+
     // "1,2,7-9": numbers and ranges, each range low to high, the whole list
     // within kMaxIds; false for anything else.
     bool IdsOf(const QString& text, std::vector<qint64>& ids) const
@@ -333,7 +362,13 @@ struct Parser {
                      {"list", JournalCommand::List},
                      {"stats", JournalCommand::Stats},
                      {"export", JournalCommand::Export},
-                     {"remove", JournalCommand::Remove}};
+                     // The name of before the journal kept everything: the same withdrawal, its reason asked.
+                     {"remove", JournalCommand::Withdraw},
+                     {"withdraw", JournalCommand::Withdraw},
+                     {"put-back", JournalCommand::PutBack},
+                     {"verify", JournalCommand::Verify},
+                     {"grant", JournalCommand::Grant},
+                     {"history", JournalCommand::History}};
         bool found = false;
         for (const auto& k : known)
             if (name == QLatin1String(k.name)) {
@@ -341,7 +376,8 @@ struct Parser {
                 found = true;
             }
         if (name == QLatin1String("sample") || name == QLatin1String("protocol")) {
-            SampleCommandLine(name);
+            if (JournalChangeOptionsAbsent())
+                SampleCommandLine(name);
             return;
         }
         if (!found) {
@@ -353,17 +389,37 @@ struct Parser {
             return;
         }
         const JournalCommand command = options.journalCommand;
-        if (command == JournalCommand::Import && positional.isEmpty())
+        const QString words = QStringLiteral("journal ") + name;
+        const bool byIds = command == JournalCommand::Withdraw || command == JournalCommand::PutBack;
+        const bool unfiltered = command == JournalCommand::Verify || command == JournalCommand::Grant;
+        if (command == JournalCommand::Grant && positional.size() < 2)
+            Fail(Errors::MissingGrant, words);
+        else if (command == JournalCommand::Grant && positional.size() > 2)
+            Fail(Errors::ExtraArgument, positional[2]);
+        else if (command == JournalCommand::Grant && positional[1] != QLatin1String("reader") &&
+                 positional[1] != QLatin1String("technician") && positional[1] != QLatin1String("head"))
+            Fail(Errors::BadGrant, positional[1]);
+        else if (command == JournalCommand::Import && positional.isEmpty())
             Fail(Errors::MissingFile, QStringLiteral("journal import"));
-        else if (command != JournalCommand::Import && !positional.isEmpty())
+        else if (command != JournalCommand::Import && command != JournalCommand::Grant && !positional.isEmpty())
             Fail(Errors::ExtraArgument, positional[0]);
         else if (command == JournalCommand::Import && sawJournalFilter)
             Fail(Errors::OptionNotHere, journalFilterOption);
-        else if (command == JournalCommand::Remove && !otherThanIds.isEmpty())
+        else if ((byIds || command == JournalCommand::History) && !otherThanIds.isEmpty())
             Fail(Errors::OptionNotHere, otherThanIds);
-        else if (command == JournalCommand::Remove && options.ids.empty())
-            Fail(Errors::MissingIds, QStringLiteral("journal remove"));
-        else if (sawJson && command != JournalCommand::List)
+        else if (unfiltered && sawJournalFilter)
+            Fail(Errors::OptionNotHere, journalFilterOption);
+        else if (byIds && options.ids.empty())
+            Fail(Errors::MissingIds, words);
+        else if (byIds && options.reason.trimmed().isEmpty())
+            Fail(Errors::MissingReason, words);
+        else if (!byIds && sawReason)
+            Fail(Errors::OptionNotHere, QStringLiteral("--reason"));
+        else if (options.historySample && command != JournalCommand::History)
+            Fail(Errors::OptionNotHere, QStringLiteral("--sample"));
+        else if (options.historySample && !options.ids.empty())
+            Fail(Errors::OptionNotHere, QStringLiteral("--ids"));
+        else if (sawJson && command != JournalCommand::List && command != JournalCommand::History)
             Fail(Errors::OptionNotHere, QStringLiteral("--json"));
         else if (sawOutputOption && command != JournalCommand::List && command != JournalCommand::Export)
             Fail(Errors::OptionNotHere, QStringLiteral("-o"));
@@ -373,7 +429,12 @@ struct Parser {
             Fail(Errors::TableExtension, outputOption);
         else if (options.noJournal)
             Fail(Errors::OptionNotHere, QStringLiteral("--no-journal"));
-        options.inputs = positional;
+        if (command == JournalCommand::Grant && positional.size() == 2) {
+            options.grantLogin = positional[0];
+            options.grantRole = positional[1];
+        } else {
+            options.inputs = positional;
+        }
         options.output = outputOption;
         options.json = sawJson;
     }
@@ -394,6 +455,8 @@ struct Parser {
             Fail(Errors::OptionNotHere, journalFilterOption);
             return;
         }
+        if (!JournalChangeOptionsAbsent())
+            return;
         if (!sampleOption.isEmpty() || !protocolOption.isEmpty()) {
             Fail(Errors::OptionNotHere, sampleOption.isEmpty() ? protocolOption : sampleOption);
             return;

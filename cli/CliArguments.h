@@ -5,7 +5,7 @@
 //
 // read [-o FILE], convert IN.tl OUT, convert --json IN.tl [OUT], materials,
 // set-clock, screenshot OUT.png|OUT.bmp, stats IN.tl, journal
-// import|list|stats|export|sample|protocol; --journal URL, --no-journal; --help, --version.
+// import|list|stats|export|withdraw|put-back|verify|grant|history|sample|protocol; --journal URL, --no-journal; --help, --version.
 // --json goes with read, convert, stats and materials, --iso with read,
 // convert and stats. The options may stand anywhere on the line; "--" ends
 // them.
@@ -23,9 +23,23 @@
 
 enum class CliCommand { Help, Version, Read, Convert, Materials, SetClock, Screenshot, Stats, Journal };
 
-// journal import FILE... | list | stats | export -o FILE | remove --ids LIST |
-// sample add NAME | sample list | protocol NAME -o FILE.pdf
-enum class JournalCommand { Import, List, Stats, Export, Remove, SampleAdd, SampleList, Protocol };
+// journal import FILE... | list | stats | export -o FILE | withdraw --ids LIST --reason TEXT (remove: the
+// same) | put-back --ids LIST --reason TEXT | verify | grant LOGIN reader|technician|head |
+// history [--ids LIST | --sample NAME] [--json] | sample add NAME | sample list | protocol NAME -o FILE.pdf
+enum class JournalCommand {
+    Import,
+    List,
+    Stats,
+    Export,
+    Withdraw,
+    PutBack,
+    Verify,
+    Grant,
+    History,
+    SampleAdd,
+    SampleList,
+    Protocol
+};
 
 // What a file name's extension makes of a table written there.
 enum class TableFormat { Project, Workbook, Csv };
@@ -68,6 +82,12 @@ struct CliOptions {
     QString protocolNumber;
     QString laboratory;
     QString laboratoryAddress;
+    // journal withdraw and put-back: why (--reason); journal history: the
+    // sample's (--sample); journal grant: the login and its role's word.
+    QString reason;
+    std::optional<QString> historySample;
+    QString grantLogin;
+    QString grantRole;
 };
 
 // A command line that cannot run: the text (with %1 for the argument at

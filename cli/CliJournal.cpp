@@ -2,6 +2,7 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliExitCodes.h"
+#include "cli/CliHistory.h"
 #include "cli/CliSamples.h"
 #include "journal/Journal.h"
 #include "journal/JournalTexts.h"
@@ -59,7 +60,6 @@ const TextPair AnotherJournal = {
     QStringLiteral("Чтобы вести журнал в другом файле: tlm-cli --journal %1 … (или TLM_JOURNAL=%1)"),
     QStringLiteral("To keep the journal in another file: tlm-cli --journal %1 … (or TLM_JOURNAL=%1)")};
 const TextPair FileAdded = {QStringLiteral("%1: %2"), QStringLiteral("%1: %2")};
-const TextPair Removed = {QStringLiteral("Удалено измерений: %1"), QStringLiteral("Measurements removed: %1")};
 } // namespace Texts
 
 std::unique_ptr<Journal> OpenJournal(const CliOptions& options)
@@ -320,9 +320,12 @@ int RunJournalCommand(const CliOptions& options)
             return ceOk;
         case JournalCommand::Export:
             return WriteTableFile(ArchiveTableOf(journal->List(JournalFilterOf(options))), options.output);
-        case JournalCommand::Remove:
-            Message(Tr(Texts::Removed).arg(journal->Remove(options.ids)));
-            return ceOk;
+        case JournalCommand::Withdraw:
+        case JournalCommand::PutBack:
+        case JournalCommand::Verify:
+        case JournalCommand::Grant:
+        case JournalCommand::History:
+            return RunHistoryCommand(options, *journal);
         case JournalCommand::SampleAdd:
         case JournalCommand::SampleList:
         case JournalCommand::Protocol:

@@ -1,6 +1,6 @@
 #pragma once
 // tlm-cli and the journal: what `read` adds to it, and `journal import`,
-// `list`, `stats`, `export`, `remove`. Messages on standard error, results on standard
+// `list`, `stats`, `export` (and, through CliHistory, the record of changes). Messages on standard error, results on standard
 // output.
 
 #include "cli/CliArguments.h"
@@ -23,5 +23,5 @@ JournalFilter JournalFilterOf(const CliOptions& options);
 // The journal's figures in the form of the statistics of a table.
 MaterialStatistics StatisticsOf(const JournalFigures& figures, const QString& material);
 
-// journal import|list|stats|export|remove.
+// journal import|list|stats|export|withdraw|put-back|verify|grant|history|sample|protocol.
 int RunJournalCommand(const CliOptions& options);

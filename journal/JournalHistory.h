@@ -76,3 +76,11 @@ std::vector<HistoryEntry> MeasurementHistory(const Journal& journal, const std::
 std::vector<HistoryEntry> SampleHistory(const Journal& journal, const QString& name);
 // Every entry.
 std::vector<HistoryEntry> WholeHistory(const Journal& journal);
+
+// As people read it, in the interface's language: the kind of change
+// ("Изъятие" / "Withdrawal"; a kind this program does not know, as it is),
+// and what changed in a line, before → after (notes old and new, "в
+// журнале → изъято", an import's source and counts, the fields of a sample
+// or a laboratory's record that changed).
+QString HistoryKindText(const QString& kind);
+QString HistoryChangeText(const HistoryEntry& entry);

@@ -1,6 +1,7 @@
 #include "windows/JournalActions.h"
 
 #include "journal/Journal.h"
+#include "journal/JournalVerify.h"
 #include "output/protocol/TestProtocol.h"
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
@@ -20,6 +21,7 @@ const TextPair ProtocolFilter = {QStringLiteral("PDF, по-русски (*.pdf);
                                  QStringLiteral("PDF, Russian (*.pdf);;PDF, English (*.pdf)")};
 const TextPair NoSample = {QStringLiteral("В журнале нет образца «%1»."),
                            QStringLiteral("The journal has no sample '%1'.")};
+const TextPair VerifyTitle = {QStringLiteral("Проверка журнала"), QStringLiteral("Journal check")};
 const TextPair CannotWriteProtocol = {QStringLiteral("Не удалось записать протокол %1: %2"),
                                       QStringLiteral("Could not write the protocol %1: %2")};
 
@@ -140,4 +142,17 @@ bool SaveSampleProtocol(TFileDialog& dialog, const Journal& journal, const QStri
     }
     ShowError(Tr(CannotWriteProtocol).arg(dialog.FileName, error));
     return false;
+}
+
+bool VerifyJournalShown(const Journal& journal)
+{
+    try {
+        const JournalVerification verification = VerifyJournal(journal);
+        MessageBox(VerificationSummary(verification), Tr(VerifyTitle),
+                   verification.Good() ? MessageIcon::Information : MessageIcon::Error);
+        return verification.Good();
+    } catch (const JournalError& error) {
+        ShowError(error.Message());
+        return false;
+    }
 }

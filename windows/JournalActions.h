@@ -34,3 +34,8 @@ void PrepareProtocolDialog(TFileDialog& dialog);
 // the PDF in the language of the chosen type, with the laboratory of the
 // settings; what fails says why in a box. True once written.
 bool SaveSampleProtocol(TFileDialog& dialog, const Journal& journal, const QString& sampleName);
+
+// "Проверить" / "Verify": the journal checked against its history, the
+// summary in a box (what does not match, named); false when something does
+// not match or the journal cannot be read (said in the box too).
+bool VerifyJournalShown(const Journal& journal);

@@ -18,10 +18,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class JournalModel;
 class QAction;
+class HistoryPanel;
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QKeyEvent;
@@ -57,13 +60,24 @@ public:
     // What the actions take: the rows selected, or every row found.
     QLabel* SelectionLabel;
     QPushButton* SampleButton;
-    // "Удалить" / "Remove" (Delete in the table) the selected rows, after a
-    // question; "Отменить удаление" / "Undo removal" (Ctrl+Z) while the
-    // window is open.
-    QPushButton* RemoveButton;
-    QPushButton* UndoButton;
-    QAction* RemoveAction;
+    // "Изъять" / "Withdraw" (Delete in the table) the selected rows, with the
+    // reason asked; "Вернуть" / "Put back" the selected withdrawn ones, the
+    // reason asked too; Ctrl+Z puts back the last withdrawal made here.
+    // What the connected role may not do is disabled, the reason its tip.
+    QPushButton* WithdrawButton;
+    QPushButton* PutBackButton;
+    QAction* WithdrawAction;
+    QAction* PutBackAction;
     QAction* UndoAction;
+    // "показать изъятые" / "show withdrawn": withdrawn ones listed too, marked.
+    QCheckBox* WithdrawnBox;
+    // "Проверить" / "Verify": the journal against its history.
+    QAction* VerifyAction;
+    // The history of the selected measurements, else of the chosen sample.
+    HistoryPanel* History;
+    // Asks why (a withdrawal, a putting back); nothing when cancelled. The
+    // dialog of ReasonDialog.h; tests answer it themselves.
+    std::function<std::optional<QString>(const QString& question)> AskReasonFor;
     QToolBar* Actions;
     QAction* StatisticsAction;
     QAction* ChartAction;
@@ -106,8 +120,13 @@ public:
     // The protocol of the sample chosen in the filter, else of one asked for.
     void ProtocolClick();
     void SampleClick();
-    void RemoveClick();
+    void WithdrawClick();
+    void PutBackClick();
+    // The last withdrawal made here back, its reason asked.
     void UndoClick();
+    void VerifyClick();
+    // The panel shows the history of what is selected (or of the sample chosen).
+    void ShowHistory();
 
 signals:
     // "В таблицу архива" / "To the archive table": the chosen measurements
@@ -149,7 +168,12 @@ private:
     QString ChosenSampleName() const;
     int SelectedRowCount() const;
     std::vector<qint64> SelectedIds() const;
+    std::vector<qint64> SelectedRows() const;
     void ShowUndo();
+    // What the connected role may do, as the server says (SQLite: all a
+    // writable file allows), asked once as the window opens.
+    void ShowRights();
+    void PutBack(const std::vector<qint64>& ids);
 
     std::unique_ptr<Journal> journal_;
     QPointer<JournalChanges> changes_;
@@ -159,4 +183,6 @@ private:
     long long total_ = -1;
     bool grewWhileEditing_ = false;
     std::vector<std::function<void()>> retitles_;
+    bool mayWithdraw_ = true;
+    QString mayNotWithdraw_; // why not, when it may not
 };

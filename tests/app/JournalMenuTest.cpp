@@ -197,7 +197,7 @@ TEST(JournalMenu, TheOpenJournalWindowFollowsTheJournalAndTheLanguage)
     form.ApplyLanguage(1);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Journal"));
     EXPECT_EQ(window->CountLabel->text(), QStringLiteral("Found: 2 of 2"));
-    EXPECT_EQ(window->RemoveButton->text(), QStringLiteral("Remove"));
+    EXPECT_EQ(window->WithdrawButton->text(), QStringLiteral("Withdraw"));
     EXPECT_EQ(window->Model().headerData(1, Qt::Horizontal).toString(), QStringLiteral("Material"));
     form.ApplyLanguage(0);
     EXPECT_EQ(window->CountLabel->text(), QStringLiteral("Найдено: 2 из 2"));
