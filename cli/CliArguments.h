@@ -5,7 +5,8 @@
 //
 // read [-o FILE], convert IN.tl OUT, convert --json IN.tl [OUT], materials,
 // set-clock, screenshot OUT.png|OUT.bmp, stats IN.tl, journal
-// import|list|stats|export|withdraw|put-back|verify|grant|history|sample|protocol; --journal URL, --no-journal; --help, --version.
+// import|list|stats|export|withdraw|put-back|verify|grant|history|sample|protocol;
+// --journal URL, --no-journal; --help, --version.
 // --json goes with read, convert, stats and materials, --iso with read,
 // convert and stats. The options may stand anywhere on the line; "--" ends
 // them.

@@ -1,6 +1,7 @@
 #pragma once
 // tlm-cli and the journal: what `read` adds to it, and `journal import`,
-// `list`, `stats`, `export` (and, through CliHistory, the record of changes). Messages on standard error, results on standard
+// `list`, `stats`, `export` (and, through CliHistory, the record of changes).
+// Messages on standard error, results on standard
 // output.
 
 #include "cli/CliArguments.h"
