@@ -4,6 +4,7 @@
 #include "journal/TableMeasurements.h"
 #include "platform/MessageBox.h"
 #include "texts/MainTexts.h"
+#include "windows/JournalActions.h"
 #include "windows/JournalSettingsWindow.h"
 #include "windows/JournalWindow.h"
 
@@ -17,6 +18,7 @@
 namespace {
 const TextPair JournalTitle = {QStringLiteral("Журнал"), QStringLiteral("Journal")};
 const TextPair SettingsTitle = {QStringLiteral("Настройки журнала…"), QStringLiteral("Journal settings…")};
+const TextPair VerifyTitle = {QStringLiteral("Проверить"), QStringLiteral("Verify")};
 const TextPair WindowTitle = {QStringLiteral("Журнал…"), QStringLiteral("Journal…")};
 const TextPair Adding = {QStringLiteral("Добавление в журнал…"), QStringLiteral("Adding to the journal…")};
 // %1 the journal's message, %2 the new journal's file.
@@ -37,6 +39,9 @@ TJournalMenu::TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, J
     JournalWindow1 = Journal1->addAction(QString());
     JournalWindow1->setObjectName(QStringLiteral("JournalWindow1"));
     connect(JournalWindow1, &QAction::triggered, this, [this] { JournalWindow1Click(JournalWindow1); });
+    JournalVerify1 = Journal1->addAction(QString());
+    JournalVerify1->setObjectName(QStringLiteral("JournalVerify1"));
+    connect(JournalVerify1, &QAction::triggered, this, [this] { JournalVerify1Click(JournalVerify1); });
     JournalSettings1 = Journal1->addAction(QString());
     JournalSettings1->setObjectName(QStringLiteral("JournalSettings1"));
     connect(JournalSettings1, &QAction::triggered, this, [this] { JournalSettings1Click(JournalSettings1); });
@@ -49,6 +54,15 @@ TJournalMenu::TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, J
         ShowCount();
     });
     ApplyLanguage();
+}
+
+void TJournalMenu::JournalVerify1Click(QObject*)
+{
+    try {
+        VerifyJournalShown(*OpenChosenJournal({}, JournalSettings::Location()));
+    } catch (const JournalError& error) {
+        MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
+    }
 }
 
 void TJournalMenu::JournalSettings1Click(QObject*)
@@ -157,6 +171,7 @@ void TJournalMenu::ApplyLanguage()
 {
     Journal1->setTitle(Tr(JournalTitle));
     JournalWindow1->setText(Tr(WindowTitle));
+    JournalVerify1->setText(Tr(VerifyTitle));
     JournalSettings1->setText(Tr(SettingsTitle));
     ShowCount();
     if (journalWindow_)

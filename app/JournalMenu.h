@@ -42,9 +42,13 @@ public:
     QMenu* Journal1;
     QAction* JournalWindow1; // "Журнал…" / "Journal…": the journal window
     QAction* JournalSettings1;
+    // "Проверить" / "Verify": the journal checked against its history.
+    QAction* JournalVerify1;
     QLabel* JournalCount1;
 
     void JournalSettings1Click(QObject* Sender);
+    // The journal of the settings checked against its history, the summary in a box.
+    void JournalVerify1Click(QObject* Sender);
     // The journal window beside the main one, one at a time: a second click
     // brings the open one forward. A window of its own that may go behind the
     // main one; it closes with the main window (CloseWindow).

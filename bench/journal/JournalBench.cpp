@@ -5,11 +5,13 @@
 //   a list filtered by material and days from 1 000 000 measurements, first
 //   100 rows: ≤ 50 ms; SQLite's file ≤ 120 bytes per measurement;
 //   10 000 measurements withdrawn and put back;
+//   verify over 1 000 000 measurements and 100 000 history entries: ≤ 5 s;
 //   the journal window's pages of 256 rows in each order, the first and one
 //   after row 900 000 (as fast as the first), and a text filter's (within
 //   the window's 100 ms for a filter change).
 
 #include "journal/Journal.h"
+#include "journal/JournalVerify.h"
 #include "tests/journal/JournalSamples.h"
 #include "tests/support/PostgresServer.h"
 
@@ -21,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -159,6 +162,31 @@ void BM_WithdrawAndPutBack(benchmark::State& state)
     state.SetLabel(Postgres(state) ? "postgresql" : "sqlite");
 }
 BENCHMARK(BM_WithdrawAndPutBack)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The million measurements' journal with 100 000 history entries more: 50 000
+// of them withdrawn and put back, an entry each.
+void BM_Verify(benchmark::State& state)
+{
+    QString path;
+    Journal& journal = MillionJournal(Postgres(state), path);
+    static bool withHistory[2] = {false, false};
+    if (!std::exchange(withHistory[Postgres(state) ? 1 : 0], true)) {
+        std::vector<qint64> ids;
+        for (qint64 id = 1; id <= kMillion; id += kMillion / 50000)
+            ids.push_back(id);
+        journal.Withdraw(ids, QStringLiteral("bench"));
+        journal.PutBack(ids, QStringLiteral("bench"));
+    }
+    JournalVerification verification;
+    for (auto _ : state)
+        verification = VerifyJournal(journal);
+    if (!verification.Good())
+        state.SkipWithError(VerificationSummary(verification).toStdString().c_str());
+    state.counters["entries"] = static_cast<double>(verification.Entries);
+    state.counters["measurements"] = static_cast<double>(verification.Measurements);
+    state.SetLabel(Postgres(state) ? "postgresql" : "sqlite");
+}
+BENCHMARK(BM_Verify)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A thousand of the million measurements with notes, one in a thousand.
 void AddNotes(Journal& journal)
