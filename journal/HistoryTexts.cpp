@@ -75,6 +75,9 @@ QString FieldChanges(const QJsonObject& before, const QJsonObject& after)
     for (const QString& key : keys) {
         if (kBulky.contains(key) || before.value(key) == after.value(key))
             continue;
+        // A new record says only the fields it was given.
+        if (before.isEmpty() && ValueText(after.value(key)) == QStringLiteral("—"))
+            continue;
         if (before.isEmpty())
             parts << QStringLiteral("%1: %2").arg(key, ValueText(after.value(key)));
         else
