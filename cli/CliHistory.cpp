@@ -1,6 +1,6 @@
 #include "cli/CliHistory.h"
 
-#include "cli/CliExitCodes.h"
+#include "cli/JournalSession.h"
 #include "journal/Journal.h"
 #include "journal/JournalHistory.h"
 #include "journal/JournalRights.h"
@@ -10,8 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <cstdio>
 
 namespace {
 
@@ -24,17 +22,6 @@ const TextPair Granted = {QStringLiteral("%1 теперь в роли %2"), QStr
 const TextPair NoHistory = {QStringLiteral("В истории нет записей об этом."),
                             QStringLiteral("The history has no entries about it.")};
 } // namespace Texts
-
-void Print(FILE* stream, const QByteArray& bytes)
-{
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-    std::fflush(stream);
-}
-
-void Message(const QString& text)
-{
-    Print(stderr, (text + QLatin1Char('\n')).toUtf8());
-}
 
 // Moments of the history are UTC, written so whatever the desktop.
 QString MomentText(const QDateTime& at)
@@ -78,60 +65,59 @@ QByteArray HistoryText(const std::vector<HistoryEntry>& entries)
     return text;
 }
 
-int History(const CliOptions& options, const Journal& journal)
+int History(const CliOptions& options, const Journal& journal, CliOutput& out)
 {
     const std::vector<HistoryEntry> entries = options.historySample  ? SampleHistory(journal, *options.historySample)
                                               : !options.ids.empty() ? MeasurementHistory(journal, options.ids)
                                                                      : WholeHistory(journal);
-    if (options.json) {
-        Print(stdout, HistoryJsonText(entries));
-        return ceOk;
-    }
+    if (options.json)
+        return out.Result(HistoryJsonText(entries));
     if (entries.empty())
-        Message(Tr(Texts::NoHistory));
-    Print(stdout, HistoryText(entries));
-    return ceOk;
+        out.Say(Tr(Texts::NoHistory));
+    return out.Result(HistoryText(entries));
 }
 
-int Verify(const Journal& journal)
+int Verify(const Journal& journal, CliOutput& out)
 {
     const JournalVerification verification = VerifyJournal(journal);
     if (verification.Good()) {
-        Message(VerificationSummary(verification));
+        out.Say(VerificationSummary(verification));
         return ceOk;
     }
     // What does not match is the result: on standard output, the summary line first.
-    Print(stdout, (VerificationSummary(verification) + QLatin1Char('\n')).toUtf8());
-    return ceJournal;
+    const CliExit written = out.Result((VerificationSummary(verification) + QLatin1Char('\n')).toUtf8());
+    return written == ceOk ? ceJournal : written;
 }
 
-int Grant(const CliOptions& options, const Journal& journal)
+int Grant(const CliOptions& options, const Journal& journal, CliOutput& out)
 {
     JournalRole role = JournalRole::Reader;
     JournalRoleNamed(options.grantRole, role);
     GrantJournalRole(journal, options.grantLogin, role);
-    Message(Tr(Texts::Granted).arg(options.grantLogin, GroupRoleName(role)));
+    out.Say(Tr(Texts::Granted).arg(options.grantLogin, GroupRoleName(role)));
     return ceOk;
 }
 
 } // namespace
 
-int RunHistoryCommand(const CliOptions& options, Journal& journal)
+int RunHistoryCommand(const CliOptions& options, CliOutput& out)
 {
-    switch (options.journalCommand) {
-    case JournalCommand::Withdraw:
-        Message(Tr(Texts::Withdrawn).arg(journal.Withdraw(options.ids, options.reason)));
-        return ceOk;
-    case JournalCommand::PutBack:
-        Message(Tr(Texts::PutBack).arg(journal.PutBack(options.ids, options.reason)));
-        return ceOk;
-    case JournalCommand::Verify:
-        return Verify(journal);
-    case JournalCommand::Grant:
-        return Grant(options, journal);
-    case JournalCommand::History:
-        return History(options, journal);
-    default:
-        return ceFailure;
-    }
+    return WithJournal(options, out, [&](Journal& journal) {
+        switch (options.journalCommand) {
+        case JournalCommand::Withdraw:
+            out.Say(Tr(Texts::Withdrawn).arg(journal.Withdraw(options.ids, options.reason)));
+            return static_cast<int>(ceOk);
+        case JournalCommand::PutBack:
+            out.Say(Tr(Texts::PutBack).arg(journal.PutBack(options.ids, options.reason)));
+            return static_cast<int>(ceOk);
+        case JournalCommand::Verify:
+            return Verify(journal, out);
+        case JournalCommand::Grant:
+            return Grant(options, journal, out);
+        case JournalCommand::History:
+            return History(options, journal, out);
+        default:
+            return static_cast<int>(ceFailure);
+        }
+    });
 }

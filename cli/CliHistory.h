@@ -4,9 +4,9 @@
 // `history`. Messages on standard error, results on standard output.
 
 #include "cli/CliArguments.h"
+#include "cli/CliOutput.h"
 
-class Journal;
-
-// ceOk; ceJournal where the journal refuses, or where verify finds something
-// that does not match its history (the message names it).
-int RunHistoryCommand(const CliOptions& options, Journal& journal);
+// On the journal the command line names: ceOk; ceJournal where the journal
+// refuses, or where verify finds something that does not match its history
+// (each thing named on standard output).
+int RunHistoryCommand(const CliOptions& options, CliOutput& out);
