@@ -59,10 +59,8 @@ const TextPair Usage = {
                    "\n"
                    "Коды завершения: 0 успех, 1 прочая ошибка, 2 неверная командная строка, 3 прибор\n"
                    "не найден, 4 нет доступа к прибору, 5 ошибка связи, 6 файл не читается или\n"
-                   "не записывается, 7 прибор занят другой программой, 8 журнал не открывается,
-"
-                   "не пополняется или не сходится со своей историей.
-"),
+                   "не записывается, 7 прибор занят другой программой, 8 журнал не открывается,\n"
+                   "не пополняется или не сходится со своей историей.\n"),
     QStringLiteral("Usage: tlm-cli [--lang ru|en] [--timeout SECONDS] COMMAND [ARGUMENTS]\n"
                    "\n"
                    "Commands:\n"
@@ -119,10 +117,8 @@ const TextPair Usage = {
                    "\n"
                    "Exit status: 0 success, 1 other failure, 2 bad command line, 3 no meter found,\n"
                    "4 no access to the meter, 5 link error, 6 a file cannot be read or written,\n"
-                   "7 the meter is busy with another program, 8 the journal cannot be opened or
-"
-                   "added to, or does not match its history.
-")};
+                   "7 the meter is busy with another program, 8 the journal cannot be opened or\n"
+                   "added to, or does not match its history.\n")};
 
 const TextPair UsageHint = {QStringLiteral("tlm-cli --help покажет, как пользоваться программой."),
                             QStringLiteral("tlm-cli --help shows how to use the program.")};
