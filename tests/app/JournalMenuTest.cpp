@@ -198,11 +198,11 @@ TEST(JournalMenu, TheOpenJournalWindowFollowsTheJournalAndTheLanguage)
     EXPECT_EQ(window->CountLabel->text(), QStringLiteral("Найдено: 2 из 2"));
     // "Журнал" → "Проверить": the journal of the settings against its history.
     std::vector<std::pair<QString, MessageIcon>> boxes;
-    SetMessageBoxHandler(
+    services.SetMessageBoxHandler(
         [&](const QString& text, const QString&, MessageIcon icon) { boxes.emplace_back(text, icon); });
     EXPECT_EQ(form.JournalMenu1->JournalVerify1->text(), QStringLiteral("Проверить"));
     form.JournalMenu1->JournalVerify1->trigger();
-    SetMessageBoxHandler({});
+    services.SetMessageBoxHandler({});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].first.startsWith(QStringLiteral("Журнал сходится со своей историей")))
         << boxes[0].first.toStdString();
