@@ -4,6 +4,7 @@
 #include "journal/JournalLocation.h"
 #include "platform/PlatformServices.h"
 #include "texts/MainTexts.h"
+#include "windows/JournalActions.h"
 #include "windows/JournalSettingsWindow.h"
 #include "windows/JournalWindow.h"
 #include "windows/LaboratoryWindow.h"
@@ -17,6 +18,7 @@
 namespace {
 const TextPair JournalTitle = {QStringLiteral("Журнал"), QStringLiteral("Journal")};
 const TextPair SettingsTitle = {QStringLiteral("Настройки журнала…"), QStringLiteral("Journal settings…")};
+const TextPair VerifyTitle = {QStringLiteral("Проверить"), QStringLiteral("Verify")};
 const TextPair WindowTitle = {QStringLiteral("Журнал…"), QStringLiteral("Journal…")};
 const TextPair LaboratoryTitle = {QStringLiteral("Лаборатория…"), QStringLiteral("Laboratory…")};
 const TextPair Adding = {QStringLiteral("Добавление в журнал…"), QStringLiteral("Adding to the journal…")};
@@ -40,6 +42,9 @@ TJournalMenu::TJournalMenu(PlatformServices& services, QMenuBar* bar, QAction* b
     JournalWindow1 = Journal1->addAction(QString());
     JournalWindow1->setObjectName(QStringLiteral("JournalWindow1"));
     connect(JournalWindow1, &QAction::triggered, this, [this] { JournalWindow1Click(JournalWindow1); });
+    JournalVerify1 = Journal1->addAction(QString());
+    JournalVerify1->setObjectName(QStringLiteral("JournalVerify1"));
+    connect(JournalVerify1, &QAction::triggered, this, [this] { JournalVerify1Click(JournalVerify1); });
     JournalSettings1 = Journal1->addAction(QString());
     JournalSettings1->setObjectName(QStringLiteral("JournalSettings1"));
     connect(JournalSettings1, &QAction::triggered, this, [this] { JournalSettings1Click(JournalSettings1); });
@@ -55,6 +60,15 @@ TJournalMenu::TJournalMenu(PlatformServices& services, QMenuBar* bar, QAction* b
         ShowCount();
     });
     ApplyLanguage();
+}
+
+void TJournalMenu::JournalVerify1Click(QObject*)
+{
+    try {
+        VerifyJournalShown(services_, *OpenChosenJournal({}, JournalSettings::Location()));
+    } catch (const JournalError& error) {
+        services_.MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
+    }
 }
 
 void TJournalMenu::JournalSettings1Click(QObject*)
@@ -177,6 +191,7 @@ void TJournalMenu::ApplyLanguage()
 {
     Journal1->setTitle(Tr(JournalTitle));
     JournalWindow1->setText(Tr(WindowTitle));
+    JournalVerify1->setText(Tr(VerifyTitle));
     JournalSettings1->setText(Tr(SettingsTitle));
     Laboratory1->setText(Tr(LaboratoryTitle));
     ShowCount();

@@ -48,12 +48,16 @@ public:
     QAction* JournalWindow1; // "Журнал…" / "Journal…": the journal window
     QAction* JournalSettings1;
     QAction* Laboratory1; // "Лаборатория…" / "Laboratory…": the laboratory window
+    // "Проверить" / "Verify": the journal checked against its history.
+    QAction* JournalVerify1;
     QLabel* JournalCount1;
 
     void JournalSettings1Click(QObject* Sender);
     // The laboratory window on the chosen journal (a journal that cannot be
     // opened says why in a box); shown, not waited for.
     TLaboratoryWindow* Laboratory1Click(QObject* Sender);
+    // The journal of the settings checked against its history, the summary in a box.
+    void JournalVerify1Click(QObject* Sender);
     // The journal window beside the main one, one at a time: a second click
     // brings the open one forward. A window of its own that may go behind the
     // main one; it closes with the main window (CloseWindow).

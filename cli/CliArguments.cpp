@@ -4,8 +4,8 @@
 
 #include <QFileInfo>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -32,8 +32,10 @@ const TextPair PictureExtension = {QStringLiteral("\"%1\": снимок экра
 const TextPair OptionNotHere = {QStringLiteral("параметр \"%1\" не относится к этой команде"),
                                 QStringLiteral("the option \"%1\" does not go with this command")};
 const TextPair UnknownJournalCommand = {
-    QStringLiteral("команда журнала \"%1\": допускаются import, list, stats, export, remove, sample и protocol"),
-    QStringLiteral("journal command \"%1\": import, list, stats, export, remove, sample or protocol")};
+    QStringLiteral("команда журнала \"%1\": допускаются import, list, stats, export, withdraw, put-back, verify, "
+                   "grant, history, sample и protocol"),
+    QStringLiteral("journal command \"%1\": import, list, stats, export, withdraw, put-back, verify, grant, history, "
+                   "sample or protocol")};
 const TextPair UnknownSampleCommand = {
     QStringLiteral("команда образцов \"%1\": допускаются add, set, list, show, exclude и include"),
     QStringLiteral("sample command \"%1\": add, set, list, show, exclude or include")};
@@ -51,6 +53,12 @@ const TextPair FieldNumber = {QStringLiteral("%1: нужно число (с то
                               QStringLiteral("%1: a number is needed (with a point or a comma)")};
 const TextPair FieldDays = {QStringLiteral("%1: нужно целое число дней"),
                             QStringLiteral("%1: a whole number of days is needed")};
+const TextPair MissingGrant = {
+    QStringLiteral("команде \"%1\" нужны роль входа и её права: reader, technician или head"),
+    QStringLiteral("the command \"%1\" needs a login role and its rights: reader, "
+                   "technician or head")};
+const TextPair BadGrant = {QStringLiteral("права \"%1\": допускаются reader, technician и head"),
+                           QStringLiteral("rights \"%1\": reader, technician or head")};
 const TextPair MissingSampleName = {QStringLiteral("команде \"%1\" не указано имя образца"),
                                     QStringLiteral("the command \"%1\" needs a sample's name")};
 const TextPair PdfExtension = {QStringLiteral("\"%1\": протокол сохраняется в .pdf"),
@@ -84,6 +92,7 @@ struct Parser {
     bool sawOutputOption = false;
     bool sawJson = false;
     bool sawIso = false;
+    bool sawReason = false;
     bool helpAsked = false;
     bool versionAsked = false;
     bool sawJournalFilter = false;
@@ -91,8 +100,8 @@ struct Parser {
     QString otherThanIds; // the last journal filter but --ids
     QString sampleOption; // the last of the records' fields given (samples, laboratory, meters)
     QString protocolOption;
-    QStringList fieldOptions;  // every field option given, in order
-    QStringList filterOptions; // every journal filter given, in order
+    QStringList fieldOptions;    // every field option given, in order
+    QStringList filterOptions;   // every journal filter given, in order
     QStringList protocolOptions; // every one of them given
 
     bool Fail(const TextPair& text, const QString& argument = {})
@@ -157,6 +166,14 @@ struct Parser {
                 sawIso = true;
             } else if (word == QLatin1String("--force")) {
                 options.force = true;
+            } else if (Is(word, "--reason")) {
+                if (TakeValue(word, QStringLiteral("--reason"), at, value)) {
+                    options.reason = value;
+                    sawReason = true;
+                }
+            } else if (Is(word, "--sample")) {
+                if (TakeValue(word, QStringLiteral("--sample"), at, value))
+                    options.historySample = value;
             } else if (JournalOption(word, at)) {
             } else if (SampleOption(word, at)) {
             } else {
@@ -280,8 +297,7 @@ struct Parser {
                       {"--serial", FieldKind::Text},
                       {"--certificate", FieldKind::Text},
                       {"--valid-until", FieldKind::Day},
-                      {"--error-limit", FieldKind::Number},
-                      {"--reason", FieldKind::Text}};
+                      {"--error-limit", FieldKind::Number}};
         for (const auto& f : fields) {
             if (!Is(word, f.name))
                 continue;
@@ -321,8 +337,6 @@ struct Parser {
                 options.notes = value;
             else if (name == QLatin1String("--received"))
                 options.received = day;
-            else if (name == QLatin1String("--reason"))
-                options.reason = value;
             return true;
         }
         return false;
@@ -415,12 +429,18 @@ struct Parser {
             Fail(Errors::OptionNotHere, filterNotHere);
         else if (!fieldNotHere.isEmpty())
             Fail(Errors::OptionNotHere, fieldNotHere);
+        else if (sawReason && !exclusion)
+            Fail(Errors::OptionNotHere, QStringLiteral("--reason"));
         else if (!protocolOption.isEmpty())
             Fail(Errors::OptionNotHere, protocolOption);
         else if (sawJson && !json)
             Fail(Errors::OptionNotHere, QStringLiteral("--json"));
         else if (sawOutputOption)
             Fail(Errors::OptionNotHere, QStringLiteral("-o"));
+        else if (exclusion && options.ids.empty())
+            Fail(Errors::MissingIds, words);
+        else if (exclusion && options.reason.trimmed().isEmpty())
+            Fail(Errors::MissingReason, words);
         else if (options.noJournal)
             Fail(Errors::OptionNotHere, QStringLiteral("--no-journal"));
         if (named && !positional.isEmpty())
@@ -472,6 +492,8 @@ struct Parser {
             Fail(Errors::OptionNotHere, journalFilterOption);
         else if (!FieldNotHere(allowed).isEmpty())
             Fail(Errors::OptionNotHere, FieldNotHere(allowed));
+        else if (sawReason && !allowed.contains(QLatin1String("--reason")))
+            Fail(Errors::OptionNotHere, QStringLiteral("--reason"));
         else if (sawJson)
             Fail(Errors::OptionNotHere, QStringLiteral("--json"));
         else if (sawOutputOption && !output)
@@ -536,6 +558,10 @@ struct Parser {
             Fail(Errors::OptionNotHere, journalFilterOption);
         else if (!fieldNotHere.isEmpty())
             Fail(Errors::OptionNotHere, fieldNotHere);
+        else if (sawReason && command != LaboratoryCommand::Set)
+            Fail(Errors::OptionNotHere, QStringLiteral("--reason"));
+        else if (options.historySample)
+            Fail(Errors::OptionNotHere, QStringLiteral("--sample"));
         else if (!protocolOption.isEmpty())
             Fail(Errors::OptionNotHere, protocolOption);
         else if (sawJson && !json)
@@ -551,223 +577,269 @@ struct Parser {
         if (versioned && !positional.isEmpty())
             options.meterVersion = positional[0];
         options.json = sawJson;
-    }
 
-    // "1,2,7-9": numbers and ranges, each range low to high, the whole list
-    // within kMaxIds; false for anything else.
-    bool IdsOf(const QString& text, std::vector<qint64>& ids) const
-    {
-        ids.clear();
-        for (const QString& part : text.split(QLatin1Char(','))) {
-            const QStringList ends = part.trimmed().split(QLatin1Char('-'));
-            bool firstOk = false;
-            bool lastOk = false;
-            const qint64 first = ends.value(0).toLongLong(&firstOk);
-            const qint64 last = ends.size() == 2 ? ends[1].toLongLong(&lastOk) : first;
-            if (ends.size() > 2 || !firstOk || (ends.size() == 2 && !lastOk) || first < 1 || last < first ||
-                last - first >= kMaxIds - static_cast<qint64>(ids.size()))
-                return false;
-            for (qint64 id = first; id <= last; ++id)
-                ids.push_back(id);
+        // --reason and --sample belong to a few journal commands only.
+        bool JournalChangeOptionsAbsent()
+        {
+            if (sawReason)
+                return Fail(Errors::OptionNotHere, QStringLiteral("--reason"));
+            if (options.historySample)
+                return Fail(Errors::OptionNotHere, QStringLiteral("--sample"));
+            return true;
         }
-        return !ids.empty();
-    }
 
-    void SetJournalFilter(const QString& name, const QString& value)
-    {
-        if (name == QLatin1String("--material")) {
-            options.material = value;
-            options.materialGiven = true;
-        } else if (name == QLatin1String("--text")) {
-            options.text = value;
-        } else if (name == QLatin1String("--ids")) {
-            if (!IdsOf(value, options.ids))
-                Fail(Errors::BadIds, value);
-        } else if (name == QLatin1String("--from") || name == QLatin1String("--to")) {
-            QDate date = QDate::fromString(value, Qt::ISODate);
-            if (!date.isValid())
-                date = QDate::fromString(value, QStringLiteral("dd.MM.yyyy"));
-            if (!date.isValid())
-                Fail(Errors::BadDate, value);
-            (name == QLatin1String("--from") ? options.from : options.to) = date;
-        } else {
-            QString plain = value.trimmed();
-            plain.replace(QLatin1Char(','), QLatin1Char('.'));
-            bool ok = false;
-            const double number = plain.toDouble(&ok);
-            if (!ok)
-                Fail(Errors::BadValue, value);
-            (name == QLatin1String("--min") ? options.minValue : options.maxValue) = number;
-        }
-    }
-
-    // journal import FILE... | list [--json] [-o FILE] | stats | export -o FILE
-    void JournalCommandLine()
-    {
-        options.command = CliCommand::Journal;
-        if (positional.isEmpty()) {
-            Fail(Errors::UnknownJournalCommand, QString());
-            return;
-        }
-        const QString name = positional.takeFirst();
-        const struct {
-            const char* name;
-            JournalCommand command;
-        } known[] = {{"import", JournalCommand::Import},
-                     {"list", JournalCommand::List},
-                     {"stats", JournalCommand::Stats},
-                     {"export", JournalCommand::Export},
-                     {"remove", JournalCommand::Remove}};
-        bool found = false;
-        for (const auto& k : known)
-            if (name == QLatin1String(k.name)) {
-                options.journalCommand = k.command;
-                found = true;
+        // "1,2,7-9": numbers and ranges, each range low to high, the whole list
+        // within kMaxIds; false for anything else.
+        bool IdsOf(const QString& text, std::vector<qint64>& ids) const
+        {
+            ids.clear();
+            for (const QString& part : text.split(QLatin1Char(','))) {
+                const QStringList ends = part.trimmed().split(QLatin1Char('-'));
+                bool firstOk = false;
+                bool lastOk = false;
+                const qint64 first = ends.value(0).toLongLong(&firstOk);
+                const qint64 last = ends.size() == 2 ? ends[1].toLongLong(&lastOk) : first;
+                if (ends.size() > 2 || !firstOk || (ends.size() == 2 && !lastOk) || first < 1 || last < first ||
+                    last - first >= kMaxIds - static_cast<qint64>(ids.size()))
+                    return false;
+                for (qint64 id = first; id <= last; ++id)
+                    ids.push_back(id);
             }
-        if (name == QLatin1String("sample") || name == QLatin1String("protocol")) {
-            SampleCommandLine(name);
-            return;
+            return !ids.empty();
         }
-        if (!found) {
-            Fail(Errors::UnknownJournalCommand, name);
-            return;
-        }
-        if (!sampleOption.isEmpty() || !protocolOption.isEmpty()) {
-            Fail(Errors::OptionNotHere, sampleOption.isEmpty() ? protocolOption : sampleOption);
-            return;
-        }
-        const JournalCommand command = options.journalCommand;
-        if (command == JournalCommand::Import && positional.isEmpty())
-            Fail(Errors::MissingFile, QStringLiteral("journal import"));
-        else if (command != JournalCommand::Import && !positional.isEmpty())
-            Fail(Errors::ExtraArgument, positional[0]);
-        else if (command == JournalCommand::Import && sawJournalFilter)
-            Fail(Errors::OptionNotHere, journalFilterOption);
-        else if (command == JournalCommand::Remove && !otherThanIds.isEmpty())
-            Fail(Errors::OptionNotHere, otherThanIds);
-        else if (command == JournalCommand::Remove && options.ids.empty())
-            Fail(Errors::MissingIds, QStringLiteral("journal remove"));
-        else if (sawJson && command != JournalCommand::List)
-            Fail(Errors::OptionNotHere, QStringLiteral("--json"));
-        else if (sawOutputOption && command != JournalCommand::List && command != JournalCommand::Export)
-            Fail(Errors::OptionNotHere, QStringLiteral("-o"));
-        else if (command == JournalCommand::Export && !sawOutputOption)
-            Fail(Errors::MissingOutput, QStringLiteral("journal export"));
-        else if (sawOutputOption && !TableFormatOf(outputOption))
-            Fail(Errors::TableExtension, outputOption);
-        else if (options.noJournal)
-            Fail(Errors::OptionNotHere, QStringLiteral("--no-journal"));
-        options.inputs = positional;
-        options.output = outputOption;
-        options.json = sawJson;
-    }
 
-    // The command's own arguments, counted and checked.
-    void Command()
-    {
-        if (positional.isEmpty()) {
-            Fail(Errors::NoCommand);
-            return;
+        void SetJournalFilter(const QString& name, const QString& value)
+        {
+            if (name == QLatin1String("--material")) {
+                options.material = value;
+                options.materialGiven = true;
+            } else if (name == QLatin1String("--text")) {
+                options.text = value;
+            } else if (name == QLatin1String("--ids")) {
+                if (!IdsOf(value, options.ids))
+                    Fail(Errors::BadIds, value);
+            } else if (name == QLatin1String("--from") || name == QLatin1String("--to")) {
+                QDate date = QDate::fromString(value, Qt::ISODate);
+                if (!date.isValid())
+                    date = QDate::fromString(value, QStringLiteral("dd.MM.yyyy"));
+                if (!date.isValid())
+                    Fail(Errors::BadDate, value);
+                (name == QLatin1String("--from") ? options.from : options.to) = date;
+            } else {
+                QString plain = value.trimmed();
+                plain.replace(QLatin1Char(','), QLatin1Char('.'));
+                bool ok = false;
+                const double number = plain.toDouble(&ok);
+                if (!ok)
+                    Fail(Errors::BadValue, value);
+                (name == QLatin1String("--min") ? options.minValue : options.maxValue) = number;
+            }
         }
-        const QString name = positional.takeFirst();
-        if (name == QLatin1String("journal")) {
-            JournalCommandLine();
-            return;
-        }
-        if (name == QLatin1String("lab")) {
-            LaboratoryCommandLine();
-            return;
-        }
-        if (sawJournalFilter) {
-            Fail(Errors::OptionNotHere, journalFilterOption);
-            return;
-        }
-        if (!sampleOption.isEmpty() || !protocolOption.isEmpty()) {
-            Fail(Errors::OptionNotHere, sampleOption.isEmpty() ? protocolOption : sampleOption);
-            return;
-        }
-        struct Known {
-            const char* name;
-            CliCommand command;
-            int files;
-        };
-        static const Known known[] = {{"read", CliCommand::Read, 0},
-                                      {"convert", CliCommand::Convert, 2},
-                                      {"materials", CliCommand::Materials, 0},
-                                      {"set-clock", CliCommand::SetClock, 0},
-                                      {"screenshot", CliCommand::Screenshot, 1},
-                                      {"stats", CliCommand::Stats, 1}};
-        const Known* command = nullptr;
-        for (const Known& k : known)
-            if (name == QLatin1String(k.name))
-                command = &k;
-        if (!command) {
-            Fail(Errors::UnknownCommand, name);
-            return;
-        }
-        options.command = command->command;
-        // The measurements as JSON need no output file: standard output.
-        const bool outputOptional = sawJson && options.command == CliCommand::Convert && positional.size() == 1;
-        if (outputOptional)
-            positional << QString();
-        if (positional.size() > command->files) {
-            Fail(Errors::ExtraArgument, positional[command->files]);
-            return;
-        }
-        if (positional.size() < command->files) {
-            Fail(Errors::MissingFile, name);
-            return;
-        }
-        if (sawOutputOption && options.command != CliCommand::Read)
-            Fail(Errors::OptionNotHere, QStringLiteral("-o"));
-        const bool tables = options.command == CliCommand::Read || options.command == CliCommand::Convert ||
-                            options.command == CliCommand::Stats;
-        if (sawJson && !tables && options.command != CliCommand::Materials)
-            Fail(Errors::OptionNotHere, QStringLiteral("--json"));
-        if (sawIso && !tables)
-            Fail(Errors::OptionNotHere, QStringLiteral("--iso"));
-        options.json = sawJson;
-        options.iso = sawIso;
-        const bool writesAFile = options.command == CliCommand::Read || options.command == CliCommand::Convert ||
-                                 options.command == CliCommand::Screenshot;
-        if (options.force && !writesAFile)
-            Fail(Errors::OptionNotHere, QStringLiteral("--force"));
-        FilesOf(options.command);
-    }
 
-    void FilesOf(CliCommand command)
-    {
-        switch (command) {
-        case CliCommand::Read:
+        // journal import FILE... | list [--json] [-o FILE] | stats | export -o FILE
+        void JournalCommandLine()
+        {
+            options.command = CliCommand::Journal;
+            if (positional.isEmpty()) {
+                Fail(Errors::UnknownJournalCommand, QString());
+                return;
+            }
+            const QString name = positional.takeFirst();
+            const struct {
+                const char* name;
+                JournalCommand command;
+            } known[] = {{"import", JournalCommand::Import},
+                         {"list", JournalCommand::List},
+                         {"stats", JournalCommand::Stats},
+                         {"export", JournalCommand::Export},
+                         // The name of before the journal kept everything: the same withdrawal, its reason asked.
+                         {"remove", JournalCommand::Withdraw},
+                         {"withdraw", JournalCommand::Withdraw},
+                         {"put-back", JournalCommand::PutBack},
+                         {"verify", JournalCommand::Verify},
+                         {"grant", JournalCommand::Grant},
+                         {"history", JournalCommand::History}};
+            bool found = false;
+            for (const auto& k : known)
+                if (name == QLatin1String(k.name)) {
+                    options.journalCommand = k.command;
+                    found = true;
+                }
+            if (name == QLatin1String("sample") || name == QLatin1String("protocol")) {
+                if (options.historySample)
+                    Fail(Errors::OptionNotHere, QStringLiteral("--sample"));
+                else
+                    SampleCommandLine(name);
+                return;
+            }
+            if (!found) {
+                Fail(Errors::UnknownJournalCommand, name);
+                return;
+            }
+            if (!sampleOption.isEmpty() || !protocolOption.isEmpty()) {
+                Fail(Errors::OptionNotHere, sampleOption.isEmpty() ? protocolOption : sampleOption);
+                return;
+            }
+            const JournalCommand command = options.journalCommand;
+            const QString words = QStringLiteral("journal ") + name;
+            const bool byIds = command == JournalCommand::Withdraw || command == JournalCommand::PutBack;
+            const bool unfiltered = command == JournalCommand::Verify || command == JournalCommand::Grant;
+            if (command == JournalCommand::Grant && positional.size() < 2)
+                Fail(Errors::MissingGrant, words);
+            else if (command == JournalCommand::Grant && positional.size() > 2)
+                Fail(Errors::ExtraArgument, positional[2]);
+            else if (command == JournalCommand::Grant && positional[1] != QLatin1String("reader") &&
+                     positional[1] != QLatin1String("technician") && positional[1] != QLatin1String("head"))
+                Fail(Errors::BadGrant, positional[1]);
+            else if (command == JournalCommand::Import && positional.isEmpty())
+                Fail(Errors::MissingFile, QStringLiteral("journal import"));
+            else if (command != JournalCommand::Import && command != JournalCommand::Grant && !positional.isEmpty())
+                Fail(Errors::ExtraArgument, positional[0]);
+            else if (command == JournalCommand::Import && sawJournalFilter)
+                Fail(Errors::OptionNotHere, journalFilterOption);
+            else if ((byIds || command == JournalCommand::History) && !otherThanIds.isEmpty())
+                Fail(Errors::OptionNotHere, otherThanIds);
+            else if (unfiltered && sawJournalFilter)
+                Fail(Errors::OptionNotHere, journalFilterOption);
+            else if (byIds && options.ids.empty())
+                Fail(Errors::MissingIds, words);
+            else if (byIds && options.reason.trimmed().isEmpty())
+                Fail(Errors::MissingReason, words);
+            else if (!byIds && sawReason)
+                Fail(Errors::OptionNotHere, QStringLiteral("--reason"));
+            else if (options.historySample && command != JournalCommand::History)
+                Fail(Errors::OptionNotHere, QStringLiteral("--sample"));
+            else if (options.historySample && !options.ids.empty())
+                Fail(Errors::OptionNotHere, QStringLiteral("--ids"));
+            else if (sawJson && command != JournalCommand::List && command != JournalCommand::History)
+                Fail(Errors::OptionNotHere, QStringLiteral("--json"));
+            else if (sawOutputOption && command != JournalCommand::List && command != JournalCommand::Export)
+                Fail(Errors::OptionNotHere, QStringLiteral("-o"));
+            else if (command == JournalCommand::Export && !sawOutputOption)
+                Fail(Errors::MissingOutput, QStringLiteral("journal export"));
+            else if (sawOutputOption && !TableFormatOf(outputOption))
+                Fail(Errors::TableExtension, outputOption);
+            else if (options.noJournal)
+                Fail(Errors::OptionNotHere, QStringLiteral("--no-journal"));
+            if (command == JournalCommand::Grant && positional.size() == 2) {
+                options.grantLogin = positional[0];
+                options.grantRole = positional[1];
+            } else {
+                options.inputs = positional;
+            }
             options.output = outputOption;
-            if (sawOutputOption && !options.json && !TableFormatOf(options.output))
-                Fail(Errors::TableExtension, options.output);
-            break;
-        case CliCommand::Convert:
-            options.input = positional[0];
-            options.output = positional[1];
-            if (!options.json && !TableFormatOf(options.output))
-                Fail(Errors::TableExtension, options.output);
-            break;
-        case CliCommand::Screenshot: {
-            options.output = positional[0];
-            const QString suffix = QFileInfo(options.output).suffix().toLower();
-            if (suffix != QLatin1String("png") && suffix != QLatin1String("bmp"))
-                Fail(Errors::PictureExtension, options.output);
-            break;
+            options.json = sawJson;
         }
-        case CliCommand::Stats:
-            options.input = positional[0];
-            break;
-        default:
-            break;
+
+        // The command's own arguments, counted and checked.
+        void Command()
+        {
+            if (positional.isEmpty()) {
+                Fail(Errors::NoCommand);
+                return;
+            }
+            const QString name = positional.takeFirst();
+            if (name == QLatin1String("journal")) {
+                JournalCommandLine();
+                return;
+            }
+            if (name == QLatin1String("lab")) {
+                LaboratoryCommandLine();
+                return;
+            }
+            if (sawJournalFilter) {
+                Fail(Errors::OptionNotHere, journalFilterOption);
+                return;
+            }
+            if (!JournalChangeOptionsAbsent())
+                return;
+            if (!sampleOption.isEmpty() || !protocolOption.isEmpty()) {
+                Fail(Errors::OptionNotHere, sampleOption.isEmpty() ? protocolOption : sampleOption);
+                return;
+            }
+            struct Known {
+                const char* name;
+                CliCommand command;
+                int files;
+            };
+            static const Known known[] = {{"read", CliCommand::Read, 0},
+                                          {"convert", CliCommand::Convert, 2},
+                                          {"materials", CliCommand::Materials, 0},
+                                          {"set-clock", CliCommand::SetClock, 0},
+                                          {"screenshot", CliCommand::Screenshot, 1},
+                                          {"stats", CliCommand::Stats, 1}};
+            const Known* command = nullptr;
+            for (const Known& k : known)
+                if (name == QLatin1String(k.name))
+                    command = &k;
+            if (!command) {
+                Fail(Errors::UnknownCommand, name);
+                return;
+            }
+            options.command = command->command;
+            // The measurements as JSON need no output file: standard output.
+            const bool outputOptional = sawJson && options.command == CliCommand::Convert && positional.size() == 1;
+            if (outputOptional)
+                positional << QString();
+            if (positional.size() > command->files) {
+                Fail(Errors::ExtraArgument, positional[command->files]);
+                return;
+            }
+            if (positional.size() < command->files) {
+                Fail(Errors::MissingFile, name);
+                return;
+            }
+            if (sawOutputOption && options.command != CliCommand::Read)
+                Fail(Errors::OptionNotHere, QStringLiteral("-o"));
+            const bool tables = options.command == CliCommand::Read || options.command == CliCommand::Convert ||
+                                options.command == CliCommand::Stats;
+            if (sawJson && !tables && options.command != CliCommand::Materials)
+                Fail(Errors::OptionNotHere, QStringLiteral("--json"));
+            if (sawIso && !tables)
+                Fail(Errors::OptionNotHere, QStringLiteral("--iso"));
+            options.json = sawJson;
+            options.iso = sawIso;
+            const bool writesAFile = options.command == CliCommand::Read || options.command == CliCommand::Convert ||
+                                     options.command == CliCommand::Screenshot;
+            if (options.force && !writesAFile)
+                Fail(Errors::OptionNotHere, QStringLiteral("--force"));
+            FilesOf(options.command);
         }
-    }
-};
+
+        void FilesOf(CliCommand command)
+        {
+            switch (command) {
+            case CliCommand::Read:
+                options.output = outputOption;
+                if (sawOutputOption && !options.json && !TableFormatOf(options.output))
+                    Fail(Errors::TableExtension, options.output);
+                break;
+            case CliCommand::Convert:
+                options.input = positional[0];
+                options.output = positional[1];
+                if (!options.json && !TableFormatOf(options.output))
+                    Fail(Errors::TableExtension, options.output);
+                break;
+            case CliCommand::Screenshot: {
+                options.output = positional[0];
+                const QString suffix = QFileInfo(options.output).suffix().toLower();
+                if (suffix != QLatin1String("png") && suffix != QLatin1String("bmp"))
+                    Fail(Errors::PictureExtension, options.output);
+                break;
+            }
+            case CliCommand::Stats:
+                options.input = positional[0];
+                break;
+            default:
+                break;
+            }
+        }
+    };
 
 } // namespace
 
-QString CliUsageError::Message() const
+QString
+CliUsageError::Message() const
 {
     const QString& message = text[language == 1 ? 1 : 0];
     return message.contains(QLatin1String("%1")) ? message.arg(argument) : message;

@@ -5,8 +5,8 @@
 //
 // read [-o FILE], convert IN.tl OUT, convert --json IN.tl [OUT], materials,
 // set-clock, screenshot OUT.png|OUT.bmp, stats IN.tl, journal
-// import|list|stats|export|sample|protocol, lab show|set|meter; --journal URL,
-// --no-journal; --help, --version.
+// import|list|stats|export|withdraw|put-back|verify|grant|history|sample|protocol,
+// lab show|set|meter; --journal URL, --no-journal; --help, --version.
 // --json goes with read, convert, stats and materials, --iso with read,
 // convert and stats. The options may stand anywhere on the line; "--" ends
 // them.
@@ -25,7 +25,9 @@
 
 enum class CliCommand { Help, Version, Read, Convert, Materials, SetClock, Screenshot, Stats, Journal, Laboratory };
 
-// journal import FILE... | list | stats | export -o FILE | remove --ids LIST |
+// journal import FILE... | list | stats | export -o FILE | withdraw --ids LIST --reason TEXT (remove: the
+// same) | put-back --ids LIST --reason TEXT | verify | grant LOGIN reader|technician|head |
+// history [--ids LIST | --sample NAME] [--json] |
 // sample add NAME | sample set NAME | sample list | sample show NAME |
 // sample exclude NAME --ids LIST --reason TEXT | sample include NAME --ids
 // LIST --reason TEXT | protocol NAME -o FILE.pdf (a draft) |
@@ -36,7 +38,11 @@ enum class JournalCommand {
     List,
     Stats,
     Export,
-    Remove,
+    Withdraw,
+    PutBack,
+    Verify,
+    Grant,
+    History,
     SampleAdd,
     SampleSet,
     SampleList,
@@ -102,12 +108,18 @@ struct CliOptions {
     // meter's for lab meter add|set); an empty value clears the field.
     // Numbers and days among them have been checked (CliNumberOf, CliDateOf).
     std::map<QString, QString> fields;
-    QString reason; // --reason: an exclusion's, an inclusion's, the laboratory's change's
     LaboratoryCommand laboratoryCommand = LaboratoryCommand::Show;
-    QString meterVersion; // lab meter add|set VERSION: the meter's version text as it reports it
+    QString meterVersion;         // lab meter add|set VERSION: the meter's version text as it reports it
     bool despiteWarnings = false; // protocol issue: the warnings agreed to
     QString reportNumber;         // protocol get|verify NUMBER
     int revision = 0;             // --revision: 0 for the last
+    // --reason: a withdrawal's and putting back's, an exclusion's, an
+    // inclusion's, the laboratory's change's, a revision's; journal history:
+    // the sample's (--sample); journal grant: the login and its role's word.
+    QString reason;
+    std::optional<QString> historySample;
+    QString grantLogin;
+    QString grantRole;
 };
 
 // A number as a person types it, with a point or a comma; an empty text is

@@ -2,6 +2,7 @@
 
 #include "cli/CliArguments.h"
 #include "cli/CliFiles.h"
+#include "cli/CliHistory.h"
 #include "cli/CliJournal.h"
 #include "cli/CliLaboratory.h"
 #include "cli/CliMeter.h"
@@ -27,8 +28,12 @@ int RunJournalCommand(const CliOptions& options, CliOutput& out)
         return StatisticsOfJournal(options, out);
     case JournalCommand::Export:
         return ExportJournal(options, out);
-    case JournalCommand::Remove:
-        return RemoveFromJournal(options, out);
+    case JournalCommand::Withdraw:
+    case JournalCommand::PutBack:
+    case JournalCommand::Verify:
+    case JournalCommand::Grant:
+    case JournalCommand::History:
+        return RunHistoryCommand(options, out);
     case JournalCommand::SampleAdd:
         return AddSample(options, out);
     case JournalCommand::SampleSet:

@@ -34,7 +34,6 @@ const TextPair DamagedWorkbook = {QStringLiteral("%1: книга Excel повр�
                                   QStringLiteral("%1: the workbook is damaged (%2)")};
 const TextPair CannotRead = {QStringLiteral("%1: файл не читается (%2)"),
                              QStringLiteral("%1: cannot read the file (%2)")};
-const TextPair Removed = {QStringLiteral("Удалено измерений: %1"), QStringLiteral("Measurements removed: %1")};
 } // namespace Texts
 
 // A workbook "Сохранить в Excel" or tlm-cli wrote; false with the message said.
@@ -176,13 +175,5 @@ int ExportJournal(const CliOptions& options, CliOutput& out)
     return WithJournal(options, out, [&](Journal& journal) {
         return WriteTableFile(ArchiveTableOf(ArchiveOfEntries(journal.List(JournalFilterOf(options))).Taken),
                               options.output, MeasuredTextForm::Desktop, out);
-    });
-}
-
-int RemoveFromJournal(const CliOptions& options, CliOutput& out)
-{
-    return WithJournal(options, out, [&](Journal& journal) {
-        out.Say(Tr(Texts::Removed).arg(journal.Remove(options.ids)));
-        return ceOk;
     });
 }

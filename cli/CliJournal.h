@@ -1,6 +1,7 @@
 #pragma once
 // tlm-cli's journal commands: `journal import`, `list`, `stats`, `export`,
-// `remove`, each on the journal the command line names (JournalSession.h).
+// each on the journal the command line names (JournalSession.h); the record
+// of changes (withdraw, put-back, verify, grant, history) is CliHistory's.
 
 #include "cli/CliArguments.h"
 #include "cli/CliOutput.h"
@@ -18,6 +19,3 @@ int StatisticsOfJournal(const CliOptions& options, CliOutput& out);
 
 // The filter's measurements into the file -o names.
 int ExportJournal(const CliOptions& options, CliOutput& out);
-
-// The measurements --ids names, out of the journal and their samples.
-int RemoveFromJournal(const CliOptions& options, CliOutput& out);

@@ -20,8 +20,16 @@ const TextPair Usage = {
                    "                            измерения журнала: текст с табуляциями, JSON или файл\n"
                    "  journal stats             статистика журнала по материалам\n"
                    "  journal export -o ФАЙЛ    измерения журнала в .tl, .xlsx или .csv\n"
-                   "  journal remove --ids НОМЕРА\n"
-                   "                            удалить измерения из журнала и из их образцов\n"
+                   "  journal withdraw --ids НОМЕРА --reason ТЕКСТ\n"
+                   "                            изъять измерения (из списков, подсчётов и образцов; они\n"
+                   "                            остаются в журнале); remove — то же\n"
+                   "  journal put-back --ids НОМЕРА --reason ТЕКСТ\n"
+                   "                            вернуть изъятые измерения\n"
+                   "  journal history [--ids НОМЕРА | --sample ИМЯ] [--json]\n"
+                   "                            история изменений: когда, кто, что, было → стало, почему\n"
+                   "  journal verify            сверить журнал с его историей (код 8, если не сходится)\n"
+                   "  journal grant РОЛЬ reader|technician|head\n"
+                   "                            дать роли входа PostgreSQL права в журнале лаборатории\n"
                    "  journal sample add ИМЯ [ОТБОР] [ПОЛЯ]\n"
                    "                            образец из отобранных измерений\n"
                    "  journal sample set ИМЯ [ПОЛЯ] [--new-name ИМЯ]\n"
@@ -81,8 +89,8 @@ const TextPair Usage = {
                    "\n"
                    "Коды завершения: 0 успех, 1 прочая ошибка, 2 неверная командная строка, 3 прибор\n"
                    "не найден, 4 нет доступа к прибору, 5 ошибка связи, 6 файл не читается или\n"
-                   "не записывается, 7 прибор занят другой программой, 8 журнал не открывается или\n"
-                   "не пополняется.\n"),
+                   "не записывается, 7 прибор занят другой программой, 8 журнал не открывается,\n"
+                   "не пополняется или не сходится со своей историей.\n"),
     QStringLiteral("Usage: tlm-cli [--lang ru|en] [--timeout SECONDS] COMMAND [ARGUMENTS]\n"
                    "\n"
                    "Commands:\n"
@@ -100,7 +108,16 @@ const TextPair Usage = {
                    "                            the journal's measurements: tab-separated, JSON or a file\n"
                    "  journal stats             per-material statistics of the journal\n"
                    "  journal export -o FILE    the journal's measurements into .tl, .xlsx or .csv\n"
-                   "  journal remove --ids IDS  remove measurements from the journal and their samples\n"
+                   "  journal withdraw --ids IDS --reason TEXT\n"
+                   "                            withdraw measurements (from lists, counts and samples; they\n"
+                   "                            stay in the journal); remove: the same\n"
+                   "  journal put-back --ids IDS --reason TEXT\n"
+                   "                            put withdrawn measurements back\n"
+                   "  journal history [--ids IDS | --sample NAME] [--json]\n"
+                   "                            the history of changes: when, who, what, before → after, why\n"
+                   "  journal verify            check the journal against its history (status 8 if it does not match)\n"
+                   "  journal grant ROLE reader|technician|head\n"
+                   "                            give a PostgreSQL login role its rights in a lab's journal\n"
                    "  journal sample add NAME [FILTERS] [FIELDS]\n"
                    "                            a sample of the measurements found\n"
                    "  journal sample set NAME [FIELDS] [--new-name NAME]\n"
@@ -161,7 +178,7 @@ const TextPair Usage = {
                    "Exit status: 0 success, 1 other failure, 2 bad command line, 3 no meter found,\n"
                    "4 no access to the meter, 5 link error, 6 a file cannot be read or written,\n"
                    "7 the meter is busy with another program, 8 the journal cannot be opened or\n"
-                   "added to.\n")};
+                   "added to, or does not match its history.\n")};
 
 const TextPair UsageHint = {QStringLiteral("tlm-cli --help покажет, как пользоваться программой."),
                             QStringLiteral("tlm-cli --help shows how to use the program.")};

@@ -65,7 +65,8 @@ struct JournalOrder {
 
 // Every condition is optional; the material matches either language's name
 // exactly, byte for byte; the text is a part of either name or the notes,
-// byte for byte (`%` and `_` are themselves).
+// byte for byte (`%` and `_` are themselves). Withdrawn measurements are
+// left out unless asked for.
 struct JournalFilter {
     std::optional<QString> Material;
     QDate From; // from this day on (by the meter's clock)
@@ -75,6 +76,7 @@ struct JournalFilter {
     std::optional<QString> Sample; // the members of the sample of this name
     std::optional<QString> Text;   // empty: no condition
     std::vector<qint64> Ids;       // when not empty, only these measurements
+    bool Withdrawn = false;        // withdrawn measurements too (JournalEntry::Withdrawal says which)
     JournalOrder Order;
     int Limit = -1;       // rows at most; -1 all
     long long Offset = 0; // with a Limit: rows of the order left out first
@@ -83,30 +85,21 @@ struct JournalFilter {
     std::shared_ptr<const JournalEntry> After;
 };
 
+// Why, when and by whom a measurement was withdrawn.
+struct JournalWithdrawal {
+    QString Reason;
+    QDateTime At; // UTC
+    QString Who;
+};
+
 struct JournalEntry {
     qint64 Id = -1;    // the journal's own number of the measurement
     Measurement Taken; // Material: the name in the current language, else the other
     JournalProvenance Source;
     QDateTime EnteredAt;
     QString Notes;
-    qint64 MaterialId = -1; // the journal's entry of the material's names
-};
-
-// Measurements taken out of the journal with all that puts them back as they
-// were: the same numbers, provenance, time of entry, notes and samples.
-struct JournalRemoval {
-    struct Row {
-        qint64 Id;
-        qint64 Moment, Number, Value, Low, High;
-        int Generation;
-        QVariant MaterialNumber;
-        qint64 MaterialId;
-        QString MaterialRu, MaterialEn; // where its material entry went meanwhile
-        qint64 ImportId;
-        QString Notes;
-        std::vector<qint64> Samples;
-    };
-    std::vector<Row> Rows;
+    qint64 MaterialId = -1;                      // the journal's entry of the material's names
+    std::optional<JournalWithdrawal> Withdrawal; // withdrawn (listed only when the filter asks)
 };
 
 struct JournalFigures {
@@ -197,15 +190,15 @@ public:
     // Every sample by name, with its figures; one, if the name is known.
     std::vector<JournalSampleFigures> Samples() const;
     std::optional<JournalSampleFigures> SampleNamed(const QString& name) const;
-    // Measurements leave the journal and every sample they were in, at
-    // once; the number removed.
-    int Remove(const std::vector<qint64>& ids);
-    // The same, kept to be put back: PutBack restores them in one
-    // transaction (a measurement an import brought again meanwhile keeps
-    // its new number and gets the notes and samples of the old one).
-    JournalRemoval TakeOut(const std::vector<qint64>& ids);
-    void PutBack(const JournalRemoval& removal);
-    // Empty notes are none.
+    // Nothing is ever deleted: a withdrawn measurement leaves lists, counts,
+    // figures and new samples, kept with its reason, and may be put back at
+    // any time. Each, a history entry per measurement with the reason as
+    // its why; an empty reason throws JournalError. The ids the journal
+    // does not know, or that are withdrawn (put back) already, are left
+    // out; the number withdrawn (put back).
+    int Withdraw(const std::vector<qint64>& ids, const QString& reason);
+    int PutBack(const std::vector<qint64>& ids, const QString& reason);
+    // Empty notes are none; the old and new notes go into the history.
     void SetNotes(qint64 id, const QString& notes);
 
     // For tests: called inside an import's transaction after each batch

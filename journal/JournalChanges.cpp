@@ -28,8 +28,8 @@ void JournalChanges::Announce(const JournalChange& change)
     case JournalChangeKind::Added:
         emit Added(change);
         break;
-    case JournalChangeKind::Removed:
-        emit Removed(change);
+    case JournalChangeKind::Withdrawn:
+        emit Withdrawn(change);
         break;
     case JournalChangeKind::PutBack:
         emit PutBack(change);

@@ -20,15 +20,15 @@
 
 // Samples: a sample added, its fields changed, measurements excluded from its
 // figures or included again; Laboratory: its details or register of meters.
-enum class JournalChangeKind { Added, Removed, PutBack, Notes, Samples, Laboratory };
+enum class JournalChangeKind { Added, Withdrawn, PutBack, Notes, Samples, Laboratory };
 
 struct JournalChange {
     JournalChangeKind Kind = JournalChangeKind::Added;
     // Which journal changed (JournalChanges::PlaceOf): two windows on the
     // same journal know it, whatever text named it.
     QString Journal;
-    // The measurements' numbers where the change names them (removed, put
-    // back under their old numbers, notes set); none for an addition.
+    // The measurements' numbers where the change names them (withdrawn, put
+    // back, notes set); none for an addition.
     std::vector<qint64> Ids;
     ImportCount Count; // an addition's
     // The Journal object the change was made through, so its own window
@@ -56,7 +56,7 @@ public:
 
 signals:
     void Added(const JournalChange& change);
-    void Removed(const JournalChange& change);
+    void Withdrawn(const JournalChange& change);
     void PutBack(const JournalChange& change);
     void NotesChanged(const JournalChange& change);
     void SamplesChanged(const JournalChange& change);

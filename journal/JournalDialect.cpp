@@ -32,11 +32,12 @@ constexpr int kSqliteCorrupt = 11;
 // once, not when the server's autovacuum comes round to it.
 constexpr int kAnalyzeAfterRows = 10000;
 
-// Rows per statement of a put back: many for PostgreSQL, where each
-// statement is a round trip to the server; one for SQLite, whose statement
-// is stepped again in the process (Qt binds hundreds of parameters to one
-// SQLite statement slower than it steps one statement hundreds of times).
-constexpr int kPostgresPutBackRows = 500;
+// Rows per statement where many are written at once: many for PostgreSQL,
+// where each statement is a round trip to the server; one for SQLite, whose
+// statement is stepped again in the process (Qt binds hundreds of parameters
+// to one SQLite statement slower than it steps one statement hundreds of
+// times).
+constexpr int kPostgresRowsPerStatement = 500;
 
 // The handle under Qt's driver, of the type its name says (Qt names
 // PostgreSQL's by the struct behind the PGconn typedef).
@@ -201,7 +202,31 @@ QStringList JournalDialect::HistoryInsertOnly() const
             QStringLiteral("CREATE TRIGGER history_no_change BEFORE UPDATE OR DELETE ON history "
                            "FOR EACH ROW EXECUTE FUNCTION history_insert_only()"),
             QStringLiteral("CREATE TRIGGER history_no_truncate BEFORE TRUNCATE ON history "
-                           "FOR EACH STATEMENT EXECUTE FUNCTION history_insert_only()")};
+                           "FOR EACH STATEMENT EXECUTE FUNCTION history_insert_only()"),
+            // An entry is the role's own, made now: no role writes one in
+            // another's name or at another time. Checked in the trigger's
+            // condition, so a right entry costs no call of the function.
+            QStringLiteral("CREATE FUNCTION history_not_own_entry() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$$ BEGIN RAISE EXCEPTION 'a history entry is made by its own role, now'; END $$"),
+            QStringLiteral("CREATE TRIGGER history_own_entry BEFORE INSERT ON history FOR EACH ROW "
+                           "WHEN (NEW.who IS DISTINCT FROM convert_to(current_user::text, 'UTF8') OR "
+                           "NEW.made_at IS DISTINCT FROM %1) EXECUTE FUNCTION history_not_own_entry()")
+                .arg(Now())};
+}
+
+QString JournalDialect::Now() const
+{
+    return postgres_ ? QStringLiteral("CAST(floor(extract(epoch FROM now())) AS BIGINT)")
+                     : QStringLiteral("CAST(strftime('%s', 'now') AS INTEGER)");
+}
+
+bool JournalDialect::OwnsMeasurements(const JournalConnection& c) const
+{
+    if (!postgres_)
+        return true;
+    QSqlQuery query = c.Exec(
+        QStringLiteral("SELECT pg_has_role(relowner, 'USAGE') FROM pg_class WHERE oid = 'measurements'::regclass"));
+    return query.next() && query.value(0).toBool();
 }
 
 // Who makes a change: the server's role, which a lab's rights are given to;
@@ -237,18 +262,36 @@ void JournalDialect::Begin(const JournalConnection& c) const
     }
 }
 
+// A snapshot: PostgreSQL's repeatable read; SQLite's read transaction sees
+// the write-ahead log as it was at its first read.
+void JournalDialect::BeginSnapshot(const JournalConnection& c) const
+{
+    c.Exec(postgres_ ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") : QStringLiteral("BEGIN"));
+}
+
 int JournalDialect::InsertMeasurements(const JournalConnection& c, const std::vector<MeasurementRow>& rows,
-                                       const std::function<void(int)>& afterBatch) const
+                                       const std::function<void(int)>& afterBatch, ImportDigest& added) const
 {
     const QSqlDatabase db = c.Database();
     if (postgres_)
-        return CopyMeasurements(HandleOf<PGconn>(db, "pg_conn*"), rows, afterBatch);
-    return ::InsertMeasurements(HandleOf<sqlite3>(db, "sqlite3*"), rows, afterBatch);
+        return CopyMeasurements(HandleOf<PGconn>(db, "pg_conn*"), rows, afterBatch, added);
+    return ::InsertMeasurements(HandleOf<sqlite3>(db, "sqlite3*"), rows, afterBatch, added);
+}
+
+void JournalDialect::ReadStoredMeasurements(const JournalConnection& c,
+                                            const std::function<void(const StoredMeasurement&)>& take) const
+{
+    const QSqlDatabase db = c.Database();
+    if (postgres_)
+        ::ReadStoredMeasurements(HandleOf<PGconn>(db, "pg_conn*"), take);
+    else
+        ::ReadStoredMeasurements(HandleOf<sqlite3>(db, "sqlite3*"), take);
 }
 
 void JournalDialect::BeforeImportCommit(const JournalConnection& c, int added) const
 {
-    if (postgres_ && added >= kAnalyzeAfterRows)
+    // Only the owner may; another role's ANALYZE would only warn.
+    if (postgres_ && added >= kAnalyzeAfterRows && OwnsMeasurements(c))
         c.Exec(QStringLiteral("ANALYZE measurements"));
 }
 
@@ -296,7 +339,7 @@ QString JournalDialect::WithoutIndex(const QString& expression) const
     return postgres_ ? expression : QLatin1Char('+') + expression;
 }
 
-int JournalDialect::PutBackRows() const
+int JournalDialect::RowsPerStatement() const
 {
-    return postgres_ ? kPostgresPutBackRows : 1;
+    return postgres_ ? kPostgresRowsPerStatement : 1;
 }

@@ -53,13 +53,23 @@ public:
     QString ForeignTableCount() const; // empty where other tables are no refusal
     QStringList NumberMeasurements() const;
     QString NumberAtIndexEnd() const;
-    // Triggers that keep the history insert-only.
+    // Triggers that keep the history insert-only (and, on a server, its
+    // entries' who and when the server's own).
     QStringList HistoryInsertOnly() const;
     // Who makes a change through this connection.
     QString Who(const JournalConnection& c) const;
+    // When: UTC seconds by the server's clock (its transaction's start), or
+    // by the PC's for an SQLite file.
+    QString Now() const;
+    // Whether this connection's role owns the measurements (and so may have
+    // their statistics gathered).
+    bool OwnsMeasurements(const JournalConnection& c) const;
 
-    // Transactions: a change takes turns with every other writer.
+    // Transactions: a change takes turns with every other writer; a
+    // snapshot reads the whole journal as it stood at one moment, writers
+    // going on beside it.
     void Begin(const JournalConnection& c) const;
+    void BeginSnapshot(const JournalConnection& c) const;
     // A failed statement aborts PostgreSQL's transaction at once.
     bool FailureEndsTransaction() const { return postgres_; }
     // A server that went away mid-import is connected again at the next one.
@@ -68,7 +78,10 @@ public:
     // An import's rows on the database's own fast path (MeasurementRows.h);
     // what the database does before and after the import's commit.
     int InsertMeasurements(const JournalConnection& c, const std::vector<MeasurementRow>& rows,
-                           const std::function<void(int)>& afterBatch) const;
+                           const std::function<void(int)>& afterBatch, ImportDigest& added) const;
+    // Every measurement as stored, in the order of their numbers.
+    void ReadStoredMeasurements(const JournalConnection& c,
+                                const std::function<void(const StoredMeasurement&)>& take) const;
     void BeforeImportCommit(const JournalConnection& c, int added) const;
     void AfterImportCommit(const JournalConnection& c, int added) const;
 
@@ -83,8 +96,9 @@ public:
     // and where many, the expression's column is kept from its indexes.
     bool CountsNamesFirst() const { return !postgres_; }
     QString WithoutIndex(const QString& expression) const;
-    // Rows per statement of a put back.
-    int PutBackRows() const;
+    // Rows per statement where many rows are written at once (withdrawals,
+    // their history entries).
+    int RowsPerStatement() const;
 
 private:
     bool postgres_;

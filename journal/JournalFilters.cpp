@@ -105,6 +105,8 @@ Condition ConditionOf(const JournalConnection& c, const JournalFilter& filter, T
     }
     if (filter.Text && !filter.Text->isEmpty())
         AddTextCondition(c, filter.Text->toUtf8(), textPart, parts, condition.values);
+    if (!filter.Withdrawn)
+        parts << QStringLiteral("NOT EXISTS (SELECT 1 FROM withdrawals x WHERE x.measurement_id = m.id)");
     if (!filter.Ids.empty()) {
         parts << c.Dialect.IdsIn(QStringLiteral("m.id"));
         condition.values << c.Dialect.IdsValue(filter.Ids);

@@ -35,18 +35,22 @@ QJsonObject HistoryObject(const QByteArray& json)
     return QJsonDocument::fromJson(json).object();
 }
 
-QByteArray HistoryContent(const HistoryEntry& entry)
+QByteArray HistoryContent(qint64 id, qint64 at, const QByteArray& who, const QByteArray& kind,
+                          const QByteArray& subject, const QByteArray& before, const QByteArray& after,
+                          const QByteArray& why)
 {
     QByteArray content;
-    AppendField(content, QByteArray::number(entry.Id));
-    AppendField(content, QByteArray::number(entry.At.toSecsSinceEpoch()));
-    AppendField(content, entry.Who.toUtf8());
-    AppendField(content, entry.Kind.toUtf8());
-    AppendField(content, entry.Subject.toUtf8());
-    AppendField(content, HistoryJson(entry.Before));
-    AppendField(content, HistoryJson(entry.After));
-    AppendField(content, entry.Why.toUtf8());
+    for (const QByteArray& field :
+         {QByteArray::number(id), QByteArray::number(at), who, kind, subject, before, after, why})
+        AppendField(content, field);
     return content;
+}
+
+QByteArray HistoryContent(const HistoryEntry& entry)
+{
+    return HistoryContent(entry.Id, entry.At.toSecsSinceEpoch(), entry.Who.toUtf8(), entry.Kind.toUtf8(),
+                          entry.Subject.toUtf8(), HistoryJson(entry.Before), HistoryJson(entry.After),
+                          entry.Why.toUtf8());
 }
 
 QByteArray HistoryHash(const QByteArray& previousHash, const HistoryEntry& entry)

@@ -11,6 +11,10 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <vector>
+
+class Journal;
+
 struct HistoryEntry {
     qint64 Id = -1;
     QDateTime At;            // UTC
@@ -39,6 +43,7 @@ inline const QString ReportRevise = QStringLiteral("report-revise");
 inline const QString Laboratory = QStringLiteral("laboratory");
 inline const QString Meter = QStringLiteral("meter");
 inline const QString Reference = QStringLiteral("reference");
+inline const QString Grant = QStringLiteral("grant"); // a role given its rights on a server
 } // namespace HistoryKind
 
 // The link before the first entry.
@@ -49,6 +54,12 @@ QByteArray FirstPreviousHash();
 // UTF-8 bytes (JSON compact, keys sorted), so no two entries share them.
 QByteArray HistoryContent(const HistoryEntry& entry);
 
+// The same of the fields as the journal stores them (UTF-8, the JSON's own
+// bytes), so an entry is checked byte for byte as it stands.
+QByteArray HistoryContent(qint64 id, qint64 at, const QByteArray& who, const QByteArray& kind,
+                          const QByteArray& subject, const QByteArray& before, const QByteArray& after,
+                          const QByteArray& why);
+
 // SHA-256 of the previous entry's hash followed by the entry's content.
 QByteArray HistoryHash(const QByteArray& previousHash, const HistoryEntry& entry);
 
@@ -56,3 +67,21 @@ QByteArray HistoryHash(const QByteArray& previousHash, const HistoryEntry& entry
 // bytes for an empty object.
 QByteArray HistoryJson(const QJsonObject& object);
 QJsonObject HistoryObject(const QByteArray& json);
+
+// The history where people look, oldest first. Of measurements: the import
+// that brought each, its notes, withdrawals and puttings back, the samples
+// made with it and its exclusions from them.
+std::vector<HistoryEntry> MeasurementHistory(const Journal& journal, const std::vector<qint64>& ids);
+// Of the sample of this name (as it is called now, or was once): its making,
+// its fields, its exclusions, its reports.
+std::vector<HistoryEntry> SampleHistory(const Journal& journal, const QString& name);
+// Every entry.
+std::vector<HistoryEntry> WholeHistory(const Journal& journal);
+
+// As people read it, in the interface's language: the kind of change
+// ("Изъятие" / "Withdrawal"; a kind this program does not know, as it is),
+// and what changed in a line, before → after (notes old and new, "в
+// журнале → изъято", an import's source and counts, the fields of a sample
+// or a laboratory's record that changed).
+QString HistoryKindText(const QString& kind);
+QString HistoryChangeText(const HistoryEntry& entry);

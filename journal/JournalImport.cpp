@@ -4,6 +4,8 @@
 
 #include "journal/Journal.h"
 
+#include "journal/HistoryLog.h"
+#include "journal/ImportDigest.h"
 #include "journal/JournalConnection.h"
 #include "journal/JournalDisk.h"
 #include "journal/JournalMaterials.h"
@@ -92,21 +94,42 @@ Prepared PrepareImport(const Measurements& measurements)
     return prepared;
 }
 
-// The import's own row: where its measurements came from; its id.
-qint64 InsertImport(const JournalConnection& c, const JournalProvenance& source)
+struct ImportRow {
+    qint64 id;
+    QJsonObject provenance; // as its history entry keeps it
+};
+
+// The import's own row: where its measurements came from.
+ImportRow InsertImport(const JournalConnection& c, const JournalProvenance& source)
 {
+    const QVariant readAt = UtcSecondsOrNull(source.ReadAt);
+    const QVariant meterVersion = BytesOrNull(source.MeterVersion);
+    const QVariant file = BytesOrNull(source.File);
+    const QVariant enteredAt = QDateTime::currentSecsSinceEpoch();
     QSqlQuery import = c.Prepare(QStringLiteral(
         "INSERT INTO imports (read_at, meter_version, file, entered_at) VALUES (?, ?, ?, ?) RETURNING id"));
-    import.addBindValue(UtcSecondsOrNull(source.ReadAt));
-    import.addBindValue(BytesOrNull(source.MeterVersion));
-    import.addBindValue(BytesOrNull(source.File));
-    import.addBindValue(QDateTime::currentSecsSinceEpoch());
+    for (const QVariant& value : {readAt, meterVersion, file, enteredAt})
+        import.addBindValue(value);
     c.Run(import);
     if (!import.next())
         throw DatabaseFailure{QStringLiteral("no import id")};
     const qint64 id = import.value(0).toLongLong();
     import.finish();
-    return id;
+    return {id, ProvenanceJson(readAt, meterVersion, file, enteredAt)};
+}
+
+// The import's history entry: where it came from, its counts and the rows it
+// added.
+void RecordImport(const JournalConnection& c, const ImportRow& import, const ImportCount& count, ImportDigest& added)
+{
+    QJsonObject after = import.provenance;
+    after.insert(QStringLiteral("added"), count.Added);
+    after.insert(QStringLiteral("known"), count.Known);
+    after.insert(QStringLiteral("left_out"), count.LeftOut);
+    const QJsonObject rows = added.Json();
+    for (auto it = rows.begin(); it != rows.end(); ++it)
+        after.insert(it.key(), it.value());
+    AppendHistory(c, {HistoryKind::Import, ImportSubject(import.id), {}, after, {}});
 }
 
 } // namespace
@@ -120,7 +143,8 @@ ImportCount Journal::Import(const Measurements& measurements, const JournalProve
     try {
         c.Begin();
         try {
-            const qint64 importId = InsertImport(c, source);
+            const ImportRow import = InsertImport(c, source);
+            const qint64 importId = import.id;
             QHash<QPair<QString, QString>, qint64> materials;
             for (const Keyed& item : prepared.items) {
                 const QPair<QString, QString> names(item.ru, item.en);
@@ -135,10 +159,12 @@ ImportCount Journal::Import(const Measurements& measurements, const JournalProve
                 rows.push_back({item.moment, item.number, item.value, item.low, item.high,
                                 static_cast<int>(item.taken->Source), item.taken->MaterialIndex,
                                 materials.value(QPair<QString, QString>(item.ru, item.en)), importId});
-            prepared.count.Added = c.Dialect.InsertMeasurements(c, rows, AfterBatch);
+            ImportDigest added;
+            prepared.count.Added = c.Dialect.InsertMeasurements(c, rows, AfterBatch, added);
+            prepared.count.Known += total - prepared.count.Added;
+            RecordImport(c, import, prepared.count, added);
             c.Dialect.BeforeImportCommit(c, prepared.count.Added);
             c.Commit();
-            prepared.count.Known += total - prepared.count.Added;
             c.Dialect.AfterImportCommit(c, prepared.count.Added);
         } catch (...) {
             c.Rollback();

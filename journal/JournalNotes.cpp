@@ -1,9 +1,12 @@
 // Notes of a measurement, in a table of their own: few measurements have
-// any, so a text filter or an order by notes reads only those.
+// any, so a text filter or an order by notes reads only those. Each change
+// keeps the old and the new notes in the history.
 
 #include "journal/Journal.h"
 
+#include "journal/HistoryLog.h"
 #include "journal/JournalConnection.h"
+#include "journal/JournalValues.h"
 
 #include <QSqlQuery>
 
@@ -11,15 +14,31 @@ void Journal::SetNotes(qint64 id, const QString& notes)
 {
     const JournalConnection& c = Open();
     c.Change([&] {
+        QSqlQuery find = c.Prepare(QStringLiteral("SELECT n.notes FROM measurements m "
+                                                  "LEFT JOIN measurement_notes n ON n.measurement_id = m.id "
+                                                  "WHERE m.id = ?"));
+        find.addBindValue(id);
+        c.Run(find);
+        if (!find.next())
+            return; // no such measurement: nothing to note
+        const QString before = TextOfBytes(find.value(0));
+        find.finish();
+        if (before == notes)
+            return;
         QSqlQuery drop = c.Prepare(QStringLiteral("DELETE FROM measurement_notes WHERE measurement_id = ?"));
         drop.addBindValue(id);
         c.Run(drop);
-        if (notes.isEmpty())
-            return;
-        QSqlQuery insert = c.Prepare(QStringLiteral(
-            "INSERT INTO measurement_notes (measurement_id, notes) SELECT id, ? FROM measurements WHERE id = ?"));
-        insert.addBindValue(notes.toUtf8());
-        insert.addBindValue(id);
-        c.Run(insert);
+        if (!notes.isEmpty()) {
+            QSqlQuery insert =
+                c.Prepare(QStringLiteral("INSERT INTO measurement_notes (measurement_id, notes) VALUES (?, ?)"));
+            insert.addBindValue(id);
+            insert.addBindValue(notes.toUtf8());
+            c.Run(insert);
+        }
+        AppendHistory(c, {HistoryKind::Note,
+                          MeasurementSubject(id),
+                          {{QStringLiteral("notes"), before}},
+                          {{QStringLiteral("notes"), notes}},
+                          {}});
     });
 }

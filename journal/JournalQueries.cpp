@@ -177,9 +177,9 @@ QString AfterCondition(const QStringList& keys, bool descending, QVariantList& v
 const char* const kEntrySelect =
     "SELECT m.moment, m.record_number, m.value_key, m.range_low, m.range_high, m.generation, "
     "m.material_number, t.name_ru, t.name_en, i.read_at, i.meter_version, i.file, i.entered_at, m.id, n.notes, "
-    "m.material_id "
+    "m.material_id, w.reason, w.withdrawn_at, w.who "
     "FROM measurements m JOIN materials t ON t.id = m.material_id JOIN imports i ON i.id = m.import_id "
-    "LEFT JOIN measurement_notes n ON n.measurement_id = m.id";
+    "LEFT JOIN measurement_notes n ON n.measurement_id = m.id LEFT JOIN withdrawals w ON w.measurement_id = m.id";
 
 JournalEntry EntryOf(const QSqlQuery& query)
 {
@@ -208,6 +208,10 @@ JournalEntry EntryOf(const QSqlQuery& query)
     entry.Id = query.value(13).toLongLong();
     entry.Notes = TextOfBytes(query.value(14));
     entry.MaterialId = query.value(15).toLongLong();
+    if (!query.value(17).isNull())
+        entry.Withdrawal = JournalWithdrawal{TextOfBytes(query.value(16)),
+                                             QDateTime::fromSecsSinceEpoch(query.value(17).toLongLong(), Qt::UTC),
+                                             TextOfBytes(query.value(18))};
     return entry;
 }
 
@@ -353,7 +357,9 @@ long long Journal::Count() const
 {
     const JournalConnection& c = Open();
     return c.Read([&] {
-        QSqlQuery query = c.Exec(QStringLiteral("SELECT count(*) FROM measurements"));
+        // Every withdrawal is of a measurement there: nothing is deleted.
+        QSqlQuery query =
+            c.Exec(QStringLiteral("SELECT (SELECT count(*) FROM measurements) - (SELECT count(*) FROM withdrawals)"));
         return query.next() ? query.value(0).toLongLong() : 0LL;
     });
 }

@@ -66,6 +66,8 @@ void RecordNewSample(const JournalConnection& c, JournalSample sample, qint64 id
     sample.Id = id;
     QJsonObject after = SampleJson(sample);
     after.insert(QStringLiteral("members"), ids);
+    // The sample's own number: its later entries may rename it.
+    after.insert(QStringLiteral("id"), id);
     AppendHistory(c, {HistoryKind::SampleAdd, QStringLiteral("sample %1").arg(sample.Name), {}, after, {}});
 }
 
@@ -107,7 +109,8 @@ int Journal::AddSample(const JournalSample& sample, const std::vector<qint64>& i
         const qint64 id = InsertSample(c, sample);
         QSqlQuery insert =
             c.Prepare(QStringLiteral("INSERT INTO sample_members (sample_id, measurement_id) "
-                                     "SELECT ?, id FROM measurements WHERE id = ? ON CONFLICT DO NOTHING"));
+                                     "SELECT ?, m.id FROM measurements m WHERE m.id = ? AND NOT EXISTS (SELECT 1 "
+                                     "FROM withdrawals x WHERE x.measurement_id = m.id) ON CONFLICT DO NOTHING"));
         int added = 0;
         for (const qint64 member : ids) {
             insert.bindValue(0, id);

@@ -1,5 +1,6 @@
 #include "journal/JournalSchema.h"
 
+#include "journal/HistoryBaseline.h"
 #include "journal/Journal.h"
 #include "journal/JournalConnection.h"
 
@@ -132,7 +133,10 @@ void AddLaboratoryRecords(const JournalConnection& c)
           << QStringLiteral(
                  "CREATE TABLE history (id %1, made_at BIGINT NOT NULL, who %2, kind %2 NOT NULL, subject %2, "
                  "before_state %2, after_state %2, why %2, previous_hash %2 NOT NULL, hash %2 NOT NULL)")
-                 .arg(d.KeyColumn(), b);
+                 .arg(d.KeyColumn(), b)
+          // A measurement's or a sample's entries are found by their subject;
+          // its first bytes are indexed, as a sample's name may be long.
+          << QStringLiteral("CREATE INDEX history_subject ON history ((substr(subject, 1, 200)))");
     steps << d.HistoryInsertOnly();
     for (const QString& step : steps)
         c.Exec(step);
@@ -168,6 +172,8 @@ void MigrateSchema(const JournalConnection& c, int from)
         AddNotesAndOrders(c);
     if (from < 4)
         AddLaboratoryRecords(c);
+    if (from >= 1 && from < 4)
+        RecordStateBeforeHistory(c);
     QSqlQuery version = c.Prepare(QStringLiteral("UPDATE journal_schema SET version = ?"));
     version.addBindValue(kJournalSchemaVersion);
     c.Run(version);

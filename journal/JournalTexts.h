@@ -62,6 +62,10 @@ inline const CountedText LeftOut = {
 // %1 the journal, %2 the sample's name.
 inline const TextPair SampleExists = {QStringLiteral("В журнале %1 уже есть образец «%2»."),
                                       QStringLiteral("The journal %1 already has a sample '%2'.")};
+// %1 the journal.
+inline const TextPair ReasonNeeded = {
+    QStringLiteral("Журнал %1: без причины измерение не изымается и не возвращается."),
+    QStringLiteral("The journal %1: a measurement is withdrawn or put back only with a reason.")};
 inline const TextPair WriteFailed = {
     QStringLiteral("Не удалось изменить журнал %1: %2. Журнал оставлен как был."),
     QStringLiteral("Could not change the journal %1: %2. The journal is left as it was.")};

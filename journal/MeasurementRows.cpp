@@ -8,7 +8,9 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -18,6 +20,9 @@ constexpr int kRowsPerBatch = 5000;
 const char* const kColumns = "moment, record_number, value_key, range_low, range_high, generation, material_number, "
                              "material_id, import_id";
 const char* const kIdentity = "(moment, record_number, value_key, range_low, range_high)";
+// A row as stored, in StoredMeasurement's order.
+const char* const kStored = "id, moment, record_number, value_key, range_low, range_high, generation, "
+                            "coalesce(material_number, -1), import_id";
 
 QString PostgresCause(PGconn* connection, const PGresult* result = nullptr)
 {
@@ -58,7 +63,7 @@ void AppendRow(QByteArray& data, const MeasurementRow& row)
 } // namespace
 
 int InsertMeasurements(sqlite3* handle, const std::vector<MeasurementRow>& rows,
-                       const std::function<void(int)>& afterBatch)
+                       const std::function<void(int)>& afterBatch, ImportDigest& digest)
 {
     const QByteArray sql = QByteArray("INSERT INTO measurements (") + kColumns +
                            ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT " + kIdentity + " DO NOTHING";
@@ -80,7 +85,13 @@ int InsertMeasurements(sqlite3* handle, const std::vector<MeasurementRow>& rows,
         sqlite3_bind_int64(raw, 9, row.import);
         if (sqlite3_step(raw) != SQLITE_DONE)
             throw DatabaseFailure{QString::fromUtf8(sqlite3_errmsg(handle))};
-        added += sqlite3_changes(handle);
+        if (sqlite3_changes(handle) > 0) {
+            ++added;
+            // Rows are stepped in the order of their identity, one writer at a
+            // time: their numbers come in ascending order.
+            digest.Add({sqlite3_last_insert_rowid(handle), row.moment, row.number, row.value, row.low, row.high,
+                        row.generation, row.materialNumber < 0 ? -1 : row.materialNumber, row.import});
+        }
         sqlite3_reset(raw);
         if (++done % kRowsPerBatch == 0 && afterBatch)
             afterBatch(done);
@@ -91,7 +102,7 @@ int InsertMeasurements(sqlite3* handle, const std::vector<MeasurementRow>& rows,
 }
 
 int CopyMeasurements(PGconn* connection, const std::vector<MeasurementRow>& rows,
-                     const std::function<void(int)>& afterBatch)
+                     const std::function<void(int)>& afterBatch, ImportDigest& digest)
 {
     Expect(connection,
            PQexec(connection,
@@ -134,8 +145,69 @@ int CopyMeasurements(PGconn* connection, const std::vector<MeasurementRow>& rows
         PQclear(rest);
     if (!ok)
         throw DatabaseFailure{cause};
+    // The rows added come back as the server stored them, numbered by it
+    // (an identity's numbers, in no promised order).
     const QByteArray insert = QByteArray("INSERT INTO measurements (") + kColumns + ") SELECT " + kColumns +
-                              " FROM tlm_incoming ON CONFLICT " + kIdentity + " DO NOTHING";
-    const Result inserted = Expect(connection, PQexec(connection, insert.constData()), PGRES_COMMAND_OK);
-    return QByteArray(PQcmdTuples(inserted.get())).toInt();
+                              " FROM tlm_incoming ON CONFLICT " + kIdentity + " DO NOTHING RETURNING " + kStored;
+    const Result inserted = Expect(connection, PQexec(connection, insert.constData()), PGRES_TUPLES_OK);
+    const int count = PQntuples(inserted.get());
+    std::vector<StoredMeasurement> stored(static_cast<size_t>(count));
+    for (int row = 0; row < count; ++row) {
+        qint64 fields[9];
+        for (int column = 0; column < 9; ++column)
+            fields[column] = std::strtoll(PQgetvalue(inserted.get(), row, column), nullptr, 10);
+        stored[static_cast<size_t>(row)] = {fields[0], fields[1], fields[2], fields[3], fields[4],
+                                            fields[5], fields[6], fields[7], fields[8]};
+    }
+    std::sort(stored.begin(), stored.end(),
+              [](const StoredMeasurement& a, const StoredMeasurement& b) { return a.Id < b.Id; });
+    for (const StoredMeasurement& row : stored)
+        digest.Add(row);
+    return count;
+}
+
+void ReadStoredMeasurements(sqlite3* handle, const std::function<void(const StoredMeasurement&)>& take)
+{
+    const QByteArray sql = QByteArray("SELECT ") + kStored + " FROM measurements ORDER BY id";
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), -1, &raw, nullptr) != SQLITE_OK)
+        throw DatabaseFailure{QString::fromUtf8(sqlite3_errmsg(handle))};
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    int step;
+    while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
+        take({sqlite3_column_int64(raw, 0), sqlite3_column_int64(raw, 1), sqlite3_column_int64(raw, 2),
+              sqlite3_column_int64(raw, 3), sqlite3_column_int64(raw, 4), sqlite3_column_int64(raw, 5),
+              sqlite3_column_int64(raw, 6), sqlite3_column_int64(raw, 7), sqlite3_column_int64(raw, 8)});
+    }
+    if (step != SQLITE_DONE)
+        throw DatabaseFailure{QString::fromUtf8(sqlite3_errmsg(handle))};
+}
+
+void ReadStoredMeasurements(PGconn* connection, const std::function<void(const StoredMeasurement&)>& take)
+{
+    const QByteArray copy = QByteArray("COPY (SELECT ") + kStored + " FROM measurements ORDER BY id) TO STDOUT";
+    Expect(connection, PQexec(connection, copy.constData()), PGRES_COPY_OUT);
+    char* line = nullptr;
+    int length;
+    while ((length = PQgetCopyData(connection, &line, 0)) > 0) {
+        const std::unique_ptr<char, void (*)(void*)> owned(line, PQfreemem);
+        qint64 fields[9] = {};
+        const char* at = line;
+        for (qint64& field : fields) {
+            char* end = nullptr;
+            field = std::strtoll(at, &end, 10);
+            at = *end ? end + 1 : end;
+        }
+        take({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7], fields[8]});
+    }
+    const bool failed = length == -2;
+    const QString cause = failed ? PostgresCause(connection) : QString();
+    Result done(PQgetResult(connection));
+    const bool ok = !failed && done && PQresultStatus(done.get()) == PGRES_COMMAND_OK;
+    const QString why = ok ? QString() : (failed ? cause : PostgresCause(connection, done.get()));
+    done.reset();
+    while (PGresult* rest = PQgetResult(connection))
+        PQclear(rest);
+    if (!ok)
+        throw DatabaseFailure{why};
 }

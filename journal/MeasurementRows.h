@@ -6,6 +6,8 @@
 // archive is 131 070 rows. Values only ever travel as bound parameters or
 // COPY data, never inside SQL text. Both run inside the caller's transaction.
 
+#include "journal/ImportDigest.h"
+
 #include <QtGlobal>
 
 #include <functional>
@@ -26,10 +28,17 @@ struct MeasurementRow {
     qint64 import;
 };
 
-// The number of rows that were new; a failure throws DatabaseFailure
+// The number of rows that were new, each also taken by `added` as stored
+// (its number given by the database); a failure throws DatabaseFailure
 // (JournalDialect.h, which hands each database's handle here). afterBatch
 // (may be empty) hears the rows handed over so far every few thousand rows.
 int InsertMeasurements(sqlite3* sqlite, const std::vector<MeasurementRow>& rows,
-                       const std::function<void(int)>& afterBatch);
+                       const std::function<void(int)>& afterBatch, ImportDigest& added);
 int CopyMeasurements(PGconn* postgres, const std::vector<MeasurementRow>& rows,
-                     const std::function<void(int)>& afterBatch);
+                     const std::function<void(int)>& afterBatch, ImportDigest& added);
+
+// Every measurement as stored, in the order of their numbers, to `take`: a
+// million rows without Qt SQL's cost per value (the history's verification
+// and its first entries of a journal brought forward).
+void ReadStoredMeasurements(sqlite3* sqlite, const std::function<void(const StoredMeasurement&)>& take);
+void ReadStoredMeasurements(PGconn* postgres, const std::function<void(const StoredMeasurement&)>& take);

@@ -1,6 +1,7 @@
 #include "windows/JournalActions.h"
 
 #include "journal/Journal.h"
+#include "journal/JournalVerify.h"
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
 #include "platform/PlatformServices.h"
@@ -15,6 +16,7 @@
 namespace {
 
 const QString kProjectFilter = QStringLiteral("TLM 1.1 (*.tl);;All Files (*)");
+const TextPair VerifyTitle = {QStringLiteral("Проверка журнала"), QStringLiteral("Journal check")};
 
 void ShowBeside(QWidget* window)
 {
@@ -85,6 +87,19 @@ bool SaveTableAsProject(TFileDialog& dialog, const GridData& table)
         SaveProject(table, dialog.FileName, consent.Allowed());
         return true;
     } catch (const ProjectFileError& error) {
+        ShowError(services, error.Message());
+        return false;
+    }
+}
+
+bool VerifyJournalShown(PlatformServices& services, const Journal& journal)
+{
+    try {
+        const JournalVerification verification = VerifyJournal(journal);
+        services.MessageBox(VerificationSummary(verification), Tr(VerifyTitle),
+                            verification.Good() ? MessageIcon::Information : MessageIcon::Error);
+        return verification.Good();
+    } catch (const JournalError& error) {
         ShowError(services, error.Message());
         return false;
     }

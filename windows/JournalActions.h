@@ -31,3 +31,8 @@ bool SaveTableAsProject(TFileDialog& dialog, const GridData& table);
 
 // The project file dialog's types and proposed name.
 void PrepareProjectDialog(TFileDialog& dialog);
+
+// "Проверить" / "Verify": the journal checked against its history, the
+// summary in a box (what does not match, named); false when something does
+// not match or the journal cannot be read (said in the box too).
+bool VerifyJournalShown(PlatformServices& services, const Journal& journal);

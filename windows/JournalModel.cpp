@@ -4,6 +4,7 @@
 #include "texts/Language.h"
 #include "texts/MainTexts.h"
 
+#include <QBrush>
 #include <QColor>
 #include <QFont>
 
@@ -14,6 +15,8 @@
 namespace {
 
 const TextPair NotesHeader = {QStringLiteral("Примечание"), QStringLiteral("Notes")};
+// %1 why, %2 who, %3 when.
+const TextPair WithdrawnTip = {QStringLiteral("Изъято: %1 (%2, %3)"), QStringLiteral("Withdrawn: %1 (%2, %3)")};
 
 // A cell shows the start of long notes on one line; editing gets them whole.
 constexpr int kShownNotes = 200;
@@ -122,50 +125,58 @@ long long JournalModel::FilteredCount() const
     return *count_;
 }
 
-bool JournalModel::RemoveEntries(const std::vector<qint64>& ids)
+bool JournalModel::WithdrawEntries(const std::vector<qint64>& ids, const QString& reason)
 {
-    JournalRemoval removal = journal_.TakeOut(ids);
-    if (removal.Rows.empty())
+    if (journal_.Withdraw(ids, reason) == 0)
         return false;
-    std::set<qint64> gone;
-    for (const JournalRemoval::Row& row : removal.Rows)
-        gone.insert(row.Id);
-    if (count_)
-        *count_ -= static_cast<long long>(gone.size());
-    // From the bottom up, a run of neighbouring rows at a time, so the view
-    // keeps its place and the selection of the rows that stay.
-    for (int last = rowCount() - 1; last >= 0;) {
-        if (!gone.count(Entry(last).Id)) {
-            --last;
-            continue;
+    const std::set<qint64> gone(ids.begin(), ids.end());
+    count_.reset();
+    if (filter_.Withdrawn) {
+        // Shown marked now: read again, as many rows as there were.
+        Reload(rowCount());
+    } else {
+        // From the bottom up, a run of neighbouring rows at a time, so the
+        // view keeps its place and the selection of the rows that stay.
+        for (int last = rowCount() - 1; last >= 0;) {
+            if (!gone.count(Entry(last).Id)) {
+                --last;
+                continue;
+            }
+            int first = last;
+            while (first > 0 && gone.count(Entry(first - 1).Id))
+                --first;
+            beginRemoveRows({}, first, last);
+            rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+            endRemoveRows();
+            last = first - 1;
         }
-        int first = last;
-        while (first > 0 && gone.count(Entry(first - 1).Id))
-            --first;
-        beginRemoveRows({}, first, last);
-        rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
-        endRemoveRows();
-        last = first - 1;
     }
-    removals_.push_back(std::move(removal));
-    Announce(JournalChangeKind::Removed, std::vector<qint64>(gone.begin(), gone.end()));
+    withdrawals_.emplace_back(gone.begin(), gone.end());
+    Announce(JournalChangeKind::Withdrawn, std::vector<qint64>(gone.begin(), gone.end()));
     return true;
 }
 
-void JournalModel::UndoRemoval()
+bool JournalModel::PutBackEntries(const std::vector<qint64>& ids, const QString& reason)
 {
-    if (removals_.empty())
-        return;
-    journal_.PutBack(removals_.back());
-    std::vector<qint64> ids;
-    for (const JournalRemoval::Row& row : removals_.back().Rows)
-        ids.push_back(row.Id);
-    removals_.pop_back();
+    const int before = rowCount();
+    if (journal_.PutBack(ids, reason) == 0)
+        return false;
+    // Whatever comes back leaves the shortcut's list of withdrawals to undo.
+    const std::set<qint64> back(ids.begin(), ids.end());
+    for (auto& withdrawal : withdrawals_)
+        std::erase_if(withdrawal, [&back](qint64 id) { return back.count(id) > 0; });
+    std::erase_if(withdrawals_, [](const std::vector<qint64>& withdrawal) { return withdrawal.empty(); });
     count_.reset();
-    const int restored = static_cast<int>(ids.size());
     // The journal has them back whether or not this model can read them now.
-    Announce(JournalChangeKind::PutBack, std::move(ids));
-    Reload(rowCount() + restored);
+    Announce(JournalChangeKind::PutBack, ids);
+    Reload(before + static_cast<int>(ids.size()));
+    return true;
+}
+
+void JournalModel::SetNotesAllowed(bool allowed, const QString& whyNot)
+{
+    notesAllowed_ = allowed;
+    notesWhyNot_ = allowed ? QString() : whyNot;
 }
 
 int JournalModel::rowCount(const QModelIndex& parent) const
@@ -189,6 +200,20 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(leftAligned ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::EditRole && index.column() == NotesColumn)
         return entry.Notes;
+    if (entry.Withdrawal && role == Qt::ForegroundRole)
+        return QBrush(Qt::gray);
+    if (entry.Withdrawal && role == Qt::FontRole) {
+        QFont font;
+        font.setStrikeOut(true);
+        return font;
+    }
+    if (entry.Withdrawal && role == Qt::ToolTipRole)
+        return Tr(WithdrawnTip)
+            .arg(entry.Withdrawal->Reason, entry.Withdrawal->Who,
+                 FormatShortDate(entry.Withdrawal->At.toLocalTime().date()) + QLatin1Char(' ') +
+                     FormatLongTime(entry.Withdrawal->At.toLocalTime().time()));
+    if (role == Qt::ToolTipRole && index.column() == NotesColumn && !notesAllowed_)
+        return notesWhyNot_;
     if (const auto mark = marks_.find(entry.Id); mark != marks_.end() && role != Qt::DisplayRole)
         return MarkData(mark->second, role);
     if (role != Qt::DisplayRole)
@@ -258,7 +283,7 @@ QVariant JournalModel::headerData(int section, Qt::Orientation orientation, int 
 Qt::ItemFlags JournalModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-    if (index.isValid() && index.column() == NotesColumn && !journal_.ReadOnly())
+    if (index.isValid() && index.column() == NotesColumn && !journal_.ReadOnly() && notesAllowed_)
         flags |= Qt::ItemIsEditable;
     return flags;
 }

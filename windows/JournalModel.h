@@ -6,9 +6,10 @@
 // screen and a page deep down comes as fast as the first. The columns are the
 // archive table's (record number, material, value, date, time; numbers and
 // dates in the regional forms) and the notes, which can be edited. Every
-// column sorts; removed measurements can be put back while the model lives.
-// Its changes (notes, removals, puttings back) are announced on the journal's
-// notifier, as made through its journal.
+// column sorts. Withdrawn measurements are shown, marked, only when the filter
+// asks for them; any of them can be put back at any time, the last withdrawal
+// made here with a shortcut. Its changes (notes, withdrawals, puttings back)
+// are announced on the journal's notifier, as made through its journal.
 
 #include "journal/Journal.h"
 #include "journal/JournalChanges.h"
@@ -32,20 +33,27 @@ public:
 
     // Starts over with another filter (its Limit, Offset, After and Order are
     // the model's: the order set by sort stays). A journal that fails throws
-    // JournalError here and in the removals, the rows left as they were.
+    // JournalError here and in the withdrawals, the rows left as they were.
     void SetFilter(const JournalFilter& filter);
     const JournalFilter& Filter() const { return filter_; }
     const JournalEntry& Entry(int row) const { return rows_[static_cast<size_t>(row)]; }
     // All the filter finds, not only the rows fetched so far.
     long long FilteredCount() const;
 
-    // Takes the measurements out of the journal, kept here to be put back;
-    // their rows leave. False when none of them was in the journal any more;
-    // a journal that cannot be changed throws JournalError, changing nothing.
-    bool RemoveEntries(const std::vector<qint64>& ids);
-    bool CanUndo() const { return !removals_.empty(); }
-    // The last removal back, in its place in the order.
-    void UndoRemoval();
+    // Withdraws the measurements with the reason: their rows leave, or stay
+    // marked where the filter shows withdrawn ones. False when none of them
+    // was left to withdraw; a journal that refuses (no reason, no right)
+    // throws JournalError, changing nothing.
+    bool WithdrawEntries(const std::vector<qint64>& ids, const QString& reason);
+    // Puts withdrawn measurements back with the reason; false when none was withdrawn.
+    bool PutBackEntries(const std::vector<qint64>& ids, const QString& reason);
+    // The last withdrawal made here that is not put back yet.
+    bool CanUndo() const { return !withdrawals_.empty(); }
+    const std::vector<qint64>& LastWithdrawal() const { return withdrawals_.back(); }
+
+    // Notes can be edited only where the journal lets this role (a read-only
+    // file, a server's role without the right): the tip of their cells says why not.
+    void SetNotesAllowed(bool allowed, const QString& whyNot);
 
     // Marks of a sample's rows, by measurement number, shown until set
     // again: one excluded from the sample's figures grey and in italics, the
@@ -89,7 +97,9 @@ private:
     JournalFilter filter_;
     std::vector<JournalEntry> rows_;
     bool complete_ = false;
-    std::vector<JournalRemoval> removals_;
+    std::vector<std::vector<qint64>> withdrawals_;
     mutable std::optional<long long> count_;
     std::map<qint64, RowMark> marks_;
+    bool notesAllowed_ = true;
+    QString notesWhyNot_;
 };

@@ -1,6 +1,8 @@
 #include "windows/JournalWindow.h"
 
 #include "journal/JournalArchive.h"
+#include "journal/JournalHistory.h"
+#include "journal/JournalRights.h"
 #include "journal/SampleResults.h"
 #include "output/clipboard/ClipboardCopy.h"
 #include "output/csv/CsvSaveDialog.h"
@@ -14,6 +16,7 @@
 #include "tables/ArchiveTable.h"
 #include "texts/Language.h"
 #include "texts/MainTexts.h"
+#include "windows/HistoryPanel.h"
 #include "windows/JournalActions.h"
 #include "windows/JournalModel.h"
 #include "windows/LaboratoryWindow.h"
@@ -25,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -38,6 +42,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -65,15 +70,32 @@ const TextPair AnyDay = {QStringLiteral("любая"), QStringLiteral("any")};
 const TextPair TextLabel = {QStringLiteral("Текст:"), QStringLiteral("Text:")};
 const TextPair TextHint = {QStringLiteral("часть названия материала или примечания"),
                            QStringLiteral("a part of a material's name or of the notes")};
-const TextPair RemoveText = {QStringLiteral("Удалить"), QStringLiteral("Remove")};
-const TextPair UndoText = {QStringLiteral("Отменить удаление"), QStringLiteral("Undo removal")};
+const TextPair WithdrawText = {QStringLiteral("Изъять"), QStringLiteral("Withdraw")};
+const TextPair PutBackText = {QStringLiteral("Вернуть"), QStringLiteral("Put back")};
+const TextPair UndoText = {QStringLiteral("Вернуть последние изъятые"), QStringLiteral("Put back the last withdrawn")};
+const TextPair ShowWithdrawn = {QStringLiteral("показать изъятые"), QStringLiteral("show withdrawn")};
+const TextPair VerifyText = {QStringLiteral("Проверить"), QStringLiteral("Verify")};
 // %1 the number of measurements.
-const TextPair RemoveQuestion = {
-    QStringLiteral("Удалить из журнала выбранные измерения (%1)? Они уйдут и из своих образцов. "
-                   "Пока окно журнала открыто, удаление можно отменить."),
-    QStringLiteral("Remove the selected measurements (%1) from the journal? They leave their samples too. "
-                   "While the journal window is open, the removal can be undone.")};
-const TextPair CancelText = {QStringLiteral("Отмена"), QStringLiteral("Cancel")};
+const TextPair WithdrawQuestion = {
+    QStringLiteral("Почему изъять выбранные измерения (%1)? Они уйдут из списков, подсчётов и образцов, но останутся "
+                   "в журнале с этой причиной, и их можно будет вернуть."),
+    QStringLiteral("Why withdraw the selected measurements (%1)? They leave lists, counts and samples but stay in the "
+                   "journal with this reason, and can be put back.")};
+const TextPair PutBackQuestion = {QStringLiteral("Почему вернуть изъятые измерения (%1)?"),
+                                  QStringLiteral("Why put the withdrawn measurements (%1) back?")};
+const TextPair NoneWithdrawn = {QStringLiteral("Среди выбранных нет изъятых измерений."),
+                                QStringLiteral("None of the selected measurements is withdrawn.")};
+// Why a change is disabled: %1 the role (or the PC's login).
+const TextPair MayNotWithdraw = {QStringLiteral("Роли %1 не разрешено изымать и возвращать измерения"),
+                                 QStringLiteral("The role %1 may not withdraw or put back measurements")};
+const TextPair MayNotNote = {QStringLiteral("Роли %1 не разрешено менять примечания"),
+                             QStringLiteral("The role %1 may not change notes")};
+const TextPair MayNotSample = {QStringLiteral("Роли %1 не разрешено делать образцы"),
+                               QStringLiteral("The role %1 may not make samples")};
+const TextPair ReadOnlyFile = {QStringLiteral("Журнал открыт только для чтения"),
+                               QStringLiteral("The journal is open read-only")};
+const TextPair MeasurementsAbout = {QStringLiteral("измерения %1"), QStringLiteral("measurements %1")};
+const TextPair SampleAbout = {QStringLiteral("образец «%1»"), QStringLiteral("sample '%1'")};
 const TextPair SampleLabel = {QStringLiteral("Образец:"), QStringLiteral("Sample:")};
 const TextPair AllSamples = {QStringLiteral("все"), QStringLiteral("all")};
 const TextPair Count = {QStringLiteral("Найдено: %1 из %2"), QStringLiteral("Found: %1 of %2")};
@@ -175,12 +197,15 @@ TJournalWindow::TJournalWindow(PlatformServices& services, std::unique_ptr<Journ
     SampleFiguresLabel->hide();
     SampleButton = new QPushButton(this);
     Titled([this] { SampleButton->setText(Tr(Sample)); });
+    History = new HistoryPanel(this);
+    AskReasonFor = [this](const QString& question) { return AskReason(this, Tr(Title), question); };
     CreateActions();
     CreateDialogs();
     LayOut();
     ConnectFilters();
     connect(SampleButton, &QPushButton::clicked, this, &TJournalWindow::SampleClick);
     connect(Table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TJournalWindow::ShowSelection);
+    connect(Table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TJournalWindow::ShowHistory);
     connect(model_, &QAbstractItemModel::modelReset, this, &TJournalWindow::ShowSelection);
     connect(model_, &JournalModel::Failed, this, &TJournalWindow::ShowFailure);
     connect(Table->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
@@ -189,6 +214,7 @@ TJournalWindow::TJournalWindow(PlatformServices& services, std::unique_ptr<Journ
     });
     if (changes_)
         connect(changes_, &JournalChanges::Changed, this, &TJournalWindow::FollowChange);
+    ShowRights();
     ShowCounts();
     ShowSelection();
     Table->resizeColumnsToContents();
@@ -245,8 +271,8 @@ TJournalWindow::~TJournalWindow()
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
     filterPause_->stop();
-    for (QWidget* edit :
-         std::initializer_list<QWidget*>{MaterialEdit, MinEdit, MaxEdit, TextEdit, FromEdit, ToEdit, SampleBox})
+    for (QWidget* edit : std::initializer_list<QWidget*>{MaterialEdit, MinEdit, MaxEdit, TextEdit, FromEdit, ToEdit,
+                                                         SampleBox, WithdrawnBox})
         edit->disconnect(this);
     Table->selectionModel()->disconnect(this);
     model_->disconnect(this);
@@ -316,8 +342,11 @@ void TJournalWindow::ApplyLanguage()
 {
     for (const auto& retitle : retitles_)
         retitle();
+    History->ApplyLanguage();
+    ShowRights();
     FillSamples();
     ShowSelection();
+    ShowHistory();
     // The rows again: the headers, and each material's name in this language.
     ReadAgain();
 }
@@ -365,31 +394,33 @@ void TJournalWindow::CreateActions()
     Actions->addSeparator();
     Actions->addActions({SamplesAction, LaboratoryAction});
 
-    RemoveAction = AddAction(RemoveText, &TJournalWindow::RemoveClick);
-    RemoveAction->setShortcut(QKeySequence::Delete);
-    RemoveAction->setShortcutContext(Qt::WidgetShortcut);
+    VerifyAction = AddAction(VerifyText, &TJournalWindow::VerifyClick);
+    Actions->addAction(VerifyAction);
+    WithdrawAction = AddAction(WithdrawText, &TJournalWindow::WithdrawClick);
+    WithdrawAction->setShortcut(QKeySequence::Delete);
+    WithdrawAction->setShortcutContext(Qt::WidgetShortcut);
+    PutBackAction = AddAction(PutBackText, &TJournalWindow::PutBackClick);
     UndoAction = AddAction(UndoText, &TJournalWindow::UndoClick);
     UndoAction->setShortcut(QKeySequence::Undo);
     UndoAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    RemoveButton = new QPushButton(this);
-    UndoButton = new QPushButton(this);
+    WithdrawButton = new QPushButton(this);
+    PutBackButton = new QPushButton(this);
     ExcludeButton = new QPushButton(this);
     IncludeButton = new QPushButton(this);
     Titled([this] {
-        RemoveButton->setText(Tr(RemoveText));
-        UndoButton->setText(Tr(UndoText));
+        WithdrawButton->setText(Tr(WithdrawText));
+        PutBackButton->setText(Tr(PutBackText));
         ExcludeButton->setText(Tr(ExcludeText));
         IncludeButton->setText(Tr(IncludeText));
     });
     // Enter in a filter or in the table is no click on any of them.
-    for (QPushButton* button : {SampleButton, RemoveButton, UndoButton, ExcludeButton, IncludeButton})
+    for (QPushButton* button : {SampleButton, WithdrawButton, PutBackButton, ExcludeButton, IncludeButton})
         button->setAutoDefault(false);
     connect(ExcludeButton, &QPushButton::clicked, ExcludeAction, &QAction::trigger);
     connect(IncludeButton, &QPushButton::clicked, IncludeAction, &QAction::trigger);
-    connect(RemoveButton, &QPushButton::clicked, RemoveAction, &QAction::trigger);
-    connect(UndoButton, &QPushButton::clicked, UndoAction, &QAction::trigger);
+    connect(WithdrawButton, &QPushButton::clicked, WithdrawAction, &QAction::trigger);
+    connect(PutBackButton, &QPushButton::clicked, PutBackAction, &QAction::trigger);
     addAction(UndoAction);
-    ShowUndo();
 
     auto* separator = new QAction(this);
     separator->setSeparator(true);
@@ -397,7 +428,7 @@ void TJournalWindow::CreateActions()
                        ExportProjectAction, PrintAction, OpenAsArchiveAction});
     auto* changes = new QAction(this);
     changes->setSeparator(true);
-    Table->addActions({changes, ExcludeAction, IncludeAction, RemoveAction, UndoAction});
+    Table->addActions({changes, ExcludeAction, IncludeAction, WithdrawAction, PutBackAction, UndoAction});
     addAction(CopyAction);
 }
 
@@ -412,6 +443,8 @@ void TJournalWindow::CreateDialogs()
 
 void TJournalWindow::LayOut()
 {
+    WithdrawnBox = new QCheckBox(this);
+    Titled([this] { WithdrawnBox->setText(Tr(ShowWithdrawn)); });
     auto* filters = new QGridLayout;
     filters->addWidget(TitledLabel(Material, MaterialEdit), 0, 0);
     filters->addWidget(MaterialEdit, 0, 1);
@@ -427,6 +460,7 @@ void TJournalWindow::LayOut()
     filters->addWidget(MaxEdit, 2, 3);
     filters->addWidget(TitledLabel(TextLabel, TextEdit), 3, 0);
     filters->addWidget(TextEdit, 3, 1, 1, 3);
+    filters->addWidget(WithdrawnBox, 3, 4, 1, 2);
     Titled([this] {
         ToEdit->setAccessibleName(Tr(DaysToName));
         MaxEdit->setAccessibleName(Tr(ValueToName));
@@ -443,18 +477,25 @@ void TJournalWindow::LayOut()
     changes->addWidget(ExcludeButton);
     changes->addWidget(IncludeButton);
     changes->addStretch(1);
-    changes->addWidget(RemoveButton);
-    changes->addWidget(UndoButton);
+    changes->addWidget(WithdrawButton);
+    changes->addWidget(PutBackButton);
+    // The history beside the table, as wide as the reader drags it.
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(Table);
+    split->addWidget(History);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    split->setChildrenCollapsible(true);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addWidget(Actions);
-    layout->addWidget(Table, 1);
+    layout->addWidget(split, 1);
     layout->addLayout(counts);
     layout->addWidget(SampleFiguresLabel);
     layout->addLayout(changes);
     // Wide enough for every action of the bar in Russian, the samples and the laboratory included, which would
     // otherwise hide behind its overflow button.
-    resize(std::max(900, Actions->sizeHint().width() + 40), 560);
+    resize(std::max(1040, Actions->sizeHint().width() + 40), 560);
 }
 
 void TJournalWindow::ConnectFilters()
@@ -470,6 +511,8 @@ void TJournalWindow::ConnectFilters()
     for (QDateEdit* edit : {FromEdit, ToEdit})
         connect(edit, &QDateEdit::dateChanged, this, pause);
     connect(SampleBox, &QComboBox::currentIndexChanged, this, &TJournalWindow::ApplyFilter);
+    connect(SampleBox, &QComboBox::currentIndexChanged, this, &TJournalWindow::ShowHistory);
+    connect(WithdrawnBox, &QCheckBox::toggled, this, &TJournalWindow::ApplyFilter);
 }
 
 JournalFilter TJournalWindow::FilterOfEdits() const
@@ -485,6 +528,7 @@ JournalFilter TJournalWindow::FilterOfEdits() const
         filter.Sample = ChosenSampleName();
     if (!TextEdit->text().isEmpty())
         filter.Text = TextEdit->text();
+    filter.Withdrawn = WithdrawnBox->isChecked();
     return filter;
 }
 
@@ -495,7 +539,8 @@ void TJournalWindow::ApplyFilter()
     // editingFinished comes again when the focus leaves an edit already applied.
     const JournalFilter& now = model_->Filter();
     if (filter.Material == now.Material && filter.Min == now.Min && filter.Max == now.Max && filter.From == now.From &&
-        filter.To == now.To && filter.Sample == now.Sample && filter.Text == now.Text)
+        filter.To == now.To && filter.Sample == now.Sample && filter.Text == now.Text &&
+        filter.Withdrawn == now.Withdrawn)
         return;
     try {
         model_->SetFilter(filter);
@@ -571,20 +616,56 @@ void TJournalWindow::ShowSelection()
     for (QAction* action : {StatisticsAction, ChartAction, CopyAction, ExportXlsxAction, ExportCsvAction,
                             ExportProjectAction, PrintAction, OpenAsArchiveAction})
         action->setToolTip(action->text().remove(QChar(0x2026)) + QStringLiteral(": ") + says);
-    SampleButton->setEnabled(selected > 0 && !journal_->ReadOnly());
-    RemoveAction->setEnabled(selected > 0 && !journal_->ReadOnly());
-    RemoveButton->setEnabled(RemoveAction->isEnabled());
-    const bool ofSample = selected > 0 && !journal_->ReadOnly() && !ChosenSampleName().isEmpty();
+    SampleButton->setEnabled(selected > 0 && !journal_->ReadOnly() && SampleButton->toolTip().isEmpty());
+    bool withdrawn = false;
+    bool inJournal = false;
+    for (const qint64 row : SelectedRows())
+        (model_->Entry(static_cast<int>(row)).Withdrawal ? withdrawn : inJournal) = true;
+    WithdrawAction->setEnabled(inJournal && mayWithdraw_);
+    WithdrawButton->setEnabled(WithdrawAction->isEnabled());
+    PutBackAction->setEnabled(withdrawn && mayWithdraw_);
+    PutBackButton->setEnabled(PutBackAction->isEnabled());
+    const bool ofSample = selected > 0 && !journal_->ReadOnly() && mayWithdraw_ && !ChosenSampleName().isEmpty();
     for (QAction* action : {ExcludeAction, IncludeAction})
         action->setEnabled(ofSample);
     ExcludeButton->setEnabled(ofSample);
     IncludeButton->setEnabled(ofSample);
+    ShowUndo();
 }
 
 void TJournalWindow::ShowUndo()
 {
-    UndoAction->setEnabled(model_->CanUndo());
-    UndoButton->setEnabled(model_->CanUndo());
+    UndoAction->setEnabled(model_->CanUndo() && mayWithdraw_);
+}
+
+void TJournalWindow::ShowRights()
+{
+    QString who;
+    JournalRights rights;
+    if (journal_->ReadOnly()) {
+        mayNotWithdraw_ = Tr(ReadOnlyFile);
+    } else {
+        try {
+            rights = RightsOf(*journal_);
+        } catch (const JournalError& error) {
+            // Not known: the server will say no where it must.
+            rights.Withdraw = rights.Notes = rights.Samples = true;
+        }
+        who = rights.Who;
+    }
+    mayWithdraw_ = !journal_->ReadOnly() && rights.Withdraw;
+    const QString mayNotNote = journal_->ReadOnly() ? Tr(ReadOnlyFile) : Tr(MayNotNote).arg(who);
+    model_->SetNotesAllowed(!journal_->ReadOnly() && rights.Notes, rights.Notes ? QString() : mayNotNote);
+    if (!mayWithdraw_ && !journal_->ReadOnly())
+        mayNotWithdraw_ = Tr(MayNotWithdraw).arg(who);
+    for (QWidget* button : std::initializer_list<QWidget*>{WithdrawButton, PutBackButton})
+        button->setToolTip(mayWithdraw_ ? QString() : mayNotWithdraw_);
+    for (QAction* action : {WithdrawAction, PutBackAction, UndoAction})
+        action->setToolTip(mayWithdraw_ ? action->text() : mayNotWithdraw_);
+    const bool maySample = !journal_->ReadOnly() && rights.Samples;
+    SampleButton->setToolTip(maySample              ? QString()
+                             : journal_->ReadOnly() ? Tr(ReadOnlyFile)
+                                                    : Tr(MayNotSample).arg(who));
 }
 
 std::vector<JournalEntry> TJournalWindow::ChosenEntries() const
@@ -752,39 +833,103 @@ std::vector<qint64> TJournalWindow::SelectedIds() const
     return ids;
 }
 
-void TJournalWindow::RemoveClick()
+std::vector<qint64> TJournalWindow::SelectedRows() const
 {
-    const std::vector<qint64> ids = SelectedIds();
-    if (ids.empty())
+    std::set<qint64> rows;
+    for (const QModelIndex& index : Table->selectionModel()->selectedIndexes())
+        rows.insert(index.row());
+    return {rows.begin(), rows.end()};
+}
+
+void TJournalWindow::WithdrawClick()
+{
+    std::vector<qint64> ids;
+    for (const qint64 row : SelectedRows())
+        if (!model_->Entry(static_cast<int>(row)).Withdrawal)
+            ids.push_back(model_->Entry(static_cast<int>(row)).Id);
+    if (ids.empty() || !mayWithdraw_)
         return;
-    const int answer =
-        services_.AskQuestion(Tr(RemoveQuestion).arg(ids.size()), Tr(Title), {Tr(RemoveText), Tr(CancelText)});
-    // The question has no owner: the keys (Ctrl+Z) come back here, not to wherever it left them.
+    const std::optional<QString> reason = AskReasonFor(Tr(WithdrawQuestion).arg(ids.size()));
+    // The dialog gives the keys (Delete, Ctrl+Z) back to the table, not to wherever it left them.
     activateWindow();
     Table->setFocus();
-    if (answer != 0)
+    if (!reason)
         return;
     try {
-        model_->RemoveEntries(ids);
+        model_->WithdrawEntries(ids, *reason);
     } catch (const JournalError& error) {
         ShowFailure(error.Message());
     }
     ShowCounts(true);
     ShowSelection();
-    ShowUndo();
+    ShowHistory();
+}
+
+void TJournalWindow::PutBackClick()
+{
+    std::vector<qint64> ids;
+    for (const qint64 row : SelectedRows())
+        if (model_->Entry(static_cast<int>(row)).Withdrawal)
+            ids.push_back(model_->Entry(static_cast<int>(row)).Id);
+    if (ids.empty()) {
+        services_.MessageBox(Tr(NoneWithdrawn), Tr(Title), MessageIcon::Information);
+        return;
+    }
+    PutBack(ids);
 }
 
 void TJournalWindow::UndoClick()
 {
-    if (!model_->CanUndo())
+    if (model_->CanUndo())
+        PutBack(model_->LastWithdrawal());
+}
+
+void TJournalWindow::PutBack(const std::vector<qint64>& ids)
+{
+    if (!mayWithdraw_)
+        return;
+    const std::optional<QString> reason = AskReasonFor(Tr(PutBackQuestion).arg(ids.size()));
+    activateWindow();
+    Table->setFocus();
+    if (!reason)
         return;
     try {
-        model_->UndoRemoval();
+        model_->PutBackEntries(ids, *reason);
     } catch (const JournalError& error) {
         ShowFailure(error.Message());
     }
     ShowCounts(true);
-    ShowUndo();
+    ShowSelection();
+    ShowHistory();
+}
+
+void TJournalWindow::VerifyClick()
+{
+    VerifyJournalShown(services_, *journal_);
+}
+
+void TJournalWindow::ShowHistory()
+{
+    try {
+        const std::vector<qint64> ids = SelectedIds();
+        if (!ids.empty()) {
+            QStringList numbers;
+            for (const qint64 id : ids)
+                numbers << QString::number(id);
+            History->Show(Tr(MeasurementsAbout).arg(numbers.join(QStringLiteral(", "))),
+                          MeasurementHistory(*journal_, ids));
+            return;
+        }
+        const QString sample = ChosenSampleName();
+        if (!sample.isEmpty()) {
+            History->Show(Tr(SampleAbout).arg(Shown(sample)), SampleHistory(*journal_, sample));
+            return;
+        }
+        History->Clear();
+    } catch (const JournalError& error) {
+        History->Clear();
+        ShowFailure(error.Message());
+    }
 }
 
 int TJournalWindow::ExcludeSelection(const QString& reason)
@@ -896,8 +1041,8 @@ bool TJournalWindow::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-// A working window, not a question: a stray Escape would close it and take
-// the removals it can still undo with it.
+// A working window, not a question: a stray Escape would close it while
+// something is typed or chosen.
 void TJournalWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Cancel)) {

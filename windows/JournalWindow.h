@@ -20,10 +20,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class JournalModel;
 class QAction;
+class HistoryPanel;
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QKeyEvent;
@@ -76,13 +79,24 @@ public:
     QAction* IncludeAction;
     QPushButton* ExcludeButton;
     QPushButton* IncludeButton;
-    // "Удалить" / "Remove" (Delete in the table) the selected rows, after a
-    // question; "Отменить удаление" / "Undo removal" (Ctrl+Z) while the
-    // window is open.
-    QPushButton* RemoveButton;
-    QPushButton* UndoButton;
-    QAction* RemoveAction;
+    // "Изъять" / "Withdraw" (Delete in the table) the selected rows, with the
+    // reason asked; "Вернуть" / "Put back" the selected withdrawn ones, the
+    // reason asked too; Ctrl+Z puts back the last withdrawal made here.
+    // What the connected role may not do is disabled, the reason its tip.
+    QPushButton* WithdrawButton;
+    QPushButton* PutBackButton;
+    QAction* WithdrawAction;
+    QAction* PutBackAction;
     QAction* UndoAction;
+    // "показать изъятые" / "show withdrawn": withdrawn ones listed too, marked.
+    QCheckBox* WithdrawnBox;
+    // "Проверить" / "Verify": the journal against its history.
+    QAction* VerifyAction;
+    // The history of the selected measurements, else of the chosen sample.
+    HistoryPanel* History;
+    // Asks why (a withdrawal, a putting back); nothing when cancelled. The
+    // dialog of ReasonDialog.h; tests answer it themselves.
+    std::function<std::optional<QString>(const QString& question)> AskReasonFor;
     QToolBar* Actions;
     QAction* StatisticsAction;
     QAction* ChartAction;
@@ -145,8 +159,13 @@ public:
     TReasonDialog* IncludeClick();
     TSamplesWindow* SamplesClick();
     TLaboratoryWindow* LaboratoryClick();
-    void RemoveClick();
+    void WithdrawClick();
+    void PutBackClick();
+    // The last withdrawal made here back, its reason asked.
     void UndoClick();
+    void VerifyClick();
+    // The panel shows the history of what is selected (or of the sample chosen).
+    void ShowHistory();
 
 signals:
     // "В таблицу архива" / "To the archive table": the chosen measurements
@@ -190,10 +209,15 @@ private:
     QString ChosenSampleName() const;
     int SelectedRowCount() const;
     std::vector<qint64> SelectedIds() const;
+    std::vector<qint64> SelectedRows() const;
     void ShowUndo();
     // The marks and figures of the sample chosen in the filter, read again.
     void ShowSampleMarks();
     void AnnounceSamples();
+    // What the connected role may do, as the server says (SQLite: all a
+    // writable file allows), asked once as the window opens.
+    void ShowRights();
+    void PutBack(const std::vector<qint64>& ids);
 
     PlatformServices& services_;
     std::unique_ptr<Journal> journal_;
@@ -205,4 +229,6 @@ private:
     bool grewWhileEditing_ = false;
     std::vector<std::function<void()>> retitles_;
     QPointer<TSamplesWindow> samplesWindow_;
+    bool mayWithdraw_ = true;
+    QString mayNotWithdraw_; // why not, when it may not
 };

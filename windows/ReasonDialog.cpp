@@ -10,6 +10,7 @@
 
 namespace {
 const TextPair ReasonLabel = {QStringLiteral("Причина:"), QStringLiteral("Reason:")};
+const TextPair Ok = {QStringLiteral("ОК"), QStringLiteral("OK")};
 const TextPair Cancel = {QStringLiteral("Отмена"), QStringLiteral("Cancel")};
 } // namespace
 
@@ -50,4 +51,12 @@ void TReasonDialog::accept()
 {
     if (!Reason().isEmpty())
         QDialog::accept();
+}
+
+std::optional<QString> AskReason(QWidget* parent, const QString& title, const QString& question)
+{
+    TReasonDialog dialog(title, question, Tr(Ok), parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Reason();
 }

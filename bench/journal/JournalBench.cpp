@@ -4,12 +4,14 @@
 //   the same import again, all known: ≤ 1 s;
 //   a list filtered by material and days from 1 000 000 measurements, first
 //   100 rows: ≤ 50 ms; SQLite's file ≤ 120 bytes per measurement;
-//   10 000 measurements taken out and put back;
+//   10 000 measurements withdrawn and put back;
+//   verify over 1 000 000 measurements and 100 000 history entries: ≤ 5 s;
 //   the journal window's pages of 256 rows in each order, the first and one
 //   after row 900 000 (as fast as the first), and a text filter's (within
 //   the window's 100 ms for a filter change).
 
 #include "journal/Journal.h"
+#include "journal/JournalVerify.h"
 #include "tests/journal/JournalSamples.h"
 #include "tests/support/PostgresServer.h"
 
@@ -21,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -130,9 +133,10 @@ void BM_FilteredListFirst100(benchmark::State& state)
 }
 BENCHMARK(BM_FilteredListFirst100)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A selection of 10 000 measurements taken out of a read's 131 070 and put
-// back (the journal window's removal and its undo).
-void BM_TakeOutAndPutBack(benchmark::State& state)
+// A selection of 10 000 measurements withdrawn from a read's 131 070 and put
+// back (the journal window's withdrawal and its putting back), each with its
+// 10 000 history entries.
+void BM_WithdrawAndPutBack(benchmark::State& state)
 {
     auto journal = NewJournal(Postgres(state));
     journal->Import(SampleArchive(1, kArchive, 13), {});
@@ -148,19 +152,44 @@ void BM_TakeOutAndPutBack(benchmark::State& state)
     sample.Received = QDate(2024, 2, 28);
     journal->AddSample(sample, ids);
     QElapsedTimer timer;
-    double takeOut = 0;
+    double withdraw = 0;
     for (auto _ : state) {
         timer.start();
-        const JournalRemoval removal = journal->TakeOut(ids);
-        takeOut += static_cast<double>(timer.nsecsElapsed()) / 1e6;
-        journal->PutBack(removal);
+        journal->Withdraw(ids, QStringLiteral("bench"));
+        withdraw += static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        journal->PutBack(ids, QStringLiteral("bench"));
     }
-    state.counters["take_out_ms"] = takeOut / static_cast<double>(state.iterations());
+    state.counters["withdraw_ms"] = withdraw / static_cast<double>(state.iterations());
     if (journal->Count() != kArchive)
         state.SkipWithError("not all back");
     state.SetLabel(Postgres(state) ? "postgresql" : "sqlite");
 }
-BENCHMARK(BM_TakeOutAndPutBack)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WithdrawAndPutBack)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The million measurements' journal with 100 000 history entries more: 50 000
+// of them withdrawn and put back, an entry each.
+void BM_Verify(benchmark::State& state)
+{
+    QString path;
+    Journal& journal = MillionJournal(Postgres(state), path);
+    static bool withHistory[2] = {false, false};
+    if (!std::exchange(withHistory[Postgres(state) ? 1 : 0], true)) {
+        std::vector<qint64> ids;
+        for (qint64 id = 1; id <= kMillion; id += kMillion / 50000)
+            ids.push_back(id);
+        journal.Withdraw(ids, QStringLiteral("bench"));
+        journal.PutBack(ids, QStringLiteral("bench"));
+    }
+    JournalVerification verification;
+    for (auto _ : state)
+        verification = VerifyJournal(journal);
+    if (!verification.Good())
+        state.SkipWithError(VerificationSummary(verification).toStdString().c_str());
+    state.counters["entries"] = static_cast<double>(verification.Entries);
+    state.counters["measurements"] = static_cast<double>(verification.Measurements);
+    state.SetLabel(Postgres(state) ? "postgresql" : "sqlite");
+}
+BENCHMARK(BM_Verify)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A thousand of the million measurements with notes, one in a thousand.
 void AddNotes(Journal& journal)

@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
-#include <QSettings>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -810,14 +809,6 @@ private:
     int page_ = 1;
     double y_ = kTop;
 };
-
-// A settings object of its own for each use: Qt keeps the file's contents for
-// the whole process, so each sees what another wrote, and writes when it goes.
-std::unique_ptr<QSettings> Settings()
-{
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tlm"),
-                                       QStringLiteral("tlm"));
-}
 
 // Labels of the fields a change names, by the key the frozen content gives
 // them.

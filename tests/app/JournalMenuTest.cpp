@@ -192,10 +192,21 @@ TEST(JournalMenu, TheOpenJournalWindowFollowsTheJournalAndTheLanguage)
     form.ApplyLanguage(1);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Journal"));
     EXPECT_EQ(window->CountLabel->text(), QStringLiteral("Found: 2 of 2"));
-    EXPECT_EQ(window->RemoveButton->text(), QStringLiteral("Remove"));
+    EXPECT_EQ(window->WithdrawButton->text(), QStringLiteral("Withdraw"));
     EXPECT_EQ(window->Model().headerData(1, Qt::Horizontal).toString(), QStringLiteral("Material"));
     form.ApplyLanguage(0);
     EXPECT_EQ(window->CountLabel->text(), QStringLiteral("Найдено: 2 из 2"));
+    // "Журнал" → "Проверить": the journal of the settings against its history.
+    std::vector<std::pair<QString, MessageIcon>> boxes;
+    services.SetMessageBoxHandler(
+        [&](const QString& text, const QString&, MessageIcon icon) { boxes.emplace_back(text, icon); });
+    EXPECT_EQ(form.JournalMenu1->JournalVerify1->text(), QStringLiteral("Проверить"));
+    form.JournalMenu1->JournalVerify1->trigger();
+    services.SetMessageBoxHandler({});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].first.startsWith(QStringLiteral("Журнал сходится со своей историей")))
+        << boxes[0].first.toStdString();
+    EXPECT_EQ(boxes[0].second, MessageIcon::Information);
     window->close();
     JournalSettings::SetLocation(QString());
 }

@@ -156,10 +156,27 @@ TEST(ForceOption, IsTakenByTheCommandsThatWriteAFile)
 INSTANTIATE_TEST_SUITE_P(
     JournalLines, RefusedLines,
     ::testing::Values(
-        RefusedCase{"journal",
-                    "команда журнала \"\": допускаются import, list, stats, export, remove, sample и protocol"},
-        RefusedCase{"journal frob --lang en",
-                    "journal command \"frob\": import, list, stats, export, remove, sample or protocol"},
+        RefusedCase{"journal", "команда журнала \"\": допускаются import, list, stats, export, withdraw, put-back, "
+                               "verify, grant, history, sample и protocol"},
+        RefusedCase{"journal frob --lang en", "journal command \"frob\": import, list, stats, export, withdraw, "
+                                              "put-back, verify, grant, history, sample or protocol"},
+        RefusedCase{"journal remove --ids 1", "команде \"journal remove\" нужна причина: --reason ТЕКСТ"},
+        RefusedCase{"journal withdraw --ids 1 --reason= --lang en",
+                    "the command \"journal withdraw\" needs a reason: --reason TEXT"},
+        RefusedCase{"journal put-back --reason why", "команде \"journal put-back\" нужен --ids НОМЕРА"},
+        RefusedCase{"journal put-back --ids 1 --reason why --min 1", "параметр \"--min\" не относится к этой команде"},
+        RefusedCase{"journal list --reason why", "параметр \"--reason\" не относится к этой команде"},
+        RefusedCase{"read --reason why", "параметр \"--reason\" не относится к этой команде"},
+        RefusedCase{"journal sample add a --reason why", "параметр \"--reason\" не относится к этой команде"},
+        RefusedCase{"journal list --sample a", "параметр \"--sample\" не относится к этой команде"},
+        RefusedCase{"journal history --sample a --ids 1", "параметр \"--ids\" не относится к этой команде"},
+        RefusedCase{"journal history --material x", "параметр \"--material\" не относится к этой команде"},
+        RefusedCase{"journal verify --ids 1", "параметр \"--ids\" не относится к этой команде"},
+        RefusedCase{"journal verify --json", "параметр \"--json\" не относится к этой команде"},
+        RefusedCase{"journal grant bob", "команде \"journal grant\" нужны роль входа и её права: reader, technician "
+                                         "или head"},
+        RefusedCase{"journal grant bob admin --lang en", "rights \"admin\": reader, technician or head"},
+        RefusedCase{"journal grant bob head extra", "лишний аргумент \"extra\""},
         RefusedCase{"journal remove", "команде \"journal remove\" нужен --ids НОМЕРА"},
         RefusedCase{"journal remove --material x --ids 1", "параметр \"--material\" не относится к этой команде"},
         RefusedCase{"journal remove --ids 1 --text x --lang en", "the option \"--text\" does not go with this command"},
@@ -400,10 +417,28 @@ TEST(JournalLines, AskForTheJournalItsCommandAndFilters)
     ASSERT_TRUE(chosen.options.has_value()) << chosen.error.Message().toStdString();
     EXPECT_EQ(chosen.options->ids, (std::vector<qint64>{5, 1, 2, 3, 9}));
     EXPECT_EQ(chosen.options->text, QStringLiteral("50%_x"));
-    const ParsedCommandLine removal = ParseCommandLine(Words("journal remove --ids=7-9"));
-    ASSERT_TRUE(removal.options.has_value()) << removal.error.Message().toStdString();
-    EXPECT_EQ(removal.options->journalCommand, JournalCommand::Remove);
-    EXPECT_EQ(removal.options->ids, (std::vector<qint64>{7, 8, 9}));
+    // remove, the name of before, is the same withdrawal with its reason.
+    for (const char* line : {"journal remove --ids=7-9 --reason=probe", "journal withdraw --reason probe --ids 7-9"}) {
+        const ParsedCommandLine withdrawal = ParseCommandLine(Words(line));
+        ASSERT_TRUE(withdrawal.options.has_value()) << withdrawal.error.Message().toStdString();
+        EXPECT_EQ(withdrawal.options->journalCommand, JournalCommand::Withdraw) << line;
+        EXPECT_EQ(withdrawal.options->ids, (std::vector<qint64>{7, 8, 9})) << line;
+        EXPECT_EQ(withdrawal.options->reason, QStringLiteral("probe")) << line;
+    }
+    const ParsedCommandLine back = ParseCommandLine(Words("journal put-back --ids 8 --reason ok"));
+    ASSERT_TRUE(back.options.has_value()) << back.error.Message().toStdString();
+    EXPECT_EQ(back.options->journalCommand, JournalCommand::PutBack);
+    const ParsedCommandLine history = ParseCommandLine(Words("journal history --sample Б-12 --json"));
+    ASSERT_TRUE(history.options.has_value()) << history.error.Message().toStdString();
+    EXPECT_EQ(history.options->journalCommand, JournalCommand::History);
+    EXPECT_EQ(history.options->historySample, QStringLiteral("Б-12"));
+    EXPECT_TRUE(history.options->json);
+    const ParsedCommandLine granted = ParseCommandLine(Words("journal grant ivanova technician"));
+    ASSERT_TRUE(granted.options.has_value()) << granted.error.Message().toStdString();
+    EXPECT_EQ(granted.options->journalCommand, JournalCommand::Grant);
+    EXPECT_EQ(granted.options->grantLogin, QStringLiteral("ivanova"));
+    EXPECT_EQ(granted.options->grantRole, QStringLiteral("technician"));
+    EXPECT_EQ(ParseCommandLine(Words("journal verify")).options->journalCommand, JournalCommand::Verify);
     const ParsedCommandLine members = ParseCommandLine(Words("journal sample add S --ids 4"));
     ASSERT_TRUE(members.options.has_value()) << members.error.Message().toStdString();
     EXPECT_EQ(members.options->ids, std::vector<qint64>{4});
@@ -420,7 +455,8 @@ TEST(Usage, NamesTheJournalInBothLanguages)
 {
     for (std::int8_t language : {0, 1}) {
         const QString usage = UsageText(language);
-        for (const char* word : {"journal import", "list", "export", "journal remove", "--journal", "--no-journal",
+        for (const char* word : {"journal import", "list", "export", "journal withdraw", "journal put-back",
+                                 "journal verify", "journal grant", "journal history", "--journal", "--no-journal",
                                  "--material", "--from", "--to", "--min", "--max", "--text", "--ids", "TLM_JOURNAL"})
             EXPECT_TRUE(usage.contains(QLatin1String(word))) << word;
         EXPECT_TRUE(usage.contains(QRegularExpression(QStringLiteral("\\s8 \\S"))));

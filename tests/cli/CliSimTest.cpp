@@ -336,8 +336,8 @@ TEST_P(CliUnderSim, AWorkbookOfAReadBringsItsMeasurementsOnEveryDesktop)
 }
 
 // The journal's numbers that list --json gives choose measurements for every
-// command that takes filters, and remove them; a part of a name finds them.
-TEST_P(CliUnderSim, JournalNumbersChooseAndRemoveMeasurements)
+// command that takes filters, and withdraw them; a part of a name finds them.
+TEST_P(CliUnderSim, JournalNumbersChooseAndWithdrawMeasurements)
 {
     const QString scenario = ScenarioPath(folder, GetParam());
     const QStringList at{QStringLiteral("--journal"), folder.filePath(QStringLiteral("ids.sqlite"))};
@@ -388,11 +388,11 @@ TEST_P(CliUnderSim, JournalNumbersChooseAndRemoveMeasurements)
         withIt += entry.toObject().value(QStringLiteral("material")).toString().contains(material.mid(1));
     EXPECT_EQ(listed({QStringLiteral("--text"), material.mid(1)}).size(), withIt);
 
-    const CliRun removed =
-        RunCli({}, journal + QStringList{QStringLiteral("remove"), QStringLiteral("--ids"),
-                                         QStringLiteral("%1,%2").arg(ids[0]).arg(ids.back() + 1000)});
+    const CliRun removed = RunCli({}, journal + QStringList{QStringLiteral("remove"), QStringLiteral("--ids"),
+                                                            QStringLiteral("%1,%2").arg(ids[0]).arg(ids.back() + 1000),
+                                                            QStringLiteral("--reason"), QStringLiteral("пробный")});
     EXPECT_EQ(removed.exitCode, ceOk) << removed.err.toStdString();
-    EXPECT_EQ(removed.err, QStringLiteral("Удалено измерений: 1\n")) << "an unknown number removes nothing";
+    EXPECT_EQ(removed.err, QStringLiteral("Изъято измерений: 1\n")) << "an unknown number withdraws nothing";
     EXPECT_EQ(listed({}).size(), all.size() - 1);
     EXPECT_EQ(listed(byIds).size(), 3);
 }

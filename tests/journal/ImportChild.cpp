@@ -1,6 +1,10 @@
-// A second program importing into a journal, for the tests that kill an
-// import or run two at once: imports the sample archive numbered FIRST..
-// FIRST+COUNT-1 into JOURNAL and prints "ADDED KNOWN".
+// A second program changing a journal, for the tests that kill a change or
+// run two at once:
+//   JOURNAL FIRST COUNT            imports the sample archive numbered FIRST..
+//                                  FIRST+COUNT-1 and prints "ADDED KNOWN";
+//   JOURNAL withdraw FIRST COUNT   withdraws the measurements numbered FIRST..
+//                                  FIRST+COUNT-1 and puts them back, again and
+//                                  again until killed.
 
 #include "journal/Journal.h"
 #include "tests/journal/JournalSamples.h"
@@ -13,7 +17,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() != 4)
+    if (arguments.size() != 4 && arguments.size() != 5)
         return 2;
     try {
         JournalLocation location;
@@ -21,6 +25,15 @@ int main(int argc, char** argv)
         if (!ParseJournalLocation(arguments[1], location, error))
             return 2;
         Journal journal(location);
+        if (arguments.size() == 5 && arguments[2] == QLatin1String("withdraw")) {
+            std::vector<qint64> ids;
+            for (qint64 id = arguments[3].toLongLong(); id < arguments[3].toLongLong() + arguments[4].toInt(); ++id)
+                ids.push_back(id);
+            for (int round = 1;; ++round) {
+                journal.Withdraw(ids, QStringLiteral("round %1").arg(round));
+                journal.PutBack(ids, QStringLiteral("round %1 undone").arg(round));
+            }
+        }
         const ImportCount count = journal.Import(SampleArchive(arguments[2].toLongLong(), arguments[3].toInt()),
                                                  {{}, {}, QStringLiteral("child")});
         std::printf("%d %d\n", count.Added, count.Known);

@@ -30,7 +30,7 @@ void Listen(JournalChanges& changes, Heard& heard)
         };
     };
     QObject::connect(&changes, &JournalChanges::Added, hear("Added"));
-    QObject::connect(&changes, &JournalChanges::Removed, hear("Removed"));
+    QObject::connect(&changes, &JournalChanges::Withdrawn, hear("Withdrawn"));
     QObject::connect(&changes, &JournalChanges::PutBack, hear("PutBack"));
     QObject::connect(&changes, &JournalChanges::NotesChanged, hear("NotesChanged"));
     QObject::connect(&changes, &JournalChanges::SamplesChanged, hear("SamplesChanged"));
@@ -43,7 +43,7 @@ TEST(JournalChanges, EachKindReachesItsOwnSignalThenChanged)
         JournalChangeKind kind;
         const char* signal;
     } cases[] = {{JournalChangeKind::Added, "Added"},
-                 {JournalChangeKind::Removed, "Removed"},
+                 {JournalChangeKind::Withdrawn, "Withdrawn"},
                  {JournalChangeKind::PutBack, "PutBack"},
                  {JournalChangeKind::Notes, "NotesChanged"},
                  {JournalChangeKind::Samples, "SamplesChanged"}};

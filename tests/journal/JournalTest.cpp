@@ -3,6 +3,7 @@
 // that is no journal, a server that is gone).
 
 #include "journal/Journal.h"
+#include "journal/JournalVerify.h"
 #include "tests/journal/JournalBackends.h"
 #include "tests/journal/JournalSamples.h"
 #include "tests/support/PostgresServer.h"
@@ -372,6 +373,10 @@ TEST_P(JournalTest, KilledImportLeavesAllOrNothing)
         journal_ = Reopen();
         const long long count = journal_->Count();
         EXPECT_TRUE(count == expected || count == expected + kPerImport) << "run " << run << ": " << count;
+        const JournalVerification verified = VerifyJournal(*journal_);
+        EXPECT_TRUE(verified.Good()) << "run " << run << ": an import without its history entry, or the other way "
+                                     << "round\n"
+                                     << VerificationSummary(verified).toStdString();
         const ImportCount next = journal_->Import(SampleArchive(first, kPerImport), {});
         EXPECT_EQ(next.Added + next.Known, kPerImport);
         EXPECT_EQ(next.Added == 0, count == expected + kPerImport) << "run " << run;
@@ -498,7 +503,7 @@ TEST_P(JournalTest, SamplesFromAFilterOrIdsWithTheFiguresOfTheirMembers)
     EXPECT_EQ(journal_->List(SampleFilter(QStringLiteral("B"))).size(), 10u) << "the refused sample changed nothing";
 }
 
-TEST_P(JournalTest, RemovedMeasurementLeavesEverySampleItWasIn)
+TEST_P(JournalTest, AWithdrawnMeasurementLeavesListsCountsAndTheFiguresOfEverySampleItIsIn)
 {
     journal_->Import(SampleArchive(0, 20, 2), {});
     EXPECT_EQ(journal_->AddSample(Named(QStringLiteral("all")), JournalFilter{}), 20);
@@ -507,23 +512,48 @@ TEST_P(JournalTest, RemovedMeasurementLeavesEverySampleItWasIn)
     EXPECT_EQ(journal_->AddSample(Named(QStringLiteral("even")), material), 10);
     const auto even = journal_->List(material);
     // The smallest value of both samples and the last one in the journal.
-    EXPECT_EQ(journal_->Remove({even.front().Id, even.back().Id, 999999}), 2);
+    const QString reason = QStringLiteral("датчик не прогрет; 'x' --");
+    EXPECT_EQ(journal_->Withdraw({even.front().Id, even.back().Id, 999999}, reason), 2);
+    EXPECT_EQ(journal_->Withdraw({even.front().Id}, QStringLiteral("again")), 0) << "withdrawn already";
     EXPECT_EQ(journal_->Count(), 18);
+    EXPECT_EQ(journal_->Count(material), 8);
+    EXPECT_EQ(journal_->Statistics({}).Overall.Count, 18);
     const auto samples = journal_->Samples();
     ASSERT_EQ(samples.size(), 2u);
     ExpectFigures(samples[0].Figures, ValuesOf(journal_->List({})), "all");
     ExpectFigures(samples[1].Figures, ValuesOf(journal_->List(material)), "even");
     EXPECT_EQ(samples[1].Figures.Count, 8);
-    EXPECT_EQ(RawSql(location_, {QStringLiteral("SELECT count(*) FROM sample_members WHERE measurement_id NOT IN "
-                                                "(SELECT id FROM measurements)")})
-                  .toLongLong(),
-              0)
-        << "nothing dangles";
-    // The removed measurement read again is a new one, in no sample.
-    journal_->Import(SampleArchive(18, 2, 2), {});
+    EXPECT_EQ(RawSql(location_, {QStringLiteral("SELECT count(*) FROM measurements")}).toLongLong(), 20)
+        << "nothing is deleted";
+    EXPECT_EQ(RawSql(location_, {QStringLiteral("SELECT count(*) FROM sample_members")}).toLongLong(), 30)
+        << "they stay members, left out of the figures";
+    // Read again, it stays withdrawn: known, not new.
+    const ImportCount again = journal_->Import(SampleArchive(18, 2, 2), {});
+    EXPECT_EQ(again.Added, 0);
+    EXPECT_EQ(again.Known, 2);
     EXPECT_EQ(journal_->List(SampleFilter(QStringLiteral("all"))).size(), 18u);
-    for (const JournalEntry& entry : journal_->List({}))
-        EXPECT_NE(entry.Id, even.back().Id) << "a removed measurement's number is not given again";
+    // Shown when asked for, with why, who and when.
+    JournalFilter shown;
+    shown.Withdrawn = true;
+    EXPECT_EQ(journal_->List(shown).size(), 20u);
+    EXPECT_EQ(journal_->Count(shown), 20);
+    shown.Ids = {even.front().Id, even[1].Id};
+    const auto marked = journal_->List(shown);
+    ASSERT_EQ(marked.size(), 2u);
+    ASSERT_TRUE(marked[0].Withdrawal);
+    EXPECT_EQ(marked[0].Withdrawal->Reason, reason);
+    EXPECT_FALSE(marked[0].Withdrawal->Who.isEmpty());
+    EXPECT_LE(std::abs(marked[0].Withdrawal->At.secsTo(QDateTime::currentDateTimeUtc())), 120);
+    EXPECT_FALSE(marked[1].Withdrawal);
+    // A new sample takes none of them, by a filter or by their numbers.
+    EXPECT_EQ(journal_->AddSample(Named(QStringLiteral("later")), JournalFilter{}), 18);
+    EXPECT_EQ(journal_->AddSample(Named(QStringLiteral("by ids")), std::vector<qint64>{even.front().Id, even[1].Id}),
+              1);
+    for (const QString& none : {QString(), QStringLiteral(" \t\n")}) {
+        EXPECT_THROW(journal_->Withdraw({even[1].Id}, none), JournalError) << "no reason";
+        EXPECT_THROW(journal_->PutBack({even.front().Id}, none), JournalError) << "no reason";
+    }
+    EXPECT_EQ(journal_->Count(), 18) << "the refusals changed nothing";
 }
 
 TEST_P(JournalTest, HostileSampleTextsAndAnEmptySample)
@@ -760,7 +790,7 @@ TEST_P(JournalTest, EveryOrderIsTotalAndPagesFollowOneAnother)
     }
 }
 
-TEST_P(JournalTest, TakenOutAndPutBackAsTheyWere)
+TEST_P(JournalTest, WithdrawnAndPutBackAsTheyWere)
 {
     journal_->Import(SampleArchive(0, 20, 2),
                      {QDateTime(QDate(2024, 4, 4), QTime(4, 4, 4)), QStringLiteral("TLM-1.1 v2"), {}});
@@ -774,13 +804,12 @@ TEST_P(JournalTest, TakenOutAndPutBackAsTheyWere)
     // The smallest and largest number of sample "even", one from each import; one unknown.
     const std::vector<qint64> ids = {before[0].Id, before[24].Id, 999999};
     journal_->SetNotes(before[0].Id, QStringLiteral("cracked; 'x' --"));
-    const JournalRemoval removal = journal_->TakeOut(ids);
-    ASSERT_EQ(removal.Rows.size(), 2u);
+    EXPECT_EQ(journal_->Withdraw(ids, QStringLiteral("probe")), 2);
     EXPECT_EQ(journal_->Count(), 23);
     EXPECT_EQ(journal_->SampleNamed(QStringLiteral("even"))->Figures.Count, 11);
-    EXPECT_EQ(RawSql(location_, {QStringLiteral("SELECT count(*) FROM measurement_notes")}).toInt(), 0);
 
-    journal_->PutBack(removal);
+    EXPECT_EQ(journal_->PutBack(ids, QStringLiteral("the probe was fine")), 2);
+    EXPECT_EQ(journal_->PutBack(ids, QStringLiteral("again")), 0) << "put back already";
     const auto after = journal_->List({});
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i) {
@@ -794,6 +823,7 @@ TEST_P(JournalTest, TakenOutAndPutBackAsTheyWere)
                   std::tie(b.Taken.RecordNumber, b.Taken.Value, b.Taken.Date, b.Taken.Time, b.Taken.MaterialRu,
                            b.Taken.MaterialEn))
             << i;
+        EXPECT_FALSE(b.Withdrawal) << i;
     }
     EXPECT_EQ(after[0].Notes, QStringLiteral("cracked; 'x' --"));
     const auto samplesAfter = journal_->Samples();
@@ -807,18 +837,19 @@ TEST_P(JournalTest, TakenOutAndPutBackAsTheyWere)
     }
 }
 
-TEST_P(JournalTest, PutBackAfterAnImportBroughtTheSameMeasurementAgain)
+TEST_P(JournalTest, AWithdrawnMeasurementReadAgainIsPutBackWithItsNumberNotesAndSamples)
 {
     journal_->Import(SampleArchive(0, 4, 2), {});
     const auto before = journal_->List({});
     journal_->AddSample(Named(QStringLiteral("s")), std::vector<qint64>{before[1].Id});
     journal_->SetNotes(before[1].Id, QStringLiteral("kept"));
-    const JournalRemoval removal = journal_->TakeOut({before[1].Id});
-    EXPECT_EQ(journal_->Import(SampleArchive(0, 4, 2), {}).Added, 1); // the next read brings it back
-    journal_->PutBack(removal);
+    journal_->Withdraw({before[1].Id}, QStringLiteral("doubtful"));
+    EXPECT_EQ(journal_->Import(SampleArchive(0, 4, 2), {}).Added, 0) << "the next read brings it back: known";
+    EXPECT_EQ(journal_->List({}).size(), 3u) << "still withdrawn";
+    journal_->PutBack({before[1].Id}, QStringLiteral("checked again"));
     const auto after = journal_->List({});
     ASSERT_EQ(after.size(), 4u) << "once, not twice";
-    EXPECT_NE(after[1].Id, before[1].Id) << "the number the import gave it";
+    EXPECT_EQ(after[1].Id, before[1].Id) << "its own number";
     EXPECT_EQ(after[1].Notes, QStringLiteral("kept"));
     EXPECT_EQ(IdsOf(journal_->List(SampleFilter(QStringLiteral("s")))), std::vector<qint64>{after[1].Id});
 }
@@ -896,6 +927,10 @@ TEST_P(JournalTest, OlderJournalsAreBroughtForward)
         byNotes.Text.reset();
         byNotes.Order = {JournalColumn::Value, true};
         EXPECT_EQ(journal_->List(byNotes).front().Id, entries[1].Id) << version;
+        // What was there before the history began is its first entries.
+        const JournalVerification verified = VerifyJournal(*journal_);
+        EXPECT_TRUE(verified.Good()) << version << "\n" << VerificationSummary(verified).toStdString();
+        EXPECT_EQ(verified.Measurements, 5) << version;
     }
 }
 

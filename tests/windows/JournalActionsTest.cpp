@@ -10,12 +10,14 @@
 #include "tests/support/QuestionScript.h"
 #include "tests/windows/SampleFormSupport.h"
 #include "windows/ChartWindow.h"
+#include "windows/HistoryPanel.h"
 #include "windows/JournalModel.h"
 #include "windows/JournalWindow.h"
 #include "windows/StatisticsWindow.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
@@ -32,6 +34,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -283,30 +286,70 @@ TEST_F(JournalActions, NotesStillBeingEditedWhenTheWindowClosesAreKept)
     EXPECT_EQ(kept[0].Notes, QStringLiteral("не дописано"));
 }
 
-TEST_F(JournalActions, RemovalAsksWithTheCountAndCtrlZPutsItBack)
+TEST_F(JournalActions, AWithdrawalAsksWhyAndCtrlZPutsItBackAskingWhyToo)
 {
     Select({1, 2, 3});
-    QuestionScript answers(services, {QStringLiteral("Отмена"), QStringLiteral("Удалить")});
-    window->RemoveButton->click();
-    ASSERT_EQ(answers.asked.size(), 1u);
-    EXPECT_TRUE(answers.asked[0].Text.contains(QStringLiteral("(3)"))) << answers.asked[0].Text.toStdString();
+    std::vector<QString> asked;
+    std::vector<std::optional<QString>> answers{std::nullopt, QStringLiteral("датчик не прогрет"),
+                                                QStringLiteral("прогрет, проверено")};
+    window->AskReasonFor = [&](const QString& question) {
+        asked.push_back(question);
+        const std::optional<QString> answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    };
+    window->WithdrawButton->click();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("(3)"))) << asked[0].toStdString();
     EXPECT_EQ(ShownNumbers().size(), archive.size()) << "cancelled";
-    EXPECT_FALSE(window->UndoButton->isEnabled());
+    EXPECT_FALSE(window->UndoAction->isEnabled());
 
     window->Table->setFocus();
     QTest::keyClick(window->Table, Qt::Key_Delete);
-    ASSERT_EQ(answers.asked.size(), 2u);
+    ASSERT_EQ(asked.size(), 2u);
     std::vector<qint64> left =
         NumbersWhere([](const Measurement& m) { return m.RecordNumber < 1 || m.RecordNumber > 3; });
     EXPECT_EQ(ShownNumbers(), left);
     EXPECT_TRUE(window->CountLabel->text().contains(QString::number(kMeasurements - 3)));
-    EXPECT_TRUE(window->UndoButton->isEnabled());
+    EXPECT_TRUE(window->UndoAction->isEnabled());
 
     QTest::keyClick(window->Table, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(asked.size(), 3u) << "putting back asks why too";
     EXPECT_EQ(ShownNumbers().size(), archive.size()) << "back in their places";
     EXPECT_EQ(window->Model().Entry(2).Taken.RecordNumber, 2);
     EXPECT_TRUE(window->CountLabel->text().contains(QString::number(kMeasurements)));
-    EXPECT_FALSE(window->UndoButton->isEnabled());
+    EXPECT_FALSE(window->UndoAction->isEnabled());
+
+    // Both changes are in the history panel of the measurement, with their reasons.
+    Select({2});
+    const QTableWidget* entries = window->History->Entries;
+    ASSERT_EQ(entries->rowCount(), 3) << "import, withdrawal, putting back";
+    EXPECT_EQ(entries->item(1, HistoryPanel::WhyColumn)->text(), QStringLiteral("датчик не прогрет"));
+    EXPECT_EQ(entries->item(2, HistoryPanel::WhyColumn)->text(), QStringLiteral("прогрет, проверено"));
+}
+
+TEST_F(JournalActions, AWithdrawnMeasurementIsShownMarkedAndPutBackAnyTimeLater)
+{
+    Select({4});
+    window->AskReasonFor = [](const QString&) { return std::optional<QString>(QStringLiteral("образец треснул")); };
+    window->WithdrawButton->click();
+    EXPECT_FALSE(window->PutBackButton->isEnabled()) << "nothing withdrawn is shown";
+    window->WithdrawnBox->setChecked(true);
+    EXPECT_EQ(ShownNumbers().size(), archive.size()) << "the withdrawn one listed again";
+    int row = 0;
+    while (window->Model().Entry(row).Taken.RecordNumber != 4)
+        ++row;
+    ASSERT_TRUE(window->Model().Entry(row).Withdrawal);
+    window->Table->clearSelection();
+    window->Table->selectionModel()->select(window->Model().index(row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_FALSE(window->WithdrawButton->isEnabled()) << "withdrawn already";
+    ASSERT_TRUE(window->PutBackButton->isEnabled());
+    window->AskReasonFor = [](const QString&) { return std::optional<QString>(QStringLiteral("трещина старая")); };
+    window->PutBackButton->click();
+    EXPECT_FALSE(window->Model().Entry(row).Withdrawal);
+    window->WithdrawnBox->setChecked(false);
+    EXPECT_EQ(ShownNumbers().size(), archive.size());
 }
 
 TEST_F(JournalActions, TheStatisticsOfTheSelectionOrOfEveryRowFound)
@@ -512,8 +555,8 @@ TEST(JournalWindowReadOnly, OffersNoRemovalAndSaysWhatFails)
         window.show();
         window.Table->selectionModel()->select(window.Model().index(1, 0),
                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        EXPECT_FALSE(window.RemoveButton->isEnabled());
-        EXPECT_FALSE(window.RemoveAction->isEnabled());
+        EXPECT_FALSE(window.WithdrawButton->isEnabled());
+        EXPECT_FALSE(window.WithdrawAction->isEnabled());
         EXPECT_FALSE(window.IssueAction->isEnabled());
         EXPECT_TRUE(window.ProtocolAction->isEnabled());
         window.Model().setData(window.Model().index(1, JournalModel::NotesColumn), QStringLiteral("x"));

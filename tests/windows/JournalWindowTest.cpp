@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFont>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -162,7 +163,7 @@ TEST(JournalModel, NotesOfAJournalThatCannotBeChangedAreRefusedWithItsMessage)
     EXPECT_TRUE(model.data(notes, Qt::EditRole).toString().isEmpty());
 }
 
-TEST(JournalModel, RemovedRowsLeaveAndComeBackInTheirPlaces)
+TEST(JournalModel, WithdrawnRowsLeaveAndComeBackInTheirPlacesOrStayMarkedWhereShown)
 {
     QTemporaryDir folder;
     const int total = JournalModel::kPageRows + 40;
@@ -171,21 +172,37 @@ TEST(JournalModel, RemovedRowsLeaveAndComeBackInTheirPlaces)
     EXPECT_EQ(model.FilteredCount(), total) << "all the filter finds, not the rows fetched";
     const std::vector<qint64> before = ModelIds(model);
     EXPECT_FALSE(model.CanUndo());
-    ASSERT_TRUE(model.RemoveEntries({before[1], before[2], before[7]}));
-    ASSERT_TRUE(model.RemoveEntries({before[0]}));
-    EXPECT_FALSE(model.RemoveEntries({before[0]})) << "gone already";
+    ASSERT_TRUE(model.WithdrawEntries({before[1], before[2], before[7]}, QStringLiteral("probe cold")));
+    ASSERT_TRUE(model.WithdrawEntries({before[0]}, QStringLiteral("wrong specimen")));
+    EXPECT_FALSE(model.WithdrawEntries({before[0]}, QStringLiteral("again"))) << "withdrawn already";
+    EXPECT_THROW(model.WithdrawEntries({before[3]}, QString()), JournalError) << "no reason";
     EXPECT_EQ(model.rowCount(), JournalModel::kPageRows - 4);
     EXPECT_EQ(model.FilteredCount(), total - 4);
     EXPECT_EQ(journal->Count(), total - 4);
     EXPECT_EQ(model.Entry(0).Id, before[3]);
     FetchAll(model);
     EXPECT_EQ(model.rowCount(), total - 4) << "the next pages follow on without a gap or a repeat";
+
+    JournalFilter shown;
+    shown.Withdrawn = true;
+    model.SetFilter(shown);
+    EXPECT_EQ(model.FilteredCount(), total) << "withdrawn ones listed too";
+    ASSERT_TRUE(model.Entry(0).Withdrawal);
+    EXPECT_EQ(model.Entry(0).Withdrawal->Reason, QStringLiteral("wrong specimen"));
+    EXPECT_TRUE(model.data(model.index(0, JournalModel::ValueColumn), Qt::FontRole).value<QFont>().strikeOut());
+    EXPECT_TRUE(model.data(model.index(0, 0), Qt::ToolTipRole).toString().contains(QStringLiteral("wrong specimen")));
+    EXPECT_FALSE(model.data(model.index(3, 0), Qt::FontRole).isValid()) << "one in the journal, unmarked";
+
     ASSERT_TRUE(model.CanUndo());
-    model.UndoRemoval();
+    ASSERT_TRUE(model.PutBackEntries(model.LastWithdrawal(), QStringLiteral("the right one after all")));
+    model.SetFilter({});
     EXPECT_EQ(model.Entry(0).Id, before[0]);
     EXPECT_EQ(model.FilteredCount(), total - 3);
-    model.UndoRemoval();
+    ASSERT_TRUE(model.CanUndo());
+    // Put back some time later, not as the last withdrawal: the shortcut forgets them too.
+    ASSERT_TRUE(model.PutBackEntries({before[2], before[7], before[1]}, QStringLiteral("probe checked")));
     EXPECT_FALSE(model.CanUndo());
+    EXPECT_FALSE(model.PutBackEntries({before[2]}, QStringLiteral("again"))) << "in the journal already";
     FetchAll(model);
     std::vector<qint64> all = ModelIds(model);
     all.resize(before.size());
@@ -214,7 +231,7 @@ TEST(JournalWindow, FiltersAndMakesASampleOfTheSelection)
 }
 
 // Two windows on one journal and one on another, all following the program's
-// notifier: what the first changes (notes, a removal and its undoing, a
+// notifier: what the first changes (notes, a withdrawal and its putting back, a
 // sample) the second shows without a call between them; the third, on
 // another journal, and the first, which made the change, are not read again.
 TEST(JournalWindow, WhatOneWindowChangesTheOtherOnTheSameJournalShows)
@@ -234,12 +251,12 @@ TEST(JournalWindow, WhatOneWindowChangesTheOtherOnTheSameJournalShows)
     ASSERT_TRUE(changing.Model().setData(changing.Model().index(3, JournalModel::NotesColumn), notes));
     EXPECT_EQ(following.Model().Entry(3).Notes, notes) << "the notes set beside it";
 
-    ASSERT_TRUE(changing.Model().RemoveEntries({ids[1], ids[2]}));
+    ASSERT_TRUE(changing.Model().WithdrawEntries({ids[1], ids[2]}, QStringLiteral("cracked")));
     EXPECT_EQ(following.Model().FilteredCount(), 8);
-    EXPECT_EQ(ModelIds(following.Model()), ModelIds(changing.Model())) << "the removal, seen beside it";
+    EXPECT_EQ(ModelIds(following.Model()), ModelIds(changing.Model())) << "the withdrawal, seen beside it";
     EXPECT_EQ(following.CountLabel->text(),
               Lang == 0 ? QStringLiteral("Найдено: 8 из 8") : QStringLiteral("Found: 8 of 8"));
-    changing.Model().UndoRemoval();
+    ASSERT_TRUE(changing.Model().PutBackEntries(changing.Model().LastWithdrawal(), QStringLiteral("not cracked")));
     EXPECT_EQ(ModelIds(following.Model()), ids) << "put back, seen beside it";
 
     changing.Table->selectionModel()->select(changing.Model().index(5, 0),
@@ -248,7 +265,8 @@ TEST(JournalWindow, WhatOneWindowChangesTheOtherOnTheSameJournalShows)
     EXPECT_GE(following.SampleBox->findData(QStringLiteral("Стена 1")), 1) << "the new sample, offered beside it";
 
     EXPECT_EQ(otherReset.size(), 0) << "another journal's changes are none of its own";
-    EXPECT_EQ(changingReset.size(), 1) << "its own changes it showed itself; only the undo reads the rows again";
+    EXPECT_EQ(changingReset.size(), 1)
+        << "its own changes it showed itself; only the putting back reads the rows again";
     EXPECT_EQ(other.Model().FilteredCount(), 10);
 }
 
