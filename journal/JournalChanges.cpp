@@ -40,6 +40,9 @@ void JournalChanges::Announce(const JournalChange& change)
     case JournalChangeKind::Samples:
         emit SamplesChanged(change);
         break;
+    case JournalChangeKind::References:
+        emit ReferencesChanged(change);
+        break;
     }
     emit Changed(change);
 }

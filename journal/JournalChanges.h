@@ -18,7 +18,7 @@
 
 #include <vector>
 
-enum class JournalChangeKind { Added, Removed, PutBack, Notes, Samples };
+enum class JournalChangeKind { Added, Removed, PutBack, Notes, Samples, References };
 
 struct JournalChange {
     JournalChangeKind Kind = JournalChangeKind::Added;
@@ -54,6 +54,8 @@ signals:
     void PutBack(const JournalChange& change);
     void NotesChanged(const JournalChange& change);
     void SamplesChanged(const JournalChange& change);
+    // A reference material added or changed.
+    void ReferencesChanged(const JournalChange& change);
     // Every change, after its own signal.
     void Changed(const JournalChange& change);
 };
