@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class ChartNavigation;
 class QChart;
 class QPainter;
 class QChartView;
@@ -22,7 +23,6 @@ class QLabel;
 class QLineSeries;
 class QPrinter;
 class QPushButton;
-class QRubberBand;
 class QValueAxis;
 class TFileDialog;
 class TStringGrid;
@@ -116,9 +116,6 @@ public:
     void SaveSvgClick();
     void PrintClick();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void BuildChart();
     void AddMaterial(int index, const QColor& color, double xFrom, double xTo);
@@ -128,23 +125,14 @@ private:
     QString PointRecordText(const ChartPointRef& point) const;
     const ChartPoint& PointOf(const ChartPointRef& point) const;
     QString SaveFailed(const QString& fileName) const;
-    void FollowVisibleRanges();
     // The view painted at its own size, its points as vector shapes.
     void PaintChart(QPainter& painter);
-    bool HandleMouse(QEvent* event);
 
     TStringGrid& table_;
     ArchiveChartPoints points_;
     QDateTimeAxis* timeAxis_ = nullptr;
     QValueAxis* valueAxis_ = nullptr;
-    // The value range is the whole view's or a group's, rounded out by Qt;
-    // a zoom or a pan leaves one of the user's.
-    bool roundValueRange_ = true;
     std::vector<QLineSeries*> pointSeries_;
     std::vector<QLineSeries*> meanSeries_;
-    QRubberBand* rubberBand_ = nullptr;
-    QPoint pressAt_;
-    QPoint lastPan_;
-    bool leftDown_ = false;
-    bool panning_ = false;
+    ChartNavigation* navigation_ = nullptr;
 };
