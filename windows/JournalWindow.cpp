@@ -11,8 +11,11 @@
 #include "platform/Question.h"
 #include "texts/Language.h"
 #include "texts/MainTexts.h"
+#include "windows/CheckDialog.h"
+#include "windows/ChecksWindow.h"
 #include "windows/JournalActions.h"
 #include "windows/JournalModel.h"
+#include "windows/ReferenceMaterialsWindow.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
@@ -83,6 +86,11 @@ const TextPair PrintText = {QStringLiteral("Печать"), QStringLiteral("Prin
 const TextPair ArchiveText = {QStringLiteral("В таблицу архива"), QStringLiteral("To the archive table")};
 const TextPair ProtocolText = {QStringLiteral("Протокол…"), QStringLiteral("Protocol…")};
 const TextPair ChooseSample = {QStringLiteral("Протокол образца:"), QStringLiteral("Protocol of the sample:")};
+const TextPair ChecksText = {QStringLiteral("Проверки"), QStringLiteral("Checks")};
+const TextPair CheckText = {QStringLiteral("Проверка по эталону…"), QStringLiteral("Check against a reference…")};
+const TextPair ChecksListText = {QStringLiteral("Проверки и контрольные карты…"),
+                                 QStringLiteral("Checks and control charts…")};
+const TextPair ReferencesText = {QStringLiteral("Эталоны…"), QStringLiteral("Reference materials…")};
 const TextPair NoSamples = {QStringLiteral("В журнале нет образцов: сначала сделайте образец из выбранных."),
                             QStringLiteral("The journal has no samples: make one of the selection first.")};
 
@@ -162,6 +170,9 @@ TJournalWindow::TJournalWindow(std::unique_ptr<Journal> journal, JournalChanges*
 // are kept first, while the journal is open.
 TJournalWindow::~TJournalWindow()
 {
+    // The windows of the checks work on this window's journal.
+    qDeleteAll(findChildren<TChecksWindow*>(Qt::FindDirectChildrenOnly));
+    qDeleteAll(findChildren<TReferenceMaterialsWindow*>(Qt::FindDirectChildrenOnly));
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
     filterPause_->stop();
@@ -260,6 +271,12 @@ void TJournalWindow::CreateActions()
     PrintAction = AddAction(PrintText, &TJournalWindow::PrintClick);
     OpenAsArchiveAction = AddAction(ArchiveText, &TJournalWindow::OpenAsArchiveClick);
     ProtocolAction = AddAction(ProtocolText, &TJournalWindow::ProtocolClick);
+    CheckAction = AddAction(CheckText, &TJournalWindow::CheckClick);
+    ChecksAction = AddAction(ChecksListText, &TJournalWindow::ChecksClick);
+    ReferencesAction = AddAction(ReferencesText, &TJournalWindow::ReferencesClick);
+    ChecksMenu = new QMenu(this);
+    Titled([this] { ChecksMenu->setTitle(Tr(ChecksText)); });
+    ChecksMenu->addActions({CheckAction, ChecksAction, ReferencesAction});
     ExportMenu = new QMenu(this);
     Titled([this] { ExportMenu->setTitle(Tr(ExportText)); });
     ExportMenu->addActions({ExportXlsxAction, ExportCsvAction, ExportProjectAction});
@@ -271,6 +288,9 @@ void TJournalWindow::CreateActions()
     if (auto* exportButton = qobject_cast<QToolButton*>(Actions->widgetForAction(ExportMenu->menuAction())))
         exportButton->setPopupMode(QToolButton::InstantPopup);
     Actions->addActions({PrintAction, OpenAsArchiveAction, ProtocolAction});
+    Actions->addAction(ChecksMenu->menuAction());
+    if (auto* checksButton = qobject_cast<QToolButton*>(Actions->widgetForAction(ChecksMenu->menuAction())))
+        checksButton->setPopupMode(QToolButton::InstantPopup);
 
     RemoveAction = AddAction(RemoveText, &TJournalWindow::RemoveClick);
     RemoveAction->setShortcut(QKeySequence::Delete);
@@ -408,6 +428,8 @@ void TJournalWindow::FollowChange(const JournalChange& change)
         FillSamples();
         return;
     }
+    if (change.Kind == JournalChangeKind::References)
+        return;
     ReadAgain();
 }
 
@@ -454,7 +476,7 @@ void TJournalWindow::ShowSelection()
     const QString says = selected > 0 ? Tr(Selected).arg(selected) : Tr(NoneSelected);
     SelectionLabel->setText(says);
     for (QAction* action : {StatisticsAction, ChartAction, CopyAction, ExportXlsxAction, ExportCsvAction,
-                            ExportProjectAction, PrintAction, OpenAsArchiveAction})
+                            ExportProjectAction, PrintAction, OpenAsArchiveAction, CheckAction})
         action->setToolTip(action->text().remove(QChar(0x2026)) + QStringLiteral(": ") + says);
     SampleButton->setEnabled(selected > 0);
     RemoveAction->setEnabled(selected > 0 && !journal_->ReadOnly());
@@ -639,6 +661,30 @@ void TJournalWindow::UndoClick()
     }
     ShowCounts(true);
     ShowUndo();
+}
+
+void TJournalWindow::CheckClick()
+{
+    std::vector<JournalEntry> entries;
+    if (!Take(entries))
+        return;
+    TCheckDialog dialog(*journal_, std::move(entries), changes_, this);
+    if (dialog.Ready() && dialog.exec() == QDialog::Accepted)
+        FillSamples();
+}
+
+void TJournalWindow::ChecksClick()
+{
+    auto* window = new TChecksWindow(*journal_, changes_, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+}
+
+void TJournalWindow::ReferencesClick()
+{
+    auto* window = new TReferenceMaterialsWindow(*journal_, changes_, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
 }
 
 // A sample of one material carries its name, as the protocol's header shows it.

@@ -75,6 +75,13 @@ public:
     QAction* PrintAction;
     QAction* OpenAsArchiveAction;
     QAction* ProtocolAction;
+    // "Проверки" / "Checks": the chosen measurements as a check of a meter on a
+    // reference material, the checks with their control charts, the
+    // reference materials.
+    QMenu* ChecksMenu;
+    QAction* CheckAction;
+    QAction* ChecksAction;
+    QAction* ReferencesAction;
     TFileDialog* XlsxDialog;
     TFileDialog* CsvDialog;
     TFileDialog* ProjectDialog;
@@ -108,6 +115,10 @@ public:
     void SampleClick();
     void RemoveClick();
     void UndoClick();
+    // The windows of the meter's checks, beside this one (its children).
+    void CheckClick();
+    void ChecksClick();
+    void ReferencesClick();
 
 signals:
     // "В таблицу архива" / "To the archive table": the chosen measurements
