@@ -3,6 +3,7 @@
 #include "app/AnalysisMenu.h"
 #include "app/ArchiveStatusLine.h"
 #include "app/JournalMenu.h"
+#include "app/MeterCheckStatus.h"
 #include "app/ResourcePicture.h"
 #include "app/StartOptions.h"
 #include "app/UnsavedArchive.h"
@@ -490,6 +491,7 @@ void TForm1::CreateAnalysis()
     JournalChanges1 = new JournalChanges(this);
     JournalMenu1 = new TJournalMenu(MainMenu1, Language1->menuAction(), statusBar(), JournalChanges1, this);
     connect(JournalMenu1, &TJournalMenu::ArchiveTableChosen, this, &TForm1::OpenJournalTable);
+    MeterCheckStatus1 = new TMeterCheckStatus(statusBar(), this);
     statusBar()->setFixedHeight(kStatusLineHeight);
     resize(width(), height() + kStatusLineHeight);
 }
@@ -810,6 +812,7 @@ void TForm1::ApplyLanguage(int k)
     AnalysisMenu1->ApplyLanguage();
     StatusLine1->ApplyLanguage();
     JournalMenu1->ApplyLanguage();
+    MeterCheckStatus1->ApplyLanguage();
 }
 
 // The meter's own help file where the user has put it, else the program's own
