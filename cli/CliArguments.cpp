@@ -28,8 +28,21 @@ const TextPair PictureExtension = {QStringLiteral("\"%1\": снимок экра
 const TextPair OptionNotHere = {QStringLiteral("параметр \"%1\" не относится к этой команде"),
                                 QStringLiteral("the option \"%1\" does not go with this command")};
 const TextPair UnknownJournalCommand = {
-    QStringLiteral("команда журнала \"%1\": допускаются import, list, stats, export, remove, sample и protocol"),
-    QStringLiteral("journal command \"%1\": import, list, stats, export, remove, sample or protocol")};
+    QStringLiteral("команда журнала \"%1\": допускаются import, list, stats, export, remove, sample, protocol, "
+                   "reference, check, checks и control-chart"),
+    QStringLiteral("journal command \"%1\": import, list, stats, export, remove, sample, protocol, reference, check, "
+                   "checks or control-chart")};
+const TextPair UnknownReferenceCommand = {QStringLiteral("команда эталонов \"%1\": допускаются add, set и list"),
+                                          QStringLiteral("reference command \"%1\": add, set or list")};
+const TextPair UnknownCheckCommand = {QStringLiteral("команда проверок \"%1\": допускается add"),
+                                      QStringLiteral("check command \"%1\": add")};
+const TextPair MissingName = {QStringLiteral("команде \"%1\" не указано название"),
+                              QStringLiteral("the command \"%1\" needs a name")};
+// %1 the command and the option it needs.
+const TextPair MissingOption = {QStringLiteral("команде нужен параметр: %1"),
+                                QStringLiteral("the command needs an option: %1")};
+const TextPair ChartExtension = {QStringLiteral("\"%1\": контрольная карта сохраняется в .pdf, .svg или .png"),
+                                 QStringLiteral("\"%1\": a control chart is saved as .pdf, .svg or .png")};
 const TextPair UnknownSampleCommand = {QStringLiteral("команда образцов \"%1\": допускаются add и list"),
                                        QStringLiteral("sample command \"%1\": add or list")};
 const TextPair MissingSampleName = {QStringLiteral("команде \"%1\" не указано имя образца"),
@@ -68,6 +81,9 @@ struct Parser {
     QString otherThanIds; // the last journal filter but --ids
     QString sampleOption; // the last of the samples' and protocols' options
     QString protocolOption;
+    QString referenceOption; // the last of a reference material's fields
+    QString checkOption;     // the last of --reference and --meter
+    QString givenReference;  // --reference
 
     bool Fail(const TextPair& text, const QString& argument = {})
     {
@@ -133,6 +149,7 @@ struct Parser {
                 options.force = true;
             } else if (JournalOption(word, at)) {
             } else if (SampleOption(word, at)) {
+            } else if (CheckOption(word, at)) {
             } else {
                 Fail(Errors::UnknownOption, word);
             }
@@ -269,6 +286,147 @@ struct Parser {
         options.output = outputOption;
     }
 
+    static std::optional<QDate> DateOf(const QString& value)
+    {
+        QDate date = QDate::fromString(value, Qt::ISODate);
+        if (!date.isValid())
+            date = QDate::fromString(value, QStringLiteral("dd.MM.yyyy"));
+        return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+    }
+
+    std::optional<double> NumberOf(const QString& value)
+    {
+        QString plain = value.trimmed();
+        plain.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const double number = plain.toDouble(&ok);
+        if (!ok) {
+            Fail(Errors::BadValue, value);
+            return std::nullopt;
+        }
+        return number;
+    }
+
+    // A reference material's fields, and the reference and meter of checks.
+    bool CheckOption(const QString& word, int& at)
+    {
+        for (const char* name :
+             {"--value", "--uncertainty", "--certificate", "--valid-until", "--reference", "--meter"}) {
+            if (!Is(word, name))
+                continue;
+            QString value;
+            if (!TakeValue(word, QLatin1String(name), at, value))
+                return true;
+            const QLatin1String option(name);
+            if (option == QLatin1String("--reference") || option == QLatin1String("--meter")) {
+                checkOption = option;
+                (option == QLatin1String("--meter") ? options.meterVersion : givenReference) = value;
+                return true;
+            }
+            referenceOption = option;
+            if (option == QLatin1String("--value")) {
+                options.certifiedValue = NumberOf(value);
+            } else if (option == QLatin1String("--uncertainty")) {
+                options.expandedUncertainty = NumberOf(value);
+            } else if (option == QLatin1String("--certificate")) {
+                options.certificate = value;
+            } else {
+                options.validUntil = DateOf(value);
+                if (!options.validUntil)
+                    Fail(Errors::BadDate, value);
+            }
+            return true;
+        }
+        return false;
+    }
+
+    // journal reference add NAME --value λ --uncertainty U [--certificate TEXT]
+    // [--valid-until DATE] | reference set NAME [fields] | reference list
+    // [--json] | check add NAME --reference REF --meter VERSION [filters]
+    // [--operator NAME --notes TEXT] | checks [--meter VERSION] [--reference
+    // NAME] [--json] | control-chart --meter VERSION --reference NAME -o FILE
+    void ChecksCommandLine(const QString& name)
+    {
+        QString words = QStringLiteral("journal ") + name;
+        if (name == QLatin1String("reference") || name == QLatin1String("check")) {
+            const QString sub = positional.isEmpty() ? QString() : positional.takeFirst();
+            words += QLatin1Char(' ') + sub;
+            if (name == QLatin1String("check") && sub == QLatin1String("add"))
+                options.journalCommand = JournalCommand::CheckAdd;
+            else if (name == QLatin1String("check"))
+                Fail(Errors::UnknownCheckCommand, sub);
+            else if (sub == QLatin1String("add"))
+                options.journalCommand = JournalCommand::ReferenceAdd;
+            else if (sub == QLatin1String("set"))
+                options.journalCommand = JournalCommand::ReferenceSet;
+            else if (sub == QLatin1String("list"))
+                options.journalCommand = JournalCommand::ReferenceList;
+            else
+                Fail(Errors::UnknownReferenceCommand, sub);
+        } else {
+            options.journalCommand =
+                name == QLatin1String("checks") ? JournalCommand::Checks : JournalCommand::ControlChart;
+        }
+        if (failed)
+            return;
+        const JournalCommand command = options.journalCommand;
+        const bool named = command == JournalCommand::ReferenceAdd || command == JournalCommand::ReferenceSet ||
+                           command == JournalCommand::CheckAdd;
+        const bool referenceFields = command == JournalCommand::ReferenceAdd || command == JournalCommand::ReferenceSet;
+        const bool json = command == JournalCommand::ReferenceList || command == JournalCommand::Checks;
+        const bool checked = command == JournalCommand::CheckAdd || command == JournalCommand::Checks ||
+                             command == JournalCommand::ControlChart;
+        const bool needsBoth = command == JournalCommand::CheckAdd || command == JournalCommand::ControlChart;
+        if (named && positional.isEmpty())
+            Fail(Errors::MissingName, words);
+        else if (positional.size() > (named ? 1 : 0))
+            Fail(Errors::ExtraArgument, positional[named ? 1 : 0]);
+        else if (!referenceOption.isEmpty() && !referenceFields)
+            Fail(Errors::OptionNotHere, referenceOption);
+        else if (!checkOption.isEmpty() && !checked)
+            Fail(Errors::OptionNotHere, checkOption);
+        else if (sawJournalFilter && command != JournalCommand::CheckAdd)
+            Fail(Errors::OptionNotHere, journalFilterOption);
+        else if (!protocolOption.isEmpty())
+            Fail(Errors::OptionNotHere, protocolOption);
+        else if (!sampleOption.isEmpty() &&
+                 (command != JournalCommand::CheckAdd ||
+                  (sampleOption != QLatin1String("--operator") && sampleOption != QLatin1String("--notes"))))
+            Fail(Errors::OptionNotHere, sampleOption);
+        else if (sawJson && !json)
+            Fail(Errors::OptionNotHere, QStringLiteral("--json"));
+        else if (sawIso)
+            Fail(Errors::OptionNotHere, QStringLiteral("--iso"));
+        else if (sawOutputOption && command != JournalCommand::ControlChart)
+            Fail(Errors::OptionNotHere, QStringLiteral("-o"));
+        else if (options.noJournal)
+            Fail(Errors::OptionNotHere, QStringLiteral("--no-journal"));
+        else if (command == JournalCommand::ReferenceAdd && !options.certifiedValue)
+            Fail(Errors::MissingOption, words + QStringLiteral(" --value"));
+        else if (command == JournalCommand::ReferenceAdd && !options.expandedUncertainty)
+            Fail(Errors::MissingOption, words + QStringLiteral(" --uncertainty"));
+        else if (needsBoth && givenReference.isEmpty())
+            Fail(Errors::MissingOption, words + QStringLiteral(" --reference"));
+        else if (needsBoth && options.meterVersion.isEmpty())
+            Fail(Errors::MissingOption, words + QStringLiteral(" --meter"));
+        else if (command == JournalCommand::ControlChart && !sawOutputOption)
+            Fail(Errors::MissingOutput, words);
+        else if (command == JournalCommand::ControlChart && !IsChartFile(outputOption))
+            Fail(Errors::ChartExtension, outputOption);
+        if (named && !positional.isEmpty())
+            (command == JournalCommand::CheckAdd ? options.sampleName : options.referenceName) = positional[0];
+        if (checked)
+            options.referenceName = givenReference;
+        options.output = outputOption;
+        options.json = sawJson;
+    }
+
+    static bool IsChartFile(const QString& file)
+    {
+        const QString suffix = QFileInfo(file).suffix().toLower();
+        return suffix == QLatin1String("pdf") || suffix == QLatin1String("svg") || suffix == QLatin1String("png");
+    }
+
     // "1,2,7-9": numbers and ranges, each range low to high, the whole list
     // within kMaxIds; false for anything else.
     bool IdsOf(const QString& text, std::vector<qint64>& ids) const
@@ -340,6 +498,15 @@ struct Parser {
                 options.journalCommand = k.command;
                 found = true;
             }
+        if (name == QLatin1String("reference") || name == QLatin1String("check") || name == QLatin1String("checks") ||
+            name == QLatin1String("control-chart")) {
+            ChecksCommandLine(name);
+            return;
+        }
+        if (!referenceOption.isEmpty() || !checkOption.isEmpty()) {
+            Fail(Errors::OptionNotHere, referenceOption.isEmpty() ? checkOption : referenceOption);
+            return;
+        }
         if (name == QLatin1String("sample") || name == QLatin1String("protocol")) {
             SampleCommandLine(name);
             return;
@@ -392,6 +559,10 @@ struct Parser {
         }
         if (sawJournalFilter) {
             Fail(Errors::OptionNotHere, journalFilterOption);
+            return;
+        }
+        if (!referenceOption.isEmpty() || !checkOption.isEmpty()) {
+            Fail(Errors::OptionNotHere, referenceOption.isEmpty() ? checkOption : referenceOption);
             return;
         }
         if (!sampleOption.isEmpty() || !protocolOption.isEmpty()) {

@@ -24,8 +24,25 @@
 enum class CliCommand { Help, Version, Read, Convert, Materials, SetClock, Screenshot, Stats, Journal };
 
 // journal import FILE... | list | stats | export -o FILE | remove --ids LIST |
-// sample add NAME | sample list | protocol NAME -o FILE.pdf
-enum class JournalCommand { Import, List, Stats, Export, Remove, SampleAdd, SampleList, Protocol };
+// sample add NAME | sample list | protocol NAME -o FILE.pdf |
+// reference add|set NAME | reference list | check add NAME | checks |
+// control-chart -o FILE.pdf|FILE.svg|FILE.png
+enum class JournalCommand {
+    Import,
+    List,
+    Stats,
+    Export,
+    Remove,
+    SampleAdd,
+    SampleList,
+    Protocol,
+    ReferenceAdd,
+    ReferenceSet,
+    ReferenceList,
+    CheckAdd,
+    Checks,
+    ControlChart,
+};
 
 // What a file name's extension makes of a table written there.
 enum class TableFormat { Project, Workbook, Csv };
@@ -68,6 +85,16 @@ struct CliOptions {
     QString protocolNumber;
     QString laboratory;
     QString laboratoryAddress;
+    // journal reference add|set NAME: the reference's name and what is given
+    // of its fields (--value, --uncertainty, --certificate, --valid-until);
+    // journal check add NAME (sampleName), checks and control-chart: the
+    // reference (--reference) and the meter's version text (--meter).
+    QString referenceName;
+    QString meterVersion;
+    std::optional<double> certifiedValue;
+    std::optional<double> expandedUncertainty;
+    std::optional<QString> certificate;
+    std::optional<QDate> validUntil;
 };
 
 // A command line that cannot run: the text (with %1 for the argument at

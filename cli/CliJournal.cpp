@@ -1,5 +1,6 @@
 #include "cli/CliJournal.h"
 
+#include "cli/CliChecks.h"
 #include "cli/CliCommands.h"
 #include "cli/CliExitCodes.h"
 #include "cli/CliSamples.h"
@@ -327,6 +328,13 @@ int RunJournalCommand(const CliOptions& options)
         case JournalCommand::SampleList:
         case JournalCommand::Protocol:
             return RunSampleCommand(options, *journal);
+        case JournalCommand::ReferenceAdd:
+        case JournalCommand::ReferenceSet:
+        case JournalCommand::ReferenceList:
+        case JournalCommand::CheckAdd:
+        case JournalCommand::Checks:
+        case JournalCommand::ControlChart:
+            return RunCheckCommand(options, *journal);
         }
     } catch (const JournalError& error) {
         SayJournalError(error, options);

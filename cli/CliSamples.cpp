@@ -119,5 +119,6 @@ int RunSampleCommand(const CliOptions& options, Journal& journal)
 
 bool CliNeedsPainting(const QStringList& arguments)
 {
-    return arguments.contains(QLatin1String("journal")) && arguments.contains(QLatin1String("protocol"));
+    return arguments.contains(QLatin1String("journal")) &&
+           (arguments.contains(QLatin1String("protocol")) || arguments.contains(QLatin1String("control-chart")));
 }
