@@ -11,7 +11,7 @@
 
 namespace {
 // %1 the number of warnings.
-const TextPair Summary = {QStringLiteral("⚠ Приборы: предупреждений %1"), QStringLiteral("⚠ Meters: %1 warnings")};
+const TextPair Summary = {QStringLiteral("⚠ Приборы — предупреждения: %1"), QStringLiteral("⚠ Meters — warnings: %1")};
 const TextPair Caption = {QStringLiteral("Поверка и проверки приборов"),
                           QStringLiteral("Verification and checks of the meters")};
 

@@ -46,7 +46,8 @@ const TextPair OtherMeter = {
 
 // %1 the meter.
 const TextPair Meter = {QStringLiteral("прибор «%1»"), QStringLiteral("meter '%1'")};
-const TextPair MeterSerial = {QStringLiteral("прибор «%1», зав. № %2"), QStringLiteral("meter '%1', serial No. %2")};
+const TextPair MeterSerial = {QStringLiteral("прибор «%1», зав.\u00a0№\u00a0%2"),
+                              QStringLiteral("meter '%1', serial No.\u00a0%2")};
 const TextPair Concerns = {QStringLiteral(" Измерений: %1."), QStringLiteral(" Measurements: %1.")};
 // %1 the meter, %2 the last valid day.
 const TextPair Expired = {QStringLiteral("Поверка: %1 — срок поверки истёк (действовала по %2)."),

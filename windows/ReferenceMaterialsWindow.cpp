@@ -6,6 +6,7 @@
 #include "texts/Language.h"
 #include "windows/CheckTexts.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -35,7 +36,6 @@ const TextPair UncertaintyLabel = {QStringLiteral("Расширенная нео
 const TextPair CertificateLabel = {QStringLiteral("Сертификат:"), QStringLiteral("Certificate:")};
 const TextPair ValidUntilLabel = {QStringLiteral("Действителен до (включительно):"),
                                   QStringLiteral("Valid until (inclusive):")};
-const TextPair NotGiven = {QStringLiteral("не указан"), QStringLiteral("not given")};
 const TextPair Add = {QStringLiteral("Добавить"), QStringLiteral("Add")};
 const TextPair Change = {QStringLiteral("Сохранить изменения"), QStringLiteral("Save changes")};
 const TextPair Close = {QStringLiteral("Закрыть"), QStringLiteral("Close")};
@@ -43,13 +43,7 @@ const TextPair Close = {QStringLiteral("Закрыть"), QStringLiteral("Close"
 const TextPair Added = {QStringLiteral("Эталон «%1» добавлен."), QStringLiteral("Reference '%1' added.")};
 const TextPair Changed = {QStringLiteral("Эталон «%1» изменён."), QStringLiteral("Reference '%1' changed.")};
 
-const QDate kNotGiven(1900, 1, 1);
 constexpr int kValueDecimals = 4;
-
-QDate DayOf(const QDateEdit* edit)
-{
-    return edit->date() == edit->minimumDate() ? QDate() : edit->date();
-}
 
 } // namespace
 
@@ -72,12 +66,14 @@ TReferenceMaterialsWindow::TReferenceMaterialsWindow(Journal& journal, JournalCh
     ValueEdit = new QLineEdit(this);
     UncertaintyEdit = new QLineEdit(this);
     CertificateEdit = new QLineEdit(this);
-    ValidUntilEdit = new QDateEdit(this);
+    // A tick for the day rather than a "none" shown at the date edit's
+    // lowest date: typed over, such a text would mix with the digits.
+    ValidUntilGiven = new QCheckBox(Tr(ValidUntilLabel), this);
+    ValidUntilEdit = new QDateEdit(QDate::currentDate().addYears(1), this);
     ValidUntilEdit->setDisplayFormat(Formats().ShortDateFormat);
-    ValidUntilEdit->setMinimumDate(kNotGiven);
-    ValidUntilEdit->setSpecialValueText(Tr(NotGiven));
-    ValidUntilEdit->setDate(kNotGiven);
     ValidUntilEdit->setCalendarPopup(true);
+    ValidUntilEdit->setEnabled(false);
+    connect(ValidUntilGiven, &QCheckBox::toggled, ValidUntilEdit, &QWidget::setEnabled);
     SaveButton = new QPushButton(this);
     CloseButton = new QPushButton(Tr(Close), this);
     StatusLabel = new QLabel(this);
@@ -89,7 +85,7 @@ TReferenceMaterialsWindow::TReferenceMaterialsWindow(Journal& journal, JournalCh
     form->addRow(Tr(ValueLabel), ValueEdit);
     form->addRow(Tr(UncertaintyLabel), UncertaintyEdit);
     form->addRow(Tr(CertificateLabel), CertificateEdit);
-    form->addRow(Tr(ValidUntilLabel), ValidUntilEdit);
+    form->addRow(ValidUntilGiven, ValidUntilEdit);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(SaveButton);
     buttons->addWidget(StatusLabel, 1);
@@ -139,7 +135,9 @@ void TReferenceMaterialsWindow::ShowRow(int row)
     ValueEdit->setText(FormatFixed(m.CertifiedValue, kValueDecimals));
     UncertaintyEdit->setText(FormatFixed(m.ExpandedUncertainty, kValueDecimals));
     CertificateEdit->setText(m.Certificate);
-    ValidUntilEdit->setDate(m.ValidUntil.isValid() ? m.ValidUntil : kNotGiven);
+    ValidUntilGiven->setChecked(m.ValidUntil.isValid());
+    if (m.ValidUntil.isValid())
+        ValidUntilEdit->setDate(m.ValidUntil);
 }
 
 void TReferenceMaterialsWindow::ShowSaveText()
@@ -157,7 +155,7 @@ ReferenceMaterial TReferenceMaterialsWindow::FormMaterial() const
     m.CertifiedValue = TypedNumber(ValueEdit->text()).value_or(kNoNumber);
     m.ExpandedUncertainty = TypedNumber(UncertaintyEdit->text()).value_or(kNoNumber);
     m.Certificate = CertificateEdit->text().trimmed();
-    m.ValidUntil = DayOf(ValidUntilEdit);
+    m.ValidUntil = ValidUntilGiven->isChecked() ? ValidUntilEdit->date() : QDate();
     return m;
 }
 

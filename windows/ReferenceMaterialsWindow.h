@@ -16,6 +16,7 @@
 #include <vector>
 
 class Journal;
+class QCheckBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -34,7 +35,8 @@ public:
     QLineEdit* ValueEdit;
     QLineEdit* UncertaintyEdit;
     QLineEdit* CertificateEdit;
-    // At its lowest date it shows "не указан" / "not given".
+    // The certificate's last valid day, where the box is ticked.
+    QCheckBox* ValidUntilGiven;
     QDateEdit* ValidUntilEdit;
     // "Добавить" for a new name, "Сохранить изменения" for a known one.
     QPushButton* SaveButton;

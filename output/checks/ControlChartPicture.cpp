@@ -25,7 +25,7 @@ namespace Texts {
 // %1 the meter, %2 its serial number or nothing, %3 the reference.
 const TextPair Title = {QStringLiteral("Контрольная карта: прибор «%1»%2, эталон «%3»"),
                         QStringLiteral("Control chart: meter '%1'%2, reference '%3'")};
-const TextPair Serial = {QStringLiteral(", зав. № %1"), QStringLiteral(", serial No. %1")};
+const TextPair Serial = {QStringLiteral(", зав.\u00a0№\u00a0%1"), QStringLiteral(", serial No.\u00a0%1")};
 // %1 λ_ref, %2 U_ref, %3 where σ came from.
 const TextPair Certified = {QStringLiteral("λ_ref = %1 ± %2 Вт/(м·К) (k = 2); %3"),
                             QStringLiteral("λ_ref = %1 ± %2 W/(m·K) (k = 2); %3")};

@@ -48,7 +48,7 @@ TEST(MeterCheckStatus, SaysEachWarningOfTheRegisterAndNothingWithoutAJournal)
     ASSERT_TRUE(read.wait(30000));
     ASSERT_EQ(status.Warnings().size(), 2u) << "verification run out, never checked";
     EXPECT_TRUE(status.MeterChecks1->isVisibleTo(&form));
-    EXPECT_EQ(status.MeterChecks1->text(), QStringLiteral("⚠ Приборы: предупреждений 2"));
+    EXPECT_EQ(status.MeterChecks1->text(), QStringLiteral("⚠ Приборы — предупреждения: 2"));
     EXPECT_TRUE(
         status.MeterChecks1->toolTip().contains(QStringLiteral("срок поверки истёк (действовала по 31.03.2025)")))
         << status.MeterChecks1->toolTip().toStdString();
@@ -60,7 +60,7 @@ TEST(MeterCheckStatus, SaysEachWarningOfTheRegisterAndNothingWithoutAJournal)
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("ни разу не проверялся по эталону")));
     Lang = 1;
     status.ApplyLanguage();
-    EXPECT_EQ(status.MeterChecks1->text(), QStringLiteral("⚠ Meters: 2 warnings"));
+    EXPECT_EQ(status.MeterChecks1->text(), QStringLiteral("⚠ Meters — warnings: 2"));
     Lang = 0;
 }
 

@@ -114,7 +114,7 @@ TEST_F(CliChecks, AReferenceAChecksResultAndItsChart)
     const QStringList lines = QString::fromUtf8(text.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral("\tне пройдена"))) << lines[2].toStdString();
-    EXPECT_TRUE(text.err.contains(QStringLiteral("Внимание: Поверка: прибор «%1», зав. № 1234").arg(kMeter)))
+    EXPECT_TRUE(text.err.contains(QStringLiteral("Внимание: Поверка: прибор «%1», зав.\u00a0№\u00a01234").arg(kMeter)))
         << text.err.toStdString();
 
     const QString pdf = folder_.filePath(QStringLiteral("карта.pdf"));

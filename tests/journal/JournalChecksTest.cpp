@@ -355,8 +355,9 @@ TEST_P(JournalChecksTest, EachFaultOfTheTestedMeasurementsMeterIsWarnedOf)
     ASSERT_TRUE(warnings[0].Check);
     EXPECT_EQ(warnings[0].Check->Sample.Name, QStringLiteral("январская"));
     EXPECT_EQ(CheckWarningText(warnings[0], 0),
-              QStringLiteral("Проверка по эталону: прибор «%1», зав. № 1234 — нет проверки за 30 дн. до измерений от "
-                             "10.03.2024 (последняя проверка: 05.01.2024). Измерений: 3.")
+              QStringLiteral(
+                  "Проверка по эталону: прибор «%1», зав.\u00a0№\u00a01234 — нет проверки за 30 дн. до измерений от "
+                  "10.03.2024 (последняя проверка: 05.01.2024). Измерений: 3.")
                   .arg(kMeter));
     LaboratoryDetails lab = LaboratoryOf(*journal_);
     lab.CheckIntervalDays = 90;
@@ -370,10 +371,11 @@ TEST_P(JournalChecksTest, EachFaultOfTheTestedMeasurementsMeterIsWarnedOf)
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].Kind, CheckWarningKind::LastCheckFailed);
     EXPECT_EQ(warnings[0].Check->Sample.Name, QStringLiteral("неудачная"));
-    EXPECT_EQ(CheckWarningText(warnings[0], 1),
-              QStringLiteral("Reference check: meter '%1', serial No. 1234 — the last check 'неудачная' (2024-03-06, "
-                             "reference 'ПММА СО-3') failed: E_n = 2.19 — failed. Measurements: 3.")
-                  .arg(kMeter));
+    EXPECT_EQ(
+        CheckWarningText(warnings[0], 1),
+        QStringLiteral("Reference check: meter '%1', serial No.\u00a01234 — the last check 'неудачная' (2024-03-06, "
+                       "reference 'ПММА СО-3') failed: E_n = 2.19 — failed. Measurements: 3.")
+            .arg(kMeter));
 
     // A good check again, and the verification runs out before the measurements.
     Check(QStringLiteral("повторная"), kMarch1.addDays(7), kGood);
@@ -436,19 +438,21 @@ TEST_P(JournalChecksTest, AtTheStartEachRegisteredMeterIsWarnedOfAsOfTheDay)
     using K = CheckWarningKind;
     EXPECT_EQ(kinds(QDate(2024, 3, 1), kOtherMeter), std::vector<K>{K::NoCheckWithinInterval}) << "never checked";
     const CheckWarning never = warningsOf(QDate(2024, 3, 1), kMeter).at(0);
-    EXPECT_EQ(CheckWarningText(never, 0),
-              QStringLiteral("Проверка по эталону: прибор «%1», зав. № 1234 — ни разу не проверялся по эталону.")
-                  .arg(kMeter));
+    EXPECT_EQ(
+        CheckWarningText(never, 0),
+        QStringLiteral("Проверка по эталону: прибор «%1», зав.\u00a0№\u00a01234 — ни разу не проверялся по эталону.")
+            .arg(kMeter));
 
     Check(QStringLiteral("хорошая"), kMarch1, kGood);
     EXPECT_TRUE(kinds(QDate(2024, 3, 31), kMeter).empty()) << "30 days after the check";
     EXPECT_EQ(kinds(QDate(2024, 4, 1), kMeter), std::vector<K>{K::NoCheckWithinInterval});
     EXPECT_EQ(kinds(QDate(2025, 1, 1), kMeter), (std::vector<K>{K::VerificationExpired, K::NoCheckWithinInterval}));
     const CheckWarning expired = warningsOf(QDate(2025, 1, 1), kMeter).at(0);
-    EXPECT_EQ(CheckWarningText(expired, 1),
-              QStringLiteral("Verification: meter '%1', serial No. 1234 — its verification has expired (valid until "
-                             "2024-12-31).")
-                  .arg(kMeter));
+    EXPECT_EQ(
+        CheckWarningText(expired, 1),
+        QStringLiteral("Verification: meter '%1', serial No.\u00a01234 — its verification has expired (valid until "
+                       "2024-12-31).")
+            .arg(kMeter));
     Check(QStringLiteral("плохая"), kMarch1.addDays(3), kBad);
     EXPECT_EQ(kinds(QDate(2024, 3, 10), kMeter), std::vector<K>{K::LastCheckFailed});
 }

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -118,6 +119,7 @@ TEST_F(CheckWindows, AReferenceIsTypedWithACommaAndRefusedNamingTheField)
 
     window.UncertaintyEdit->setText(QStringLiteral(" 0.0005 "));
     window.CertificateEdit->setText(QStringLiteral("ГСО 1234-78"));
+    window.ValidUntilGiven->setChecked(true);
     window.ValidUntilEdit->setDate(QDate(2030, 1, 1));
     EXPECT_TRUE(window.SaveClick());
     const auto stored = ReferenceMaterialNamed(*journal_, kReference);
