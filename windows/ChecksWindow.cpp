@@ -73,6 +73,7 @@ TChecksWindow::TChecksWindow(Journal& journal, JournalChanges* changes, QWidget*
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table->setSelectionMode(QAbstractItemView::SingleSelection);
     Table->verticalHeader()->hide();
+    Table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     Table->horizontalHeader()->setStretchLastSection(true);
     ChartButton = new QPushButton(Tr(ChartText), this);
     ReferencesButton = new QPushButton(Tr(ReferencesText), this);

@@ -216,23 +216,24 @@ TControlChartWindow::TControlChartWindow(CheckChart chart, QWidget* parent)
 
 TControlChartWindow::~TControlChartWindow() = default;
 
-// A limit across the whole time the chart could show.
+// A limit across the time in view: a line reaching far beyond would be drawn
+// solid, the painter giving up dashes past so many of them.
 QLineSeries* TControlChartWindow::AddLine(double value, const QPen& pen, const QString& name)
 {
-    const ControlChartRange whole = WholeControlChart(chart_);
-    // Far enough out that no pan runs off its ends.
-    const double span = std::max(Msecs(whole.To) - Msecs(whole.From), 86400000.0);
     auto* line = new QLineSeries;
     line->setName(name);
     line->setPen(pen);
-    line->append(Msecs(whole.From) - 100 * span, value);
-    line->append(Msecs(whole.To) + 100 * span, value);
+    line->append(Msecs(timeAxis_->min()), value);
+    line->append(Msecs(timeAxis_->max()), value);
     Chart->addSeries(line);
     line->attachAxis(timeAxis_);
     line->attachAxis(valueAxis_);
     if (name.isEmpty())
         for (QLegendMarker* marker : Chart->legend()->markers(line))
             marker->setVisible(false);
+    connect(timeAxis_, &QDateTimeAxis::rangeChanged, line, [line, value](const QDateTime& from, const QDateTime& to) {
+        line->replace({QPointF(Msecs(from), value), QPointF(Msecs(to), value)});
+    });
     return line;
 }
 

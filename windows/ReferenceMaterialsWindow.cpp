@@ -61,6 +61,7 @@ TReferenceMaterialsWindow::TReferenceMaterialsWindow(Journal& journal, JournalCh
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table->setSelectionMode(QAbstractItemView::SingleSelection);
     Table->verticalHeader()->hide();
+    Table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     Table->horizontalHeader()->setStretchLastSection(true);
     NameEdit = new QLineEdit(this);
     ValueEdit = new QLineEdit(this);

@@ -271,11 +271,12 @@ private:
                     In(Texts::ValueAxis, language_));
         p_.restore();
 
+        // The limits' names stand right of the plot.
         p_.save();
         p_.setClipRect(plot_.adjusted(-px_, -px_, 40 * px_, px_));
         Limits(metrics);
-        Points();
         p_.restore();
+        Points();
         if (chart_.Chart.Points.empty()) {
             p_.setFont(ChartFont(12));
             p_.setPen(Qt::darkGray);
@@ -344,13 +345,20 @@ private:
         QPolygonF series;
         for (const ControlPoint& point : c.Points)
             series << QPointF(X(static_cast<double>(Msecs(point.Moment))), Y(point.Mean));
+        p_.save();
+        p_.setClipRect(plot_);
         p_.setPen(QPen(QColor(0x88, 0x88, 0x88), px_));
         p_.setBrush(Qt::NoBrush);
         p_.drawPolyline(series);
+        p_.restore();
         p_.setFont(ChartFont(8, true));
         const QFontMetricsF metrics(p_.font(), p_.device());
+        // A point is drawn whole where its centre is in view.
+        const QRectF inView = plot_.adjusted(-0.5 * px_, -0.5 * px_, 0.5 * px_, 0.5 * px_);
         for (std::size_t i = 0; i < c.Points.size(); ++i) {
             const QPointF at = series[static_cast<qsizetype>(i)];
+            if (!inView.contains(at))
+                continue;
             if (c.Points[i].Rules == 0) {
                 p_.setPen(QPen(kPointColor.darker(150), px_));
                 p_.setBrush(kPointColor);
