@@ -60,7 +60,9 @@ void TJournalMenu::JournalSettings1Click(QObject*)
 // A journal that cannot be opened says why in a box; a file that cannot be a
 // journal is named in the question offering a new journal beside it. The
 // window is not modal: the archive table it fills stays in view and usable
-// beside it.
+// beside it. It is a window of its own, with no parent: a window with one is
+// kept above it by the desktop (a transient), and the journal may go behind
+// the main window like any other; the main window closes it (CloseWindow).
 void TJournalMenu::JournalWindow1Click(QObject* Sender)
 {
     if (journalWindow_) {
@@ -69,7 +71,7 @@ void TJournalMenu::JournalWindow1Click(QObject* Sender)
         return;
     }
     try {
-        journalWindow_ = new TJournalWindow(OpenChosenJournal({}, JournalSettings::Location()), changes_, window_);
+        journalWindow_ = new TJournalWindow(OpenChosenJournal({}, JournalSettings::Location()), changes_);
     } catch (const JournalFileUnusable& error) {
         if (NewJournalBeside(error.Message(), JournalSettings::Location()))
             JournalWindow1Click(Sender);
@@ -79,6 +81,8 @@ void TJournalMenu::JournalWindow1Click(QObject* Sender)
         return;
     }
     journalWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    journalWindow_->setWindowFlags(Qt::Window);
+    journalWindow_->setWindowIcon(window_->windowIcon());
     connect(journalWindow_, &TJournalWindow::ArchiveTableChosen, this, &TJournalMenu::ArchiveTableChosen);
     journalWindow_->show();
 }
@@ -162,6 +166,17 @@ void TJournalMenu::ApplyLanguage()
 void TJournalMenu::ShowCount()
 {
     JournalCount1->setText(imports_->Pending() > 0 ? Tr(Adding) : last_ ? ImportCountText(*last_) : QString());
+}
+
+void TJournalMenu::CloseWindow()
+{
+    if (journalWindow_)
+        journalWindow_->close();
+}
+
+TJournalMenu::~TJournalMenu()
+{
+    delete journalWindow_.data();
 }
 
 TJournalWindow* TJournalMenu::OpenWindow() const

@@ -36,6 +36,8 @@ public:
     // end of the status bar. `changes` is the program's notifier of the
     // journal's changes, handed on to the additions and the journal window.
     TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, JournalChanges* changes, QWidget* window);
+    // The journal window goes with the main window.
+    ~TJournalMenu() override;
 
     QMenu* Journal1;
     QAction* JournalWindow1; // "Журнал…" / "Journal…": the journal window
@@ -44,9 +46,11 @@ public:
 
     void JournalSettings1Click(QObject* Sender);
     // The journal window beside the main one, one at a time: a second click
-    // brings the open one forward.
+    // brings the open one forward. A window of its own that may go behind the
+    // main one; it closes with the main window (CloseWindow).
     void JournalWindow1Click(QObject* Sender);
     TJournalWindow* OpenWindow() const;
+    void CloseWindow();
 
     // The table an archive read has just left (with the meter's version
     // text), and a project file just opened.

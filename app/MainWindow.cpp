@@ -706,6 +706,8 @@ void TForm1::closeEvent(QCloseEvent* event)
     archiveUnsaved_ = false;
     // An addition to the journal under way ends whole before the program does.
     JournalMenu1->FinishAdding();
+    // A window of its own would keep the program running.
+    JournalMenu1->CloseWindow();
     QMainWindow::closeEvent(event);
 }
 
@@ -808,6 +810,9 @@ void TForm1::ApplyLanguage(int k)
         StringGrid1->Data().SetCell(col, 0, headers.at(col));
 
     SpeedButton1->setToolTip(Tr(MainTexts.ClockHint));
+    // A picture alone says nothing to a screen reader; nor does a table.
+    SpeedButton1->setAccessibleName(Tr(MainTexts.ClockHint));
+    StringGrid1->setAccessibleName(Tr(MainTexts.ArchiveTitle).trimmed());
 
     AnalysisMenu1->ApplyLanguage();
     StatusLine1->ApplyLanguage();

@@ -194,7 +194,9 @@ int ReadArchive(const CliOptions& options)
     // the read a failure all the same, so a script never takes it for the
     // whole archive.
     if (results.unreadRecords > 0) {
-        Message(Tr(WorkerTexts::RecordsUnread).arg(results.unreadRecords).arg(results.announcedRecords));
+        Message(Tr(WorkerTexts::RecordsUnread, results.announcedRecords)
+                    .arg(results.unreadRecords)
+                    .arg(results.announcedRecords));
         if (code == ceOk)
             code = ceLinkError;
     }

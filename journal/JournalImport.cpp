@@ -155,5 +155,5 @@ ImportCount Journal::Import(const Measurements& measurements, const JournalProve
 
 QString ImportCountText(const ImportCount& count)
 {
-    return Tr(JournalTexts::Added).arg(count.Added).arg(count.Known);
+    return Tr(JournalTexts::Added, count.Added).arg(count.Added).arg(count.Known);
 }

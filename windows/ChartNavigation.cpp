@@ -205,6 +205,11 @@ bool ChartNavigation::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != view_->viewport())
         return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::Leave) {
+        if (Left)
+            Left();
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (DoubleClicked)
             DoubleClicked(static_cast<QMouseEvent*>(event)->position().toPoint());

@@ -38,6 +38,8 @@ public:
     // A click (a press and release without a drag) of the left button.
     std::function<void(QPoint viewport)> Clicked;
     std::function<void(QPoint viewport)> DoubleClicked;
+    // The pointer has left the chart.
+    std::function<void()> Left;
 
     // The value under the pointer stays under it.
     void ZoomAt(QPoint viewportPosition, double factor);

@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 const TChartWindowTexts ChartWindowTexts{
     .Caption = {QStringLiteral("График"), QStringLiteral("Chart")},
@@ -198,8 +199,9 @@ TChartWindow::TChartWindow(TStringGrid& table, QWidget* parent)
         if (const auto point = PointAt(at))
             ShowPoint(*point, global);
         else
-            QToolTip::hideText();
+            HidePointTip();
     };
+    navigation_->Left = [this] { HidePointTip(); };
     navigation_->Clicked = [this](QPoint at) {
         if (const auto point = PointAt(at))
             SelectPointRow(*point);
@@ -284,6 +286,9 @@ void TChartWindow::BuildChart()
     Chart->addAxis(valueAxis_, Qt::AlignLeft);
     SetAxisRanges();
     navigation_->Attach(timeAxis_, valueAxis_);
+    // A zoom, a pan or "Reset view" moves the point away from the pointer.
+    connect(timeAxis_, &QDateTimeAxis::rangeChanged, this, &TChartWindow::HidePointTip);
+    connect(valueAxis_, &QValueAxis::rangeChanged, this, &TChartWindow::HidePointTip);
     const double xFrom = static_cast<double>(timeAxis_->min().toMSecsSinceEpoch());
     const double xTo = static_cast<double>(timeAxis_->max().toMSecsSinceEpoch());
     for (int index = 0; index < static_cast<int>(points_.Materials.size()); ++index)
@@ -383,6 +388,7 @@ void TChartWindow::Pan(QPoint viewportDelta)
 
 void TChartWindow::ResetView()
 {
+    HidePointTip();
     if (!timeAxis_)
         return;
     Chart->zoomReset();
@@ -488,7 +494,7 @@ QString TChartWindow::PointRecordText(const ChartPointRef& point) const
     const ChartPoint& p = PointOf(point);
     return Tr(ChartWindowTexts.PointText)
         .arg(p.Number, points_.Materials[static_cast<std::size_t>(point.Material)].Material,
-             FormatFixed(p.Value, kValueDecimals), p.Date, p.Time);
+             FormatFixed(p.Value, kValueDecimals), FormatShortDate(p.MeasuredDate), FormatLongTime(p.MeasuredTime));
 }
 
 void TChartWindow::ShowPoint(const ChartPointRef& point, QPoint globalPosition)
@@ -496,6 +502,13 @@ void TChartWindow::ShowPoint(const ChartPointRef& point, QPoint globalPosition)
     const QString text = PointRecordText(point);
     PointLabel->setText(text);
     QToolTip::showText(globalPosition, text, ChartView);
+    pointTipShown_ = true;
+}
+
+void TChartWindow::HidePointTip()
+{
+    if (std::exchange(pointTipShown_, false))
+        QToolTip::hideText();
 }
 
 void TChartWindow::SelectPointRow(const ChartPointRef& point)
@@ -503,7 +516,8 @@ void TChartWindow::SelectPointRow(const ChartPointRef& point)
     const ChartPoint& p = PointOf(point);
     const int row = FindPointRow(table_.Data(), p);
     if (row < 0) {
-        PointLabel->setText(Tr(ChartWindowTexts.RowGone).arg(p.Number, p.Date, p.Time));
+        PointLabel->setText(Tr(ChartWindowTexts.RowGone)
+                                .arg(p.Number, FormatShortDate(p.MeasuredDate), FormatLongTime(p.MeasuredTime)));
         return;
     }
     table_.SelectCells({table_.Data().FixedCols(), row, table_.Data().ColCount() - 1, row});

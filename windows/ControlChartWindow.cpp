@@ -109,6 +109,7 @@ TControlChartWindow::TControlChartWindow(CheckChart chart, QWidget* parent)
             ShowPoint(*check);
     };
     navigation_->DoubleClicked = [this](QPoint) { ResetView(); };
+    navigation_->Left = [] { QToolTip::hideText(); };
     LimitsLabel = new QLabel(this);
     LimitsLabel->setObjectName(QStringLiteral("LimitsLabel"));
     LimitsLabel->setWordWrap(true);

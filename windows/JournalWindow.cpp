@@ -5,6 +5,7 @@
 #include "output/csv/CsvSaveDialog.h"
 #include "output/report/ReportForm.h"
 #include "output/spreadsheet/SpreadsheetExportDialog.h"
+#include "platform/AccessibleNames.h"
 #include "platform/FileDialog.h"
 #include "platform/Locale.h"
 #include "platform/MessageBox.h"
@@ -52,6 +53,9 @@ const TextPair From = {QStringLiteral("Величина от:"), QStringLiteral(
 const TextPair To = {QStringLiteral("до:"), QStringLiteral("to:")};
 const TextPair DaysFrom = {QStringLiteral("Дата с:"), QStringLiteral("Date from:")};
 const TextPair DaysTo = {QStringLiteral("по:"), QStringLiteral("to:")};
+// The "to" edits' names for a screen reader: their labels alone say "to:".
+const TextPair ValueToName = {QStringLiteral("Величина до"), QStringLiteral("Value to")};
+const TextPair DaysToName = {QStringLiteral("Дата по"), QStringLiteral("Date to")};
 const TextPair AnyDay = {QStringLiteral("любая"), QStringLiteral("any")};
 const TextPair TextLabel = {QStringLiteral("Текст:"), QStringLiteral("Text:")};
 const TextPair TextHint = {QStringLiteral("часть названия материала или примечания"),
@@ -131,6 +135,7 @@ TJournalWindow::TJournalWindow(std::unique_ptr<Journal> journal, JournalChanges*
     Titled([this] { setWindowTitle(Tr(Title)); });
     CreateFilters();
     Table = new QTableView(this);
+    Titled([this] { Table->setAccessibleName(Tr(Title)); });
     Table->setModel(model_);
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -233,10 +238,12 @@ void TJournalWindow::Titled(std::function<void()> set)
     retitles_.push_back(std::move(set));
 }
 
-QLabel* TJournalWindow::TitledLabel(const TextPair& text)
+QLabel* TJournalWindow::TitledLabel(const TextPair& text, QWidget* names)
 {
     auto* label = new QLabel(this);
     Titled([label, &text] { label->setText(Tr(text)); });
+    // What a screen reader calls the edit beside it.
+    label->setBuddy(names);
     return label;
 }
 
@@ -334,20 +341,25 @@ void TJournalWindow::CreateDialogs()
 void TJournalWindow::LayOut()
 {
     auto* filters = new QGridLayout;
-    filters->addWidget(TitledLabel(Material), 0, 0);
+    filters->addWidget(TitledLabel(Material, MaterialEdit), 0, 0);
     filters->addWidget(MaterialEdit, 0, 1);
-    filters->addWidget(TitledLabel(SampleLabel), 0, 2);
+    filters->addWidget(TitledLabel(SampleLabel, SampleBox), 0, 2);
     filters->addWidget(SampleBox, 0, 3, 1, 3);
-    filters->addWidget(TitledLabel(DaysFrom), 1, 0);
+    filters->addWidget(TitledLabel(DaysFrom, FromEdit), 1, 0);
     filters->addWidget(FromEdit, 1, 1);
-    filters->addWidget(TitledLabel(DaysTo), 1, 2);
+    filters->addWidget(TitledLabel(DaysTo, ToEdit), 1, 2);
     filters->addWidget(ToEdit, 1, 3);
-    filters->addWidget(TitledLabel(From), 2, 0);
+    filters->addWidget(TitledLabel(From, MinEdit), 2, 0);
     filters->addWidget(MinEdit, 2, 1);
-    filters->addWidget(TitledLabel(To), 2, 2);
+    filters->addWidget(TitledLabel(To, MaxEdit), 2, 2);
     filters->addWidget(MaxEdit, 2, 3);
-    filters->addWidget(TitledLabel(TextLabel), 3, 0);
+    filters->addWidget(TitledLabel(TextLabel, TextEdit), 3, 0);
     filters->addWidget(TextEdit, 3, 1, 1, 3);
+    Titled([this] {
+        ToEdit->setAccessibleName(Tr(DaysToName));
+        MaxEdit->setAccessibleName(Tr(ValueToName));
+        NameQtControls(this);
+    });
     filters->setColumnStretch(1, 1);
     filters->setColumnStretch(3, 1);
     auto* counts = new QHBoxLayout;

@@ -140,7 +140,8 @@ private:
     QAction* AddAction(const TextPair& text, void (TJournalWindow::*handler)());
     // Sets a text now and again at each language switch.
     void Titled(std::function<void()> set);
-    QLabel* TitledLabel(const TextPair& text);
+    // A label that names the control `names` (its buddy).
+    QLabel* TitledLabel(const TextPair& text, QWidget* names);
     void FillSamples();
     // A change announced on the notifier, made beside this window: the rows
     // and counts, or the samples, are read again.

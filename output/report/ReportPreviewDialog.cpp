@@ -1,6 +1,8 @@
 #include "output/report/ReportPreviewDialog.h"
 
 #include "output/report/ReportPainter.h"
+#include "platform/AccessibleNames.h"
+#include "texts/Language.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -33,6 +35,9 @@ constexpr double kMinZoom = 0.5; // pixels per millimetre
 constexpr double kMaxZoom = 40;
 
 // Qt's own preview texts, so its Russian catalogue translates them.
+// What a screen reader calls the page box (Qt's own preview names it nowhere).
+const TextPair kPageNumber = {QStringLiteral("Номер страницы"), QStringLiteral("Page number")};
+
 QString PreviewText(const char* text)
 {
     return QCoreApplication::translate("QPrintPreviewDialog", text);
@@ -176,6 +181,7 @@ void ReportPreviewDialog::BuildToolBar()
     pageBox_->setAlignment(Qt::AlignRight);
     pageBox_->setKeyboardTracking(false);
     pageBox_->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    pageBox_->setAccessibleName(Tr(kPageNumber));
     connect(pageBox_, &QSpinBox::valueChanged, this, [this](int page) {
         if (page != CurrentPage())
             ShowPage(page);
@@ -207,6 +213,7 @@ void ReportPreviewDialog::BuildToolBar()
     QAction* print = AddAction("Print", QStringLiteral("document-print"), QKeySequence::Print);
     connect(print, &QAction::triggered, this, &ReportPreviewDialog::Print);
     bar->addAction(print);
+    NameQtControls(this);
 }
 
 int ReportPreviewDialog::PageCount() const
