@@ -34,6 +34,8 @@ const TextPair TimeAxis = {QStringLiteral("Дата проверки"), QStringL
 const TextPair ValueAxis = {QStringLiteral("Среднее проверки, Вт/(м·К)"), QStringLiteral("Mean of the check, W/(m·K)")};
 const TextPair Means = {QStringLiteral("Средние проверок"), QStringLiteral("Means of the checks")};
 const TextPair BrokenName = {QStringLiteral("Нарушены правила %1"), QStringLiteral("Rules broken: %1")};
+const TextPair BrokenLegend = {QStringLiteral("Нарушены правила (номера у точек)"),
+                               QStringLiteral("Rules broken (their numbers by the points)")};
 const TextPair CentreName = {QStringLiteral("λ_ref"), QStringLiteral("λ_ref")};
 const TextPair WarningName = {QStringLiteral("±2σ (предупреждение)"), QStringLiteral("±2σ (warning)")};
 const TextPair ActionName = {QStringLiteral("±3σ (действие)"), QStringLiteral("±3σ (action)")};
@@ -205,6 +207,12 @@ TControlChartWindow::TControlChartWindow(CheckChart chart, QWidget* parent)
         Chart->addSeries(series);
         series->attachAxis(timeAxis_);
         series->attachAxis(valueAxis_);
+        // The sets of rules look alike and their numbers are by the points:
+        // one entry says so, where one per set would be cut short.
+        for (QLegendMarker* marker : Chart->legend()->markers(series)) {
+            marker->setVisible(series == BrokenSeries.front());
+            marker->setLabel(Tr(BrokenLegend));
+        }
     }
 
     connect(ResetViewButton, &QPushButton::clicked, this, &TControlChartWindow::ResetView);

@@ -299,7 +299,7 @@ TEST_F(HelpPages, EveryPageTheContentsNameIsThereInBothLanguages)
             const QString page = QFileInfo(index).dir().filePath(match.next().captured(1));
             EXPECT_TRUE(QFile::exists(page)) << page.toStdString();
         }
-        EXPECT_EQ(pages, 12) << lang;
+        EXPECT_EQ(pages, 13) << lang;
     }
 }
 

@@ -23,6 +23,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
@@ -216,6 +218,14 @@ TEST_F(CheckWindows, TheControlChartsSeriesAreThePointsAndLimits)
     EXPECT_EQ(window.BrokenSeries[0]->count(), 1);
     EXPECT_NEAR(window.BrokenSeries[0]->at(0).y(), means[2], 1e-12);
     EXPECT_EQ(window.BrokenSeries[0]->name(), QStringLiteral("Нарушены правила 1"));
+    // One legend entry for every set of rules broken, the limits' lower lines none.
+    QStringList legend;
+    for (const QLegendMarker* marker : window.Chart->legend()->markers())
+        if (marker->isVisible())
+            legend << marker->label();
+    EXPECT_EQ(legend, QStringList({QStringLiteral("±3σ (действие)"), QStringLiteral("±2σ (предупреждение)"),
+                                   QStringLiteral("λ_ref"), QStringLiteral("Средние проверок"),
+                                   QStringLiteral("Нарушены правила (номера у точек)")}));
     EXPECT_TRUE(window.LimitsLabel->text().contains(QStringLiteral("по пределу погрешности прибора 3 %")));
 
     // Pointing at a point names its check.
