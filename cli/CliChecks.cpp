@@ -8,6 +8,7 @@
 #include "output/checks/ControlChartPicture.h"
 #include "platform/FileReplacement.h"
 #include "platform/Locale.h"
+#include "texts/Plural.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,8 +35,10 @@ const TextPair NoReference = {QStringLiteral("В журнале %1 нет эта
 // %1 the check, %2 n, %3 x̄, %4 U_lab, %5 its result.
 const TextPair CheckMade = {QStringLiteral("Проверка \"%1\": n = %2, x̄ = %3, U_lab = %4; %5"),
                             QStringLiteral("Check \"%1\": n = %2, x̄ = %3, U_lab = %4; %5")};
-const TextPair ChartWritten = {QStringLiteral("Контрольная карта: проверок %1"),
-                               QStringLiteral("Control chart: %1 checks")};
+const CountedText ChartWritten = {
+    QStringLiteral("Контрольная карта: %1 проверка"), QStringLiteral("Контрольная карта: %1 проверки"),
+    QStringLiteral("Контрольная карта: %1 проверок"), QStringLiteral("Control chart: %1 check"),
+    QStringLiteral("Control chart: %1 checks")};
 } // namespace Texts
 
 constexpr int kValueDecimals = 4;
@@ -273,7 +276,7 @@ int WriteChart(const CliOptions& options, Journal& journal)
         Message(Tr(CliTexts::CannotWrite).arg(options.output, SystemErrorText(error, options.language == 0)));
         return ceBadFile;
     }
-    Message(Tr(Texts::ChartWritten).arg(chart.Checks.size()));
+    Message(Counted(Texts::ChartWritten, static_cast<std::int64_t>(chart.Checks.size())));
     return ceOk;
 }
 

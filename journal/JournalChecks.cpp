@@ -8,6 +8,7 @@
 #include "journal/SampleRows.h"
 #include "tables/MeasurementUncertainty.h"
 #include "texts/Language.h"
+#include "texts/Plural.h"
 
 #include <QSqlQuery>
 #include <QTimeZone>
@@ -59,16 +60,15 @@ const TextPair ExpiredOnDays = {
 const TextPair Failed = {
     QStringLiteral("Проверка по эталону: %1 — последняя проверка «%2» (%3, эталон «%4») не пройдена: %5."),
     QStringLiteral("Reference check: %1 — the last check '%2' (%3, reference '%4') failed: %5.")};
-// %1 the meter, %2 the interval, %3 the last check's day.
-const TextPair Overdue = {
-    QStringLiteral("Проверка по эталону: %1 — не проверялся дольше %2 дн. (последняя проверка %3)."),
-    QStringLiteral("Reference check: %1 — not checked for more than %2 days (last check %3).")};
+// %1 the meter, %2 the interval (IntervalText), %3 the last check's day.
+const TextPair Overdue = {QStringLiteral("Проверка по эталону: %1 — не проверялся дольше %2 (последняя проверка %3)."),
+                          QStringLiteral("Reference check: %1 — not checked for more than %2 (last check %3).")};
 const TextPair NeverChecked = {QStringLiteral("Проверка по эталону: %1 — ни разу не проверялся по эталону."),
                                QStringLiteral("Reference check: %1 — never checked on a reference.")};
-// %1 the meter, %2 the interval, %3 the first day without, %4 the last check's day or "none".
+// %1 the meter, %2 the interval (IntervalText), %3 the first day without, %4 the last check's day or "none".
 const TextPair NoCheckBefore = {
-    QStringLiteral("Проверка по эталону: %1 — нет проверки за %2 дн. до измерений от %3 (последняя проверка: %4)."),
-    QStringLiteral("Reference check: %1 — no check within %2 days before the measurements of %3 (last check: %4).")};
+    QStringLiteral("Проверка по эталону: %1 — нет проверки за %2 до измерений от %3 (последняя проверка: %4)."),
+    QStringLiteral("Reference check: %1 — no check within %2 before the measurements of %3 (last check: %4).")};
 const TextPair NoneBefore = {QStringLiteral("нет"), QStringLiteral("none")};
 // %1 the meter, %2 the check, %3 the reference, %4 its last valid day.
 const TextPair ReferenceRunOut = {
@@ -525,6 +525,18 @@ QString CheckResultText(const CheckRun& check, std::int8_t language)
     return In(check.Passed() ? Texts::Passed : Texts::NotPassed, language).arg(value);
 }
 
+namespace {
+
+// Russian's abbreviation serves every count; English counts its days.
+QString IntervalText(int days, std::int8_t language)
+{
+    if (language != 1)
+        return QStringLiteral("%1\u00a0дн.").arg(days);
+    return PluralEn(days, QStringLiteral("%1 day"), QStringLiteral("%1 days")).arg(days);
+}
+
+} // namespace
+
 QString CheckWarningText(const CheckWarning& warning, std::int8_t language)
 {
     const QString meter = MeterText(warning.MeterVersion, warning.MeterSerial, language);
@@ -544,12 +556,12 @@ QString CheckWarningText(const CheckWarning& warning, std::int8_t language)
     case CheckWarningKind::NoCheckWithinInterval:
         if (warning.Day.isValid())
             return In(Texts::NoCheckBefore, language)
-                       .arg(meter, QString::number(warning.IntervalDays), DayText(warning.Day, language),
+                       .arg(meter, IntervalText(warning.IntervalDays, language), DayText(warning.Day, language),
                             warning.Check ? checkDay() : In(Texts::NoneBefore, language)) +
                    concerns;
         if (!warning.Check)
             return In(Texts::NeverChecked, language).arg(meter);
-        return In(Texts::Overdue, language).arg(meter, QString::number(warning.IntervalDays), checkDay());
+        return In(Texts::Overdue, language).arg(meter, IntervalText(warning.IntervalDays, language), checkDay());
     case CheckWarningKind::ReferenceExpired:
         return In(Texts::ReferenceRunOut, language)
                    .arg(meter, warning.Check->Sample.Name, warning.Check->Reference.Name,

@@ -122,6 +122,7 @@ TEST_F(CliChecks, AReferenceAChecksResultAndItsChart)
         Cli({QStringLiteral("journal"), QStringLiteral("control-chart"), QStringLiteral("--meter"), kMeter,
              QStringLiteral("--reference"), QStringLiteral("ПММА СО-3"), QStringLiteral("-o"), pdf});
     ASSERT_EQ(chart.exitCode, ceOk) << chart.err.toStdString();
+    EXPECT_TRUE(chart.err.contains(QStringLiteral("Контрольная карта: 2 проверки"))) << chart.err.toStdString();
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     ASSERT_TRUE(pdftotext.waitForFinished(60000));

@@ -354,11 +354,12 @@ TEST_P(JournalChecksTest, EachFaultOfTheTestedMeasurementsMeterIsWarnedOf)
     EXPECT_EQ(warnings[0].Measurements, 3);
     ASSERT_TRUE(warnings[0].Check);
     EXPECT_EQ(warnings[0].Check->Sample.Name, QStringLiteral("январская"));
-    EXPECT_EQ(CheckWarningText(warnings[0], 0),
-              QStringLiteral(
-                  "Проверка по эталону: прибор «%1», зав.\u00a0№\u00a01234 — нет проверки за 30 дн. до измерений от "
-                  "10.03.2024 (последняя проверка: 05.01.2024). Измерений: 3.")
-                  .arg(kMeter));
+    EXPECT_EQ(
+        CheckWarningText(warnings[0], 0),
+        QStringLiteral(
+            "Проверка по эталону: прибор «%1», зав.\u00a0№\u00a01234 — нет проверки за 30\u00a0дн. до измерений от "
+            "10.03.2024 (последняя проверка: 05.01.2024). Измерений: 3.")
+            .arg(kMeter));
     LaboratoryDetails lab = LaboratoryOf(*journal_);
     lab.CheckIntervalDays = 90;
     SetLaboratory(*journal_, lab);
@@ -458,5 +459,32 @@ TEST_P(JournalChecksTest, AtTheStartEachRegisteredMeterIsWarnedOfAsOfTheDay)
 }
 
 TLM_ON_BOTH_BACKENDS(JournalChecksTest);
+
+TEST(CheckWarningTexts, TheIntervalCountsItsDaysInEachLanguage)
+{
+    CheckWarning overdue;
+    overdue.Kind = CheckWarningKind::NoCheckWithinInterval;
+    overdue.MeterVersion = QStringLiteral("TLM-1.1 v2.03");
+    overdue.Check = CheckRun{};
+    overdue.Check->Last = QDateTime(QDate(2024, 3, 1), QTime(9, 0));
+    const struct {
+        int days;
+        std::int8_t language;
+        const char* text;
+    } cases[] = {
+        {1, 1, "Reference check: meter 'TLM-1.1 v2.03' — not checked for more than 1 day (last check 2024-03-01)."},
+        {30, 1, "Reference check: meter 'TLM-1.1 v2.03' — not checked for more than 30 days (last check 2024-03-01)."},
+        {1, 0,
+         "Проверка по эталону: прибор «TLM-1.1 v2.03» — не проверялся дольше 1\u00a0дн. (последняя проверка "
+         "01.03.2024)."},
+        {21, 0,
+         "Проверка по эталону: прибор «TLM-1.1 v2.03» — не проверялся дольше 21\u00a0дн. (последняя проверка "
+         "01.03.2024)."},
+    };
+    for (const auto& c : cases) {
+        overdue.IntervalDays = c.days;
+        EXPECT_EQ(CheckWarningText(overdue, c.language), QString::fromUtf8(c.text)) << c.days;
+    }
+}
 
 } // namespace

@@ -275,7 +275,7 @@ TEST_F(CheckWindows, TheChecksListSaysTheirResultsAndWhatTheMetersNeed)
     EXPECT_EQ(window.Table->item(0, 8)->text(), Decimal("2.19"));
     EXPECT_EQ(window.Table->item(0, 9)->text(), QStringLiteral("не пройдена"));
     // Today is long after March 2024: the check is overdue, and it failed.
-    EXPECT_TRUE(window.WarningsLabel->text().contains(QStringLiteral("не проверялся дольше 30 дн.")))
+    EXPECT_TRUE(window.WarningsLabel->text().contains(QStringLiteral("не проверялся дольше 30\u00a0дн.")))
         << window.WarningsLabel->text().toStdString();
     EXPECT_TRUE(window.WarningsLabel->text().contains(QStringLiteral("не пройдена")));
 
