@@ -65,6 +65,7 @@ TChecksWindow::TChecksWindow(Journal& journal, JournalChanges* changes, QWidget*
     ReferenceBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ReferenceBox->setMinimumContentsLength(16);
     Table = new QTableWidget(0, static_cast<int>(std::size(Headers)), this);
+    Table->setAccessibleName(windowTitle());
     QStringList headers;
     for (const TextPair& header : Headers)
         headers << Tr(header);

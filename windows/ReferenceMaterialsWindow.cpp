@@ -53,6 +53,7 @@ TReferenceMaterialsWindow::TReferenceMaterialsWindow(Journal& journal, JournalCh
     setObjectName(QStringLiteral("ReferenceMaterialsWindow"));
     setWindowTitle(Tr(Title));
     Table = new QTableWidget(0, static_cast<int>(std::size(Headers)), this);
+    Table->setAccessibleName(windowTitle());
     QStringList headers;
     for (const TextPair& header : Headers)
         headers << Tr(header);
@@ -74,6 +75,8 @@ TReferenceMaterialsWindow::TReferenceMaterialsWindow(Journal& journal, JournalCh
     ValidUntilEdit->setDisplayFormat(Formats().ShortDateFormat);
     ValidUntilEdit->setCalendarPopup(true);
     ValidUntilEdit->setEnabled(false);
+    // The tick beside it is no label a screen reader would take its name from.
+    ValidUntilEdit->setAccessibleName(Tr(ValidUntilLabel).chopped(1));
     connect(ValidUntilGiven, &QCheckBox::toggled, ValidUntilEdit, &QWidget::setEnabled);
     SaveButton = new QPushButton(this);
     CloseButton = new QPushButton(Tr(Close), this);

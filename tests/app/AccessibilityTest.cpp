@@ -5,19 +5,25 @@
 
 #include "app/MainWindow.h"
 #include "journal/Journal.h"
+#include "journal/JournalChecks.h"
 #include "journal/JournalLocation.h"
 #include "platform/StringGrid.h"
+#include "tests/journal/JournalSamples.h"
 #include "tests/support/ArchiveTableSamples.h"
 #include "tests/support/TableHelpers.h"
 #include "tests/support/TemporaryFolder.h"
 #include "texts/Language.h"
 #include "windows/AboutBox.h"
 #include "windows/ChartWindow.h"
+#include "windows/CheckDialog.h"
+#include "windows/ChecksWindow.h"
+#include "windows/ControlChartWindow.h"
 #include "windows/HelpWindow.h"
 #include "windows/JournalSettingsWindow.h"
 #include "windows/JournalWindow.h"
 #include "windows/MaterialsWindow.h"
 #include "windows/ProgressWindow.h"
+#include "windows/ReferenceMaterialsWindow.h"
 #include "windows/ScreenshotWindow.h"
 #include "windows/StatisticsWindow.h"
 
@@ -218,6 +224,38 @@ TEST_P(Accessibility, TheJournalWindowsHaveNames)
     ExpectEveryControlNamed(&journal);
     TJournalSettingsWindow settings;
     ExpectEveryControlNamed(&settings);
+}
+
+TEST_P(Accessibility, TheChecksWindowsHaveNames)
+{
+    JournalLocation location;
+    QString error;
+    ASSERT_TRUE(ParseJournalLocation(folder.filePath(QStringLiteral("journal.sqlite")), location, error))
+        << error.toStdString();
+    Journal journal(location);
+    const QString meterVersion = QStringLiteral("TLM-1.1 v2.03");
+    RegisteredMeter meter;
+    meter.VersionText = meterVersion;
+    meter.ErrorLimitPercent = 3.0;
+    SetMeter(journal, meter);
+    ReferenceMaterial reference;
+    reference.Name = QStringLiteral("ПММА");
+    reference.CertifiedValue = 0.034;
+    reference.ExpandedUncertainty = 0.0005;
+    AddReferenceMaterial(journal, reference);
+    const QDateTime at(QDate(2024, 3, 1), QTime(9, 0));
+    journal.Import({SampleMeasurement(1, at, 0.0341, reference.Name, reference.Name)}, {at, meterVersion, {}});
+    const std::vector<JournalEntry> measured = journal.List({});
+    AddCheck(journal, {QStringLiteral("1"), reference.Name, meterVersion, {}, {}}, std::vector<qint64>{1});
+
+    TReferenceMaterialsWindow references(journal, nullptr);
+    ExpectEveryControlNamed(&references);
+    TCheckDialog check(journal, measured, nullptr);
+    ExpectEveryControlNamed(&check);
+    TChecksWindow checks(journal, nullptr);
+    ExpectEveryControlNamed(&checks);
+    TControlChartWindow chart(ControlChartOfChecks(journal, meterVersion, reference.Name));
+    ExpectEveryControlNamed(&chart);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Accessibility, ::testing::Values(std::int8_t(0), std::int8_t(1)),
