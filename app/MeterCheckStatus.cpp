@@ -1,7 +1,7 @@
 #include "app/MeterCheckStatus.h"
 
 #include "journal/JournalLocation.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "texts/Language.h"
 
 #include <QFileInfo>
@@ -34,7 +34,8 @@ std::vector<CheckWarning> WarningsOf(const QString& place, const QDate& today)
 }
 } // namespace
 
-TMeterCheckStatus::TMeterCheckStatus(QStatusBar* status, QWidget* window) : QObject(window), window_(window)
+TMeterCheckStatus::TMeterCheckStatus(PlatformServices& services, QStatusBar* status, QWidget* window)
+    : QObject(window), services_(services), window_(window)
 {
     MeterChecks1 = new QToolButton(window);
     MeterChecks1->setObjectName(QStringLiteral("MeterChecks1"));
@@ -85,5 +86,5 @@ void TMeterCheckStatus::ShowWarnings()
     QStringList texts;
     for (const CheckWarning& warning : warnings_)
         texts << CheckWarningText(warning, Lang);
-    MessageBox(texts.join(QStringLiteral("\n\n")), Tr(Caption), MessageIcon::Information);
+    services_.MessageBox(texts.join(QStringLiteral("\n\n")), Tr(Caption), MessageIcon::Information);
 }

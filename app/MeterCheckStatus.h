@@ -23,10 +23,11 @@ class QThread;
 class QToolButton;
 class QWidget;
 
+class PlatformServices;
 class TMeterCheckStatus : public QObject {
     Q_OBJECT
 public:
-    TMeterCheckStatus(QStatusBar* status, QWidget* window);
+    TMeterCheckStatus(PlatformServices& services, QStatusBar* status, QWidget* window);
     // Waits for the journal's answer, if it is still awaited.
     ~TMeterCheckStatus() override;
 
@@ -47,6 +48,7 @@ signals:
     void Read();
 
 private:
+    PlatformServices& services_;
     QWidget* window_;
     QThread* thread_ = nullptr;
     std::vector<CheckWarning> warnings_;

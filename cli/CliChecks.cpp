@@ -1,8 +1,9 @@
 #include "cli/CliChecks.h"
 
 #include "cli/CliExitCodes.h"
-#include "cli/CliJournal.h"
+#include "cli/CliOutput.h"
 #include "cli/CliTexts.h"
+#include "cli/JournalSession.h"
 #include "journal/Journal.h"
 #include "journal/JournalChecks.h"
 #include "output/checks/ControlChartPicture.h"
@@ -13,8 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <cstdio>
 
 namespace {
 
@@ -44,22 +43,6 @@ const CountedText ChartWritten = {
 constexpr int kValueDecimals = 4;
 constexpr int kUncertaintyDecimals = 5;
 
-void Print(FILE* stream, const QByteArray& bytes)
-{
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-    std::fflush(stream);
-}
-
-void Message(const QString& text)
-{
-    Print(stderr, (text + QLatin1Char('\n')).toUtf8());
-}
-
-void Lines(const QStringList& lines)
-{
-    Print(stdout, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-}
-
 // Tabs and line ends inside a field would break the line into cells.
 QString Cell(QString text)
 {
@@ -84,7 +67,7 @@ QJsonValue MomentJson(const QDateTime& moment)
     return moment.isValid() ? QJsonValue(moment.toString(Qt::ISODate)) : QJsonValue();
 }
 
-int AddReference(const CliOptions& options, Journal& journal)
+int AddReference(const CliOptions& options, Journal& journal, CliOutput& out)
 {
     ReferenceMaterial material;
     material.Name = options.referenceName;
@@ -93,16 +76,16 @@ int AddReference(const CliOptions& options, Journal& journal)
     material.Certificate = options.certificate.value_or(QString());
     material.ValidUntil = options.validUntil.value_or(QDate());
     AddReferenceMaterial(journal, material);
-    Message(Tr(Texts::ReferenceAdded).arg(material.Name));
+    out.Say(Tr(Texts::ReferenceAdded).arg(material.Name));
     return ceOk;
 }
 
 // What is not given stays as it was.
-int SetReference(const CliOptions& options, Journal& journal)
+int SetReference(const CliOptions& options, Journal& journal, CliOutput& out)
 {
     std::optional<ReferenceMaterial> material = ReferenceMaterialNamed(journal, options.referenceName);
     if (!material) {
-        Message(Tr(Texts::NoReference).arg(journal.Location().Describe(), options.referenceName));
+        out.Say(Tr(Texts::NoReference).arg(journal.Location().Describe(), options.referenceName));
         return ceJournal;
     }
     if (options.certifiedValue)
@@ -114,11 +97,11 @@ int SetReference(const CliOptions& options, Journal& journal)
     if (options.validUntil)
         material->ValidUntil = *options.validUntil;
     ChangeReferenceMaterial(journal, *material);
-    Message(Tr(Texts::ReferenceChanged).arg(material->Name));
+    out.Say(Tr(Texts::ReferenceChanged).arg(material->Name));
     return ceOk;
 }
 
-int ListReferences(const CliOptions& options, Journal& journal)
+int ListReferences(const CliOptions& options, Journal& journal, CliOutput& out)
 {
     const std::vector<ReferenceMaterial> materials = ReferenceMaterialsOf(journal);
     if (options.json) {
@@ -129,8 +112,7 @@ int ListReferences(const CliOptions& options, Journal& journal)
                                      {QStringLiteral("expanded_uncertainty"), m.ExpandedUncertainty},
                                      {QStringLiteral("certificate"), m.Certificate},
                                      {QStringLiteral("valid_until"), DayJson(m.ValidUntil)}});
-        Print(stdout, QJsonDocument(array).toJson(QJsonDocument::Indented));
-        return ceOk;
+        return out.Json(QJsonDocument(array));
     }
     QStringList lines{Tr(Texts::ReferenceHeaders)};
     for (const ReferenceMaterial& m : materials)
@@ -138,8 +120,7 @@ int ListReferences(const CliOptions& options, Journal& journal)
                              FormatFixed(m.ExpandedUncertainty, kValueDecimals), Cell(m.Certificate),
                              m.ValidUntil.toString(Qt::ISODate)}
                      .join(QLatin1Char('\t'));
-    Lines(lines);
-    return ceOk;
+    return out.Lines(lines);
 }
 
 QString ResultText(const CheckRun& check)
@@ -147,7 +128,7 @@ QString ResultText(const CheckRun& check)
     return CheckResultText(check, Lang);
 }
 
-int AddCheckOfOptions(const CliOptions& options, Journal& journal)
+int AddCheckOfOptions(const CliOptions& options, Journal& journal, CliOutput& out)
 {
     NewCheck check;
     check.Name = options.sampleName;
@@ -157,7 +138,7 @@ int AddCheckOfOptions(const CliOptions& options, Journal& journal)
     check.Notes = options.notes;
     const CheckRun made = AddCheck(journal, check, JournalFilterOf(options));
     const UncertaintyBudget& lab = made.Figures.Lab;
-    Message(Tr(Texts::CheckMade)
+    out.Say(Tr(Texts::CheckMade)
                 .arg(made.Sample.Name)
                 .arg(made.Values.size())
                 .arg(FormatFixed(*lab.Figures.Mean, kValueDecimals),
@@ -223,7 +204,7 @@ QString Optional(bool given, const QString& text)
     return given ? text : QString();
 }
 
-int ListChecks(const CliOptions& options, Journal& journal)
+int ListChecks(const CliOptions& options, Journal& journal, CliOutput& out)
 {
     const std::vector<CheckRun> checks = ChecksOf(journal, {options.meterVersion, options.referenceName});
     std::vector<CheckWarning> warnings = MeterCheckWarnings(journal, QDate::currentDate());
@@ -236,10 +217,8 @@ int ListChecks(const CliOptions& options, Journal& journal)
         QJsonArray warningArray;
         for (const CheckWarning& warning : warnings)
             warningArray.append(WarningJson(warning));
-        Print(stdout, QJsonDocument(QJsonObject{{QStringLiteral("checks"), checkArray},
-                                                {QStringLiteral("warnings"), warningArray}})
-                          .toJson(QJsonDocument::Indented));
-        return ceOk;
+        return out.Json(QJsonDocument(
+            QJsonObject{{QStringLiteral("checks"), checkArray}, {QStringLiteral("warnings"), warningArray}}));
     }
     QStringList lines{Tr(Texts::CheckHeaders)};
     for (const CheckRun& check : checks) {
@@ -261,43 +240,47 @@ int ListChecks(const CliOptions& options, Journal& journal)
                              Tr(check.Passed() ? Texts::Passed : Texts::Failed)}
                      .join(QLatin1Char('\t'));
     }
-    Lines(lines);
+    const int code = out.Lines(lines);
     for (const CheckWarning& warning : warnings)
-        Message(Tr(CliTexts::Warning).arg(CheckWarningText(warning, Lang)));
-    return ceOk;
+        out.Warn(CheckWarningText(warning, Lang));
+    return code;
 }
 
-int WriteChart(const CliOptions& options, Journal& journal)
+int WriteChart(const CliOptions& options, Journal& journal, CliOutput& out)
 {
     const CheckChart chart = ControlChartOfChecks(journal, options.meterVersion, options.referenceName);
     const int error = WriteControlChart(options.output, *ChartFileFormatOf(options.output), chart,
-                                        WholeControlChart(chart), options.language);
+                                        WholeControlChart(chart), options.language, out.ReadOnlyOutput());
     if (error != 0) {
-        Message(Tr(CliTexts::CannotWrite).arg(options.output, SystemErrorText(error, options.language == 0)));
-        return ceBadFile;
+        return out.CannotWrite(options.output, error);
     }
-    Message(Counted(Texts::ChartWritten, static_cast<std::int64_t>(chart.Checks.size())));
+    out.Say(Counted(Texts::ChartWritten, static_cast<std::int64_t>(chart.Checks.size())));
     return ceOk;
+}
+
+int RunOn(const CliOptions& options, Journal& journal, CliOutput& out)
+{
+    switch (options.journalCommand) {
+    case JournalCommand::ReferenceAdd:
+        return AddReference(options, journal, out);
+    case JournalCommand::ReferenceSet:
+        return SetReference(options, journal, out);
+    case JournalCommand::ReferenceList:
+        return ListReferences(options, journal, out);
+    case JournalCommand::CheckAdd:
+        return AddCheckOfOptions(options, journal, out);
+    case JournalCommand::Checks:
+        return ListChecks(options, journal, out);
+    case JournalCommand::ControlChart:
+        return WriteChart(options, journal, out);
+    default:
+        return ceFailure;
+    }
 }
 
 } // namespace
 
-int RunCheckCommand(const CliOptions& options, Journal& journal)
+int RunCheckCommand(const CliOptions& options, CliOutput& out)
 {
-    switch (options.journalCommand) {
-    case JournalCommand::ReferenceAdd:
-        return AddReference(options, journal);
-    case JournalCommand::ReferenceSet:
-        return SetReference(options, journal);
-    case JournalCommand::ReferenceList:
-        return ListReferences(options, journal);
-    case JournalCommand::CheckAdd:
-        return AddCheckOfOptions(options, journal);
-    case JournalCommand::Checks:
-        return ListChecks(options, journal);
-    case JournalCommand::ControlChart:
-        return WriteChart(options, journal);
-    default:
-        return ceFailure;
-    }
+    return WithJournal(options, out, [&](Journal& journal) { return RunOn(options, journal, out); });
 }

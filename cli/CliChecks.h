@@ -8,10 +8,9 @@
 // results on standard output.
 
 #include "cli/CliArguments.h"
-
-class Journal;
+#include "cli/CliOutput.h"
 
 // ceOk; ceJournal where the journal refuses (a taken or unknown name, a
 // meter not in the register, a reference that cannot be one); ceBadFile
 // where the chart cannot be written.
-int RunCheckCommand(const CliOptions& options, Journal& journal);
+int RunCheckCommand(const CliOptions& options, CliOutput& out);

@@ -1,7 +1,7 @@
 #include "windows/CheckDialog.h"
 
 #include "platform/Locale.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "texts/Language.h"
 #include "windows/CheckTexts.h"
 
@@ -37,9 +37,9 @@ const TextPair NoMeters = {
 const TextPair MadeText = {QStringLiteral("Проверка «%1»:\n%2"), QStringLiteral("Check '%1':\n%2")};
 } // namespace
 
-TCheckDialog::TCheckDialog(Journal& journal, std::vector<JournalEntry> measurements, JournalChanges* changes,
-                           QWidget* parent)
-    : QDialog(parent), journal_(journal), measurements_(std::move(measurements)), changes_(changes)
+TCheckDialog::TCheckDialog(PlatformServices& services, Journal& journal, std::vector<JournalEntry> measurements,
+                           JournalChanges* changes, QWidget* parent)
+    : QDialog(parent), services_(services), journal_(journal), measurements_(std::move(measurements)), changes_(changes)
 {
     setObjectName(QStringLiteral("CheckDialog"));
     setWindowTitle(Tr(Title));
@@ -56,7 +56,7 @@ TCheckDialog::TCheckDialog(Journal& journal, std::vector<JournalEntry> measureme
         references = ReferenceMaterialsOf(journal_);
         meters = MetersOf(journal_);
     } catch (const JournalError& error) {
-        MessageBox(error.Message(), Tr(Title), MessageIcon::Error);
+        services_.MessageBox(error.Message(), Tr(Title), MessageIcon::Error);
         return;
     }
     for (const ReferenceMaterial& reference : references)
@@ -98,9 +98,9 @@ TCheckDialog::TCheckDialog(Journal& journal, std::vector<JournalEntry> measureme
     layout->addWidget(buttons);
 
     if (references.empty())
-        MessageBox(Tr(NoReferences), Tr(Title), MessageIcon::Information);
+        services_.MessageBox(Tr(NoReferences), Tr(Title), MessageIcon::Information);
     else if (meters.empty())
-        MessageBox(Tr(NoMeters), Tr(Title), MessageIcon::Information);
+        services_.MessageBox(Tr(NoMeters), Tr(Title), MessageIcon::Information);
     else
         ready_ = true;
 }
@@ -121,7 +121,7 @@ void TCheckDialog::accept()
     try {
         made_ = AddCheck(journal_, check, ids);
     } catch (const JournalError& error) {
-        MessageBox(error.Message(), Tr(Title), MessageIcon::Error);
+        services_.MessageBox(error.Message(), Tr(Title), MessageIcon::Error);
         return;
     }
     if (changes_) {
@@ -131,7 +131,7 @@ void TCheckDialog::accept()
         change.Through = &journal_;
         changes_->Announce(change);
     }
-    MessageBox(Tr(MadeText).arg(made_->Sample.Name, CheckFiguresText(*made_)), Tr(Title),
-               made_->Passed() ? MessageIcon::Information : MessageIcon::Error);
+    services_.MessageBox(Tr(MadeText).arg(made_->Sample.Name, CheckFiguresText(*made_)), Tr(Title),
+                         made_->Passed() ? MessageIcon::Information : MessageIcon::Error);
     QDialog::accept();
 }

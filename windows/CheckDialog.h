@@ -21,13 +21,14 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 
+class PlatformServices;
 class TCheckDialog : public QDialog {
     Q_OBJECT
 public:
     // The measurements are the journal window's choice; the journal is that
     // window's. `changes` (may be none) hears of the new check.
-    TCheckDialog(Journal& journal, std::vector<JournalEntry> measurements, JournalChanges* changes,
-                 QWidget* parent = nullptr);
+    TCheckDialog(PlatformServices& services, Journal& journal, std::vector<JournalEntry> measurements,
+                 JournalChanges* changes, QWidget* parent = nullptr);
 
     QLineEdit* NameEdit;
     QComboBox* ReferenceBox;
@@ -46,6 +47,7 @@ public:
     void accept() override;
 
 private:
+    PlatformServices& services_;
     Journal& journal_;
     std::vector<JournalEntry> measurements_;
     QPointer<JournalChanges> changes_;

@@ -1,7 +1,7 @@
 #include "windows/ChecksWindow.h"
 
 #include "platform/Locale.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "texts/Language.h"
 #include "windows/CheckTexts.h"
 #include "windows/ControlChartWindow.h"
@@ -50,8 +50,8 @@ constexpr int kValueDecimals = 4;
 enum Column { Name, Day, Meter, Reference, Count, Mean, Expanded, Certified, Error, Result };
 } // namespace
 
-TChecksWindow::TChecksWindow(Journal& journal, JournalChanges* changes, QWidget* parent)
-    : QDialog(parent), journal_(journal), changes_(changes)
+TChecksWindow::TChecksWindow(PlatformServices& services, Journal& journal, JournalChanges* changes, QWidget* parent)
+    : QDialog(parent), services_(services), journal_(journal), changes_(changes)
 {
     setObjectName(QStringLiteral("ChecksWindow"));
     setWindowTitle(Tr(Title));
@@ -135,7 +135,7 @@ void TChecksWindow::FillChoices()
         for (const ReferenceMaterial& r : ReferenceMaterialsOf(journal_))
             ReferenceBox->addItem(r.Name, r.Name);
     } catch (const JournalError& error) {
-        MessageBox(error.Message(), Tr(Title), MessageIcon::Error);
+        services_.MessageBox(error.Message(), Tr(Title), MessageIcon::Error);
     }
     MeterBox->setCurrentIndex(std::max(0, MeterBox->findData(meter)));
     ReferenceBox->setCurrentIndex(std::max(0, ReferenceBox->findData(reference)));
@@ -150,7 +150,7 @@ void TChecksWindow::Fill()
             warnings << CheckWarningText(warning, Lang);
     } catch (const JournalError& error) {
         checks_.clear();
-        MessageBox(error.Message(), Tr(Title), MessageIcon::Error);
+        services_.MessageBox(error.Message(), Tr(Title), MessageIcon::Error);
     }
     WarningsLabel->setText(warnings.isEmpty() ? Tr(AllGood) : warnings.join(QLatin1Char('\n')));
     WarningsLabel->setStyleSheet(warnings.isEmpty() ? QString() : QStringLiteral("color: #b22222;"));
@@ -203,23 +203,23 @@ TControlChartWindow* TChecksWindow::ChartClick()
         reference = checks_[static_cast<std::size_t>(row)].Reference.Name;
     }
     if (meter.isEmpty() || reference.isEmpty()) {
-        MessageBox(Tr(ChooseBoth), Tr(Title), MessageIcon::Information);
+        services_.MessageBox(Tr(ChooseBoth), Tr(Title), MessageIcon::Information);
         return nullptr;
     }
     try {
-        auto* window = new TControlChartWindow(ControlChartOfChecks(journal_, meter, reference), this);
+        auto* window = new TControlChartWindow(services_, ControlChartOfChecks(journal_, meter, reference), this);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
         return window;
     } catch (const JournalError& error) {
-        MessageBox(error.Message(), Tr(Title), MessageIcon::Error);
+        services_.MessageBox(error.Message(), Tr(Title), MessageIcon::Error);
         return nullptr;
     }
 }
 
 TReferenceMaterialsWindow* TChecksWindow::ReferencesClick()
 {
-    auto* window = new TReferenceMaterialsWindow(journal_, changes_, this);
+    auto* window = new TReferenceMaterialsWindow(services_, journal_, changes_, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     return window;

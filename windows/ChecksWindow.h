@@ -21,6 +21,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class PlatformServices;
 class TControlChartWindow;
 class TReferenceMaterialsWindow;
 
@@ -29,7 +30,7 @@ class TChecksWindow : public QDialog {
 public:
     // The journal is the journal window's, which outlives this window (its
     // child); `changes` may be none.
-    TChecksWindow(Journal& journal, JournalChanges* changes, QWidget* parent = nullptr);
+    TChecksWindow(PlatformServices& services, Journal& journal, JournalChanges* changes, QWidget* parent = nullptr);
     ~TChecksWindow() override;
 
     QLabel* WarningsLabel;
@@ -50,6 +51,7 @@ public:
     TReferenceMaterialsWindow* ReferencesClick();
 
 private:
+    PlatformServices& services_;
     void FillChoices();
     void FollowChange(const JournalChange& change);
 

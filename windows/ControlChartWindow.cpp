@@ -3,7 +3,7 @@
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
 #include "platform/Locale.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "texts/Language.h"
 #include "texts/MainTexts.h"
 #include "windows/ChartNavigation.h"
@@ -86,10 +86,10 @@ double Msecs(const QDateTime& moment)
 }
 } // namespace
 
-TControlChartWindow::TControlChartWindow(CheckChart chart, QWidget* parent)
+TControlChartWindow::TControlChartWindow(PlatformServices& services, CheckChart chart, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                           Qt::WindowCloseButtonHint),
-      chart_(std::move(chart))
+      services_(services), chart_(std::move(chart))
 {
     setObjectName(QStringLiteral("ControlChartWindow"));
     setWindowTitle(Tr(Caption));
@@ -125,7 +125,7 @@ TControlChartWindow::TControlChartWindow(CheckChart chart, QWidget* parent)
     SaveSvgButton = new QPushButton(Tr(SaveSvg), this);
     SavePdfButton = new QPushButton(Tr(SavePdf), this);
     CloseButton = new QPushButton(Tr(CloseText), this);
-    SaveDialog = new TFileDialog(TFileDialog::Kind::Save, this);
+    SaveDialog = new TFileDialog(TFileDialog::Kind::Save, services_, this);
     SaveDialog->OverwritePrompt = true;
 
     auto* buttons = new QHBoxLayout;
@@ -296,9 +296,10 @@ void TControlChartWindow::ShowPoint(int check)
     PointLabel->setText(text);
 }
 
-int TControlChartWindow::Save(const QString& fileName, ChartFileFormat format)
+int TControlChartWindow::Save(const QString& fileName, ChartFileFormat format,
+                              const ReadOnlyReplacementAllowed& allowed)
 {
-    return WriteControlChart(fileName, format, chart_, ShownRange(), Lang);
+    return WriteControlChart(fileName, format, chart_, ShownRange(), Lang, allowed);
 }
 
 void TControlChartWindow::SaveClick(ChartFileFormat format)
@@ -312,11 +313,11 @@ void TControlChartWindow::SaveClick(ChartFileFormat format)
     if (!SaveDialog->Execute(this))
         return;
     const QString fileName = SaveDialog->FileName;
-    const ReplacementConsent consent(fileName);
+    const ReplacementConsent consent(services_, fileName);
     if (consent.Refused())
         return;
-    if (const int error = Save(fileName, format))
-        MessageBox(Tr(CannotWrite) + QLatin1Char('\n') + fileName + QLatin1Char('\n') +
-                       SystemErrorText(error, Lang == 0),
-                   Tr(MainTexts.Error), MessageIcon::Error);
+    if (const int error = Save(fileName, format, consent.Allowed()))
+        services_.MessageBox(Tr(CannotWrite) + QLatin1Char('\n') + fileName + QLatin1Char('\n') +
+                                 SystemErrorText(error, Lang == 0),
+                             Tr(MainTexts.Error), MessageIcon::Error);
 }

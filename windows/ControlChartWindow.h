@@ -26,12 +26,13 @@ class QLineSeries;
 class QPushButton;
 class QScatterSeries;
 class QValueAxis;
+class PlatformServices;
 class TFileDialog;
 
 class TControlChartWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TControlChartWindow(CheckChart chart, QWidget* parent = nullptr);
+    TControlChartWindow(PlatformServices& services, CheckChart chart, QWidget* parent = nullptr);
     ~TControlChartWindow() override;
 
     QChart* Chart;
@@ -70,10 +71,11 @@ public:
 
     // The chart over the range in view, in the interface's language: 0, or
     // why not (platform/FileReplacement's codes, the system's error numbers).
-    int Save(const QString& fileName, ChartFileFormat format);
+    int Save(const QString& fileName, ChartFileFormat format, const ReadOnlyReplacementAllowed& allowed = {});
     void SaveClick(ChartFileFormat format);
 
 private:
+    PlatformServices& services_;
     QLineSeries* AddLine(double value, const QPen& pen, const QString& name);
 
     CheckChart chart_;

@@ -2,7 +2,7 @@
 
 #include "journal/JournalChecks.h"
 #include "platform/Locale.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "texts/Language.h"
 #include "windows/CheckTexts.h"
 
@@ -47,8 +47,9 @@ constexpr int kValueDecimals = 4;
 
 } // namespace
 
-TReferenceMaterialsWindow::TReferenceMaterialsWindow(Journal& journal, JournalChanges* changes, QWidget* parent)
-    : QDialog(parent), journal_(journal), changes_(changes)
+TReferenceMaterialsWindow::TReferenceMaterialsWindow(PlatformServices& services, Journal& journal,
+                                                     JournalChanges* changes, QWidget* parent)
+    : QDialog(parent), services_(services), journal_(journal), changes_(changes)
 {
     setObjectName(QStringLiteral("ReferenceMaterialsWindow"));
     setWindowTitle(Tr(Title));
@@ -113,7 +114,7 @@ void TReferenceMaterialsWindow::Fill()
     try {
         materials_ = ReferenceMaterialsOf(journal_);
     } catch (const JournalError& error) {
-        MessageBox(error.Message(), Tr(Title), MessageIcon::Error);
+        services_.MessageBox(error.Message(), Tr(Title), MessageIcon::Error);
         materials_.clear();
     }
     const QSignalBlocker quiet(Table);
@@ -174,7 +175,7 @@ bool TReferenceMaterialsWindow::SaveClick()
         else
             AddReferenceMaterial(journal_, material);
     } catch (const JournalError& error) {
-        MessageBox(error.Message(), Tr(Title), MessageIcon::Error);
+        services_.MessageBox(error.Message(), Tr(Title), MessageIcon::Error);
         return false;
     }
     if (changes_) {

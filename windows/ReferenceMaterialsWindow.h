@@ -23,12 +23,14 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
+class PlatformServices;
 class TReferenceMaterialsWindow : public QDialog {
     Q_OBJECT
 public:
     // The journal is the journal window's, which outlives this window (its
     // child); `changes` (may be none) hears each change made here.
-    TReferenceMaterialsWindow(Journal& journal, JournalChanges* changes, QWidget* parent = nullptr);
+    TReferenceMaterialsWindow(PlatformServices& services, Journal& journal, JournalChanges* changes,
+                              QWidget* parent = nullptr);
 
     QTableWidget* Table;
     QLineEdit* NameEdit;
@@ -54,6 +56,7 @@ public:
     void Fill();
 
 private:
+    PlatformServices& services_;
     void ShowSaveText();
     ReferenceMaterial FormMaterial() const;
 

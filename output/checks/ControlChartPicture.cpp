@@ -494,7 +494,7 @@ std::optional<ChartFileFormat> ChartFileFormatOf(const QString& fileName)
 }
 
 int WriteControlChart(const QString& fileName, ChartFileFormat format, const CheckChart& chart,
-                      const ControlChartRange& range, std::int8_t language)
+                      const ControlChartRange& range, std::int8_t language, const ReadOnlyReplacementAllowed& allowed)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -550,5 +550,6 @@ int WriteControlChart(const QString& fileName, ChartFileFormat format, const Che
     buffer.close();
     if (bytes.isEmpty())
         return EIO;
-    return ReplaceFile(fileName, [&bytes](const QString& temporary) { return WriteWholeFile(temporary, bytes); });
+    return ReplaceFile(
+        fileName, [&bytes](const QString& temporary) { return WriteWholeFile(temporary, bytes); }, allowed);
 }

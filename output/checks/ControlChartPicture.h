@@ -9,6 +9,7 @@
 // interface language, numbers and days in that language's own forms.
 
 #include "journal/JournalChecks.h"
+#include "platform/FileReplacement.h"
 
 #include <QDateTime>
 #include <QRectF>
@@ -50,6 +51,8 @@ std::optional<ChartFileFormat> ChartFileFormatOf(const QString& fileName);
 // The picture in that format, written as every file is
 // (platform/FileReplacement): 0, or why not (the system's error numbers and
 // FileReplacement's codes; EIO where the picture could not be made). PNG and
-// SVG are 1200 × 800 pixels, the PDF one landscape A4 page with its fonts.
+// SVG are 1200 × 800 pixels, the PDF one landscape A4 page with its fonts. A
+// read-only file is replaced only with the leave given.
 int WriteControlChart(const QString& fileName, ChartFileFormat format, const CheckChart& chart,
-                      const ControlChartRange& range, std::int8_t language);
+                      const ControlChartRange& range, std::int8_t language,
+                      const ReadOnlyReplacementAllowed& allowed = {});

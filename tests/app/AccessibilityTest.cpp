@@ -8,8 +8,10 @@
 #include "journal/JournalChecks.h"
 #include "journal/JournalLocation.h"
 #include "platform/StringGrid.h"
+#include "tables/Archive.h"
 #include "tests/journal/JournalSamples.h"
 #include "tests/support/ArchiveTableSamples.h"
+#include "tests/support/QuestionScript.h"
 #include "tests/support/TableHelpers.h"
 #include "tests/support/TemporaryFolder.h"
 #include "texts/Language.h"
@@ -160,6 +162,7 @@ protected:
         EXPECT_TRUE(walked);
     }
 
+    TestServices services;
     TemporaryFolder folder;
 
 private:
@@ -168,7 +171,7 @@ private:
 
 TEST_P(Accessibility, TheMainWindowsControlsAndColumnsHaveNames)
 {
-    TForm1 form;
+    TForm1 form(services);
     form.ApplyLanguage(GetParam());
     Fill(*form.StringGrid1, ArchiveTable(0, SixColumnRecords(3)));
     form.show();
@@ -186,7 +189,7 @@ TEST_P(Accessibility, TheMainWindowsControlsAndColumnsHaveNames)
     // Without a screen reader Qt keeps the accessible cells of a table's
     // shape gone (a reader's bridge has them renewed): the other layout in a
     // window of its own.
-    TForm1 other;
+    TForm1 other(services);
     other.ApplyLanguage(GetParam());
     Fill(*other.StringGrid1, ArchiveTable(1, {{"1", "Кирпич", "0.5600", "05.03.2017", "09:07:03"}}));
     EXPECT_EQ(ColumnNames(other.StringGrid1), Spoken(ArchiveHeaders(1))) << "the new meter's layout";
@@ -196,9 +199,9 @@ TEST_P(Accessibility, TheExchangeWindowsHaveNames)
 {
     TForm2 progress;
     ExpectEveryControlNamed(&progress);
-    TForm3 materials;
+    TForm3 materials(services);
     ExpectEveryControlNamed(&materials);
-    TForm5 screenshot;
+    TForm5 screenshot(services);
     ExpectEveryControlNamed(&screenshot);
 }
 
@@ -206,11 +209,12 @@ TEST_P(Accessibility, TheAnalysisAndHelpWindowsHaveNames)
 {
     TStringGrid table;
     Fill(table, ArchiveTable(0, SixColumnRecords(12)));
-    TStatisticsWindow statistics(table.Data());
+    const Archive archive = ReadTableArchive(table.Data(), ArchiveSource::ProjectFile, QString());
+    TStatisticsWindow statistics(archive, table.Data());
     ExpectEveryControlNamed(&statistics);
-    TChartWindow chart(table);
+    TChartWindow chart(services, table, archive);
     ExpectEveryControlNamed(&chart);
-    THelpWindow help;
+    THelpWindow help(services);
     ExpectEveryControlNamed(&help);
 }
 
@@ -220,9 +224,9 @@ TEST_P(Accessibility, TheJournalWindowsHaveNames)
     QString error;
     ASSERT_TRUE(ParseJournalLocation(folder.filePath(QStringLiteral("journal.sqlite")), location, error))
         << error.toStdString();
-    TJournalWindow journal(std::make_unique<Journal>(location));
+    TJournalWindow journal(services, std::make_unique<Journal>(location));
     ExpectEveryControlNamed(&journal);
-    TJournalSettingsWindow settings;
+    TJournalSettingsWindow settings(services);
     ExpectEveryControlNamed(&settings);
 }
 
@@ -248,13 +252,13 @@ TEST_P(Accessibility, TheChecksWindowsHaveNames)
     const std::vector<JournalEntry> measured = journal.List({});
     AddCheck(journal, {QStringLiteral("1"), reference.Name, meterVersion, {}, {}}, std::vector<qint64>{1});
 
-    TReferenceMaterialsWindow references(journal, nullptr);
+    TReferenceMaterialsWindow references(services, journal, nullptr);
     ExpectEveryControlNamed(&references);
-    TCheckDialog check(journal, measured, nullptr);
+    TCheckDialog check(services, journal, measured, nullptr);
     ExpectEveryControlNamed(&check);
-    TChecksWindow checks(journal, nullptr);
+    TChecksWindow checks(services, journal, nullptr);
     ExpectEveryControlNamed(&checks);
-    TControlChartWindow chart(ControlChartOfChecks(journal, meterVersion, reference.Name));
+    TControlChartWindow chart(services, ControlChartOfChecks(journal, meterVersion, reference.Name));
     ExpectEveryControlNamed(&chart);
 }
 

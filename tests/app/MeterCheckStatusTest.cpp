@@ -6,7 +6,7 @@
 #include "app/MeterCheckStatus.h"
 #include "app/MainWindow.h"
 #include "journal/JournalChecks.h"
-#include "platform/MessageBox.h"
+#include "tests/support/QuestionScript.h"
 #include "texts/Language.h"
 
 #include <QFileInfo>
@@ -24,7 +24,8 @@ TEST(MeterCheckStatus, SaysEachWarningOfTheRegisterAndNothingWithoutAJournal)
     Lang = 0;
     QTemporaryDir folder;
     const QString place = folder.filePath(QStringLiteral("journal.sqlite"));
-    TForm1 form;
+    TestServices services;
+    TForm1 form(services);
     {
         QSignalSpy read(form.MeterCheckStatus1, &TMeterCheckStatus::Read);
         form.MeterCheckStatus1->Start(place, QDate(2025, 6, 1));
@@ -42,7 +43,7 @@ TEST(MeterCheckStatus, SaysEachWarningOfTheRegisterAndNothingWithoutAJournal)
         meter.ValidUntil = QDate(2025, 3, 31);
         SetMeter(journal, meter);
     }
-    TMeterCheckStatus status(form.statusBar(), &form);
+    TMeterCheckStatus status(services, form.statusBar(), &form);
     QSignalSpy read(&status, &TMeterCheckStatus::Read);
     status.Start(place, QDate(2025, 6, 1));
     ASSERT_TRUE(read.wait(30000));
@@ -53,9 +54,9 @@ TEST(MeterCheckStatus, SaysEachWarningOfTheRegisterAndNothingWithoutAJournal)
         status.MeterChecks1->toolTip().contains(QStringLiteral("срок поверки истёк (действовала по 31.03.2025)")))
         << status.MeterChecks1->toolTip().toStdString();
     QStringList boxes;
-    SetMessageBoxHandler([&](const QString& text, const QString&, MessageIcon) { boxes << text; });
+    services.SetMessageBoxHandler([&](const QString& text, const QString&, MessageIcon) { boxes << text; });
     status.MeterChecks1->click();
-    SetMessageBoxHandler({});
+    services.SetMessageBoxHandler({});
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("ни разу не проверялся по эталону")));
     Lang = 1;

@@ -7,8 +7,8 @@
 #include "journal/JournalChecks.h"
 #include "platform/FileDialog.h"
 #include "platform/Locale.h"
-#include "platform/MessageBox.h"
 #include "tests/journal/JournalSamples.h"
+#include "tests/support/QuestionScript.h"
 #include "texts/Language.h"
 #include "windows/CheckDialog.h"
 #include "windows/ChecksWindow.h"
@@ -61,9 +61,8 @@ protected:
         meter.ValidUntil = QDate(2030, 12, 31);
         meter.ErrorLimitPercent = 3.0;
         SetMeter(*journal_, meter);
-        SetMessageBoxHandler([this](const QString& text, const QString&, MessageIcon) { boxes_ << text; });
+        services_.SetMessageBoxHandler([this](const QString& text, const QString&, MessageIcon) { boxes_ << text; });
     }
-    void TearDown() override { SetMessageBoxHandler({}); }
 
     void AddReference()
     {
@@ -101,6 +100,7 @@ protected:
         return QString::fromLatin1(pointed).replace(QLatin1Char('.'), Formats().DecimalSeparator);
     }
 
+    TestServices services_;
     QTemporaryDir folder_;
     std::unique_ptr<Journal> journal_;
     QStringList boxes_;
@@ -109,7 +109,7 @@ protected:
 
 TEST_F(CheckWindows, AReferenceIsTypedWithACommaAndRefusedNamingTheField)
 {
-    TReferenceMaterialsWindow window(*journal_, nullptr);
+    TReferenceMaterialsWindow window(services_, *journal_, nullptr);
     EXPECT_EQ(window.SaveButton->text(), QStringLiteral("Добавить"));
     window.NameEdit->setText(kReference);
     window.ValueEdit->setText(QStringLiteral("0,0340"));
@@ -147,7 +147,7 @@ TEST_F(CheckWindows, ACheckOfTheChosenMeasurementsSaysItsResult)
 {
     AddReference();
     std::vector<JournalEntry> measured = Measure(kMarch1, {0.0345, 0.0351, 0.0339, 0.0348, 0.0342});
-    TCheckDialog dialog(*journal_, measured, nullptr);
+    TCheckDialog dialog(services_, *journal_, measured, nullptr);
     ASSERT_TRUE(dialog.Ready());
     EXPECT_EQ(dialog.MeterBox->currentData().toString(), kMeter) << "the meter they were read from";
     EXPECT_EQ(dialog.ReferenceBox->currentData().toString(), kReference);
@@ -164,7 +164,7 @@ TEST_F(CheckWindows, ACheckOfTheChosenMeasurementsSaysItsResult)
     EXPECT_EQ(ChecksOf(*journal_).size(), 1u);
 
     // The same name again is refused, and the dialog stays.
-    TCheckDialog again(*journal_, measured, nullptr);
+    TCheckDialog again(services_, *journal_, measured, nullptr);
     again.accept();
     EXPECT_FALSE(again.Made());
     EXPECT_EQ(ChecksOf(*journal_).size(), 1u);
@@ -172,7 +172,7 @@ TEST_F(CheckWindows, ACheckOfTheChosenMeasurementsSaysItsResult)
 
 TEST_F(CheckWindows, WithoutAReferenceTheDialogSaysWhatToAddFirst)
 {
-    TCheckDialog dialog(*journal_, Measure(kMarch1, {0.0345}), nullptr);
+    TCheckDialog dialog(services_, *journal_, Measure(kMarch1, {0.0345}), nullptr);
     EXPECT_FALSE(dialog.Ready());
     ASSERT_EQ(boxes_.size(), 1);
     EXPECT_TRUE(boxes_[0].contains(QStringLiteral("Эталоны"))) << boxes_[0].toStdString();
@@ -190,7 +190,7 @@ TEST_F(CheckWindows, TheControlChartsSeriesAreThePointsAndLimits)
     AddCheck(*journal_, {QStringLiteral("3"), kReference, kMeter, {}, {}},
              Ids(Measure(kMarch1.addDays(20), {0.0372, 0.0368, 0.0375})));
 
-    TControlChartWindow window(ControlChartOfChecks(*journal_, kMeter, kReference));
+    TControlChartWindow window(services_, ControlChartOfChecks(*journal_, kMeter, kReference));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QCoreApplication::processEvents();
@@ -269,7 +269,7 @@ TEST_F(CheckWindows, TheChecksListSaysTheirResultsAndWhatTheMetersNeed)
     AddReference();
     AddCheck(*journal_, {QStringLiteral("неудачная"), kReference, kMeter, {}, {}},
              Ids(Measure(kMarch1, {0.0372, 0.0368, 0.0375})));
-    TChecksWindow window(*journal_, nullptr);
+    TChecksWindow window(services_, *journal_, nullptr);
     ASSERT_EQ(window.Table->rowCount(), 1);
     EXPECT_EQ(window.Table->item(0, 0)->text(), QStringLiteral("неудачная"));
     EXPECT_EQ(window.Table->item(0, 8)->text(), Decimal("2.19"));
@@ -291,7 +291,7 @@ TEST_F(CheckWindows, TheChecksListSaysTheirResultsAndWhatTheMetersNeed)
 
 TEST_F(CheckWindows, TheJournalWindowOffersTheChecks)
 {
-    TJournalWindow window(std::move(journal_));
+    TJournalWindow window(services_, std::move(journal_));
     QStringList texts;
     for (QAction* action : window.ChecksMenu->actions())
         texts << action->text();
