@@ -3,6 +3,7 @@
 #include "app/AnalysisMenu.h"
 #include "app/ArchiveStatusLine.h"
 #include "app/JournalMenu.h"
+#include "app/MeterCheckStatus.h"
 #include "app/ResourcePicture.h"
 #include "app/StartOptions.h"
 #include "app/UnsavedArchive.h"
@@ -496,6 +497,7 @@ void TForm1::CreateAnalysis()
     JournalChanges1 = new JournalChanges(this);
     JournalMenu1 = new TJournalMenu(services_, MainMenu1, Language1->menuAction(), statusBar(), JournalChanges1, this);
     connect(JournalMenu1, &TJournalMenu::ArchiveTableChosen, this, &TForm1::OpenJournalTable);
+    MeterCheckStatus1 = new TMeterCheckStatus(services_, statusBar(), this);
     statusBar()->setFixedHeight(kStatusLineHeight);
     resize(width(), height() + kStatusLineHeight);
 }
@@ -829,6 +831,7 @@ void TForm1::ApplyLanguage(int k)
     AnalysisMenu1->ApplyLanguage();
     StatusLine1->ApplyLanguage();
     JournalMenu1->ApplyLanguage();
+    MeterCheckStatus1->ApplyLanguage();
 }
 
 THelpWindow* TForm1::HelpWindow() const

@@ -25,6 +25,7 @@ class QToolButton;
 class TAnalysisMenu;
 class TArchiveStatusLine;
 class TJournalMenu;
+class TMeterCheckStatus;
 class TFileDialog;
 class THelpWindow;
 class TStringGrid;
@@ -93,6 +94,9 @@ public:
     // and opened projects and the journal window announce on it; the journal
     // window and the status line's count follow it.
     JournalChanges* JournalChanges1 = nullptr;
+    // What the register's meters need today (verification, reference checks),
+    // at the status line's right end once the start has read it.
+    TMeterCheckStatus* MeterCheckStatus1 = nullptr;
 
     // The program's arguments after its name; the start-up open joins them.
     QStringList CommandLine;

@@ -1,8 +1,11 @@
 #include "app/MainWindow.h"
+#include "app/MeterCheckStatus.h"
 #include "app/StartOptions.h"
+#include "journal/JournalLocation.h"
 #include "platform/Application.h"
 #include "platform/FileReplacement.h"
 
+#include <QDate>
 #include <QStringList>
 
 #include <cstdio>
@@ -38,6 +41,8 @@ int main(int argc, char** argv)
             }
         }
         form.show();
+        // Once, beside the read: what the register's meters need today.
+        form.MeterCheckStatus1->Start(JournalSettings::Location(), QDate::currentDate());
         status = app.exec();
     }
     return TApplication::Finish(status);

@@ -33,9 +33,9 @@ const TextPair OptionNotHere = {QStringLiteral("параметр \"%1\" не о�
                                 QStringLiteral("the option \"%1\" does not go with this command")};
 const TextPair UnknownJournalCommand = {
     QStringLiteral("команда журнала \"%1\": допускаются import, list, stats, export, withdraw, put-back, verify, "
-                   "grant, history, sample и protocol"),
+                   "grant, history, sample, protocol, reference, check, checks и control-chart"),
     QStringLiteral("journal command \"%1\": import, list, stats, export, withdraw, put-back, verify, grant, history, "
-                   "sample or protocol")};
+                   "sample, protocol, reference, check, checks or control-chart")};
 const TextPair UnknownSampleCommand = {
     QStringLiteral("команда образцов \"%1\": допускаются add, set, list, show, exclude и include"),
     QStringLiteral("sample command \"%1\": add, set, list, show, exclude or include")};
@@ -59,6 +59,17 @@ const TextPair MissingGrant = {
                    "technician or head")};
 const TextPair BadGrant = {QStringLiteral("права \"%1\": допускаются reader, technician и head"),
                            QStringLiteral("rights \"%1\": reader, technician or head")};
+const TextPair UnknownReferenceCommand = {QStringLiteral("команда эталонов \"%1\": допускаются add, set и list"),
+                                          QStringLiteral("reference command \"%1\": add, set or list")};
+const TextPair UnknownCheckCommand = {QStringLiteral("команда проверок \"%1\": допускается add"),
+                                      QStringLiteral("check command \"%1\": add")};
+const TextPair MissingName = {QStringLiteral("команде \"%1\" не указано название"),
+                              QStringLiteral("the command \"%1\" needs a name")};
+// %1 the command and the option it needs.
+const TextPair MissingOption = {QStringLiteral("команде нужен параметр: %1"),
+                                QStringLiteral("the command needs an option: %1")};
+const TextPair ChartExtension = {QStringLiteral("\"%1\": контрольная карта сохраняется в .pdf, .svg или .png"),
+                                 QStringLiteral("\"%1\": a control chart is saved as .pdf, .svg or .png")};
 const TextPair MissingSampleName = {QStringLiteral("команде \"%1\" не указано имя образца"),
                                     QStringLiteral("the command \"%1\" needs a sample's name")};
 const TextPair PdfExtension = {QStringLiteral("\"%1\": протокол сохраняется в .pdf"),
@@ -103,6 +114,7 @@ struct Parser {
     QStringList fieldOptions;    // every field option given, in order
     QStringList filterOptions;   // every journal filter given, in order
     QStringList protocolOptions; // every one of them given
+    QString givenReference;      // --reference
 
     bool Fail(const TextPair& text, const QString& argument = {})
     {
@@ -176,6 +188,7 @@ struct Parser {
                     options.historySample = value;
             } else if (JournalOption(word, at)) {
             } else if (SampleOption(word, at)) {
+            } else if (CheckOption(word, at)) {
             } else {
                 Fail(Errors::UnknownOption, word);
             }
@@ -448,6 +461,93 @@ struct Parser {
         options.json = sawJson;
     }
 
+    // journal reference add NAME --value λ --uncertainty U [--certificate TEXT]
+    // [--valid-until DATE] | reference set NAME [fields] | reference list
+    // [--json] | check add NAME --reference REF --meter VERSION [filters]
+    // [--operator NAME --notes TEXT] | checks [--meter VERSION] [--reference
+    // NAME] [--json] | control-chart --meter VERSION --reference NAME -o FILE
+    void ChecksCommandLine(const QString& name)
+    {
+        QString words = QStringLiteral("journal ") + name;
+        if (name == QLatin1String("reference") || name == QLatin1String("check")) {
+            const QString sub = positional.isEmpty() ? QString() : positional.takeFirst();
+            words += QLatin1Char(' ') + sub;
+            if (name == QLatin1String("check") && sub == QLatin1String("add"))
+                options.journalCommand = JournalCommand::CheckAdd;
+            else if (name == QLatin1String("check"))
+                Fail(Errors::UnknownCheckCommand, sub);
+            else if (sub == QLatin1String("add"))
+                options.journalCommand = JournalCommand::ReferenceAdd;
+            else if (sub == QLatin1String("set"))
+                options.journalCommand = JournalCommand::ReferenceSet;
+            else if (sub == QLatin1String("list"))
+                options.journalCommand = JournalCommand::ReferenceList;
+            else
+                Fail(Errors::UnknownReferenceCommand, sub);
+        } else {
+            options.journalCommand =
+                name == QLatin1String("checks") ? JournalCommand::Checks : JournalCommand::ControlChart;
+        }
+        if (failed)
+            return;
+        const JournalCommand command = options.journalCommand;
+        const bool named = command == JournalCommand::ReferenceAdd || command == JournalCommand::ReferenceSet ||
+                           command == JournalCommand::CheckAdd;
+        const bool referenceFields = command == JournalCommand::ReferenceAdd || command == JournalCommand::ReferenceSet;
+        const bool json = command == JournalCommand::ReferenceList || command == JournalCommand::Checks;
+        const bool checked = command == JournalCommand::CheckAdd || command == JournalCommand::Checks ||
+                             command == JournalCommand::ControlChart;
+        const bool needsBoth = command == JournalCommand::CheckAdd || command == JournalCommand::ControlChart;
+        if (named && positional.isEmpty())
+            Fail(Errors::MissingName, words);
+        else if (positional.size() > (named ? 1 : 0))
+            Fail(Errors::ExtraArgument, positional[named ? 1 : 0]);
+        else if (!referenceOption.isEmpty() && !referenceFields)
+            Fail(Errors::OptionNotHere, referenceOption);
+        else if (!checkOption.isEmpty() && !checked)
+            Fail(Errors::OptionNotHere, checkOption);
+        else if (sawJournalFilter && command != JournalCommand::CheckAdd)
+            Fail(Errors::OptionNotHere, journalFilterOption);
+        else if (!protocolOption.isEmpty())
+            Fail(Errors::OptionNotHere, protocolOption);
+        else if (!sampleOption.isEmpty() &&
+                 (command != JournalCommand::CheckAdd ||
+                  (sampleOption != QLatin1String("--operator") && sampleOption != QLatin1String("--notes"))))
+            Fail(Errors::OptionNotHere, sampleOption);
+        else if (sawJson && !json)
+            Fail(Errors::OptionNotHere, QStringLiteral("--json"));
+        else if (sawIso)
+            Fail(Errors::OptionNotHere, QStringLiteral("--iso"));
+        else if (sawOutputOption && command != JournalCommand::ControlChart)
+            Fail(Errors::OptionNotHere, QStringLiteral("-o"));
+        else if (options.noJournal)
+            Fail(Errors::OptionNotHere, QStringLiteral("--no-journal"));
+        else if (command == JournalCommand::ReferenceAdd && !options.certifiedValue)
+            Fail(Errors::MissingOption, words + QStringLiteral(" --value"));
+        else if (command == JournalCommand::ReferenceAdd && !options.expandedUncertainty)
+            Fail(Errors::MissingOption, words + QStringLiteral(" --uncertainty"));
+        else if (needsBoth && givenReference.isEmpty())
+            Fail(Errors::MissingOption, words + QStringLiteral(" --reference"));
+        else if (needsBoth && options.meterVersion.isEmpty())
+            Fail(Errors::MissingOption, words + QStringLiteral(" --meter"));
+        else if (command == JournalCommand::ControlChart && !sawOutputOption)
+            Fail(Errors::MissingOutput, words);
+        else if (command == JournalCommand::ControlChart && !IsChartFile(outputOption))
+            Fail(Errors::ChartExtension, outputOption);
+        if (named && !positional.isEmpty())
+            (command == JournalCommand::CheckAdd ? options.sampleName : options.referenceName) = positional[0];
+        if (checked)
+            options.referenceName = givenReference;
+        options.output = outputOption;
+        options.json = sawJson;
+    }
+
+    static bool IsChartFile(const QString& file)
+    {
+        const QString suffix = QFileInfo(file).suffix().toLower();
+        return suffix == QLatin1String("pdf") || suffix == QLatin1String("svg") || suffix == QLatin1String("png");
+    }
+
     void ProtocolCommandLine()
     {
         const struct {
@@ -577,269 +677,269 @@ struct Parser {
         if (versioned && !positional.isEmpty())
             options.meterVersion = positional[0];
         options.json = sawJson;
+    }
 
-        // --reason and --sample belong to a few journal commands only.
-        bool JournalChangeOptionsAbsent()
-        {
-            if (sawReason)
-                return Fail(Errors::OptionNotHere, QStringLiteral("--reason"));
+    // --reason and --sample belong to a few journal commands only.
+    bool JournalChangeOptionsAbsent()
+    {
+        if (sawReason)
+            return Fail(Errors::OptionNotHere, QStringLiteral("--reason"));
+        if (options.historySample)
+            return Fail(Errors::OptionNotHere, QStringLiteral("--sample"));
+        return true;
+    }
+
+    // "1,2,7-9": numbers and ranges, each range low to high, the whole list
+    // within kMaxIds; false for anything else.
+    bool IdsOf(const QString& text, std::vector<qint64>& ids) const
+    {
+        ids.clear();
+        for (const QString& part : text.split(QLatin1Char(','))) {
+            const QStringList ends = part.trimmed().split(QLatin1Char('-'));
+            bool firstOk = false;
+            bool lastOk = false;
+            const qint64 first = ends.value(0).toLongLong(&firstOk);
+            const qint64 last = ends.size() == 2 ? ends[1].toLongLong(&lastOk) : first;
+            if (ends.size() > 2 || !firstOk || (ends.size() == 2 && !lastOk) || first < 1 || last < first ||
+                last - first >= kMaxIds - static_cast<qint64>(ids.size()))
+                return false;
+            for (qint64 id = first; id <= last; ++id)
+                ids.push_back(id);
+        }
+        return !ids.empty();
+    }
+
+    void SetJournalFilter(const QString& name, const QString& value)
+    {
+        if (name == QLatin1String("--material")) {
+            options.material = value;
+            options.materialGiven = true;
+        } else if (name == QLatin1String("--text")) {
+            options.text = value;
+        } else if (name == QLatin1String("--ids")) {
+            if (!IdsOf(value, options.ids))
+                Fail(Errors::BadIds, value);
+        } else if (name == QLatin1String("--from") || name == QLatin1String("--to")) {
+            QDate date = QDate::fromString(value, Qt::ISODate);
+            if (!date.isValid())
+                date = QDate::fromString(value, QStringLiteral("dd.MM.yyyy"));
+            if (!date.isValid())
+                Fail(Errors::BadDate, value);
+            (name == QLatin1String("--from") ? options.from : options.to) = date;
+        } else {
+            QString plain = value.trimmed();
+            plain.replace(QLatin1Char(','), QLatin1Char('.'));
+            bool ok = false;
+            const double number = plain.toDouble(&ok);
+            if (!ok)
+                Fail(Errors::BadValue, value);
+            (name == QLatin1String("--min") ? options.minValue : options.maxValue) = number;
+        }
+    }
+
+    // journal import FILE... | list [--json] [-o FILE] | stats | export -o FILE
+    void JournalCommandLine()
+    {
+        options.command = CliCommand::Journal;
+        if (positional.isEmpty()) {
+            Fail(Errors::UnknownJournalCommand, QString());
+            return;
+        }
+        const QString name = positional.takeFirst();
+        const struct {
+            const char* name;
+            JournalCommand command;
+        } known[] = {{"import", JournalCommand::Import},
+                     {"list", JournalCommand::List},
+                     {"stats", JournalCommand::Stats},
+                     {"export", JournalCommand::Export},
+                     // The name of before the journal kept everything: the same withdrawal, its reason asked.
+                     {"remove", JournalCommand::Withdraw},
+                     {"withdraw", JournalCommand::Withdraw},
+                     {"put-back", JournalCommand::PutBack},
+                     {"verify", JournalCommand::Verify},
+                     {"grant", JournalCommand::Grant},
+                     {"history", JournalCommand::History}};
+        bool found = false;
+        for (const auto& k : known)
+            if (name == QLatin1String(k.name)) {
+                options.journalCommand = k.command;
+                found = true;
+            }
+        if (name == QLatin1String("sample") || name == QLatin1String("protocol")) {
             if (options.historySample)
-                return Fail(Errors::OptionNotHere, QStringLiteral("--sample"));
-            return true;
-        }
-
-        // "1,2,7-9": numbers and ranges, each range low to high, the whole list
-        // within kMaxIds; false for anything else.
-        bool IdsOf(const QString& text, std::vector<qint64>& ids) const
-        {
-            ids.clear();
-            for (const QString& part : text.split(QLatin1Char(','))) {
-                const QStringList ends = part.trimmed().split(QLatin1Char('-'));
-                bool firstOk = false;
-                bool lastOk = false;
-                const qint64 first = ends.value(0).toLongLong(&firstOk);
-                const qint64 last = ends.size() == 2 ? ends[1].toLongLong(&lastOk) : first;
-                if (ends.size() > 2 || !firstOk || (ends.size() == 2 && !lastOk) || first < 1 || last < first ||
-                    last - first >= kMaxIds - static_cast<qint64>(ids.size()))
-                    return false;
-                for (qint64 id = first; id <= last; ++id)
-                    ids.push_back(id);
-            }
-            return !ids.empty();
-        }
-
-        void SetJournalFilter(const QString& name, const QString& value)
-        {
-            if (name == QLatin1String("--material")) {
-                options.material = value;
-                options.materialGiven = true;
-            } else if (name == QLatin1String("--text")) {
-                options.text = value;
-            } else if (name == QLatin1String("--ids")) {
-                if (!IdsOf(value, options.ids))
-                    Fail(Errors::BadIds, value);
-            } else if (name == QLatin1String("--from") || name == QLatin1String("--to")) {
-                QDate date = QDate::fromString(value, Qt::ISODate);
-                if (!date.isValid())
-                    date = QDate::fromString(value, QStringLiteral("dd.MM.yyyy"));
-                if (!date.isValid())
-                    Fail(Errors::BadDate, value);
-                (name == QLatin1String("--from") ? options.from : options.to) = date;
-            } else {
-                QString plain = value.trimmed();
-                plain.replace(QLatin1Char(','), QLatin1Char('.'));
-                bool ok = false;
-                const double number = plain.toDouble(&ok);
-                if (!ok)
-                    Fail(Errors::BadValue, value);
-                (name == QLatin1String("--min") ? options.minValue : options.maxValue) = number;
-            }
-        }
-
-        // journal import FILE... | list [--json] [-o FILE] | stats | export -o FILE
-        void JournalCommandLine()
-        {
-            options.command = CliCommand::Journal;
-            if (positional.isEmpty()) {
-                Fail(Errors::UnknownJournalCommand, QString());
-                return;
-            }
-            const QString name = positional.takeFirst();
-            const struct {
-                const char* name;
-                JournalCommand command;
-            } known[] = {{"import", JournalCommand::Import},
-                         {"list", JournalCommand::List},
-                         {"stats", JournalCommand::Stats},
-                         {"export", JournalCommand::Export},
-                         // The name of before the journal kept everything: the same withdrawal, its reason asked.
-                         {"remove", JournalCommand::Withdraw},
-                         {"withdraw", JournalCommand::Withdraw},
-                         {"put-back", JournalCommand::PutBack},
-                         {"verify", JournalCommand::Verify},
-                         {"grant", JournalCommand::Grant},
-                         {"history", JournalCommand::History}};
-            bool found = false;
-            for (const auto& k : known)
-                if (name == QLatin1String(k.name)) {
-                    options.journalCommand = k.command;
-                    found = true;
-                }
-            if (name == QLatin1String("sample") || name == QLatin1String("protocol")) {
-                if (options.historySample)
-                    Fail(Errors::OptionNotHere, QStringLiteral("--sample"));
-                else
-                    SampleCommandLine(name);
-                return;
-            }
-            if (!found) {
-                Fail(Errors::UnknownJournalCommand, name);
-                return;
-            }
-            if (!sampleOption.isEmpty() || !protocolOption.isEmpty()) {
-                Fail(Errors::OptionNotHere, sampleOption.isEmpty() ? protocolOption : sampleOption);
-                return;
-            }
-            const JournalCommand command = options.journalCommand;
-            const QString words = QStringLiteral("journal ") + name;
-            const bool byIds = command == JournalCommand::Withdraw || command == JournalCommand::PutBack;
-            const bool unfiltered = command == JournalCommand::Verify || command == JournalCommand::Grant;
-            if (command == JournalCommand::Grant && positional.size() < 2)
-                Fail(Errors::MissingGrant, words);
-            else if (command == JournalCommand::Grant && positional.size() > 2)
-                Fail(Errors::ExtraArgument, positional[2]);
-            else if (command == JournalCommand::Grant && positional[1] != QLatin1String("reader") &&
-                     positional[1] != QLatin1String("technician") && positional[1] != QLatin1String("head"))
-                Fail(Errors::BadGrant, positional[1]);
-            else if (command == JournalCommand::Import && positional.isEmpty())
-                Fail(Errors::MissingFile, QStringLiteral("journal import"));
-            else if (command != JournalCommand::Import && command != JournalCommand::Grant && !positional.isEmpty())
-                Fail(Errors::ExtraArgument, positional[0]);
-            else if (command == JournalCommand::Import && sawJournalFilter)
-                Fail(Errors::OptionNotHere, journalFilterOption);
-            else if ((byIds || command == JournalCommand::History) && !otherThanIds.isEmpty())
-                Fail(Errors::OptionNotHere, otherThanIds);
-            else if (unfiltered && sawJournalFilter)
-                Fail(Errors::OptionNotHere, journalFilterOption);
-            else if (byIds && options.ids.empty())
-                Fail(Errors::MissingIds, words);
-            else if (byIds && options.reason.trimmed().isEmpty())
-                Fail(Errors::MissingReason, words);
-            else if (!byIds && sawReason)
-                Fail(Errors::OptionNotHere, QStringLiteral("--reason"));
-            else if (options.historySample && command != JournalCommand::History)
                 Fail(Errors::OptionNotHere, QStringLiteral("--sample"));
-            else if (options.historySample && !options.ids.empty())
-                Fail(Errors::OptionNotHere, QStringLiteral("--ids"));
-            else if (sawJson && command != JournalCommand::List && command != JournalCommand::History)
-                Fail(Errors::OptionNotHere, QStringLiteral("--json"));
-            else if (sawOutputOption && command != JournalCommand::List && command != JournalCommand::Export)
-                Fail(Errors::OptionNotHere, QStringLiteral("-o"));
-            else if (command == JournalCommand::Export && !sawOutputOption)
-                Fail(Errors::MissingOutput, QStringLiteral("journal export"));
-            else if (sawOutputOption && !TableFormatOf(outputOption))
-                Fail(Errors::TableExtension, outputOption);
-            else if (options.noJournal)
-                Fail(Errors::OptionNotHere, QStringLiteral("--no-journal"));
-            if (command == JournalCommand::Grant && positional.size() == 2) {
-                options.grantLogin = positional[0];
-                options.grantRole = positional[1];
-            } else {
-                options.inputs = positional;
-            }
+            else
+                SampleCommandLine(name);
+            return;
+        }
+        if (!found) {
+            Fail(Errors::UnknownJournalCommand, name);
+            return;
+        }
+        if (!sampleOption.isEmpty() || !protocolOption.isEmpty()) {
+            Fail(Errors::OptionNotHere, sampleOption.isEmpty() ? protocolOption : sampleOption);
+            return;
+        }
+        const JournalCommand command = options.journalCommand;
+        const QString words = QStringLiteral("journal ") + name;
+        const bool byIds = command == JournalCommand::Withdraw || command == JournalCommand::PutBack;
+        const bool unfiltered = command == JournalCommand::Verify || command == JournalCommand::Grant;
+        if (command == JournalCommand::Grant && positional.size() < 2)
+            Fail(Errors::MissingGrant, words);
+        else if (command == JournalCommand::Grant && positional.size() > 2)
+            Fail(Errors::ExtraArgument, positional[2]);
+        else if (command == JournalCommand::Grant && positional[1] != QLatin1String("reader") &&
+                 positional[1] != QLatin1String("technician") && positional[1] != QLatin1String("head"))
+            Fail(Errors::BadGrant, positional[1]);
+        else if (command == JournalCommand::Import && positional.isEmpty())
+            Fail(Errors::MissingFile, QStringLiteral("journal import"));
+        else if (command != JournalCommand::Import && command != JournalCommand::Grant && !positional.isEmpty())
+            Fail(Errors::ExtraArgument, positional[0]);
+        else if (command == JournalCommand::Import && sawJournalFilter)
+            Fail(Errors::OptionNotHere, journalFilterOption);
+        else if ((byIds || command == JournalCommand::History) && !otherThanIds.isEmpty())
+            Fail(Errors::OptionNotHere, otherThanIds);
+        else if (unfiltered && sawJournalFilter)
+            Fail(Errors::OptionNotHere, journalFilterOption);
+        else if (byIds && options.ids.empty())
+            Fail(Errors::MissingIds, words);
+        else if (byIds && options.reason.trimmed().isEmpty())
+            Fail(Errors::MissingReason, words);
+        else if (!byIds && sawReason)
+            Fail(Errors::OptionNotHere, QStringLiteral("--reason"));
+        else if (options.historySample && command != JournalCommand::History)
+            Fail(Errors::OptionNotHere, QStringLiteral("--sample"));
+        else if (options.historySample && !options.ids.empty())
+            Fail(Errors::OptionNotHere, QStringLiteral("--ids"));
+        else if (sawJson && command != JournalCommand::List && command != JournalCommand::History)
+            Fail(Errors::OptionNotHere, QStringLiteral("--json"));
+        else if (sawOutputOption && command != JournalCommand::List && command != JournalCommand::Export)
+            Fail(Errors::OptionNotHere, QStringLiteral("-o"));
+        else if (command == JournalCommand::Export && !sawOutputOption)
+            Fail(Errors::MissingOutput, QStringLiteral("journal export"));
+        else if (sawOutputOption && !TableFormatOf(outputOption))
+            Fail(Errors::TableExtension, outputOption);
+        else if (options.noJournal)
+            Fail(Errors::OptionNotHere, QStringLiteral("--no-journal"));
+        if (command == JournalCommand::Grant && positional.size() == 2) {
+            options.grantLogin = positional[0];
+            options.grantRole = positional[1];
+        } else {
+            options.inputs = positional;
+        }
+        options.output = outputOption;
+        options.json = sawJson;
+    }
+
+    // The command's own arguments, counted and checked.
+    void Command()
+    {
+        if (positional.isEmpty()) {
+            Fail(Errors::NoCommand);
+            return;
+        }
+        const QString name = positional.takeFirst();
+        if (name == QLatin1String("journal")) {
+            JournalCommandLine();
+            return;
+        }
+        if (name == QLatin1String("lab")) {
+            LaboratoryCommandLine();
+            return;
+        }
+        if (sawJournalFilter) {
+            Fail(Errors::OptionNotHere, journalFilterOption);
+            return;
+        }
+        if (!JournalChangeOptionsAbsent())
+            return;
+        if (!sampleOption.isEmpty() || !protocolOption.isEmpty()) {
+            Fail(Errors::OptionNotHere, sampleOption.isEmpty() ? protocolOption : sampleOption);
+            return;
+        }
+        struct Known {
+            const char* name;
+            CliCommand command;
+            int files;
+        };
+        static const Known known[] = {{"read", CliCommand::Read, 0},
+                                      {"convert", CliCommand::Convert, 2},
+                                      {"materials", CliCommand::Materials, 0},
+                                      {"set-clock", CliCommand::SetClock, 0},
+                                      {"screenshot", CliCommand::Screenshot, 1},
+                                      {"stats", CliCommand::Stats, 1}};
+        const Known* command = nullptr;
+        for (const Known& k : known)
+            if (name == QLatin1String(k.name))
+                command = &k;
+        if (!command) {
+            Fail(Errors::UnknownCommand, name);
+            return;
+        }
+        options.command = command->command;
+        // The measurements as JSON need no output file: standard output.
+        const bool outputOptional = sawJson && options.command == CliCommand::Convert && positional.size() == 1;
+        if (outputOptional)
+            positional << QString();
+        if (positional.size() > command->files) {
+            Fail(Errors::ExtraArgument, positional[command->files]);
+            return;
+        }
+        if (positional.size() < command->files) {
+            Fail(Errors::MissingFile, name);
+            return;
+        }
+        if (sawOutputOption && options.command != CliCommand::Read)
+            Fail(Errors::OptionNotHere, QStringLiteral("-o"));
+        const bool tables = options.command == CliCommand::Read || options.command == CliCommand::Convert ||
+                            options.command == CliCommand::Stats;
+        if (sawJson && !tables && options.command != CliCommand::Materials)
+            Fail(Errors::OptionNotHere, QStringLiteral("--json"));
+        if (sawIso && !tables)
+            Fail(Errors::OptionNotHere, QStringLiteral("--iso"));
+        options.json = sawJson;
+        options.iso = sawIso;
+        const bool writesAFile = options.command == CliCommand::Read || options.command == CliCommand::Convert ||
+                                 options.command == CliCommand::Screenshot;
+        if (options.force && !writesAFile)
+            Fail(Errors::OptionNotHere, QStringLiteral("--force"));
+        FilesOf(options.command);
+    }
+
+    void FilesOf(CliCommand command)
+    {
+        switch (command) {
+        case CliCommand::Read:
             options.output = outputOption;
-            options.json = sawJson;
+            if (sawOutputOption && !options.json && !TableFormatOf(options.output))
+                Fail(Errors::TableExtension, options.output);
+            break;
+        case CliCommand::Convert:
+            options.input = positional[0];
+            options.output = positional[1];
+            if (!options.json && !TableFormatOf(options.output))
+                Fail(Errors::TableExtension, options.output);
+            break;
+        case CliCommand::Screenshot: {
+            options.output = positional[0];
+            const QString suffix = QFileInfo(options.output).suffix().toLower();
+            if (suffix != QLatin1String("png") && suffix != QLatin1String("bmp"))
+                Fail(Errors::PictureExtension, options.output);
+            break;
         }
-
-        // The command's own arguments, counted and checked.
-        void Command()
-        {
-            if (positional.isEmpty()) {
-                Fail(Errors::NoCommand);
-                return;
-            }
-            const QString name = positional.takeFirst();
-            if (name == QLatin1String("journal")) {
-                JournalCommandLine();
-                return;
-            }
-            if (name == QLatin1String("lab")) {
-                LaboratoryCommandLine();
-                return;
-            }
-            if (sawJournalFilter) {
-                Fail(Errors::OptionNotHere, journalFilterOption);
-                return;
-            }
-            if (!JournalChangeOptionsAbsent())
-                return;
-            if (!sampleOption.isEmpty() || !protocolOption.isEmpty()) {
-                Fail(Errors::OptionNotHere, sampleOption.isEmpty() ? protocolOption : sampleOption);
-                return;
-            }
-            struct Known {
-                const char* name;
-                CliCommand command;
-                int files;
-            };
-            static const Known known[] = {{"read", CliCommand::Read, 0},
-                                          {"convert", CliCommand::Convert, 2},
-                                          {"materials", CliCommand::Materials, 0},
-                                          {"set-clock", CliCommand::SetClock, 0},
-                                          {"screenshot", CliCommand::Screenshot, 1},
-                                          {"stats", CliCommand::Stats, 1}};
-            const Known* command = nullptr;
-            for (const Known& k : known)
-                if (name == QLatin1String(k.name))
-                    command = &k;
-            if (!command) {
-                Fail(Errors::UnknownCommand, name);
-                return;
-            }
-            options.command = command->command;
-            // The measurements as JSON need no output file: standard output.
-            const bool outputOptional = sawJson && options.command == CliCommand::Convert && positional.size() == 1;
-            if (outputOptional)
-                positional << QString();
-            if (positional.size() > command->files) {
-                Fail(Errors::ExtraArgument, positional[command->files]);
-                return;
-            }
-            if (positional.size() < command->files) {
-                Fail(Errors::MissingFile, name);
-                return;
-            }
-            if (sawOutputOption && options.command != CliCommand::Read)
-                Fail(Errors::OptionNotHere, QStringLiteral("-o"));
-            const bool tables = options.command == CliCommand::Read || options.command == CliCommand::Convert ||
-                                options.command == CliCommand::Stats;
-            if (sawJson && !tables && options.command != CliCommand::Materials)
-                Fail(Errors::OptionNotHere, QStringLiteral("--json"));
-            if (sawIso && !tables)
-                Fail(Errors::OptionNotHere, QStringLiteral("--iso"));
-            options.json = sawJson;
-            options.iso = sawIso;
-            const bool writesAFile = options.command == CliCommand::Read || options.command == CliCommand::Convert ||
-                                     options.command == CliCommand::Screenshot;
-            if (options.force && !writesAFile)
-                Fail(Errors::OptionNotHere, QStringLiteral("--force"));
-            FilesOf(options.command);
+        case CliCommand::Stats:
+            options.input = positional[0];
+            break;
+        default:
+            break;
         }
-
-        void FilesOf(CliCommand command)
-        {
-            switch (command) {
-            case CliCommand::Read:
-                options.output = outputOption;
-                if (sawOutputOption && !options.json && !TableFormatOf(options.output))
-                    Fail(Errors::TableExtension, options.output);
-                break;
-            case CliCommand::Convert:
-                options.input = positional[0];
-                options.output = positional[1];
-                if (!options.json && !TableFormatOf(options.output))
-                    Fail(Errors::TableExtension, options.output);
-                break;
-            case CliCommand::Screenshot: {
-                options.output = positional[0];
-                const QString suffix = QFileInfo(options.output).suffix().toLower();
-                if (suffix != QLatin1String("png") && suffix != QLatin1String("bmp"))
-                    Fail(Errors::PictureExtension, options.output);
-                break;
-            }
-            case CliCommand::Stats:
-                options.input = positional[0];
-                break;
-            default:
-                break;
-            }
-        }
-    };
+    }
+};
 
 } // namespace
 
-QString
-CliUsageError::Message() const
+QString CliUsageError::Message() const
 {
     const QString& message = text[language == 1 ? 1 : 0];
     return message.contains(QLatin1String("%1")) ? message.arg(argument) : message;
@@ -919,5 +1019,6 @@ QString UsageText(std::int8_t language)
 
 bool CliNeedsPainting(const QStringList& arguments)
 {
-    return arguments.contains(QLatin1String("journal")) && arguments.contains(QLatin1String("protocol"));
+    return arguments.contains(QLatin1String("journal")) &&
+           (arguments.contains(QLatin1String("protocol")) || arguments.contains(QLatin1String("control-chart")));
 }

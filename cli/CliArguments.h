@@ -33,6 +33,8 @@ enum class CliCommand { Help, Version, Read, Convert, Materials, SetClock, Scree
 // LIST --reason TEXT | protocol NAME -o FILE.pdf (a draft) |
 // protocol issue NAME | protocol get NUMBER | protocol verify NUMBER FILE |
 // protocol list [NAME]
+// reference add|set NAME | reference list | check add NAME | checks |
+// control-chart -o FILE.pdf|FILE.svg|FILE.png
 enum class JournalCommand {
     Import,
     List,
@@ -54,6 +56,12 @@ enum class JournalCommand {
     ProtocolGet,
     ProtocolVerify,
     ProtocolList,
+    ReferenceAdd,
+    ReferenceSet,
+    ReferenceList,
+    CheckAdd,
+    Checks,
+    ControlChart,
 };
 
 // lab show | set | meter add VERSION | meter set VERSION | meter list
@@ -109,7 +117,9 @@ struct CliOptions {
     // Numbers and days among them have been checked (CliNumberOf, CliDateOf).
     std::map<QString, QString> fields;
     LaboratoryCommand laboratoryCommand = LaboratoryCommand::Show;
-    QString meterVersion;         // lab meter add|set VERSION: the meter's version text as it reports it
+    // lab meter add|set VERSION, or --meter of journal check add, checks and
+    // control-chart: the meter's version text as it reports it.
+    QString meterVersion;
     bool despiteWarnings = false; // protocol issue: the warnings agreed to
     QString reportNumber;         // protocol get|verify NUMBER
     int revision = 0;             // --revision: 0 for the last
@@ -120,6 +130,15 @@ struct CliOptions {
     std::optional<QString> historySample;
     QString grantLogin;
     QString grantRole;
+    // journal reference add|set NAME: the reference's name and what is given
+    // of its fields (--value, --uncertainty, --certificate, --valid-until);
+    // journal check add NAME (sampleName), checks and control-chart: the
+    // reference (--reference) and the meter's version text (--meter).
+    QString referenceName;
+    std::optional<double> certifiedValue;
+    std::optional<double> expandedUncertainty;
+    std::optional<QString> certificate;
+    std::optional<QDate> validUntil;
 };
 
 // A number as a person types it, with a point or a comma; an empty text is

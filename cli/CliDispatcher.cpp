@@ -1,6 +1,7 @@
 #include "cli/CliDispatcher.h"
 
 #include "cli/CliArguments.h"
+#include "cli/CliChecks.h"
 #include "cli/CliFiles.h"
 #include "cli/CliHistory.h"
 #include "cli/CliJournal.h"
@@ -56,6 +57,13 @@ int RunJournalCommand(const CliOptions& options, CliOutput& out)
         return VerifyProtocol(options, out);
     case JournalCommand::ProtocolList:
         return ListProtocols(options, out);
+    case JournalCommand::ReferenceAdd:
+    case JournalCommand::ReferenceSet:
+    case JournalCommand::ReferenceList:
+    case JournalCommand::CheckAdd:
+    case JournalCommand::Checks:
+    case JournalCommand::ControlChart:
+        return RunCheckCommand(options, out);
     }
     return ceFailure;
 }

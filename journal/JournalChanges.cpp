@@ -42,6 +42,8 @@ void JournalChanges::Announce(const JournalChange& change)
         break;
     case JournalChangeKind::Laboratory:
         emit LaboratoryChanged(change);
+    case JournalChangeKind::References:
+        emit ReferencesChanged(change);
         break;
     }
     emit Changed(change);

@@ -19,8 +19,9 @@
 #include <vector>
 
 // Samples: a sample added, its fields changed, measurements excluded from its
-// figures or included again; Laboratory: its details or register of meters.
-enum class JournalChangeKind { Added, Withdrawn, PutBack, Notes, Samples, Laboratory };
+// figures or included again; Laboratory: its details or register of meters;
+// References: a reference material added or changed.
+enum class JournalChangeKind { Added, Withdrawn, PutBack, Notes, Samples, Laboratory, References };
 
 struct JournalChange {
     JournalChangeKind Kind = JournalChangeKind::Added;
@@ -61,6 +62,8 @@ signals:
     void NotesChanged(const JournalChange& change);
     void SamplesChanged(const JournalChange& change);
     void LaboratoryChanged(const JournalChange& change);
+    // A reference material added or changed.
+    void ReferencesChanged(const JournalChange& change);
     // Every change, after its own signal.
     void Changed(const JournalChange& change);
 };

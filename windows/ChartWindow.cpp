@@ -1,5 +1,7 @@
 #include "windows/ChartWindow.h"
 
+#include "windows/ChartNavigation.h"
+
 #include "output/statistics/StatisticsText.h"
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
@@ -23,17 +25,14 @@
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QRubberBand>
 #include <QSvgGenerator>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -73,14 +72,9 @@ namespace {
 
 const QSize kStartSize{1000, 640};
 constexpr int kMarkerSize = 9;
-// The wheel zooms by this much a notch; a drag shorter than this many pixels
-// is a click.
-constexpr double kWheelZoom = 1.25;
-constexpr int kDragThreshold = 4;
 // A point counts as the one under the pointer within this many pixels of its centre.
 constexpr double kHitRadius = 6;
 constexpr std::int64_t kMSecsPerHour = 3600 * 1000;
-constexpr std::int64_t kMSecsPerDay = 24 * kMSecsPerHour;
 constexpr int kValueDecimals = 4;
 
 // Okabe and Ito's eight colours, which people with any common colour vision
@@ -152,78 +146,6 @@ QImage Dot(int shape, const QColor& color)
     return dot;
 }
 
-// The chart's numbers carry the regional decimal separator, as the table does.
-QLocale NumberLocale()
-{
-    const QLocale system = QLocale::system();
-    if (system.decimalPoint() == QString(Formats().DecimalSeparator))
-        return system;
-    return Formats().DecimalSeparator == QLatin1Char(',') ? QLocale(QLocale::Russian, QLocale::Russia) : QLocale::c();
-}
-
-// The distance between ticks: the axis's own interval once a zoom or a pan
-// has left it with a range of its own, else its range in tickCount parts.
-double TickStep(const QValueAxis* axis)
-{
-    if (axis->tickType() == QValueAxis::TicksDynamic)
-        return axis->tickInterval();
-    return (axis->max() - axis->min()) / std::max(1, axis->tickCount() - 1);
-}
-
-// As many decimals as the ticks need: 0,5 steps show one, 0,25 steps two.
-int TickDecimals(const QValueAxis* axis)
-{
-    constexpr int kMostDecimals = 4;
-    const double step = TickStep(axis);
-    for (int decimals = 0; decimals < kMostDecimals; ++decimals) {
-        const double scaled = step * std::pow(10.0, decimals);
-        if (std::fabs(scaled - std::round(scaled)) < 1e-6 * std::max(1.0, scaled))
-            return decimals;
-    }
-    return kMostDecimals;
-}
-
-// Fixed decimals for a conductivity; far beyond any (a hand-edited project),
-// an exponent, so a label stays a few characters wide.
-constexpr double kWidestFixed = 1e9;
-
-QString ValueLabelFormat(const QValueAxis* axis)
-{
-    if (std::max(std::fabs(axis->min()), std::fabs(axis->max())) >= kWidestFixed)
-        return QStringLiteral("%.3g");
-    return QStringLiteral("%.%1f").arg(TickDecimals(axis));
-}
-
-// A round distance (1, 2 or 5 times a power of ten) giving three to seven
-// steps over the span.
-double RoundTickStep(double span)
-{
-    const double rough = span / 7;
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    for (const double factor : {1.0, 2.0, 5.0})
-        if (factor * power >= rough)
-            return factor * power;
-    return 10 * power;
-}
-
-// A zoom or a pan leaves any range (0,6783 to 1,2026): the ticks then stand
-// on round values inside it, as the whole view's do. The whole view and a
-// group keep the round range and ticks Qt's own rounding gave them.
-void PlaceTicks(QValueAxis* axis, bool roundRange)
-{
-    const double span = axis->max() - axis->min();
-    const bool roundable = std::isfinite(span) && span > 0 &&
-                           std::max(std::fabs(axis->min()), std::fabs(axis->max())) < kWidestFixed && span >= 1e-9;
-    if (roundRange || !roundable) {
-        axis->setTickType(QValueAxis::TicksFixed);
-        return;
-    }
-    const double step = RoundTickStep(span);
-    axis->setTickAnchor(std::ceil(axis->min() / step) * step);
-    axis->setTickInterval(step);
-    axis->setTickType(QValueAxis::TicksDynamic);
-}
-
 struct Span {
     double From = std::numeric_limits<double>::max();
     double To = std::numeric_limits<double>::lowest();
@@ -273,9 +195,19 @@ TChartWindow::TChartWindow(PlatformServices& services, TStringGrid& table, const
     ChartView = new QChartView(Chart, this);
     ChartView->setObjectName(QStringLiteral("ChartView"));
     ChartView->setRenderHint(QPainter::Antialiasing);
-    ChartView->setMouseTracking(true);
-    ChartView->viewport()->setMouseTracking(true);
-    ChartView->viewport()->installEventFilter(this);
+    navigation_ = new ChartNavigation(ChartView);
+    navigation_->Pointed = [this](QPoint at, QPoint global) {
+        if (const auto point = PointAt(at))
+            ShowPoint(*point, global);
+        else
+            HidePointTip();
+    };
+    navigation_->Left = [this] { HidePointTip(); };
+    navigation_->Clicked = [this](QPoint at) {
+        if (const auto point = PointAt(at))
+            SelectPointRow(*point);
+    };
+    navigation_->DoubleClicked = [this](QPoint at) { ZoomToGroup(at); };
     PointLabel = new QLabel(Tr(ChartWindowTexts.Hint), this);
     PointLabel->setWordWrap(true);
     PointLabel->setObjectName(QStringLiteral("PointLabel"));
@@ -287,7 +219,6 @@ TChartWindow::TChartWindow(PlatformServices& services, TStringGrid& table, const
     PrintButton = new QPushButton(Tr(ChartWindowTexts.Print), this);
     CloseButton = new QPushButton(Tr(ChartWindowTexts.Close), this);
     ResetViewButton = new QPushButton(Tr(ChartWindowTexts.ResetView), this);
-    rubberBand_ = new QRubberBand(QRubberBand::Rectangle, ChartView->viewport());
     PngDialog = new TFileDialog(TFileDialog::Kind::Save, services_, this);
     PngDialog->Filter = QStringLiteral("PNG (*.png)");
     PngDialog->DefaultExt = QStringLiteral("png");
@@ -326,7 +257,7 @@ void TChartWindow::BuildChart()
 {
     Chart->setTitle(Tr(ChartWindowTexts.Title));
     Chart->setLocalizeNumbers(true);
-    Chart->setLocale(NumberLocale());
+    Chart->setLocale(ChartNumberLocale());
     Chart->legend()->setAlignment(Qt::AlignRight);
     // The legend shows each material's own marker shape.
     Chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
@@ -355,7 +286,10 @@ void TChartWindow::BuildChart()
     Chart->addAxis(timeAxis_, Qt::AlignBottom);
     Chart->addAxis(valueAxis_, Qt::AlignLeft);
     SetAxisRanges();
-    FollowVisibleRanges();
+    navigation_->Attach(timeAxis_, valueAxis_);
+    // A zoom, a pan or "Reset view" moves the point away from the pointer.
+    connect(timeAxis_, &QDateTimeAxis::rangeChanged, this, &TChartWindow::HidePointTip);
+    connect(valueAxis_, &QValueAxis::rangeChanged, this, &TChartWindow::HidePointTip);
     const double xFrom = static_cast<double>(timeAxis_->min().toMSecsSinceEpoch());
     const double xTo = static_cast<double>(timeAxis_->max().toMSecsSinceEpoch());
     for (int index = 0; index < static_cast<int>(points_.Materials.size()); ++index)
@@ -372,7 +306,7 @@ void TChartWindow::SetAxisRanges()
             value.Take(point.Value);
         }
     time.Widen(0.02, kMSecsPerHour);
-    roundValueRange_ = true;
+    navigation_->UseRoundRanges();
     const bool noneBelowZero = value.From >= 0;
     value.Widen(0.05, std::max(0.01, std::fabs(value.From) * 0.05));
     // A conductivity is never below zero: the axis does not go there for room.
@@ -387,40 +321,6 @@ void TChartWindow::SetAxisRanges()
         valueAxis_->setRange(value.From, value.To);
 }
 
-// The labels follow what is in view: a zoom into one cluster of an archive
-// whose measurements lie years apart shows its hours, the whole shows dates.
-void TChartWindow::FollowVisibleRanges()
-{
-    const auto timeFormat = [this] {
-        const double span =
-            static_cast<double>(timeAxis_->max().toMSecsSinceEpoch() - timeAxis_->min().toMSecsSinceEpoch());
-        // Within a day the time alone tells the points apart; within a few
-        // days (a week) the date and hour; beyond, the date.
-        if (span <= 1.0 * kMSecsPerDay && timeAxis_->min().date() == timeAxis_->max().date())
-            timeAxis_->setFormat(Formats().ShortDateFormat + QStringLiteral(" hh:mm:ss"));
-        else
-            timeAxis_->setFormat(Formats().ShortDateFormat +
-                                 (span <= 7.0 * kMSecsPerDay ? QStringLiteral(" hh:mm") : QString()));
-        // As many ticks as whole labels fit side by side.
-        const int label =
-            QFontMetrics(timeAxis_->labelsFont()).horizontalAdvance(timeAxis_->min().toString(timeAxis_->format()));
-        const int fit = static_cast<int>(Chart->plotArea().width()) / (label + 24) + 1;
-        timeAxis_->setTickCount(std::clamp(fit, 2, 6));
-    };
-    const auto valueFormat = [this] {
-        PlaceTicks(valueAxis_, roundValueRange_);
-        valueAxis_->setLabelFormat(ValueLabelFormat(valueAxis_));
-    };
-    timeFormat();
-    valueFormat();
-    connect(timeAxis_, &QDateTimeAxis::rangeChanged, this, timeFormat);
-    connect(Chart, &QChart::plotAreaChanged, this, timeFormat);
-    connect(valueAxis_, &QValueAxis::rangeChanged, this, valueFormat);
-    // A zoom, a pan or "Reset view" moves the point away from the pointer.
-    connect(timeAxis_, &QDateTimeAxis::rangeChanged, this, &TChartWindow::HidePointTip);
-    connect(valueAxis_, &QValueAxis::rangeChanged, this, &TChartWindow::HidePointTip);
-}
-
 int TChartWindow::MarkerShapeOf(int material)
 {
     return material % kMarkerShapes;
@@ -428,28 +328,12 @@ int TChartWindow::MarkerShapeOf(int material)
 
 void TChartWindow::ZoomAt(QPoint viewportPosition, double factor)
 {
-    if (!timeAxis_)
-        return;
-    const QRectF plot = Chart->plotArea();
-    const QPointF at = Chart->mapFromScene(ChartView->mapToScene(viewportPosition));
-    // The value under the pointer stays under it.
-    const QRectF view(at.x() - (at.x() - plot.left()) * factor, at.y() - (at.y() - plot.top()) * factor,
-                      plot.width() * factor, plot.height() * factor);
-    roundValueRange_ = false;
-    Chart->zoomIn(view);
+    navigation_->ZoomAt(viewportPosition, factor);
 }
 
 void TChartWindow::ZoomToRectangle(const QRect& viewportRect)
 {
-    if (!timeAxis_)
-        return;
-    const QRectF rect(Chart->mapFromScene(ChartView->mapToScene(viewportRect.topLeft())),
-                      Chart->mapFromScene(ChartView->mapToScene(viewportRect.bottomRight())));
-    const QRectF inPlot = rect.normalized().intersected(Chart->plotArea());
-    if (inPlot.width() >= 1 && inPlot.height() >= 1) {
-        roundValueRange_ = false;
-        Chart->zoomIn(inPlot);
-    }
+    navigation_->ZoomToRectangle(viewportRect);
 }
 
 // Measurements come in sessions that may lie months apart: a gap of more
@@ -464,11 +348,7 @@ void TChartWindow::ZoomToGroup(QPoint viewportPosition)
             times.push_back(static_cast<double>(point.MSecsSinceEpoch));
     std::sort(times.begin(), times.end());
     const double gap = std::max((times.back() - times.front()) / 10, double(kMSecsPerHour));
-    const QRectF plot = Chart->plotArea();
-    const QPointF at = Chart->mapFromScene(ChartView->mapToScene(viewportPosition));
-    const double xFrom = static_cast<double>(timeAxis_->min().toMSecsSinceEpoch());
-    const double pointer = xFrom + (at.x() - plot.left()) / plot.width() *
-                                       (static_cast<double>(timeAxis_->max().toMSecsSinceEpoch()) - xFrom);
+    const double pointer = navigation_->ValueAt(viewportPosition).x();
     // The group nearest the pointer.
     Span best;
     double bestDistance = std::numeric_limits<double>::max();
@@ -492,7 +372,7 @@ void TChartWindow::ZoomToGroup(QPoint viewportPosition)
                 static_cast<double>(point.MSecsSinceEpoch) <= best.To)
                 value.Take(point.Value);
     best.Widen(0.05, kMSecsPerHour);
-    roundValueRange_ = true;
+    navigation_->UseRoundRanges();
     value.Widen(0.1, std::max(0.01, std::fabs(value.From) * 0.05));
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(best.From)),
                         QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(best.To)));
@@ -504,10 +384,7 @@ void TChartWindow::ZoomToGroup(QPoint viewportPosition)
 
 void TChartWindow::Pan(QPoint viewportDelta)
 {
-    if (timeAxis_) {
-        roundValueRange_ = false;
-        Chart->scroll(-viewportDelta.x(), viewportDelta.y());
-    }
+    navigation_->Pan(viewportDelta);
 }
 
 void TChartWindow::ResetView()
@@ -585,13 +462,7 @@ const ChartPoint& TChartWindow::PointOf(const ChartPointRef& point) const
 QPoint TChartWindow::PointPosition(const ChartPointRef& point) const
 {
     const ChartPoint& p = PointOf(point);
-    const QRectF plot = Chart->plotArea();
-    const double xFrom = static_cast<double>(timeAxis_->min().toMSecsSinceEpoch());
-    const double xTo = static_cast<double>(timeAxis_->max().toMSecsSinceEpoch());
-    const double x = plot.left() + (static_cast<double>(p.MSecsSinceEpoch) - xFrom) / (xTo - xFrom) * plot.width();
-    const double y =
-        plot.bottom() - (p.Value - valueAxis_->min()) / (valueAxis_->max() - valueAxis_->min()) * plot.height();
-    return ChartView->mapFromScene(Chart->mapToScene(QPointF(x, y)));
+    return navigation_->PositionOf(static_cast<double>(p.MSecsSinceEpoch), p.Value);
 }
 
 std::optional<ChartPointRef> TChartWindow::PointAt(QPoint viewportPosition) const
@@ -600,21 +471,16 @@ std::optional<ChartPointRef> TChartWindow::PointAt(QPoint viewportPosition) cons
         return std::nullopt;
     // The pointer in value units, and a pixel of each axis in value units:
     // the nearest point is found without mapping every point to the screen.
-    const QRectF plot = Chart->plotArea();
-    const QPointF at = Chart->mapFromScene(ChartView->mapToScene(viewportPosition));
-    const double xFrom = static_cast<double>(timeAxis_->min().toMSecsSinceEpoch());
-    const double xPerPixel = (static_cast<double>(timeAxis_->max().toMSecsSinceEpoch()) - xFrom) / plot.width();
-    const double yPerPixel = (valueAxis_->max() - valueAxis_->min()) / plot.height();
-    const double pointerX = xFrom + (at.x() - plot.left()) * xPerPixel;
-    const double pointerY = valueAxis_->min() + (plot.bottom() - at.y()) * yPerPixel;
+    const QPointF pointer = navigation_->ValueAt(viewportPosition);
+    const QPointF perPixel = navigation_->UnitsPerPixel();
     std::optional<ChartPointRef> nearest;
     double nearestDistance = kHitRadius * kHitRadius;
     for (int m = 0; m < static_cast<int>(points_.Materials.size()); ++m) {
         const std::vector<ChartPoint>& points = points_.Materials[static_cast<std::size_t>(m)].Points;
         for (int i = 0; i < static_cast<int>(points.size()); ++i) {
             const double dx =
-                (static_cast<double>(points[static_cast<std::size_t>(i)].MSecsSinceEpoch) - pointerX) / xPerPixel;
-            const double dy = (points[static_cast<std::size_t>(i)].Value - pointerY) / yPerPixel;
+                (static_cast<double>(points[static_cast<std::size_t>(i)].MSecsSinceEpoch) - pointer.x()) / perPixel.x();
+            const double dy = (points[static_cast<std::size_t>(i)].Value - pointer.y()) / perPixel.y();
             const double distance = dx * dx + dy * dy;
             if (distance <= nearestDistance) {
                 nearestDistance = distance;
@@ -659,73 +525,6 @@ void TChartWindow::SelectPointRow(const ChartPointRef& point)
     }
     table_.SelectCells({table_.Data().FixedCols(), row, table_.Data().ColCount() - 1, row});
     PointLabel->setText(PointRecordText(point) + QStringLiteral(". ") + Tr(ChartWindowTexts.RowSelected));
-}
-
-bool TChartWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched != ChartView->viewport())
-        return QDialog::eventFilter(watched, event);
-    if (event->type() == QEvent::Leave) {
-        HidePointTip();
-        return false;
-    }
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        ZoomToGroup(static_cast<QMouseEvent*>(event)->position().toPoint());
-        return true;
-    }
-    if (event->type() == QEvent::Wheel) {
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        const double notches = wheel->angleDelta().y() / 120.0;
-        if (notches != 0)
-            ZoomAt(wheel->position().toPoint(), std::pow(kWheelZoom, -notches));
-        return true;
-    }
-    return HandleMouse(event);
-}
-
-// A click selects a point's row; a left drag frames what to zoom into; a
-// right, middle or Shift drag pans; moving without a button shows a point.
-bool TChartWindow::HandleMouse(QEvent* event)
-{
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
-        return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    const QPoint at = mouse->position().toPoint();
-    if (type == QEvent::MouseButtonPress) {
-        const bool pan = mouse->button() == Qt::RightButton || mouse->button() == Qt::MiddleButton ||
-                         (mouse->button() == Qt::LeftButton && mouse->modifiers().testFlag(Qt::ShiftModifier));
-        panning_ = pan;
-        leftDown_ = !pan && mouse->button() == Qt::LeftButton;
-        pressAt_ = lastPan_ = at;
-        return true;
-    }
-    if (type == QEvent::MouseMove) {
-        if (panning_) {
-            Pan(at - lastPan_);
-            lastPan_ = at;
-        } else if (leftDown_ && (at - pressAt_).manhattanLength() > kDragThreshold) {
-            rubberBand_->setGeometry(QRect(pressAt_, at).normalized());
-            rubberBand_->show();
-        } else if (const auto point = PointAt(at)) {
-            ShowPoint(*point, mouse->globalPosition().toPoint());
-        } else {
-            HidePointTip();
-        }
-        return true;
-    }
-    if (panning_) {
-        panning_ = false;
-    } else if (leftDown_ && mouse->button() == Qt::LeftButton) {
-        leftDown_ = false;
-        if (rubberBand_->isVisible()) {
-            rubberBand_->hide();
-            ZoomToRectangle(QRect(pressAt_, at).normalized());
-        } else if (const auto point = PointAt(at)) {
-            SelectPointRow(*point);
-        }
-    }
-    return true;
 }
 
 namespace {

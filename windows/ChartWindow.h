@@ -16,6 +16,7 @@
 #include <vector>
 
 struct Archive;
+class ChartNavigation;
 class PlatformServices;
 class QChart;
 class QPainter;
@@ -25,7 +26,6 @@ class QLabel;
 class QLineSeries;
 class QPrinter;
 class QPushButton;
-class QRubberBand;
 class QValueAxis;
 class TFileDialog;
 class TStringGrid;
@@ -124,9 +124,6 @@ public:
     void SaveSvgClick();
     void PrintClick();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void BuildChart();
     void AddMaterial(int index, const QColor& color, double xFrom, double xTo);
@@ -136,25 +133,16 @@ private:
     QString PointRecordText(const ChartPointRef& point) const;
     const ChartPoint& PointOf(const ChartPointRef& point) const;
     QString SaveFailed(const QString& fileName) const;
-    void FollowVisibleRanges();
     // The view painted at its own size, its points as vector shapes.
     void PaintChart(QPainter& painter);
-    bool HandleMouse(QEvent* event);
 
     PlatformServices& services_;
     TStringGrid& table_;
     ArchiveChartPoints points_;
     QDateTimeAxis* timeAxis_ = nullptr;
     QValueAxis* valueAxis_ = nullptr;
-    // The value range is the whole view's or a group's, rounded out by Qt;
-    // a zoom or a pan leaves one of the user's.
-    bool roundValueRange_ = true;
     std::vector<QLineSeries*> pointSeries_;
     std::vector<QLineSeries*> meanSeries_;
-    QRubberBand* rubberBand_ = nullptr;
-    QPoint pressAt_;
-    QPoint lastPan_;
-    bool leftDown_ = false;
-    bool panning_ = false;
+    ChartNavigation* navigation_ = nullptr;
     bool pointTipShown_ = false;
 };

@@ -16,11 +16,14 @@
 #include "tables/ArchiveTable.h"
 #include "texts/Language.h"
 #include "texts/MainTexts.h"
+#include "windows/CheckDialog.h"
+#include "windows/ChecksWindow.h"
 #include "windows/HistoryPanel.h"
 #include "windows/JournalActions.h"
 #include "windows/JournalModel.h"
 #include "windows/LaboratoryWindow.h"
 #include "windows/ReasonDialog.h"
+#include "windows/ReferenceMaterialsWindow.h"
 #include "windows/SampleWindow.h"
 #include "windows/SamplesWindow.h"
 
@@ -136,6 +139,11 @@ const TextPair ArchiveText = {QStringLiteral("В таблицу архива"), 
 const TextPair ProtocolText = {QStringLiteral("Протокол…"), QStringLiteral("Protocol…")};
 const TextPair IssueText = {QStringLiteral("Выпустить протокол"), QStringLiteral("Issue report")};
 const TextPair ChooseSample = {QStringLiteral("Протокол образца:"), QStringLiteral("Protocol of the sample:")};
+const TextPair ChecksText = {QStringLiteral("Проверки"), QStringLiteral("Checks")};
+const TextPair CheckText = {QStringLiteral("Проверка по эталону…"), QStringLiteral("Check against a reference…")};
+const TextPair ChecksListText = {QStringLiteral("Проверки и контрольные карты…"),
+                                 QStringLiteral("Checks and control charts…")};
+const TextPair ReferencesText = {QStringLiteral("Эталоны…"), QStringLiteral("Reference materials…")};
 const TextPair NoSamples = {QStringLiteral("В журнале нет образцов: сначала сделайте образец из выбранных."),
                             QStringLiteral("The journal has no samples: make one of the selection first.")};
 
@@ -268,6 +276,9 @@ void TJournalWindow::ShowSampleMarks()
 // are kept first, while the journal is open.
 TJournalWindow::~TJournalWindow()
 {
+    // The windows of the checks work on this window's journal.
+    qDeleteAll(findChildren<TChecksWindow*>(Qt::FindDirectChildrenOnly));
+    qDeleteAll(findChildren<TReferenceMaterialsWindow*>(Qt::FindDirectChildrenOnly));
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
     filterPause_->stop();
@@ -380,6 +391,12 @@ void TJournalWindow::CreateActions()
     LaboratoryAction = AddAction(LaboratoryText, &TJournalWindow::LaboratoryClick);
     ExcludeAction = AddAction(ExcludeText, &TJournalWindow::ExcludeClick);
     IncludeAction = AddAction(IncludeText, &TJournalWindow::IncludeClick);
+    CheckAction = AddAction(CheckText, &TJournalWindow::CheckClick);
+    ChecksAction = AddAction(ChecksListText, &TJournalWindow::ChecksClick);
+    ReferencesAction = AddAction(ReferencesText, &TJournalWindow::ReferencesClick);
+    ChecksMenu = new QMenu(this);
+    Titled([this] { ChecksMenu->setTitle(Tr(ChecksText)); });
+    ChecksMenu->addActions({CheckAction, ChecksAction, ReferencesAction});
     ExportMenu = new QMenu(this);
     Titled([this] { ExportMenu->setTitle(Tr(ExportText)); });
     ExportMenu->addActions({ExportXlsxAction, ExportCsvAction, ExportProjectAction});
@@ -393,6 +410,9 @@ void TJournalWindow::CreateActions()
     Actions->addActions({PrintAction, OpenAsArchiveAction, ProtocolAction, IssueAction});
     Actions->addSeparator();
     Actions->addActions({SamplesAction, LaboratoryAction});
+    Actions->addAction(ChecksMenu->menuAction());
+    if (auto* checksButton = qobject_cast<QToolButton*>(Actions->widgetForAction(ChecksMenu->menuAction())))
+        checksButton->setPopupMode(QToolButton::InstantPopup);
 
     VerifyAction = AddAction(VerifyText, &TJournalWindow::VerifyClick);
     Actions->addAction(VerifyAction);
@@ -568,6 +588,8 @@ void TJournalWindow::FollowChange(const JournalChange& change)
         ShowSampleMarks(); // the meter's error limit
         return;
     }
+    if (change.Kind == JournalChangeKind::References)
+        return;
     ReadAgain();
 }
 
@@ -614,7 +636,7 @@ void TJournalWindow::ShowSelection()
     const QString says = selected > 0 ? Tr(Selected).arg(selected) : Tr(NoneSelected);
     SelectionLabel->setText(says);
     for (QAction* action : {StatisticsAction, ChartAction, CopyAction, ExportXlsxAction, ExportCsvAction,
-                            ExportProjectAction, PrintAction, OpenAsArchiveAction})
+                            ExportProjectAction, PrintAction, OpenAsArchiveAction, CheckAction})
         action->setToolTip(action->text().remove(QChar(0x2026)) + QStringLiteral(": ") + says);
     SampleButton->setEnabled(selected > 0 && !journal_->ReadOnly() && SampleButton->toolTip().isEmpty());
     bool withdrawn = false;
@@ -901,6 +923,30 @@ void TJournalWindow::PutBack(const std::vector<qint64>& ids)
     ShowCounts(true);
     ShowSelection();
     ShowHistory();
+}
+
+void TJournalWindow::CheckClick()
+{
+    std::vector<JournalEntry> entries;
+    if (!Take(entries))
+        return;
+    TCheckDialog dialog(services_, *journal_, std::move(entries), changes_, this);
+    if (dialog.Ready() && dialog.exec() == QDialog::Accepted)
+        FillSamples();
+}
+
+void TJournalWindow::ChecksClick()
+{
+    auto* window = new TChecksWindow(services_, *journal_, changes_, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+}
+
+void TJournalWindow::ReferencesClick()
+{
+    auto* window = new TReferenceMaterialsWindow(services_, *journal_, changes_, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
 }
 
 void TJournalWindow::VerifyClick()

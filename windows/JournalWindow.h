@@ -113,6 +113,13 @@ public:
     // "Образцы…" / "Samples…", "Лаборатория…" / "Laboratory…".
     QAction* SamplesAction;
     QAction* LaboratoryAction;
+    // "Проверки" / "Checks": the chosen measurements as a check of a meter on a
+    // reference material, the checks with their control charts, the
+    // reference materials.
+    QMenu* ChecksMenu;
+    QAction* CheckAction;
+    QAction* ChecksAction;
+    QAction* ReferencesAction;
     TFileDialog* XlsxDialog;
     TFileDialog* CsvDialog;
     TFileDialog* ProjectDialog;
@@ -166,6 +173,10 @@ public:
     void VerifyClick();
     // The panel shows the history of what is selected (or of the sample chosen).
     void ShowHistory();
+    // The windows of the meter's checks, beside this one (its children).
+    void CheckClick();
+    void ChecksClick();
+    void ReferencesClick();
 
 signals:
     // "В таблицу архива" / "To the archive table": the chosen measurements

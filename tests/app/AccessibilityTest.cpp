@@ -5,9 +5,11 @@
 
 #include "app/MainWindow.h"
 #include "journal/Journal.h"
+#include "journal/JournalChecks.h"
 #include "journal/JournalLocation.h"
 #include "platform/StringGrid.h"
 #include "tables/Archive.h"
+#include "tests/journal/JournalSamples.h"
 #include "tests/support/ArchiveTableSamples.h"
 #include "tests/support/QuestionScript.h"
 #include "tests/support/TableHelpers.h"
@@ -15,6 +17,9 @@
 #include "texts/Language.h"
 #include "windows/AboutBox.h"
 #include "windows/ChartWindow.h"
+#include "windows/CheckDialog.h"
+#include "windows/ChecksWindow.h"
+#include "windows/ControlChartWindow.h"
 #include "windows/HelpWindow.h"
 #include "windows/JournalSettingsWindow.h"
 #include "windows/JournalWindow.h"
@@ -23,6 +28,7 @@
 #include "windows/MeterWindow.h"
 #include "windows/ProgressWindow.h"
 #include "windows/ReasonDialog.h"
+#include "windows/ReferenceMaterialsWindow.h"
 #include "windows/SampleWindow.h"
 #include "windows/SamplesWindow.h"
 #include "windows/ScreenshotWindow.h"
@@ -239,6 +245,38 @@ TEST_P(Accessibility, TheJournalWindowsHaveNames)
     ExpectEveryControlNamed(&meter);
     TReasonDialog reason(QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("OK"));
     ExpectEveryControlNamed(&reason);
+}
+
+TEST_P(Accessibility, TheChecksWindowsHaveNames)
+{
+    JournalLocation location;
+    QString error;
+    ASSERT_TRUE(ParseJournalLocation(folder.filePath(QStringLiteral("journal.sqlite")), location, error))
+        << error.toStdString();
+    Journal journal(location);
+    const QString meterVersion = QStringLiteral("TLM-1.1 v2.03");
+    RegisteredMeter meter;
+    meter.VersionText = meterVersion;
+    meter.ErrorLimitPercent = 3.0;
+    SetMeter(journal, meter);
+    ReferenceMaterial reference;
+    reference.Name = QStringLiteral("ПММА");
+    reference.CertifiedValue = 0.034;
+    reference.ExpandedUncertainty = 0.0005;
+    AddReferenceMaterial(journal, reference);
+    const QDateTime at(QDate(2024, 3, 1), QTime(9, 0));
+    journal.Import({SampleMeasurement(1, at, 0.0341, reference.Name, reference.Name)}, {at, meterVersion, {}});
+    const std::vector<JournalEntry> measured = journal.List({});
+    AddCheck(journal, {QStringLiteral("1"), reference.Name, meterVersion, {}, {}}, std::vector<qint64>{1});
+
+    TReferenceMaterialsWindow references(services, journal, nullptr);
+    ExpectEveryControlNamed(&references);
+    TCheckDialog check(services, journal, measured, nullptr);
+    ExpectEveryControlNamed(&check);
+    TChecksWindow checks(services, journal, nullptr);
+    ExpectEveryControlNamed(&checks);
+    TControlChartWindow chart(services, ControlChartOfChecks(journal, meterVersion, reference.Name));
+    ExpectEveryControlNamed(&chart);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Accessibility, ::testing::Values(std::int8_t(0), std::int8_t(1)),

@@ -157,9 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
     JournalLines, RefusedLines,
     ::testing::Values(
         RefusedCase{"journal", "команда журнала \"\": допускаются import, list, stats, export, withdraw, put-back, "
-                               "verify, grant, history, sample и protocol"},
+                               "verify, grant, history, sample, protocol, reference, check, checks и control-chart"},
         RefusedCase{"journal frob --lang en", "journal command \"frob\": import, list, stats, export, withdraw, "
-                                              "put-back, verify, grant, history, sample or protocol"},
+                                              "put-back, verify, grant, history, sample, protocol, reference, check, "
+                                              "checks or control-chart"},
         RefusedCase{"journal remove --ids 1", "команде \"journal remove\" нужна причина: --reason ТЕКСТ"},
         RefusedCase{"journal withdraw --ids 1 --reason= --lang en",
                     "the command \"journal withdraw\" needs a reason: --reason TEXT"},
@@ -495,3 +496,84 @@ TEST(Usage, ListsEveryCommandAndExitCodeInBothLanguages)
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    CheckLines, RefusedLines,
+    ::testing::Values(
+        RefusedCase{"journal reference", "команда эталонов \"\": допускаются add, set и list"},
+        RefusedCase{"journal reference drop x --lang en", "reference command \"drop\": add, set or list"},
+        RefusedCase{"journal reference add --value 1 --uncertainty 0.1",
+                    "команде \"journal reference add\" не указано название"},
+        RefusedCase{"journal reference add СО --uncertainty 0,1 --lang en",
+                    "the command needs an option: journal reference add --value"},
+        RefusedCase{"journal reference add СО --value 0,2",
+                    "команде нужен параметр: journal reference add --uncertainty"},
+        RefusedCase{"journal reference add СО --value 0,2 --uncertainty x", "значение \"x\": нужно число"},
+        RefusedCase{"journal reference add СО --value 0,2 --uncertainty 0,01 --valid-until 2024-02-30",
+                    "дата \"2024-02-30\": нужна ГГГГ-ММ-ДД или ДД.ММ.ГГГГ"},
+        RefusedCase{"journal reference list --value 1", "параметр \"--value\" не относится к этой команде"},
+        RefusedCase{"journal reference list --meter m", "параметр \"--meter\" не относится к этой команде"},
+        RefusedCase{"journal reference set a b", "лишний аргумент \"b\""},
+        RefusedCase{"journal check", "команда проверок \"\": допускается add"},
+        RefusedCase{"journal check add ч --meter m --lang en",
+                    "the command needs an option: journal check add --reference"},
+        RefusedCase{"journal check add ч --reference r", "команде нужен параметр: journal check add --meter"},
+        RefusedCase{"journal check add --reference r --meter m", "команде \"journal check add\" не указано название"},
+        RefusedCase{"journal check add ч --reference r --meter m --sample-id x",
+                    "параметр \"--sample-id\" не относится к этой команде"},
+        RefusedCase{"journal check add ч --reference r --meter m --json",
+                    "параметр \"--json\" не относится к этой команде"},
+        RefusedCase{"journal checks --material x", "параметр \"--material\" не относится к этой команде"},
+        RefusedCase{"journal checks -o a.pdf", "параметр \"-o\" не относится к этой команде"},
+        RefusedCase{"journal control-chart --meter m --reference r", "команде \"journal control-chart\" нужен -o ФАЙЛ"},
+        RefusedCase{"journal control-chart --meter m -o a.pdf",
+                    "команде нужен параметр: journal control-chart --reference"},
+        RefusedCase{"journal control-chart --meter m --reference r -o a.xlsx --lang en",
+                    "\"a.xlsx\": a control chart is saved as .pdf, .svg or .png"},
+        RefusedCase{"journal list --reference r", "параметр \"--reference\" не относится к этой команде"},
+        RefusedCase{"journal sample add a --meter m", "параметр \"--meter\" не относится к этой команде"},
+        RefusedCase{"read --value 1", "параметр \"--value\" не относится к этой команде"}));
+
+TEST(CheckLines, TakeTheReferenceTheMeterAndTheFieldsGiven)
+{
+    const ParsedCommandLine add = ParseCommandLine(
+        Words("journal reference add ПММА --value 0,1934 --uncertainty=0.0039 --certificate ГСО --valid-until "
+              "31.12.2028"));
+    ASSERT_TRUE(add.options.has_value()) << add.error.Message().toStdString();
+    EXPECT_EQ(add.options->journalCommand, JournalCommand::ReferenceAdd);
+    EXPECT_EQ(add.options->referenceName, QStringLiteral("ПММА"));
+    EXPECT_EQ(add.options->certifiedValue, 0.1934);
+    EXPECT_EQ(add.options->expandedUncertainty, 0.0039);
+    EXPECT_EQ(add.options->certificate, QStringLiteral("ГСО"));
+    EXPECT_EQ(add.options->validUntil, QDate(2028, 12, 31));
+
+    const ParsedCommandLine set = ParseCommandLine(Words("journal reference set ПММА --valid-until 2030-01-01"));
+    ASSERT_TRUE(set.options.has_value()) << set.error.Message().toStdString();
+    EXPECT_EQ(set.options->journalCommand, JournalCommand::ReferenceSet);
+    EXPECT_FALSE(set.options->certifiedValue) << "what is not given stays";
+    EXPECT_FALSE(set.options->certificate);
+
+    const ParsedCommandLine check = ParseCommandLine(
+        Words("journal check add Март --reference ПММА --meter=v2.03 --ids 1-5 --operator Иванов --notes ок"));
+    ASSERT_TRUE(check.options.has_value()) << check.error.Message().toStdString();
+    EXPECT_EQ(check.options->journalCommand, JournalCommand::CheckAdd);
+    EXPECT_EQ(check.options->sampleName, QStringLiteral("Март"));
+    EXPECT_EQ(check.options->referenceName, QStringLiteral("ПММА"));
+    EXPECT_EQ(check.options->meterVersion, QStringLiteral("v2.03"));
+    EXPECT_EQ(check.options->ids.size(), 5u);
+    EXPECT_EQ(check.options->sampleOperator, QStringLiteral("Иванов"));
+
+    const ParsedCommandLine checks = ParseCommandLine(Words("journal checks --meter v2.03 --json"));
+    ASSERT_TRUE(checks.options.has_value()) << checks.error.Message().toStdString();
+    EXPECT_EQ(checks.options->journalCommand, JournalCommand::Checks);
+    EXPECT_TRUE(checks.options->referenceName.isEmpty());
+    EXPECT_TRUE(checks.options->json);
+
+    const ParsedCommandLine chart =
+        ParseCommandLine(Words("journal control-chart --meter v2.03 --reference ПММА -o карта.SVG"));
+    ASSERT_TRUE(chart.options.has_value()) << chart.error.Message().toStdString();
+    EXPECT_EQ(chart.options->journalCommand, JournalCommand::ControlChart);
+    EXPECT_EQ(chart.options->output, QStringLiteral("карта.SVG"));
+    EXPECT_TRUE(CliNeedsPainting(Words("journal control-chart --meter v2.03 --reference ПММА -o карта.SVG")));
+    EXPECT_FALSE(CliNeedsPainting(Words("journal checks")));
+}
