@@ -4,6 +4,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 namespace Errors {
@@ -28,8 +31,8 @@ const TextPair PictureExtension = {QStringLiteral("\"%1\": снимок экра
 const TextPair OptionNotHere = {QStringLiteral("параметр \"%1\" не относится к этой команде"),
                                 QStringLiteral("the option \"%1\" does not go with this command")};
 const TextPair UnknownJournalCommand = {
-    QStringLiteral("команда журнала \"%1\": допускаются import, list, stats, export, remove, sample и protocol"),
-    QStringLiteral("journal command \"%1\": import, list, stats, export, remove, sample or protocol")};
+    QStringLiteral("команда журнала \"%1\": допускаются import, list, stats, export, remove, sample, protocol и check"),
+    QStringLiteral("journal command \"%1\": import, list, stats, export, remove, sample, protocol or check")};
 const TextPair UnknownSampleCommand = {QStringLiteral("команда образцов \"%1\": допускаются add и list"),
                                        QStringLiteral("sample command \"%1\": add or list")};
 const TextPair MissingSampleName = {QStringLiteral("команде \"%1\" не указано имя образца"),
@@ -38,7 +41,9 @@ const TextPair PdfExtension = {QStringLiteral("\"%1\": протокол сохр
                                QStringLiteral("\"%1\": a protocol is saved as .pdf")};
 const TextPair BadDate = {QStringLiteral("дата \"%1\": нужна ГГГГ-ММ-ДД или ДД.ММ.ГГГГ"),
                           QStringLiteral("date \"%1\": YYYY-MM-DD or DD.MM.YYYY")};
-const TextPair BadValue = {QStringLiteral("значение \"%1\": нужно число"), QStringLiteral("value \"%1\": a number")};
+// %1 the option and what it was given.
+const TextPair BadValue = {QStringLiteral("%1: нужно конечное число, например 0.15"),
+                           QStringLiteral("%1: a finite number, such as 0.15")};
 const TextPair MissingOutput = {QStringLiteral("команде \"%1\" нужен -o ФАЙЛ"),
                                 QStringLiteral("the command \"%1\" needs -o FILE")};
 const TextPair BadIds = {
@@ -270,10 +275,12 @@ struct Parser {
     }
 
     // "1,2,7-9": numbers and ranges, each range low to high, the whole list
-    // within kMaxIds; false for anything else.
-    bool IdsOf(const QString& text, std::vector<qint64>& ids) const
+    // within kMaxIds; false for anything else. Kept as ranges: spelt out
+    // only against the journal's largest number.
+    bool IdsOf(const QString& text, std::vector<std::pair<qint64, qint64>>& ranges) const
     {
-        ids.clear();
+        ranges.clear();
+        qint64 count = 0;
         for (const QString& part : text.split(QLatin1Char(','))) {
             const QStringList ends = part.trimmed().split(QLatin1Char('-'));
             bool firstOk = false;
@@ -281,12 +288,12 @@ struct Parser {
             const qint64 first = ends.value(0).toLongLong(&firstOk);
             const qint64 last = ends.size() == 2 ? ends[1].toLongLong(&lastOk) : first;
             if (ends.size() > 2 || !firstOk || (ends.size() == 2 && !lastOk) || first < 1 || last < first ||
-                last - first >= kMaxIds - static_cast<qint64>(ids.size()))
+                last - first >= kMaxIds - count)
                 return false;
-            for (qint64 id = first; id <= last; ++id)
-                ids.push_back(id);
+            count += last - first + 1;
+            ranges.emplace_back(first, last);
         }
-        return !ids.empty();
+        return !ranges.empty();
     }
 
     void SetJournalFilter(const QString& name, const QString& value)
@@ -297,7 +304,8 @@ struct Parser {
         } else if (name == QLatin1String("--text")) {
             options.text = value;
         } else if (name == QLatin1String("--ids")) {
-            if (!IdsOf(value, options.ids))
+            options.idsText = value;
+            if (!IdsOf(value, options.idRanges))
                 Fail(Errors::BadIds, value);
         } else if (name == QLatin1String("--from") || name == QLatin1String("--to")) {
             QDate date = QDate::fromString(value, Qt::ISODate);
@@ -311,8 +319,9 @@ struct Parser {
             plain.replace(QLatin1Char(','), QLatin1Char('.'));
             bool ok = false;
             const double number = plain.toDouble(&ok);
-            if (!ok)
-                Fail(Errors::BadValue, value);
+            // "inf" and "nan" read as numbers, but bound nothing a value can be.
+            if (!ok || !std::isfinite(number))
+                Fail(Errors::BadValue, QStringLiteral("%1 \"%2\"").arg(name, value));
             (name == QLatin1String("--min") ? options.minValue : options.maxValue) = number;
         }
     }
@@ -329,11 +338,9 @@ struct Parser {
         const struct {
             const char* name;
             JournalCommand command;
-        } known[] = {{"import", JournalCommand::Import},
-                     {"list", JournalCommand::List},
-                     {"stats", JournalCommand::Stats},
-                     {"export", JournalCommand::Export},
-                     {"remove", JournalCommand::Remove}};
+        } known[] = {{"import", JournalCommand::Import}, {"list", JournalCommand::List},
+                     {"stats", JournalCommand::Stats},   {"export", JournalCommand::Export},
+                     {"remove", JournalCommand::Remove}, {"check", JournalCommand::Check}};
         bool found = false;
         for (const auto& k : known)
             if (name == QLatin1String(k.name)) {
@@ -357,11 +364,11 @@ struct Parser {
             Fail(Errors::MissingFile, QStringLiteral("journal import"));
         else if (command != JournalCommand::Import && !positional.isEmpty())
             Fail(Errors::ExtraArgument, positional[0]);
-        else if (command == JournalCommand::Import && sawJournalFilter)
+        else if ((command == JournalCommand::Import || command == JournalCommand::Check) && sawJournalFilter)
             Fail(Errors::OptionNotHere, journalFilterOption);
         else if (command == JournalCommand::Remove && !otherThanIds.isEmpty())
             Fail(Errors::OptionNotHere, otherThanIds);
-        else if (command == JournalCommand::Remove && options.ids.empty())
+        else if (command == JournalCommand::Remove && options.idRanges.empty())
             Fail(Errors::MissingIds, QStringLiteral("journal remove"));
         else if (sawJson && command != JournalCommand::List)
             Fail(Errors::OptionNotHere, QStringLiteral("--json"));
@@ -526,4 +533,16 @@ std::optional<TableFormat> TableFormatOf(const QString& fileName)
 QString UsageText(std::int8_t language)
 {
     return CliTexts::Usage[language == 1 ? 1 : 0];
+}
+
+std::optional<std::vector<qint64>> SpeltOutIds(const std::vector<std::pair<qint64, qint64>>& ranges, qint64 largest)
+{
+    std::vector<qint64> ids;
+    for (const auto& [first, last] : ranges) {
+        if (first > largest)
+            return std::nullopt;
+        for (qint64 id = first; id <= std::min(last, largest); ++id)
+            ids.push_back(id);
+    }
+    return ids;
 }

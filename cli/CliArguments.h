@@ -19,13 +19,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 enum class CliCommand { Help, Version, Read, Convert, Materials, SetClock, Screenshot, Stats, Journal };
 
 // journal import FILE... | list | stats | export -o FILE | remove --ids LIST |
 // sample add NAME | sample list | protocol NAME -o FILE.pdf
-enum class JournalCommand { Import, List, Stats, Export, Remove, SampleAdd, SampleList, Protocol };
+enum class JournalCommand { Import, List, Stats, Export, Remove, SampleAdd, SampleList, Protocol, Check };
 
 // What a file name's extension makes of a table written there.
 enum class TableFormat { Project, Workbook, Csv };
@@ -55,6 +56,11 @@ struct CliOptions {
     std::optional<double> minValue;
     std::optional<double> maxValue;
     std::optional<QString> text;
+    // --ids as written: each range first to last (a number is a range of
+    // one). Spelt out only once the journal is open and bounds them
+    // (ResolveIds), so a range near the largest 64-bit number costs nothing.
+    std::vector<std::pair<qint64, qint64>> idRanges;
+    QString idsText;
     std::vector<qint64> ids; // the journal's own numbers, ranges spelt out
     // journal sample add: the sample's name and fields (--sample-id,
     // --operator, --received, --notes; its material is --material's name);
@@ -92,3 +98,7 @@ std::optional<TableFormat> TableFormatOf(const QString& fileName);
 
 // The usage text in the given language.
 QString UsageText(std::int8_t language);
+
+// --ids' ranges spelt out up to the journal's largest number (a range past it
+// ends there); none when a number or a range begins past it.
+std::optional<std::vector<qint64>> SpeltOutIds(const std::vector<std::pair<qint64, qint64>>& ranges, qint64 largest);

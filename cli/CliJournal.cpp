@@ -4,6 +4,7 @@
 #include "cli/CliExitCodes.h"
 #include "cli/CliSamples.h"
 #include "journal/Journal.h"
+#include "journal/JournalIntegrity.h"
 #include "journal/JournalTexts.h"
 #include "journal/TableMeasurements.h"
 #include "output/spreadsheet/WorkbookReading.h"
@@ -60,6 +61,9 @@ const TextPair AnotherJournal = {
     QStringLiteral("To keep the journal in another file: tlm-cli --journal %1 … (or TLM_JOURNAL=%1)")};
 const TextPair FileAdded = {QStringLiteral("%1: %2"), QStringLiteral("%1: %2")};
 const TextPair Removed = {QStringLiteral("Удалено измерений: %1"), QStringLiteral("Measurements removed: %1")};
+// %1 --ids as given, %2 the journal's largest number.
+const TextPair IdsBeyond = {QStringLiteral("номера \"%1\": в журнале нет измерений с номером больше %2"),
+                            QStringLiteral("ids \"%1\": the journal has no measurement numbered above %2")};
 } // namespace Texts
 
 std::unique_ptr<Journal> OpenJournal(const CliOptions& options)
@@ -306,10 +310,40 @@ int AddReadToJournal(const CliOptions& options, const Measurements& measurements
     return ceOk;
 }
 
-int RunJournalCommand(const CliOptions& options)
+namespace {
+
+// The journal's whole check: what was checked and each problem on standard
+// output; damaged is the journal's status.
+int Check(const Journal& journal)
+{
+    const JournalIntegrity integrity = CheckJournal(journal);
+    const QString journalName = journal.Location().Describe();
+    QStringList lines{integrity.Checked};
+    if (integrity.Problems.isEmpty())
+        lines << Tr(JournalTexts::JournalWhole).arg(journalName);
+    else
+        lines << Tr(JournalTexts::JournalProblems).arg(journalName).arg(integrity.Problems.size())
+              << integrity.Problems;
+    Print(stdout, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    return integrity.Problems.isEmpty() ? ceOk : ceJournal;
+}
+
+} // namespace
+
+int RunJournalCommand(const CliOptions& given)
 {
     try {
-        auto journal = OpenJournal(options);
+        auto journal = OpenJournal(given);
+        CliOptions options = given;
+        if (!options.idRanges.empty()) {
+            const qint64 largest = journal->LargestId();
+            const std::optional<std::vector<qint64>> ids = SpeltOutIds(options.idRanges, largest);
+            if (!ids) {
+                Message(Tr(Texts::IdsBeyond).arg(options.idsText).arg(largest));
+                return ceUsage;
+            }
+            options.ids = *ids;
+        }
         switch (options.journalCommand) {
         case JournalCommand::Import:
             return Import(*journal, options.inputs);
@@ -323,6 +357,8 @@ int RunJournalCommand(const CliOptions& options)
         case JournalCommand::Remove:
             Message(Tr(Texts::Removed).arg(journal->Remove(options.ids)));
             return ceOk;
+        case JournalCommand::Check:
+            return Check(*journal);
         case JournalCommand::SampleAdd:
         case JournalCommand::SampleList:
         case JournalCommand::Protocol:

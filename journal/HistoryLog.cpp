@@ -10,7 +10,7 @@ namespace {
 std::pair<qint64, QByteArray> LastLink(const JournalConnection& c)
 {
     QSqlQuery last = c.Exec(QStringLiteral("SELECT id, hash FROM history ORDER BY id DESC LIMIT 1"));
-    if (!last.next())
+    if (!NextRow(last))
         return {0, FirstPreviousHash()};
     return {last.value(0).toLongLong(), last.value(1).toByteArray()};
 }

@@ -41,6 +41,14 @@ public:
     using JournalError::JournalError;
 };
 
+// The journal's server cannot be reached, or went away: nothing was read or
+// written. An addition may be kept in the queue of the journal (JournalQueue.h)
+// and sent when the server answers again.
+class JournalUnreachable : public JournalError {
+public:
+    using JournalError::JournalError;
+};
+
 // Where an import's measurements came from.
 struct JournalProvenance {
     QDateTime ReadAt;     // when the meter was read; invalid for a file
@@ -191,6 +199,8 @@ public:
     JournalStatistics Statistics(const JournalFilter& filter) const;
     long long Count() const;
     long long Count(const JournalFilter& filter) const; // its Limit not counted
+    // The largest number a measurement has; 0 for none.
+    qint64 LargestId() const;
 
     // A new sample of the measurements the filter finds (its Limit too) or
     // of the given ids (ids the journal does not know are left out); the

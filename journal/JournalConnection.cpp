@@ -5,11 +5,12 @@
 
 namespace {
 
+// On one line: libpq's own texts run over several, with tabs.
 QString CauseOf(const QSqlError& error)
 {
-    QString text = error.databaseText().trimmed();
+    QString text = error.databaseText().simplified();
     if (text.isEmpty())
-        return error.driverText().trimmed();
+        return error.driverText().simplified();
     return text;
 }
 
@@ -31,7 +32,7 @@ JournalConnection::~JournalConnection()
     Close();
 }
 
-void JournalConnection::Close()
+void JournalConnection::Close() const
 {
     if (!QSqlDatabase::contains(Name))
         return;
@@ -67,7 +68,7 @@ QSqlQuery JournalConnection::Prepare(const QString& sql) const
     QSqlQuery query(Database());
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throw DatabaseFailure{CauseOf(query.lastError())};
+        throw FailureOf(query.lastError());
     return query;
 }
 
@@ -90,4 +91,19 @@ void JournalConnection::Rollback() const
 {
     QSqlQuery query(Database());
     query.exec(QStringLiteral("ROLLBACK"));
+}
+
+void JournalConnection::Failed(const DatabaseFailure& failure, const TextPair& text) const
+{
+    Dialect.Failed(*this, failure, text);
+}
+
+bool NextRow(QSqlQuery& query)
+{
+    if (query.next())
+        return true;
+    const QSqlError error = query.lastError();
+    if (error.type() != QSqlError::NoError)
+        throw FailureOf(error);
+    return false;
 }

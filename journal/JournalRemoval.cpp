@@ -55,7 +55,7 @@ std::vector<JournalRemoval::Row> RowsOf(const JournalConnection& c, const std::v
     query.addBindValue(c.Dialect.IdsValue(ids));
     c.Run(query);
     QHash<qint64, size_t> at;
-    while (query.next()) {
+    while (NextRow(query)) {
         at.insert(query.value(0).toLongLong(), rows.size());
         rows.push_back({query.value(0).toLongLong(),
                         query.value(1).toLongLong(),
@@ -78,7 +78,7 @@ std::vector<JournalRemoval::Row> RowsOf(const JournalConnection& c, const std::v
                                       .arg(c.Dialect.IdsIn(QStringLiteral("measurement_id"))));
     samples.addBindValue(c.Dialect.IdsValue(ids));
     c.Run(samples);
-    while (samples.next())
+    while (NextRow(samples))
         rows[at.value(samples.value(0).toLongLong())].Samples.push_back(samples.value(1).toLongLong());
     return rows;
 }
@@ -90,7 +90,7 @@ qint64 MaterialNow(const JournalConnection& c, const JournalRemoval::Row& row)
     QSqlQuery find = c.Prepare(QStringLiteral("SELECT count(*) FROM materials WHERE id = ?"));
     find.addBindValue(row.MaterialId);
     c.Run(find);
-    if (find.next() && find.value(0).toLongLong() > 0)
+    if (NextRow(find) && find.value(0).toLongLong() > 0)
         return row.MaterialId;
     find.finish();
     return ResolveMaterial(c, row.MaterialRu, row.MaterialEn);
@@ -167,7 +167,7 @@ QHash<qint64, qint64> InsertRows(const JournalConnection& c, const std::vector<J
                 insert.bindValue(column++, value);
         }
         c.Run(insert);
-        while (insert.next())
+        while (NextRow(insert))
             numbers.insert(insert.value(0).toLongLong(), insert.value(0).toLongLong());
     }
 
@@ -180,7 +180,7 @@ QHash<qint64, qint64> InsertRows(const JournalConnection& c, const std::vector<J
         for (const qint64 value : {row.Moment, row.Number, row.Value, row.Low, row.High})
             find.addBindValue(value);
         c.Run(find);
-        if (!find.next())
+        if (!NextRow(find))
             throw DatabaseFailure{QStringLiteral("measurement %1 could not be put back").arg(row.Id)};
         numbers.insert(row.Id, find.value(0).toLongLong());
     }

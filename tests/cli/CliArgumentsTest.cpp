@@ -156,9 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
     JournalLines, RefusedLines,
     ::testing::Values(
         RefusedCase{"journal",
-                    "команда журнала \"\": допускаются import, list, stats, export, remove, sample и protocol"},
+                    "команда журнала \"\": допускаются import, list, stats, export, remove, sample, protocol и check"},
         RefusedCase{"journal frob --lang en",
-                    "journal command \"frob\": import, list, stats, export, remove, sample or protocol"},
+                    "journal command \"frob\": import, list, stats, export, remove, sample, protocol or check"},
         RefusedCase{"journal remove", "команде \"journal remove\" нужен --ids НОМЕРА"},
         RefusedCase{"journal remove --material x --ids 1", "параметр \"--material\" не относится к этой команде"},
         RefusedCase{"journal remove --ids 1 --text x --lang en", "the option \"--text\" does not go with this command"},
@@ -174,6 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"journal list --ids 0",
                     "номера \"0\": нужны номера журнала и диапазоны через запятую (1,2,7-9), не больше миллиона"},
         RefusedCase{"journal import a.tl --ids 1", "параметр \"--ids\" не относится к этой команде"},
+        RefusedCase{"journal check --material x", "параметр \"--material\" не относится к этой команде"},
         RefusedCase{"read --text x", "параметр \"--text\" не относится к этой команде"},
         RefusedCase{"journal import", "команде \"journal import\" не указан файл"},
         RefusedCase{"journal import a.tl --material x", "параметр \"--material\" не относится к этой команде"},
@@ -184,7 +185,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"a.pdf\": a table file must end in .tl, .xlsx, .xls or .csv"},
         RefusedCase{"journal list --no-journal", "параметр \"--no-journal\" не относится к этой команде"},
         RefusedCase{"journal list --from 31.02.2024", "дата \"31.02.2024\": нужна ГГГГ-ММ-ДД или ДД.ММ.ГГГГ"},
-        RefusedCase{"journal list --min low --lang en", "value \"low\": a number"},
+        RefusedCase{"journal list --min low --lang en", "--min \"low\": a finite number, such as 0.15"},
+        RefusedCase{"journal list --min inf --lang en", "--min \"inf\": a finite number, such as 0.15"},
+        RefusedCase{"journal stats --max nan", "--max \"nan\": нужно конечное число, например 0.15"},
+        RefusedCase{"journal list --max -1e400 --lang en", "--max \"-1e400\": a finite number, such as 0.15"},
         RefusedCase{"journal list --journal", "у параметра \"--journal\" нет значения"},
         RefusedCase{"read --material x", "параметр \"--material\" не относится к этой команде"},
         RefusedCase{"journal sample", "команда образцов \"\": допускаются add и list"},
@@ -254,17 +258,18 @@ TEST(JournalLines, AskForTheJournalItsCommandAndFilters)
     EXPECT_EQ(import.options->journalCommand, JournalCommand::Import);
     EXPECT_EQ(import.options->inputs, (QStringList{QStringLiteral("a.tl"), QStringLiteral("b.tl")}));
 
+    using Ranges = std::vector<std::pair<qint64, qint64>>;
     const ParsedCommandLine chosen = ParseCommandLine(Words("journal list --ids 5,1-3,9 --text 50%_x"));
     ASSERT_TRUE(chosen.options.has_value()) << chosen.error.Message().toStdString();
-    EXPECT_EQ(chosen.options->ids, (std::vector<qint64>{5, 1, 2, 3, 9}));
+    EXPECT_EQ(chosen.options->idRanges, (Ranges{{5, 5}, {1, 3}, {9, 9}}));
     EXPECT_EQ(chosen.options->text, QStringLiteral("50%_x"));
     const ParsedCommandLine removal = ParseCommandLine(Words("journal remove --ids=7-9"));
     ASSERT_TRUE(removal.options.has_value()) << removal.error.Message().toStdString();
     EXPECT_EQ(removal.options->journalCommand, JournalCommand::Remove);
-    EXPECT_EQ(removal.options->ids, (std::vector<qint64>{7, 8, 9}));
+    EXPECT_EQ(removal.options->idRanges, (Ranges{{7, 9}}));
     const ParsedCommandLine members = ParseCommandLine(Words("journal sample add S --ids 4"));
     ASSERT_TRUE(members.options.has_value()) << members.error.Message().toStdString();
-    EXPECT_EQ(members.options->ids, std::vector<qint64>{4});
+    EXPECT_EQ(members.options->idRanges, (Ranges{{4, 4}}));
 
     const ParsedCommandLine read = ParseCommandLine(Words("read --no-journal -o a.tl"));
     ASSERT_TRUE(read.options.has_value());
@@ -308,3 +313,31 @@ TEST(Usage, ListsEveryCommandAndExitCodeInBothLanguages)
 }
 
 } // namespace
+
+// Ranges up to the largest 64-bit number parse at once and are spelt out only
+// up to the journal's largest number (a loop to the largest number never ended,
+// an id past it wrapped around); one that begins past it is refused.
+TEST(JournalIds, AreSpeltOutOnlyUpToTheJournalsLargestNumber)
+{
+    using Ranges = std::vector<std::pair<qint64, qint64>>;
+    const ParsedCommandLine huge =
+        ParseCommandLine(Words("journal list --ids 9223372036854775000-9223372036854775807"));
+    ASSERT_TRUE(huge.options.has_value()) << huge.error.Message().toStdString();
+    EXPECT_EQ(huge.options->idRanges, (Ranges{{9223372036854775000, 9223372036854775807}}));
+    const struct {
+        Ranges ranges;
+        qint64 largest;
+        std::optional<std::vector<qint64>> ids;
+    } cases[] = {
+        {{{9223372036854775000, 9223372036854775807}}, 4200, std::nullopt},
+        {{{9223372036854775807, 9223372036854775807}}, 4200, std::nullopt},
+        {{{1, 2}, {4201, 4201}}, 4200, std::nullopt},
+        {{{1, 2}, {4199, 9223372036854775807}}, 4200, std::vector<qint64>{1, 2, 4199, 4200}},
+        {{{7, 7}, {3, 4}}, 7, std::vector<qint64>{7, 3, 4}},
+        {{{1, 1}}, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.largest);
+        EXPECT_EQ(SpeltOutIds(c.ranges, c.largest), c.ids);
+    }
+}
