@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/StartOptions.h"
+#include "journal/Journal.h"
 #include "platform/Application.h"
 #include "platform/FileReplacement.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
         return 0;
     }
     TApplication app(argc, argv);
+    QuietDatabaseDriverWarnings();
     int status = 0;
     {
         TForm1 form;

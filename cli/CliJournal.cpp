@@ -365,7 +365,7 @@ int RunJournalCommand(const CliOptions& given)
             return RunSampleCommand(options, *journal);
         }
     } catch (const JournalError& error) {
-        SayJournalError(error, options);
+        SayJournalError(error, given);
         return ceJournal;
     }
     return ceFailure;

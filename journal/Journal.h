@@ -238,6 +238,13 @@ private:
     mutable std::unique_ptr<JournalConnection> connection_;
 };
 
+// Qt SQL's own warnings on standard error ("Unable to free statement",
+// "QSqlQuery::exec: database not open") dropped for the rest of the process:
+// when a server goes away they come before, and in place of, the journal's
+// own message, which says it once in the user's language. Other messages go
+// on to the handler before. Called once by each program's main.
+void QuietDatabaseDriverWarnings();
+
 // "N новых, M уже в журнале" / "N new, M already in the journal".
 QString ImportCountText(const ImportCount& count);
 

@@ -3,6 +3,8 @@
 #include <QSqlError>
 #include <QUuid>
 
+#include <cstdio>
+
 namespace {
 
 // On one line: libpq's own texts run over several, with tabs.
@@ -106,4 +108,33 @@ bool NextRow(QSqlQuery& query)
     if (error.type() != QSqlError::NoError)
         throw FailureOf(error);
     return false;
+}
+
+namespace {
+
+// Qt's message handler is process-wide by nature; the one before ours.
+QtMessageHandler previousHandler = nullptr;
+
+void DropDriverWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    static const QLatin1String driverTexts[] = {QLatin1String("QSqlQuery::"), QLatin1String("QSqlDatabasePrivate::"),
+                                                QLatin1String("Unable to free statement"), QLatin1String("QPSQL"),
+                                                QLatin1String("QSQLite")};
+    if (type == QtWarningMsg)
+        for (const QLatin1String& text : driverTexts)
+            if (message.startsWith(text))
+                return;
+    if (previousHandler)
+        previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+} // namespace
+
+void QuietDatabaseDriverWarnings()
+{
+    QtMessageHandler before = qInstallMessageHandler(DropDriverWarnings);
+    if (before != DropDriverWarnings)
+        previousHandler = before;
 }

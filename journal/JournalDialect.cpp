@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QUrl>
 
 #include <libpq-fe.h>
 #include <pwd.h>
@@ -92,9 +93,21 @@ void JournalDialect::Configure(QSqlDatabase& db, const JournalLocation& location
             options += QStringLiteral(" connect_timeout='10'");
         db.setConnectOptions(options + QStringLiteral(" application_name='tlm'"));
     } else {
-        db.setDatabaseName(location.Path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyWaitMs) +
-                             (readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
+        const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyWaitMs);
+        if (!readOnly) {
+            db.setDatabaseName(location.Path);
+            db.setConnectOptions(busy);
+            return;
+        }
+        // A file nobody may write cannot change under the reader: SQLite
+        // reads it as it is and makes no -wal or -shm beside it (which it
+        // would otherwise, with the file's own mode, and leave there).
+        QUrl uri = QUrl::fromLocalFile(location.Path);
+        const QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+        uri.setQuery(QFileInfo(location.Path).permissions() & writable ? QStringLiteral("mode=ro")
+                                                                       : QStringLiteral("immutable=1"));
+        db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+        db.setConnectOptions(busy + QStringLiteral(";QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
     }
 }
 

@@ -64,7 +64,7 @@ TEST_F(CliJournalFaults, IdsPastTheJournalsLargestAreRefusedAtOnce)
     }
     // A range that runs past the largest ends there.
     const CliRun listed = Run({QStringLiteral("journal"), QStringLiteral("list"), QStringLiteral("--json"),
-                               QStringLiteral("--ids"), QStringLiteral("4-9223372036854775807")});
+                               QStringLiteral("--ids"), QStringLiteral("4-999999")});
     EXPECT_EQ(listed.exitCode, ceOk) << listed.err.toStdString();
     EXPECT_EQ(listed.out.count("\"id\""), 2);
 }

@@ -10,11 +10,14 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -185,6 +188,64 @@ TEST(DamagedJournal, EveryReadThatMeetsADamagedPageSaysSoAndNothingIsAdded)
     }
     EXPECT_EQ(QFile(location.Path).size(), size);
     EXPECT_FALSE(CheckJournal(journal).Problems.isEmpty());
+}
+
+// A journal nobody may write (0444; root's runs too, where the bits stop no
+// one and the program checks them itself) said "attempt to write a readonly
+// database" and left -wal and -shm files beside it. Now it is read as it is:
+// listed, counted, its figures given; an import refused; nothing beside it.
+TEST(ReadOnlyJournal, IsListedAndLeavesNothingBesideIt)
+{
+    const QString text = NewJournalText("sqlite");
+    const JournalLocation location = LocationOf(text);
+    {
+        Journal journal(location);
+        ASSERT_EQ(journal.Import(SampleArchive(1, 30), {}).Added, 30);
+    }
+    ASSERT_TRUE(QFile::setPermissions(location.Path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray before = [&] {
+        QFile file(location.Path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    {
+        Journal journal(location);
+        EXPECT_TRUE(journal.ReadOnly());
+        EXPECT_EQ(journal.List({}).size(), 30U);
+        EXPECT_EQ(journal.Count(), 30);
+        EXPECT_EQ(journal.Statistics({}).Overall.Count, 30);
+        EXPECT_THROW(journal.Import(SampleArchive(100, 3), {}), JournalFileUnusable);
+        EXPECT_EQ(journal.Count(), 30);
+    }
+    EXPECT_FALSE(QFile::exists(location.Path + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFile::exists(location.Path + QStringLiteral("-shm")));
+    QFile file(location.Path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
+// When a server went away, Qt SQL's own lines ("Unable to free statement",
+// "QSqlQuery::exec: database not open") reached the terminal before the
+// journal's message; other warnings still pass.
+TEST(DriverWarnings, QtSqlsOwnWarningsAreKeptOffStandardError)
+{
+    QTemporaryFile captured;
+    ASSERT_TRUE(captured.open());
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ASSERT_GE(::dup2(captured.handle(), STDERR_FILENO), 0);
+    QuietDatabaseDriverWarnings();
+    qWarning("Unable to free statement: server closed the connection unexpectedly");
+    qWarning("QSqlQuery::exec: database not open");
+    qWarning("QSqlDatabasePrivate::removeDatabase: connection 'x' is still in use");
+    qWarning("a warning of the program's own");
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    captured.seek(0);
+    const QString text = QString::fromUtf8(captured.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("a warning of the program's own"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Unable to free"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("QSql"))) << text.toStdString();
 }
 
 } // namespace
