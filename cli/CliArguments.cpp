@@ -546,3 +546,8 @@ std::optional<std::vector<qint64>> SpeltOutIds(const std::vector<std::pair<qint6
     }
     return ids;
 }
+
+bool CliNeedsPainting(const QStringList& arguments)
+{
+    return arguments.contains(QLatin1String("journal")) && arguments.contains(QLatin1String("protocol"));
+}

@@ -61,7 +61,9 @@ struct CliOptions {
     // (ResolveIds), so a range near the largest 64-bit number costs nothing.
     std::vector<std::pair<qint64, qint64>> idRanges;
     QString idsText;
-    std::vector<qint64> ids; // the journal's own numbers, ranges spelt out
+    // The journal's own numbers, ranges spelt out by WithJournal once the
+    // journal is open and bounds them.
+    mutable std::vector<qint64> ids;
     // journal sample add: the sample's name and fields (--sample-id,
     // --operator, --received, --notes; its material is --material's name);
     // journal protocol: its number and laboratory (--number, --lab-name,
@@ -102,3 +104,7 @@ QString UsageText(std::int8_t language);
 // --ids' ranges spelt out up to the journal's largest number (a range past it
 // ends there); none when a number or a range begins past it.
 std::optional<std::vector<qint64>> SpeltOutIds(const std::vector<std::pair<qint64, qint64>>& ranges, qint64 largest);
+
+// A protocol draws text: the command line that asks for one needs Qt Gui's
+// application object (on the offscreen platform; no display is needed).
+bool CliNeedsPainting(const QStringList& arguments);

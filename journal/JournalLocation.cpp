@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <libpq-fe.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -153,10 +154,12 @@ bool ParseKeywords(const QString& text, JournalLocation& location, QString& erro
     return true;
 }
 
-QSettings& Settings()
+// A settings object of its own for each use: Qt keeps the file's contents for
+// the whole process, so each sees what another wrote, and writes when it goes.
+std::unique_ptr<QSettings> Settings()
 {
-    static QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tlm"), QStringLiteral("tlm"));
-    return settings;
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tlm"),
+                                       QStringLiteral("tlm"));
 }
 
 } // namespace
@@ -251,37 +254,39 @@ namespace JournalSettings {
 
 QString Location()
 {
-    return Settings().value(QStringLiteral("journal/location")).toString();
+    return Settings()->value(QStringLiteral("journal/location")).toString();
 }
 
 namespace {
 
 // The settings' file and any folder made for it are their owner's alone: a
 // journal's address names a server and a user.
-void Keep()
+void Keep(QSettings& settings)
 {
-    MakePrivateFolder(QFileInfo(Settings().fileName()).absolutePath());
-    Settings().sync();
-    QFile::setPermissions(Settings().fileName(), QFile::ReadOwner | QFile::WriteOwner);
+    MakePrivateFolder(QFileInfo(settings.fileName()).absolutePath());
+    settings.sync();
+    QFile::setPermissions(settings.fileName(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 } // namespace
 
 void SetLocation(const QString& text)
 {
-    Settings().setValue(QStringLiteral("journal/location"), text);
-    Keep();
+    const auto settings = Settings();
+    settings->setValue(QStringLiteral("journal/location"), text);
+    Keep(*settings);
 }
 
 bool Adding()
 {
-    return Settings().value(QStringLiteral("journal/adding"), true).toBool();
+    return Settings()->value(QStringLiteral("journal/adding"), true).toBool();
 }
 
 void SetAdding(bool on)
 {
-    Settings().setValue(QStringLiteral("journal/adding"), on);
-    Keep();
+    const auto settings = Settings();
+    settings->setValue(QStringLiteral("journal/adding"), on);
+    Keep(*settings);
 }
 
 } // namespace JournalSettings
