@@ -257,7 +257,7 @@ TEST_P(JournalReadOf, TheAdditionsOfAReadAreItsTypedArchive)
     Recorder recorder;
     Archive read;
     {
-        TForm1 form;
+        TForm1 form(recorder);
         form.ApplyLanguage(1);
         form.Button1Click(form.Button1);
         EXPECT_TRUE(recorder.Boxes().empty()) << "the whole archive read";
@@ -313,7 +313,7 @@ TEST(JournalRead, TwoMaterialsOfOneNameKeepTheirOwnNumbers)
     for (const tlmsim::RecordSpec& record : scenario.Records)
         numberOfRecord[record.Number] = record.Material;
     {
-        TForm1 form;
+        TForm1 form(recorder);
         form.Button1Click(form.Button1);
         ASSERT_TRUE(RunUntil([&] { return form.JournalMenu1->AddsPending() == 0; }, 60000));
         GridData& table = form.StringGrid1->Data();
