@@ -4,6 +4,7 @@
 #include <QUuid>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -112,9 +113,8 @@ bool NextRow(QSqlQuery& query)
 
 namespace {
 
-// Qt's message handler is process-wide by nature; the one before ours.
-QtMessageHandler previousHandler = nullptr;
-
+// What is not dropped is written as Qt's own handler writes it on a terminal,
+// so no handler before needs keeping.
 void DropDriverWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     static const QLatin1String driverTexts[] = {QLatin1String("QSqlQuery::"), QLatin1String("QSqlDatabasePrivate::"),
@@ -124,17 +124,15 @@ void DropDriverWarnings(QtMsgType type, const QMessageLogContext& context, const
         for (const QLatin1String& text : driverTexts)
             if (message.startsWith(text))
                 return;
-    if (previousHandler)
-        previousHandler(type, context, message);
-    else
-        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    std::fflush(stderr);
+    if (type == QtFatalMsg)
+        std::abort();
 }
 
 } // namespace
 
 void QuietDatabaseDriverWarnings()
 {
-    QtMessageHandler before = qInstallMessageHandler(DropDriverWarnings);
-    if (before != DropDriverWarnings)
-        previousHandler = before;
+    qInstallMessageHandler(DropDriverWarnings);
 }
