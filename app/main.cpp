@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/MeterCheckStatus.h"
 #include "app/StartOptions.h"
+#include "journal/Journal.h"
 #include "journal/JournalLocation.h"
 #include "platform/Application.h"
 #include "platform/FileReplacement.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
         return 0;
     }
     TApplication app(argc, argv);
+    QuietDatabaseDriverWarnings();
     int status = 0;
     {
         TForm1 form(app.Services());

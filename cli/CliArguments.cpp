@@ -80,7 +80,9 @@ const TextPair BadRevision = {QStringLiteral("редакция \"%1\": нужн�
                               QStringLiteral("revision \"%1\": a whole number from 1")};
 const TextPair BadDate = {QStringLiteral("дата \"%1\": нужна ГГГГ-ММ-ДД или ДД.ММ.ГГГГ"),
                           QStringLiteral("date \"%1\": YYYY-MM-DD or DD.MM.YYYY")};
-const TextPair BadValue = {QStringLiteral("значение \"%1\": нужно число"), QStringLiteral("value \"%1\": a number")};
+// %1 the option and what it was given.
+const TextPair BadValue = {QStringLiteral("%1: нужно конечное число, например 0.15"),
+                           QStringLiteral("%1: a finite number, such as 0.15")};
 const TextPair MissingOutput = {QStringLiteral("команде \"%1\" нужен -o ФАЙЛ"),
                                 QStringLiteral("the command \"%1\" needs -o FILE")};
 const TextPair BadIds = {
@@ -450,7 +452,7 @@ struct Parser {
             Fail(Errors::OptionNotHere, QStringLiteral("--json"));
         else if (sawOutputOption)
             Fail(Errors::OptionNotHere, QStringLiteral("-o"));
-        else if (exclusion && options.ids.empty())
+        else if (exclusion && options.idRanges.empty())
             Fail(Errors::MissingIds, words);
         else if (exclusion && options.reason.trimmed().isEmpty())
             Fail(Errors::MissingReason, words);
@@ -690,10 +692,12 @@ struct Parser {
     }
 
     // "1,2,7-9": numbers and ranges, each range low to high, the whole list
-    // within kMaxIds; false for anything else.
-    bool IdsOf(const QString& text, std::vector<qint64>& ids) const
+    // within kMaxIds; false for anything else. Kept as ranges: spelt out
+    // only against the journal's largest number.
+    bool IdsOf(const QString& text, std::vector<std::pair<qint64, qint64>>& ranges) const
     {
-        ids.clear();
+        ranges.clear();
+        qint64 count = 0;
         for (const QString& part : text.split(QLatin1Char(','))) {
             const QStringList ends = part.trimmed().split(QLatin1Char('-'));
             bool firstOk = false;
@@ -701,12 +705,12 @@ struct Parser {
             const qint64 first = ends.value(0).toLongLong(&firstOk);
             const qint64 last = ends.size() == 2 ? ends[1].toLongLong(&lastOk) : first;
             if (ends.size() > 2 || !firstOk || (ends.size() == 2 && !lastOk) || first < 1 || last < first ||
-                last - first >= kMaxIds - static_cast<qint64>(ids.size()))
+                last - first >= kMaxIds - count)
                 return false;
-            for (qint64 id = first; id <= last; ++id)
-                ids.push_back(id);
+            count += last - first + 1;
+            ranges.emplace_back(first, last);
         }
-        return !ids.empty();
+        return !ranges.empty();
     }
 
     void SetJournalFilter(const QString& name, const QString& value)
@@ -717,7 +721,8 @@ struct Parser {
         } else if (name == QLatin1String("--text")) {
             options.text = value;
         } else if (name == QLatin1String("--ids")) {
-            if (!IdsOf(value, options.ids))
+            options.idsText = value;
+            if (!IdsOf(value, options.idRanges))
                 Fail(Errors::BadIds, value);
         } else if (name == QLatin1String("--from") || name == QLatin1String("--to")) {
             QDate date = QDate::fromString(value, Qt::ISODate);
@@ -731,8 +736,9 @@ struct Parser {
             plain.replace(QLatin1Char(','), QLatin1Char('.'));
             bool ok = false;
             const double number = plain.toDouble(&ok);
-            if (!ok)
-                Fail(Errors::BadValue, value);
+            // "inf" and "nan" read as numbers, but bound nothing a value can be.
+            if (!ok || !std::isfinite(number))
+                Fail(Errors::BadValue, QStringLiteral("%1 \"%2\"").arg(name, value));
             (name == QLatin1String("--min") ? options.minValue : options.maxValue) = number;
         }
     }
@@ -759,7 +765,8 @@ struct Parser {
                      {"put-back", JournalCommand::PutBack},
                      {"verify", JournalCommand::Verify},
                      {"grant", JournalCommand::Grant},
-                     {"history", JournalCommand::History}};
+                     {"history", JournalCommand::History},
+                     {"check", JournalCommand::Check}};
         bool found = false;
         for (const auto& k : known)
             if (name == QLatin1String(k.name)) {
@@ -784,7 +791,8 @@ struct Parser {
         const JournalCommand command = options.journalCommand;
         const QString words = QStringLiteral("journal ") + name;
         const bool byIds = command == JournalCommand::Withdraw || command == JournalCommand::PutBack;
-        const bool unfiltered = command == JournalCommand::Verify || command == JournalCommand::Grant;
+        const bool unfiltered =
+            command == JournalCommand::Verify || command == JournalCommand::Grant || command == JournalCommand::Check;
         if (command == JournalCommand::Grant && positional.size() < 2)
             Fail(Errors::MissingGrant, words);
         else if (command == JournalCommand::Grant && positional.size() > 2)
@@ -796,13 +804,13 @@ struct Parser {
             Fail(Errors::MissingFile, QStringLiteral("journal import"));
         else if (command != JournalCommand::Import && command != JournalCommand::Grant && !positional.isEmpty())
             Fail(Errors::ExtraArgument, positional[0]);
-        else if (command == JournalCommand::Import && sawJournalFilter)
+        else if ((command == JournalCommand::Import || command == JournalCommand::Check) && sawJournalFilter)
             Fail(Errors::OptionNotHere, journalFilterOption);
         else if ((byIds || command == JournalCommand::History) && !otherThanIds.isEmpty())
             Fail(Errors::OptionNotHere, otherThanIds);
         else if (unfiltered && sawJournalFilter)
             Fail(Errors::OptionNotHere, journalFilterOption);
-        else if (byIds && options.ids.empty())
+        else if (byIds && options.idRanges.empty())
             Fail(Errors::MissingIds, words);
         else if (byIds && options.reason.trimmed().isEmpty())
             Fail(Errors::MissingReason, words);
@@ -810,7 +818,7 @@ struct Parser {
             Fail(Errors::OptionNotHere, QStringLiteral("--reason"));
         else if (options.historySample && command != JournalCommand::History)
             Fail(Errors::OptionNotHere, QStringLiteral("--sample"));
-        else if (options.historySample && !options.ids.empty())
+        else if (options.historySample && !options.idRanges.empty())
             Fail(Errors::OptionNotHere, QStringLiteral("--ids"));
         else if (sawJson && command != JournalCommand::List && command != JournalCommand::History)
             Fail(Errors::OptionNotHere, QStringLiteral("--json"));
@@ -1015,6 +1023,18 @@ bool CliDateOf(const QString& text, QDate& day)
 QString UsageText(std::int8_t language)
 {
     return CliTexts::Usage[language == 1 ? 1 : 0];
+}
+
+std::optional<std::vector<qint64>> SpeltOutIds(const std::vector<std::pair<qint64, qint64>>& ranges, qint64 largest)
+{
+    std::vector<qint64> ids;
+    for (const auto& [first, last] : ranges) {
+        if (first > largest)
+            return std::nullopt;
+        for (qint64 id = first; id <= std::min(last, largest); ++id)
+            ids.push_back(id);
+    }
+    return ids;
 }
 
 bool CliNeedsPainting(const QStringList& arguments)

@@ -21,11 +21,12 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 enum class CliCommand { Help, Version, Read, Convert, Materials, SetClock, Screenshot, Stats, Journal, Laboratory };
 
-// journal import FILE... | list | stats | export -o FILE | withdraw --ids LIST --reason TEXT (remove: the
+// journal import FILE... | list | stats | export -o FILE | check | withdraw --ids LIST --reason TEXT (remove: the
 // same) | put-back --ids LIST --reason TEXT | verify | grant LOGIN reader|technician|head |
 // history [--ids LIST | --sample NAME] [--json] |
 // sample add NAME | sample set NAME | sample list | sample show NAME |
@@ -62,6 +63,7 @@ enum class JournalCommand {
     CheckAdd,
     Checks,
     ControlChart,
+    Check,
 };
 
 // lab show | set | meter add VERSION | meter set VERSION | meter list
@@ -95,7 +97,14 @@ struct CliOptions {
     std::optional<double> minValue;
     std::optional<double> maxValue;
     std::optional<QString> text;
-    std::vector<qint64> ids; // the journal's own numbers, ranges spelt out
+    // --ids as written: each range first to last (a number is a range of
+    // one). Spelt out only once the journal is open and bounds them
+    // (ResolveIds), so a range near the largest 64-bit number costs nothing.
+    std::vector<std::pair<qint64, qint64>> idRanges;
+    QString idsText;
+    // The journal's own numbers, ranges spelt out by WithJournal once the
+    // journal is open and bounds them.
+    mutable std::vector<qint64> ids;
     // journal sample add: the sample's name and fields (--sample-id,
     // --operator, --received, --notes; its material is --material's name);
     // journal protocol: a draft's laboratory (--lab-name, --lab-address;
@@ -170,6 +179,10 @@ std::optional<TableFormat> TableFormatOf(const QString& fileName);
 
 // The usage text in the given language.
 QString UsageText(std::int8_t language);
+
+// --ids' ranges spelt out up to the journal's largest number (a range past it
+// ends there); none when a number or a range begins past it.
+std::optional<std::vector<qint64>> SpeltOutIds(const std::vector<std::pair<qint64, qint64>>& ranges, qint64 largest);
 
 // A protocol draws text: the command line that asks for one needs Qt Gui's
 // application object (on the offscreen platform; no display is needed).

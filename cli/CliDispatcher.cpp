@@ -35,6 +35,8 @@ int RunJournalCommand(const CliOptions& options, CliOutput& out)
     case JournalCommand::Grant:
     case JournalCommand::History:
         return RunHistoryCommand(options, out);
+    case JournalCommand::Check:
+        return CheckJournal(options, out);
     case JournalCommand::SampleAdd:
         return AddSample(options, out);
     case JournalCommand::SampleSet:

@@ -4,6 +4,8 @@
 #include "cli/TableOutput.h"
 #include "journal/Journal.h"
 #include "journal/JournalArchive.h"
+#include "journal/JournalIntegrity.h"
+#include "journal/JournalTexts.h"
 #include "output/csv/CsvReading.h"
 #include "output/spreadsheet/WorkbookReading.h"
 #include "output/statistics/StatisticsText.h"
@@ -175,5 +177,21 @@ int ExportJournal(const CliOptions& options, CliOutput& out)
     return WithJournal(options, out, [&](Journal& journal) {
         return WriteTableFile(ArchiveTableOf(ArchiveOfEntries(journal.List(JournalFilterOf(options))).Taken),
                               options.output, MeasuredTextForm::Desktop, out);
+    });
+}
+
+int CheckJournal(const CliOptions& options, CliOutput& out)
+{
+    return WithJournal(options, out, [&](Journal& journal) {
+        const JournalIntegrity integrity = CheckJournal(journal);
+        const QString journalName = journal.Location().Describe();
+        QStringList lines{integrity.Checked};
+        if (integrity.Problems.isEmpty())
+            lines << Tr(JournalTexts::JournalWhole).arg(journalName);
+        else
+            lines << Tr(JournalTexts::JournalProblems).arg(journalName).arg(integrity.Problems.size())
+                  << integrity.Problems;
+        out.Result((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        return integrity.Problems.isEmpty() ? ceOk : ceJournal;
     });
 }

@@ -19,3 +19,7 @@ int StatisticsOfJournal(const CliOptions& options, CliOutput& out);
 
 // The filter's measurements into the file -o names.
 int ExportJournal(const CliOptions& options, CliOutput& out);
+
+// The journal checked whole: what was checked and each problem on standard
+// output; ceJournal when damaged.
+int CheckJournal(const CliOptions& options, CliOutput& out);

@@ -16,6 +16,9 @@ const TextPair AnotherJournal = {
     QStringLiteral("Чтобы вести журнал в другом файле: tlm-cli --journal %1 … (или TLM_JOURNAL=%1)"),
     QStringLiteral("To keep the journal in another file: tlm-cli --journal %1 … (or TLM_JOURNAL=%1)")};
 const TextPair FileAdded = {QStringLiteral("%1: %2"), QStringLiteral("%1: %2")};
+// %1 --ids as given, %2 the journal's largest number.
+const TextPair IdsBeyond = {QStringLiteral("номера \"%1\": в журнале нет измерений с номером больше %2"),
+                            QStringLiteral("ids \"%1\": the journal has no measurement numbered above %2")};
 } // namespace Texts
 
 // The journal's message; for a file that cannot be a journal, how to go on
@@ -40,6 +43,15 @@ int WithJournal(const CliOptions& options, CliOutput& out, const std::function<i
     try {
         const std::unique_ptr<Journal> journal = OpenChosenJournal(options.journal, JournalSettings::Location());
         TakeLaboratoryFromSettings(*journal);
+        if (!options.idRanges.empty()) {
+            const qint64 largest = journal->LargestId();
+            const std::optional<std::vector<qint64>> ids = SpeltOutIds(options.idRanges, largest);
+            if (!ids) {
+                out.Say(Tr(Texts::IdsBeyond).arg(options.idsText).arg(largest));
+                return ceUsage;
+            }
+            options.ids = *ids;
+        }
         return work(*journal);
     } catch (const JournalError& error) {
         return JournalFailed(error, options, out);

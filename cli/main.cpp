@@ -3,6 +3,7 @@
 
 #include "cli/CliArguments.h"
 #include "cli/CliDispatcher.h"
+#include "journal/Journal.h"
 #include "platform/FileReplacement.h"
 #include "platform/Locale.h"
 #include "platform/WorkerThread.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     // As the program's own application object does: libraries that print
     // numbers with the C library (the workbook writer) write a point.
     KeepCNumericConversions();
+    QuietDatabaseDriverWarnings();
     // The words as given: a file name that is no UTF-8 keeps its bytes, where
     // QCoreApplication::arguments() would turn them into U+FFFD.
     QStringList arguments;

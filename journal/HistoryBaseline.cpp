@@ -25,7 +25,7 @@ void RecordImports(const JournalConnection& c, std::vector<HistoryChange>& chang
     });
     QSqlQuery imports =
         c.Exec(QStringLiteral("SELECT id, read_at, meter_version, file, entered_at FROM imports ORDER BY id"));
-    while (imports.next()) {
+    while (NextRow(imports)) {
         const qint64 id = imports.value(0).toLongLong();
         QJsonObject after = ProvenanceJson(imports.value(1), imports.value(2), imports.value(3), imports.value(4));
         ImportDigest none;
@@ -43,7 +43,7 @@ void RecordNotes(const JournalConnection& c, std::vector<HistoryChange>& changes
 {
     QSqlQuery notes =
         c.Exec(QStringLiteral("SELECT measurement_id, notes FROM measurement_notes ORDER BY measurement_id"));
-    while (notes.next())
+    while (NextRow(notes))
         changes.push_back({HistoryKind::Note,
                            MeasurementSubject(notes.value(0).toLongLong()),
                            {{QStringLiteral("notes"), QString()}},
@@ -56,10 +56,10 @@ void RecordSamples(const JournalConnection& c, std::vector<HistoryChange>& chang
     std::map<qint64, QJsonArray> members;
     QSqlQuery member = c.Exec(
         QStringLiteral("SELECT sample_id, measurement_id FROM sample_members ORDER BY sample_id, measurement_id"));
-    while (member.next())
+    while (NextRow(member))
         members[member.value(0).toLongLong()].append(member.value(1).toLongLong());
     QSqlQuery samples = c.Exec(QStringLiteral("SELECT %1 FROM samples ORDER BY id").arg(kSampleColumns));
-    while (samples.next()) {
+    while (NextRow(samples)) {
         const JournalSample sample = SampleOfRow(samples);
         QJsonObject after = SampleJson(sample);
         after.insert(QStringLiteral("members"), members[sample.Id]);

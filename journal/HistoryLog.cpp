@@ -28,7 +28,7 @@ Link LastLink(const JournalConnection& c)
                                            "(SELECT hash FROM history ORDER BY id DESC LIMIT 1)")
                                 .arg(c.Dialect.Now()));
     Link link;
-    if (!last.next())
+    if (!NextRow(last))
         throw DatabaseFailure{QStringLiteral("no time from the database")};
     link.now = QDateTime::fromSecsSinceEpoch(last.value(0).toLongLong(), Qt::UTC);
     if (!last.value(1).isNull()) {

@@ -23,7 +23,7 @@ using Found = std::map<qint64, HistoryEntry>;
 
 void Take(QSqlQuery& query, Found& found)
 {
-    while (query.next()) {
+    while (NextRow(query)) {
         const StoredHistoryRow row = StoredHistoryOf(query);
         if (!found.count(row.Id))
             found.emplace(row.Id, row.Entry());
@@ -52,7 +52,7 @@ void OfKinds(const JournalConnection& c, const QStringList& kinds, Names names, 
             c.Prepare(QStringLiteral("SELECT %1 FROM history WHERE kind = ? ORDER BY id").arg(kHistoryColumns));
         query.addBindValue(kind.toUtf8());
         c.Run(query);
-        while (query.next()) {
+        while (NextRow(query)) {
             const StoredHistoryRow row = StoredHistoryOf(query);
             if (found.count(row.Id))
                 continue;
@@ -104,7 +104,7 @@ std::vector<HistoryEntry> MeasurementHistory(const Journal& journal, const std::
         imports.addBindValue(c.Dialect.IdsValue(ids));
         c.Run(imports);
         std::vector<qint64> importIds;
-        while (imports.next())
+        while (NextRow(imports))
             importIds.push_back(imports.value(0).toLongLong());
         imports.finish();
         for (const qint64 import : importIds)

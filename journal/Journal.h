@@ -42,6 +42,13 @@ public:
     using JournalError::JournalError;
 };
 
+// The journal's server cannot be reached, or went away: nothing was read or
+// written.
+class JournalUnreachable : public JournalError {
+public:
+    using JournalError::JournalError;
+};
+
 // Where an import's measurements came from: the archive's own provenance.
 using JournalProvenance = ArchiveProvenance;
 
@@ -181,6 +188,8 @@ public:
     JournalStatistics Statistics(const JournalFilter& filter) const;
     long long Count() const;
     long long Count(const JournalFilter& filter) const; // its Limit not counted
+    // The largest number a measurement has; 0 for none.
+    qint64 LargestId() const;
 
     // A new sample of the measurements the filter finds (its Limit too) or
     // of the given ids (ids the journal does not know are left out); the
@@ -217,6 +226,13 @@ private:
     JournalLocation location_;
     mutable std::unique_ptr<JournalConnection> connection_;
 };
+
+// Qt SQL's own warnings on standard error ("Unable to free statement",
+// "QSqlQuery::exec: database not open") dropped for the rest of the process:
+// when a server goes away they come before, and in place of, the journal's
+// own message, which says it once in the user's language. Other messages go
+// on to the handler before. Called once by each program's main.
+void QuietDatabaseDriverWarnings();
 
 // "N новых, M уже в журнале" / "N new, M already in the journal".
 QString ImportCountText(const ImportCount& count);

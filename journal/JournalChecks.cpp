@@ -141,7 +141,7 @@ std::vector<CheckRun> ReadChecks(const Journal& journal)
             c.Prepare(QStringLiteral("SELECT %1 FROM samples WHERE kind = ? ORDER BY id").arg(kSampleColumns));
         samples.addBindValue(static_cast<int>(SampleKind::Check));
         c.Run(samples);
-        while (samples.next()) {
+        while (NextRow(samples)) {
             CheckRun check;
             check.Sample = SampleOfRow(samples);
             const auto reference = references.find(check.Sample.ReferenceId);
@@ -165,7 +165,7 @@ std::vector<CheckRun> ReadChecks(const Journal& journal)
                            "ORDER BY sm.sample_id, m.moment, m.record_number"));
         members.addBindValue(static_cast<int>(SampleKind::Check));
         c.Run(members);
-        while (members.next()) {
+        while (NextRow(members)) {
             const auto place = places.find(members.value(0).toLongLong());
             if (place == places.end())
                 continue;

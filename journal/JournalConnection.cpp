@@ -3,13 +3,17 @@
 #include <QSqlError>
 #include <QUuid>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
+// On one line: libpq's own texts run over several, with tabs.
 QString CauseOf(const QSqlError& error)
 {
-    QString text = error.databaseText().trimmed();
+    QString text = error.databaseText().simplified();
     if (text.isEmpty())
-        return error.driverText().trimmed();
+        return error.driverText().simplified();
     return text;
 }
 
@@ -31,7 +35,7 @@ JournalConnection::~JournalConnection()
     Close();
 }
 
-void JournalConnection::Close()
+void JournalConnection::Close() const
 {
     if (!QSqlDatabase::contains(Name))
         return;
@@ -67,7 +71,7 @@ QSqlQuery JournalConnection::Prepare(const QString& sql) const
     QSqlQuery query(Database());
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throw DatabaseFailure{CauseOf(query.lastError())};
+        throw FailureOf(query.lastError());
     return query;
 }
 
@@ -90,4 +94,45 @@ void JournalConnection::Rollback() const
 {
     QSqlQuery query(Database());
     query.exec(QStringLiteral("ROLLBACK"));
+}
+
+void JournalConnection::Failed(const DatabaseFailure& failure, const TextPair& text) const
+{
+    Dialect.Failed(*this, failure, text);
+}
+
+bool NextRow(QSqlQuery& query)
+{
+    if (query.next())
+        return true;
+    const QSqlError error = query.lastError();
+    if (error.type() != QSqlError::NoError)
+        throw FailureOf(error);
+    return false;
+}
+
+namespace {
+
+// What is not dropped is written as Qt's own handler writes it on a terminal,
+// so no handler before needs keeping.
+void DropDriverWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    static const QLatin1String driverTexts[] = {QLatin1String("QSqlQuery::"), QLatin1String("QSqlDatabasePrivate::"),
+                                                QLatin1String("Unable to free statement"), QLatin1String("QPSQL"),
+                                                QLatin1String("QSQLite")};
+    if (type == QtWarningMsg)
+        for (const QLatin1String& text : driverTexts)
+            if (message.startsWith(text))
+                return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    std::fflush(stderr);
+    if (type == QtFatalMsg)
+        std::abort();
+}
+
+} // namespace
+
+void QuietDatabaseDriverWarnings()
+{
+    qInstallMessageHandler(DropDriverWarnings);
 }

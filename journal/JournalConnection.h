@@ -32,7 +32,7 @@ public:
     QSqlDatabase Database() const { return QSqlDatabase::database(Name, false); }
     // The driver's words for an open that failed.
     QString OpenFailure() const;
-    void Close();
+    void Close() const;
 
     // Who makes this connection's changes (the dialect's answer, asked once).
     const QString& Who() const;
@@ -55,6 +55,11 @@ public:
     template <typename Steps>
     auto Change(Steps steps) const;
 
+    // A read's or a change's failure as the journal's error: a damaged file
+    // is said as such, a server gone as unreachable (its connection closed,
+    // to be opened again at the next call), anything else in `text`.
+    [[noreturn]] void Failed(const DatabaseFailure& failure, const TextPair& text) const;
+
 private:
     mutable QString who_;
 };
@@ -63,13 +68,19 @@ private:
 // rooms of the journal that are not `Journal`'s own methods.
 JournalConnection& ConnectionOf(const Journal& journal);
 
+// The query's next row; false after the last. A row that cannot be read (a
+// damaged page of an SQLite file is met only when the read reaches it) throws
+// DatabaseFailure: Qt's next() says false for it as for the end, and a list
+// would end there as if complete. Every row of the journal is read through it.
+bool NextRow(QSqlQuery& query);
+
 template <typename Steps>
 auto JournalConnection::Read(Steps steps) const
 {
     try {
         return steps();
     } catch (const DatabaseFailure& failure) {
-        throw JournalError(Tr(JournalTexts::QueryFailed).arg(Location.Describe(), failure.cause));
+        Failed(failure, JournalTexts::QueryFailed);
     }
 }
 
@@ -94,6 +105,6 @@ auto JournalConnection::Change(Steps steps) const
             throw;
         }
     } catch (const DatabaseFailure& failure) {
-        throw JournalError(Tr(JournalTexts::WriteFailed).arg(Location.Describe(), failure.cause));
+        Failed(failure, JournalTexts::WriteFailed);
     }
 }

@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QUrl>
 
+#include <libpq-fe.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -66,7 +68,7 @@ bool JournalDialect::CheckPlace(const JournalLocation& location) const
         return false;
     const QFileInfo info(location.Path);
     if (!info.exists()) {
-        if (!QDir().mkpath(info.absolutePath()))
+        if (!MakePrivateFolder(info.absolutePath()))
             throw JournalError(Tr(JournalTexts::CannotCreateFolder).arg(QDir::toNativeSeparators(info.absolutePath())));
         return false;
     }
@@ -92,9 +94,21 @@ void JournalDialect::Configure(QSqlDatabase& db, const JournalLocation& location
             options += QStringLiteral(" connect_timeout='10'");
         db.setConnectOptions(options + QStringLiteral(" application_name='tlm'"));
     } else {
-        db.setDatabaseName(location.Path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyWaitMs) +
-                             (readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
+        const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyWaitMs);
+        if (!readOnly) {
+            db.setDatabaseName(location.Path);
+            db.setConnectOptions(busy);
+            return;
+        }
+        // A file nobody may write cannot change under the reader: SQLite
+        // reads it as it is and makes no -wal or -shm beside it (which it
+        // would otherwise, with the file's own mode, and leave there).
+        QUrl uri = QUrl::fromLocalFile(location.Path);
+        const QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+        uri.setQuery(QFileInfo(location.Path).permissions() & writable ? QStringLiteral("mode=ro")
+                                                                       : QStringLiteral("immutable=1"));
+        db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+        db.setConnectOptions(busy + QStringLiteral(";QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
     }
 }
 
@@ -127,13 +141,45 @@ void JournalDialect::Refuse(const QString& message) const
     throw JournalFileUnusable(message);
 }
 
-void JournalDialect::OpenFailed(const DatabaseFailure& failure, const JournalLocation& location) const
+void JournalDialect::OpenFailed(const JournalConnection& c, const DatabaseFailure& failure) const
 {
+    const JournalLocation& location = c.Location;
     if (!postgres_ && failure.code == kSqliteNotADatabase)
         throw JournalFileUnusable(Tr(JournalTexts::NotSqlite).arg(location.Describe()));
     if (!postgres_ && failure.code == kSqliteCorrupt)
         throw JournalFileUnusable(Tr(JournalTexts::Damaged).arg(location.Describe(), failure.cause));
-    throw JournalError(Tr(CannotOpen()).arg(location.Describe(), CauseOnDisk(location, failure.cause)));
+    const QString message = Tr(CannotOpen()).arg(location.Describe(), CauseOnDisk(location, failure.cause));
+    if (ConnectionLost(c))
+        throw JournalUnreachable(message);
+    throw JournalError(message);
+}
+
+void JournalDialect::Failed(const JournalConnection& c, const DatabaseFailure& failure, const TextPair& text) const
+{
+    const QString journal = c.Location.Describe();
+    if (!postgres_ && (failure.code == kSqliteCorrupt || failure.code == kSqliteNotADatabase))
+        throw JournalFileUnusable(Tr(JournalTexts::DamagedRead).arg(journal, failure.cause));
+    if (ConnectionLost(c)) {
+        c.Close();
+        throw JournalUnreachable(Tr(JournalTexts::ServerGone).arg(journal, failure.cause));
+    }
+    throw JournalError(Tr(text).arg(journal, CauseOnDisk(c.Location, failure.cause)));
+}
+
+// libpq keeps a connection it has lost as CONNECTION_BAD; one that never
+// opened has no handle.
+bool JournalDialect::ConnectionLost(const JournalConnection& c) const
+{
+    if (!postgres_)
+        return false;
+    const QSqlDatabase db = c.Database();
+    if (!db.isValid() || !db.isOpen())
+        return true;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return true;
+    PGconn* raw = *static_cast<PGconn* const*>(handle.constData());
+    return !raw || PQstatus(raw) == CONNECTION_BAD;
 }
 
 QString JournalDialect::KeyColumn() const
@@ -235,7 +281,7 @@ QString JournalDialect::Who(const JournalConnection& c) const
 {
     if (postgres_) {
         QSqlQuery query = c.Exec(QStringLiteral("SELECT current_user"));
-        return query.next() ? query.value(0).toString() : QString();
+        return NextRow(query) ? query.value(0).toString() : QString();
     }
     const passwd* user = getpwuid(geteuid());
     if (user && user->pw_name)
@@ -286,6 +332,59 @@ void JournalDialect::ReadStoredMeasurements(const JournalConnection& c,
         ::ReadStoredMeasurements(HandleOf<PGconn>(db, "pg_conn*"), take);
     else
         ::ReadStoredMeasurements(HandleOf<sqlite3>(db, "sqlite3*"), take);
+}
+
+void JournalDialect::CheckBeforeImport(const JournalConnection& c) const
+{
+    if (postgres_)
+        return;
+    // The first problem is enough to refuse; the full list is `journal check`'s.
+    QSqlQuery check = c.Exec(QStringLiteral("PRAGMA quick_check(1)"));
+    if (NextRow(check) && check.value(0).toString() != QLatin1String("ok"))
+        throw JournalFileUnusable(Tr(JournalTexts::DamagedRead).arg(c.Location.Describe(), check.value(0).toString()));
+}
+
+QStringList JournalDialect::IntegrityProblems(const JournalConnection& c, QString& checked) const
+{
+    QStringList problems;
+    const auto problem = [&](const QString& sql) {
+        try {
+            QSqlQuery query = c.Exec(sql);
+            while (NextRow(query))
+                if (query.value(0).toString() != QLatin1String("ok") && !query.value(0).isNull())
+                    problems << query.value(0).toString();
+        } catch (const DatabaseFailure& failure) {
+            problems << failure.cause;
+        }
+    };
+    if (!postgres_) {
+        checked = Tr(JournalTexts::CheckedSqlite);
+        problem(QStringLiteral("PRAGMA integrity_check"));
+        return problems;
+    }
+    // The server keeps its pages' checksums to itself; what a client can do
+    // is read every row of every table (a damaged page fails the read) and,
+    // where the database has amcheck, check each B-tree index against its table.
+    QStringList tables;
+    QSqlQuery names = c.Exec(QStringLiteral("SELECT quote_ident(table_name) FROM information_schema.tables "
+                                            "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE' "
+                                            "ORDER BY table_name"));
+    while (NextRow(names))
+        tables << names.value(0).toString();
+    for (const QString& table : tables)
+        problem(
+            QStringLiteral("SELECT CASE WHEN count(length(CAST(t AS text))) >= 0 THEN NULL END FROM %1 t").arg(table));
+    QSqlQuery amcheck = c.Exec(QStringLiteral("SELECT count(*) FROM pg_extension WHERE extname = 'amcheck'"));
+    if (NextRow(amcheck) && amcheck.value(0).toLongLong() > 0) {
+        checked = Tr(JournalTexts::CheckedPostgresIndexes).arg(tables.size());
+        problem(QStringLiteral("SELECT CASE WHEN bt_index_check(i.indexrelid, true) IS NULL THEN NULL END "
+                               "FROM pg_index i JOIN pg_class r ON r.oid = i.indexrelid "
+                               "JOIN pg_am a ON a.oid = r.relam JOIN pg_namespace n ON n.oid = r.relnamespace "
+                               "WHERE a.amname = 'btree' AND n.nspname = current_schema()"));
+    } else {
+        checked = Tr(JournalTexts::CheckedPostgresRows).arg(tables.size());
+    }
+    return problems;
 }
 
 void JournalDialect::BeforeImportCommit(const JournalConnection& c, int added) const

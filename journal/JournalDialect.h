@@ -42,8 +42,14 @@ public:
     // A refusal of the journal itself: of its file for SQLite (another file
     // would do: JournalFileUnusable), of the server's database for PostgreSQL.
     [[noreturn]] void Refuse(const QString& message) const;
-    // What failed while the journal was opened, as the journal's error.
-    [[noreturn]] void OpenFailed(const DatabaseFailure& failure, const JournalLocation& location) const;
+    // What failed while the journal was opened, as the journal's error: a
+    // server that cannot be reached is JournalUnreachable.
+    [[noreturn]] void OpenFailed(const JournalConnection& c, const DatabaseFailure& failure) const;
+    // What failed in a read or a change (JournalConnection::Failed).
+    [[noreturn]] void Failed(const JournalConnection& c, const DatabaseFailure& failure, const TextPair& text) const;
+    // The server's connection is gone (PostgreSQL): the journal cannot be
+    // reached until it is opened again.
+    bool ConnectionLost(const JournalConnection& c) const;
 
     // The schema's spellings: the journal's own numbers, bytes, the queries
     // that tell a journal (and a file of another program) from none.
@@ -83,7 +89,14 @@ public:
     void ReadStoredMeasurements(const JournalConnection& c,
                                 const std::function<void(const StoredMeasurement&)>& take) const;
     void BeforeImportCommit(const JournalConnection& c, int added) const;
+    // An SQLite file that fails SQLite's quick check takes no import:
+    // JournalFileUnusable (PostgreSQL keeps its own pages whole).
+    void CheckBeforeImport(const JournalConnection& c) const;
     void AfterImportCommit(const JournalConnection& c, int added) const;
+
+    // The database's own check of the journal, whole (`journal check`): what
+    // was checked, in the interface's language, and every problem found.
+    QStringList IntegrityProblems(const JournalConnection& c, QString& checked) const;
 
     // The column is one of the ids, given as one parameter whatever their
     // number (IdsValue).

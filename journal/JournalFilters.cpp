@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <cmath>
+#include <optional>
+
 namespace {
 
 // Measurements of the named materials beyond which a list is read in its
@@ -24,7 +27,7 @@ bool ManyOf(const JournalConnection& c, const QString& materials, const QVariant
         count.addBindValue(id);
     count.addBindValue(kDenseText);
     c.Run(count);
-    return count.next() && count.value(0).toLongLong() >= kDenseText;
+    return NextRow(count) && count.value(0).toLongLong() >= kDenseText;
 }
 
 QString Marks(qsizetype count)
@@ -49,7 +52,7 @@ void AddTextCondition(const JournalConnection& c, const QByteArray& text, TextPa
     find.addBindValue(text);
     c.Run(find);
     QVariantList materials;
-    while (find.next())
+    while (NextRow(find))
         materials << find.value(0).toLongLong();
     find.finish();
     const QString inNotes = QStringLiteral("m.id IN (SELECT measurement_id FROM measurement_notes WHERE %1)")
@@ -97,7 +100,7 @@ Condition ConditionOf(const JournalConnection& c, const JournalFilter& filter, T
         QSqlQuery find = c.Prepare(QStringLiteral("SELECT id FROM samples WHERE digest = ?"));
         find.addBindValue(DigestOf(*filter.Sample));
         c.Run(find);
-        if (find.next())
+        if (NextRow(find))
             condition.values << find.value(0).toLongLong();
         else
             condition.none = true;
@@ -119,13 +122,17 @@ Condition ConditionOf(const JournalConnection& c, const JournalFilter& filter, T
         parts << QStringLiteral("m.moment < ?");
         condition.values << QDateTime(filter.To.addDays(1), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
     }
+    // No value lies on either side of NaN.
+    for (const std::optional<double>& bound : {filter.Min, filter.Max})
+        if (bound && std::isnan(*bound))
+            condition.none = true;
     if (filter.Min) {
         parts << QStringLiteral("m.value_key >= ?");
-        condition.values << LowValueKey(*filter.Min);
+        condition.values << (std::isnan(*filter.Min) ? 0 : LowValueKey(*filter.Min));
     }
     if (filter.Max) {
         parts << QStringLiteral("m.value_key <= ?");
-        condition.values << HighValueKey(*filter.Max);
+        condition.values << (std::isnan(*filter.Max) ? 0 : HighValueKey(*filter.Max));
     }
     if (!parts.isEmpty())
         condition.sql = QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));

@@ -60,7 +60,7 @@ Prepared PrepareImport(const Measurements& measurements)
     Prepared prepared;
     prepared.items.reserve(measurements.size());
     for (const Measurement& m : measurements) {
-        if (m.RecordNumber < 0 || !m.HasValue() || !m.HasMoment()) {
+        if (!JournalCanKeep(m)) {
             ++prepared.count.LeftOut;
             continue;
         }
@@ -111,7 +111,7 @@ ImportRow InsertImport(const JournalConnection& c, const JournalProvenance& sour
     for (const QVariant& value : {readAt, meterVersion, file, enteredAt})
         import.addBindValue(value);
     c.Run(import);
-    if (!import.next())
+    if (!NextRow(import))
         throw DatabaseFailure{QStringLiteral("no import id")};
     const qint64 id = import.value(0).toLongLong();
     import.finish();
@@ -143,6 +143,7 @@ ImportCount Journal::Import(const Measurements& measurements, const JournalProve
     try {
         c.Begin();
         try {
+            c.Dialect.CheckBeforeImport(c);
             const ImportRow import = InsertImport(c, source);
             const qint64 importId = import.id;
             QHash<QPair<QString, QString>, qint64> materials;
@@ -171,10 +172,14 @@ ImportCount Journal::Import(const Measurements& measurements, const JournalProve
             throw;
         }
     } catch (const DatabaseFailure& failure) {
-        if (c.Dialect.ReconnectsAfterFailure())
-            connection_->Close();
-        throw JournalError(
-            Tr(JournalTexts::ImportFailed).arg(location_.Describe(), CauseOnDisk(location_, failure.cause)));
+        try {
+            c.Failed(failure, JournalTexts::ImportFailed);
+        } catch (...) {
+            // A server's connection after a failed import is not trusted again.
+            if (c.Dialect.ReconnectsAfterFailure())
+                connection_->Close();
+            throw;
+        }
     }
     return prepared.count;
 }

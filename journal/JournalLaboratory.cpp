@@ -71,7 +71,7 @@ LaboratoryDetails ReadLaboratory(const JournalConnection& c)
     QSqlQuery query = c.Exec(QStringLiteral("SELECT name, address, accreditation, checked_by, head, default_method, "
                                             "check_interval_days FROM laboratory WHERE id = 1"));
     LaboratoryDetails d;
-    if (!query.next())
+    if (!NextRow(query))
         return d;
     d.Name = TextOfBytes(query.value(0));
     d.Address = TextOfBytes(query.value(1));
@@ -102,7 +102,7 @@ std::optional<RegisteredMeter> FindMeter(const JournalConnection& c, const QStri
     QSqlQuery query = c.Prepare(QStringLiteral("SELECT %1 FROM meters WHERE digest = ?").arg(kMeterColumns));
     query.addBindValue(DigestOf(versionText));
     c.Run(query);
-    if (!query.next())
+    if (!NextRow(query))
         return std::nullopt;
     return MeterOfRow(query);
 }
@@ -128,14 +128,14 @@ std::optional<ReferenceMaterial> FindReference(const JournalConnection& c, const
         c.Prepare(QStringLiteral("SELECT %1 FROM reference_materials WHERE digest = ?").arg(kReferenceColumns));
     query.addBindValue(DigestOf(name));
     c.Run(query);
-    if (!query.next())
+    if (!NextRow(query))
         return std::nullopt;
     return ReferenceOfRow(query);
 }
 
 qint64 InsertedId(QSqlQuery& insert)
 {
-    if (!insert.next())
+    if (!NextRow(insert))
         throw DatabaseFailure{QStringLiteral("no id of the new row")};
     return insert.value(0).toLongLong();
 }
@@ -197,7 +197,7 @@ std::vector<RegisteredMeter> MetersOf(const Journal& journal)
     return c.Read([&] {
         std::vector<RegisteredMeter> meters;
         QSqlQuery query = c.Exec(QStringLiteral("SELECT %1 FROM meters").arg(kMeterColumns));
-        while (query.next())
+        while (NextRow(query))
             meters.push_back(MeterOfRow(query));
         std::sort(meters.begin(), meters.end(),
                   [](const RegisteredMeter& a, const RegisteredMeter& b) { return a.VersionText < b.VersionText; });
@@ -255,7 +255,7 @@ std::vector<QString> MeterVersionsOfMeasurements(const Journal& journal)
         std::vector<QString> versions;
         QSqlQuery query = c.Exec(QStringLiteral("SELECT DISTINCT meter_version FROM imports WHERE meter_version IS "
                                                 "NOT NULL"));
-        while (query.next())
+        while (NextRow(query))
             if (const QString version = TextOfBytes(query.value(0)); !version.isEmpty())
                 versions.push_back(version);
         std::sort(versions.begin(), versions.end());
@@ -269,7 +269,7 @@ std::vector<ReferenceMaterial> ReferenceMaterialsOf(const Journal& journal)
     return c.Read([&] {
         std::vector<ReferenceMaterial> materials;
         QSqlQuery query = c.Exec(QStringLiteral("SELECT %1 FROM reference_materials").arg(kReferenceColumns));
-        while (query.next())
+        while (NextRow(query))
             materials.push_back(ReferenceOfRow(query));
         std::sort(materials.begin(), materials.end(),
                   [](const ReferenceMaterial& a, const ReferenceMaterial& b) { return a.Name < b.Name; });

@@ -9,7 +9,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <libpq-fe.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -89,7 +91,7 @@ bool ParsePostgresUri(const QString& text, const QString& rest, JournalLocation&
     if (at >= 0) {
         const QString user = authority.left(at);
         if (user.contains(QLatin1Char(':')))
-            return Fail(error, JournalTexts::PasswordInUri, text);
+            return Fail(error, JournalTexts::PasswordInUri, WithoutPassword(text));
         location.User = Decoded(user);
     }
     AddHosts(location, authority.mid(at + 1));
@@ -98,7 +100,7 @@ bool ParsePostgresUri(const QString& text, const QString& rest, JournalLocation&
             const QString key = Decoded(pair.section(QLatin1Char('='), 0, 0));
             const QString value = Decoded(pair.section(QLatin1Char('='), 1));
             if (key == QLatin1String("password"))
-                return Fail(error, JournalTexts::PasswordInUri, text);
+                return Fail(error, JournalTexts::PasswordInUri, WithoutPassword(text));
             if (key == QLatin1String("dbname"))
                 location.Database = value;
             else if (key == QLatin1String("user"))
@@ -106,6 +108,49 @@ bool ParsePostgresUri(const QString& text, const QString& rest, JournalLocation&
             else
                 AddOption(location, key, value);
         }
+    return true;
+}
+
+// libpq's keyword form: its first word is a name and "=".
+bool IsKeywordForm(const QString& text)
+{
+    static const QRegularExpression keyword(QStringLiteral("^\\s*[A-Za-z_]+\\s*="));
+    return keyword.match(text).hasMatch();
+}
+
+// "host=db.lab port=5432 dbname=tlm …", taken apart by libpq itself.
+bool ParseKeywords(const QString& text, JournalLocation& location, QString& error)
+{
+    char* failure = nullptr;
+    PQconninfoOption* options = PQconninfoParse(text.toUtf8().constData(), &failure);
+    if (!options) {
+        // libpq's reason may quote the text, password and all.
+        PQfreemem(failure);
+        return Fail(error, JournalTexts::BadKeywords, WithoutPassword(text));
+    }
+    location = {};
+    location.Kind = JournalKind::Postgres;
+    location.Uri = text.simplified();
+    bool password = false;
+    for (const PQconninfoOption* option = options; option->keyword; ++option) {
+        if (!option->val)
+            continue;
+        const QString key = QString::fromUtf8(option->keyword);
+        const QString value = QString::fromUtf8(option->val);
+        if (key == QLatin1String("password"))
+            password = true;
+        else if (key == QLatin1String("dbname"))
+            location.Database = value;
+        else if (key == QLatin1String("user"))
+            location.User = value;
+        else
+            AddOption(location, key, value);
+    }
+    PQconninfoFree(options);
+    if (password) {
+        location = {};
+        return Fail(error, JournalTexts::PasswordInUri, WithoutPassword(text));
+    }
     return true;
 }
 
@@ -126,6 +171,8 @@ bool ParseJournalLocation(const QString& text, JournalLocation& location, QStrin
     for (const QLatin1String& scheme : kPostgresSchemes)
         if (text.startsWith(scheme, Qt::CaseInsensitive))
             return ParsePostgresUri(text, text.mid(scheme.size()), location, error);
+    if (IsKeywordForm(text))
+        return ParseKeywords(text, location, error);
     QString path = text.startsWith(kSqlitePrefix) ? text.mid(kSqlitePrefix.size()) : text;
     if (path.startsWith(QLatin1String("//")) && text.startsWith(kSqlitePrefix))
         path = path.mid(2); // sqlite:///abs/path
@@ -136,6 +183,32 @@ bool ParseJournalLocation(const QString& text, JournalLocation& location, QStrin
     location = {};
     location.Path = QDir::cleanPath(QDir::current().absoluteFilePath(path));
     return true;
+}
+
+QString WithoutPassword(const QString& text)
+{
+    static const QRegularExpression patterns[] = {
+        // postgresql://user:secret@host
+        QRegularExpression(QStringLiteral("(://[^/@?]*?:)[^/@?]*@")),
+        // password=secret, password = 'sec ret', ?password=secret&…
+        QRegularExpression(QStringLiteral("(password\\s*=\\s*)('(?:[^'\\\\]|\\\\.)*'?|[^\\s&]*)"),
+                           QRegularExpression::CaseInsensitiveOption),
+    };
+    QString shown = text;
+    shown.replace(patterns[0], QStringLiteral("\\1***@"));
+    shown.replace(patterns[1], QStringLiteral("\\1***"));
+    return shown;
+}
+
+bool MakePrivateFolder(const QString& path)
+{
+    const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    if (QFileInfo(folder).isDir())
+        return true;
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (parent != folder && !MakePrivateFolder(parent))
+        return false;
+    return ::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) == 0 || QFileInfo(folder).isDir();
 }
 
 QString JournalLocation::Describe() const
@@ -184,11 +257,24 @@ QString Location()
     return Settings()->value(QStringLiteral("journal/location")).toString();
 }
 
+namespace {
+
+// The settings' file and any folder made for it are their owner's alone: a
+// journal's address names a server and a user.
+void Keep(QSettings& settings)
+{
+    MakePrivateFolder(QFileInfo(settings.fileName()).absolutePath());
+    settings.sync();
+    QFile::setPermissions(settings.fileName(), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+} // namespace
+
 void SetLocation(const QString& text)
 {
     const auto settings = Settings();
     settings->setValue(QStringLiteral("journal/location"), text);
-    settings->sync();
+    Keep(*settings);
 }
 
 bool Adding()
@@ -200,7 +286,7 @@ void SetAdding(bool on)
 {
     const auto settings = Settings();
     settings->setValue(QStringLiteral("journal/adding"), on);
-    settings->sync();
+    Keep(*settings);
 }
 
 QString OldLaboratoryName()

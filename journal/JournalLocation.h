@@ -24,10 +24,18 @@ struct JournalLocation {
     QString Describe() const;
 };
 
-// "PATH", "sqlite:PATH" or "postgresql://…" / "postgres://…". False, with
-// the reason in the current language, for an empty text, another scheme or a
-// URI that carries a password.
+// "PATH", "sqlite:PATH", "postgresql://…" / "postgres://…", or libpq's
+// keyword form ("host=db.lab dbname=tlm", PostgreSQL's too). False, with the
+// reason in the current language, for an empty text, another scheme or an
+// address that carries a password (shown as ***, never echoed).
 bool ParseJournalLocation(const QString& text, JournalLocation& location, QString& error);
+
+// The address with any password in it replaced by ***: for messages.
+QString WithoutPassword(const QString& text);
+
+// Creates the folder and those above it that are missing, each readable by
+// its owner only (0700); false where one cannot be made.
+bool MakePrivateFolder(const QString& path);
 
 // $XDG_DATA_HOME/tlm/journal.sqlite (~/.local/share/tlm/journal.sqlite).
 QString DefaultJournalPath();

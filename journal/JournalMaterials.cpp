@@ -34,7 +34,7 @@ qint64 ResolveMaterial(const JournalConnection& c, const QString& ru, const QStr
         find.addBindValue(enDigest);
     }
     c.Run(find);
-    while (find.next())
+    while (NextRow(find))
         candidates.push_back({find.value(0).toLongLong(), find.value(1).toByteArray(), find.value(2).toByteArray()});
     find.finish();
     auto fits = [&](const QByteArray& have, const QVariant& want) {
@@ -64,7 +64,7 @@ qint64 ResolveMaterial(const JournalConnection& c, const QString& ru, const QStr
         insert.addBindValue(ruDigest);
         insert.addBindValue(enDigest);
         c.Run(insert);
-        if (!insert.next())
+        if (!NextRow(insert))
             throw DatabaseFailure{QStringLiteral("no material id")};
         return insert.value(0).toLongLong();
     }
@@ -91,7 +91,7 @@ QVariantList MaterialsNamed(const JournalConnection& c, const QString& name)
     find.addBindValue(digest);
     c.Run(find);
     QVariantList ids;
-    while (find.next())
+    while (NextRow(find))
         ids << find.value(0).toLongLong();
     return ids;
 }

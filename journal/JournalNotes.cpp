@@ -19,7 +19,7 @@ void Journal::SetNotes(qint64 id, const QString& notes)
                                                   "WHERE m.id = ?"));
         find.addBindValue(id);
         c.Run(find);
-        if (!find.next())
+        if (!NextRow(find))
             return; // no such measurement: nothing to note
         const QString before = TextOfBytes(find.value(0));
         find.finish();

@@ -23,7 +23,7 @@ Journal::Journal(const JournalLocation& location)
         QSqlDatabase db = QSqlDatabase::addDatabase(d.Driver(), c.Name);
         d.Configure(db, location, c.ReadOnly);
         if (!db.open())
-            throw JournalError(Tr(d.CannotOpen()).arg(location.Describe(), CauseOnDisk(location, c.OpenFailure())));
+            d.OpenFailed(c, {c.OpenFailure()});
     }
     const auto refuseNewer = [&](int version) {
         if (version > kJournalSchemaVersion)
@@ -57,7 +57,7 @@ Journal::Journal(const JournalLocation& location)
             throw;
         }
     } catch (const DatabaseFailure& failure) {
-        d.OpenFailed(failure, location);
+        d.OpenFailed(c, failure);
     }
 }
 

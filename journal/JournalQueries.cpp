@@ -16,18 +16,47 @@
 
 namespace {
 
-// n, mean, sample standard deviation and CV % of values summed in
-// ten-thousandths (exact integers) by the database.
-void FinishFigures(JournalFigures& figures, double sum, double squares)
+// A group's values as the database sums them: in ten-thousandths, as
+// deviations from the group's smallest (the shift), so the sums neither
+// overflow nor lose the digits of close values (1e9 + k·1e-4) to the size of
+// their common part, as sums of the values and their squares would.
+struct GroupSums {
+    long double count = 0;
+    long double mean = 0;    // in ten-thousandths
+    long double squares = 0; // sum of squared deviations from the mean
+};
+
+GroupSums SumsOf(qint64 count, qint64 shift, double deviations, double squaredDeviations)
+{
+    GroupSums sums;
+    sums.count = static_cast<long double>(count);
+    const long double d = deviations;
+    sums.mean = static_cast<long double>(shift) + d / sums.count;
+    sums.squares = std::max<long double>(squaredDeviations - d * d / sums.count, 0);
+    return sums;
+}
+
+// Groups joined (Chan, Golub and LeVeque's pairwise update).
+GroupSums Joined(const GroupSums& a, const GroupSums& b)
+{
+    if (a.count == 0)
+        return b;
+    GroupSums sums;
+    sums.count = a.count + b.count;
+    const long double delta = b.mean - a.mean;
+    sums.mean = a.mean + delta * b.count / sums.count;
+    sums.squares = a.squares + b.squares + delta * delta * a.count * b.count / sums.count;
+    return sums;
+}
+
+// n, mean, sample standard deviation and CV %.
+void FinishFigures(JournalFigures& figures, const GroupSums& sums)
 {
     if (figures.Count == 0)
         return;
-    const long double n = static_cast<long double>(figures.Count);
-    figures.Mean = static_cast<double>(sum / n / 10000.0L);
+    figures.Mean = static_cast<double>(sums.mean / 10000.0L);
     if (figures.Count > 1) {
-        long double variance = (n * squares - static_cast<long double>(sum) * sum) / (n * (n - 1));
-        variance = std::max<long double>(variance, 0);
-        figures.StandardDeviation = static_cast<double>(std::sqrt(variance) / 10000.0L);
+        figures.StandardDeviation = static_cast<double>(std::sqrt(sums.squares / (sums.count - 1)) / 10000.0L);
         if (figures.Mean != 0)
             figures.VariationPercent = figures.StandardDeviation / figures.Mean * 100.0;
     }
@@ -79,7 +108,7 @@ std::vector<Segment> MaterialSegments(const JournalConnection& c, const JournalE
     };
     std::vector<Entry> materials;
     QSqlQuery query = c.Exec(QStringLiteral("SELECT id, name_ru, name_en FROM materials"));
-    while (query.next())
+    while (NextRow(query))
         materials.push_back(
             {query.value(0).toLongLong(), ShownName(TextOfBytes(query.value(1)), TextOfBytes(query.value(2)))});
     auto before = [](const QString& name, qint64 id, const QString& otherName, qint64 otherId) {
@@ -242,7 +271,7 @@ long long CountIn(const JournalConnection& c, const Condition& condition, const 
     for (const QVariant& value : values)
         query.addBindValue(value);
     c.Run(query);
-    return query.next() ? query.value(0).toLongLong() : 0;
+    return NextRow(query) ? query.value(0).toLongLong() : 0;
 }
 
 void FetchInto(const JournalConnection& c, const Condition& condition, const Segment& segment, bool descending,
@@ -266,7 +295,7 @@ void FetchInto(const JournalConnection& c, const Condition& condition, const Seg
     for (const QVariant& value : values)
         query.addBindValue(value);
     c.Run(query);
-    while (query.next())
+    while (NextRow(query))
         entries.push_back(EntryOf(query));
 }
 
@@ -310,31 +339,40 @@ JournalStatistics Journal::Statistics(const JournalFilter& filter) const
         const Condition condition = ConditionOf(c, filter);
         if (condition.none)
             return read;
-        QSqlQuery query = c.Prepare(
-            QStringLiteral("SELECT t.name_ru, t.name_en, count(*), sum(m.value_key), sum(m.value_key * m.value_key), "
-                           "min(m.value_key), max(m.value_key), min(m.moment), max(m.moment) "
-                           "FROM measurements m JOIN materials t ON t.id = m.material_id") +
-            condition.sql + QStringLiteral(" GROUP BY t.id, t.name_ru, t.name_en"));
-        for (const QVariant& value : condition.values)
-            query.addBindValue(value);
+        // Keys are cast before they are subtracted: a key stored before the
+        // journal bounded its values may lie anywhere in 64 bits.
+        const QString deviation = QStringLiteral("(CAST(m.value_key AS DOUBLE PRECISION) - "
+                                                 "CAST(s.shift AS DOUBLE PRECISION))");
+        QSqlQuery query =
+            c.Prepare(QStringLiteral("WITH shifts AS (SELECT m.material_id AS material_id, min(m.value_key) AS shift "
+                                     "FROM measurements m") +
+                      condition.sql +
+                      QStringLiteral(" GROUP BY m.material_id) "
+                                     "SELECT t.name_ru, t.name_en, count(*), s.shift, sum(%1), sum(%1 * %1), "
+                                     "min(m.value_key), max(m.value_key), min(m.moment), max(m.moment) "
+                                     "FROM measurements m JOIN shifts s ON s.material_id = m.material_id "
+                                     "JOIN materials t ON t.id = m.material_id")
+                          .arg(deviation) +
+                      condition.sql + QStringLiteral(" GROUP BY t.id, t.name_ru, t.name_en, s.shift"));
+        for (int twice = 0; twice < 2; ++twice)
+            for (const QVariant& value : condition.values)
+                query.addBindValue(value);
         c.Run(query);
-        double sum = 0;
-        double squares = 0;
+        GroupSums all;
         JournalFigures& overall = read.Overall;
-        while (query.next()) {
+        while (NextRow(query)) {
             JournalFigures figures;
             figures.MaterialRu = TextOfBytes(query.value(0));
             figures.MaterialEn = TextOfBytes(query.value(1));
             figures.Count = query.value(2).toLongLong();
-            const double groupSum = query.value(3).toDouble();
-            const double groupSquares = query.value(4).toDouble();
-            figures.Minimum = query.value(5).toLongLong() / 10000.0;
-            figures.Maximum = query.value(6).toLongLong() / 10000.0;
-            figures.First = MeterClock(query.value(7).toLongLong());
-            figures.Last = MeterClock(query.value(8).toLongLong());
-            FinishFigures(figures, groupSum, groupSquares);
-            sum += groupSum;
-            squares += groupSquares;
+            const GroupSums sums = SumsOf(figures.Count, query.value(3).toLongLong(), query.value(4).toDouble(),
+                                          query.value(5).toDouble());
+            figures.Minimum = query.value(6).toLongLong() / 10000.0;
+            figures.Maximum = query.value(7).toLongLong() / 10000.0;
+            figures.First = MeterClock(query.value(8).toLongLong());
+            figures.Last = MeterClock(query.value(9).toLongLong());
+            FinishFigures(figures, sums);
+            all = Joined(all, sums);
             overall.Minimum = overall.Count ? std::min(overall.Minimum, figures.Minimum) : figures.Minimum;
             overall.Maximum = overall.Count ? std::max(overall.Maximum, figures.Maximum) : figures.Maximum;
             overall.First = overall.Count ? std::min(overall.First, figures.First) : figures.First;
@@ -342,7 +380,7 @@ JournalStatistics Journal::Statistics(const JournalFilter& filter) const
             overall.Count += figures.Count;
             read.Materials.push_back(std::move(figures));
         }
-        FinishFigures(overall, sum, squares);
+        FinishFigures(overall, all);
         return read;
     });
     std::sort(statistics.Materials.begin(), statistics.Materials.end(),
@@ -360,7 +398,16 @@ long long Journal::Count() const
         // Every withdrawal is of a measurement there: nothing is deleted.
         QSqlQuery query =
             c.Exec(QStringLiteral("SELECT (SELECT count(*) FROM measurements) - (SELECT count(*) FROM withdrawals)"));
-        return query.next() ? query.value(0).toLongLong() : 0LL;
+        return NextRow(query) ? query.value(0).toLongLong() : 0LL;
+    });
+}
+
+qint64 Journal::LargestId() const
+{
+    const JournalConnection& c = Open();
+    return c.Read([&] {
+        QSqlQuery query = c.Exec(QStringLiteral("SELECT max(id) FROM measurements"));
+        return NextRow(query) ? query.value(0).toLongLong() : 0LL;
     });
 }
 
@@ -379,7 +426,7 @@ long long Journal::Count(const JournalFilter& filter) const
             for (const QVariant& value : condition.values)
                 query.addBindValue(value);
             c.Run(query);
-            count += query.next() ? query.value(0).toLongLong() : 0;
+            count += NextRow(query) ? query.value(0).toLongLong() : 0;
             if (!text)
                 break;
         }

@@ -38,7 +38,7 @@ std::optional<JournalSample> FindSample(const JournalConnection& c, const QStrin
     QSqlQuery query = c.Prepare(QStringLiteral("SELECT %1 FROM samples WHERE digest = ?").arg(kSampleColumns));
     query.addBindValue(DigestOf(name));
     c.Run(query);
-    if (!query.next())
+    if (!NextRow(query))
         return std::nullopt;
     return SampleOfRow(query);
 }
@@ -62,7 +62,7 @@ void NameMaterial(const JournalConnection& c, ReportContent& content)
         QSqlQuery query = c.Prepare(QStringLiteral("SELECT name_ru, name_en FROM materials WHERE id = ?"));
         query.addBindValue(id);
         c.Run(query);
-        if (!query.next())
+        if (!NextRow(query))
             continue;
         const QString ru = TextOfBytes(query.value(0));
         const QString en = TextOfBytes(query.value(1));
@@ -80,7 +80,7 @@ std::map<qint64, QString> ReasonsOf(const JournalConnection& c, const QString& s
     query.addBindValue(sampleId);
     c.Run(query);
     std::map<qint64, QString> reasons;
-    while (query.next())
+    while (NextRow(query))
         reasons.emplace(query.value(0).toLongLong(), TextOfBytes(query.value(1)));
     return reasons;
 }
@@ -197,7 +197,7 @@ std::optional<LastRevision> LastRevisionOf(const JournalConnection& c, qint64 sa
                                                "reports WHERE sample_id = ? ORDER BY revision DESC LIMIT 1"));
     query.addBindValue(sampleId);
     c.Run(query);
-    if (!query.next())
+    if (!NextRow(query))
         return std::nullopt;
     LastRevision last;
     last.Id = query.value(0).toLongLong();
@@ -258,7 +258,7 @@ int NextRunningNumber(const JournalConnection& c, int year)
                                               "(year) DO UPDATE SET last = report_numbers.last + 1 RETURNING last"));
     next.addBindValue(year);
     c.Run(next);
-    if (!next.next())
+    if (!NextRow(next))
         throw DatabaseFailure{QStringLiteral("no report number")};
     const int running = next.value(0).toInt();
     next.finish();
@@ -300,7 +300,7 @@ QByteArray HistoryPdfSha256(const JournalConnection& c, const QString& number, i
     query.addBindValue(HistoryKind::ReportIssue.toUtf8());
     query.addBindValue(HistoryKind::ReportRevise.toUtf8());
     c.Run(query);
-    if (!query.next())
+    if (!NextRow(query))
         return {};
     return QByteArray::fromHex(
         HistoryObject(query.value(0).toByteArray()).value(QStringLiteral("pdf_sha256")).toString().toLatin1());
@@ -393,7 +393,7 @@ IssuedReport IssueReport(const Journal& journal, const ReportIssue& issue, const
         insert.addBindValue(pdf);
         insert.addBindValue(issued.PdfSha256);
         c.Run(insert);
-        if (!insert.next())
+        if (!NextRow(insert))
             throw DatabaseFailure{QStringLiteral("no report id")};
         issued.Id = insert.value(0).toLongLong();
         insert.finish();
@@ -431,7 +431,7 @@ std::vector<IssuedReport> IssuedReportsOf(const Journal& journal, const std::opt
             query.addBindValue(DigestOf(*sampleName));
         c.Run(query);
         std::vector<IssuedReport> reports;
-        while (query.next())
+        while (NextRow(query))
             reports.push_back(IssuedOfRow(query));
         return reports;
     });
@@ -451,7 +451,7 @@ std::optional<IssuedReport> IssuedReportOf(const Journal& journal, const QString
         if (revision > 0)
             query.addBindValue(revision);
         c.Run(query);
-        if (!query.next())
+        if (!NextRow(query))
             return std::nullopt;
         IssuedReport report = IssuedOfRow(query);
         report.Pdf = query.value(11).toByteArray();
@@ -481,7 +481,7 @@ ReportVerification VerifyReportFile(const Journal& journal, const QString& numbe
             QByteArray pdf, sha;
         };
         std::vector<Row> rows;
-        while (query.next())
+        while (NextRow(query))
             rows.push_back({query.value(0).toInt(), query.value(1).toByteArray(), query.value(2).toByteArray()});
         query.finish();
         for (const Row& row : rows) {

@@ -86,7 +86,7 @@ bool Exists(const JournalConnection& c, const QString& role)
     QSqlQuery find = c.Prepare(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = ?"));
     find.addBindValue(role);
     c.Run(find);
-    return find.next() && find.value(0).toInt() > 0;
+    return NextRow(find) && find.value(0).toInt() > 0;
 }
 
 bool DirectMember(const JournalConnection& c, const QString& login, const QString& group)
@@ -97,7 +97,7 @@ bool DirectMember(const JournalConnection& c, const QString& login, const QStrin
     find.addBindValue(group);
     find.addBindValue(login);
     c.Run(find);
-    return find.next() && find.value(0).toInt() > 0;
+    return NextRow(find) && find.value(0).toInt() > 0;
 }
 
 } // namespace
@@ -141,7 +141,7 @@ JournalRights RightsOf(const Journal& journal)
     }
     c.Read([&] {
         QSqlQuery query = c.Exec(QStringLiteral("SELECT ") + asked.join(QStringLiteral(", ")));
-        if (!query.next())
+        if (!NextRow(query))
             return;
         int column = 0;
         for (const Right& right : kRights)
@@ -166,7 +166,7 @@ void GrantJournalRole(const Journal& journal, const QString& login, JournalRole 
         if (!DirectMember(c, QStringLiteral("tlm_head"), QStringLiteral("tlm_technician")))
             c.Exec(QStringLiteral("GRANT tlm_technician TO tlm_head"));
         QSqlQuery schema = c.Exec(QStringLiteral("SELECT current_schema()"));
-        const QString schemaName = schema.next() ? schema.value(0).toString() : QStringLiteral("public");
+        const QString schemaName = NextRow(schema) ? schema.value(0).toString() : QStringLiteral("public");
         schema.finish();
         c.Exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO tlm_reader").arg(Identifier(schemaName)));
         for (const QStringList* grants : {&kReaderGrants, &kTechnicianGrants, &kHeadGrants, &kNobody})

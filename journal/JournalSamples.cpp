@@ -27,7 +27,7 @@ qint64 InsertSample(const JournalConnection& c, const JournalSample& sample)
     QSqlQuery taken = c.Prepare(QStringLiteral("SELECT count(*) FROM samples WHERE digest = ?"));
     taken.addBindValue(DigestOf(sample.Name));
     c.Run(taken);
-    if (taken.next() && taken.value(0).toLongLong() > 0)
+    if (NextRow(taken) && taken.value(0).toLongLong() > 0)
         throw JournalError(Tr(JournalTexts::SampleExists).arg(c.Location.Describe(), sample.Name));
     taken.finish();
     // The columns after id and name, then the digest and the moments.
@@ -43,7 +43,7 @@ qint64 InsertSample(const JournalConnection& c, const JournalSample& sample)
     insert.addBindValue(now);
     insert.addBindValue(now);
     c.Run(insert);
-    if (!insert.next())
+    if (!NextRow(insert))
         throw DatabaseFailure{QStringLiteral("no sample id")};
     const qint64 id = insert.value(0).toLongLong();
     insert.finish();
@@ -61,7 +61,7 @@ void RecordNewSample(const JournalConnection& c, JournalSample sample, qint64 id
     members.addBindValue(id);
     c.Run(members);
     QJsonArray ids;
-    while (members.next())
+    while (NextRow(members))
         ids.append(members.value(0).toLongLong());
     sample.Id = id;
     QJsonObject after = SampleJson(sample);
@@ -131,7 +131,7 @@ std::vector<JournalSampleFigures> Journal::Samples() const
         std::vector<JournalSampleFigures> read;
         QSqlQuery query = c.Prepare(QStringLiteral("SELECT %1 FROM samples").arg(kSampleColumns));
         c.Run(query);
-        while (query.next()) {
+        while (NextRow(query)) {
             JournalSampleFigures item;
             item.Sample = SampleOfRow(query);
             read.push_back(std::move(item));

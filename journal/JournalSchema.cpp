@@ -147,10 +147,10 @@ void AddLaboratoryRecords(const JournalConnection& c)
 int SchemaVersion(const JournalConnection& c)
 {
     QSqlQuery query = c.Exec(c.Dialect.JournalTableCount());
-    if (!query.next() || query.value(0).toInt() == 0)
+    if (!NextRow(query) || query.value(0).toInt() == 0)
         return 0;
     QSqlQuery version = c.Exec(QStringLiteral("SELECT max(version) FROM journal_schema"));
-    return version.next() ? version.value(0).toInt() : 0;
+    return NextRow(version) ? version.value(0).toInt() : 0;
 }
 
 bool HoldsForeignTables(const JournalConnection& c)
@@ -159,7 +159,7 @@ bool HoldsForeignTables(const JournalConnection& c)
     if (count.isEmpty())
         return false;
     QSqlQuery query = c.Exec(count);
-    return query.next() && query.value(0).toInt() > 0;
+    return NextRow(query) && query.value(0).toInt() > 0;
 }
 
 void MigrateSchema(const JournalConnection& c, int from)

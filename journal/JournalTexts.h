@@ -11,6 +11,10 @@ inline const TextPair NoLocation = {QStringLiteral("не указано, где 
 inline const TextPair UnknownScheme = {
     QStringLiteral("«%1»: журнал — это путь к файлу, sqlite:ПУТЬ или postgresql://…"),
     QStringLiteral("'%1': a journal is a file path, sqlite:PATH or postgresql://…")};
+// %1 the address, its password shown as ***.
+inline const TextPair BadKeywords = {
+    QStringLiteral("«%1»: адрес журнала не разобран (нужно, например, host=db.lab dbname=tlm)"),
+    QStringLiteral("'%1': the journal's address cannot be read (such as host=db.lab dbname=tlm)")};
 inline const TextPair PasswordInUri = {
     QStringLiteral("«%1»: пароль в адресе журнала не принимается; укажите его в ~/.pgpass, файле служб "
                    "PostgreSQL или переменной PGPASSWORD"),
@@ -24,6 +28,32 @@ inline const TextPair NotSqlite = {
 inline const TextPair Damaged = {
     QStringLiteral("Журнал %1 повреждён (%2). Файл оставлен как есть; укажите другой файл для нового журнала."),
     QStringLiteral("The journal %1 is damaged (%2). It is left as it is; name another file for a new journal.")};
+inline const TextPair DamagedRead = {
+    QStringLiteral("Журнал %1 повреждён (%2). Ничего не выдано и не записано; файл оставлен как есть. Проверка: "
+                   "tlm-cli journal check."),
+    QStringLiteral("The journal %1 is damaged (%2). Nothing was given out or written; the file is left as it is. "
+                   "To check it: tlm-cli journal check.")};
+inline const TextPair ServerGone = {
+    QStringLiteral("Связь с сервером журнала %1 прервалась: %2. Ничего не прочитано и не записано."),
+    QStringLiteral("The connection to the journal's server %1 was lost: %2. Nothing was read or written.")};
+// What `journal check` checked.
+inline const TextPair CheckedSqlite = {QStringLiteral("Проверено: вся база SQLite (PRAGMA integrity_check)."),
+                                       QStringLiteral("Checked: the whole SQLite database (PRAGMA integrity_check).")};
+// %1 the number of tables.
+inline const TextPair CheckedPostgresRows = {
+    QStringLiteral("Проверено: прочитана каждая строка %1 таблиц журнала на сервере; индексы не проверены (в базе нет "
+                   "расширения amcheck)."),
+    QStringLiteral("Checked: every row of the journal's %1 tables read on the server; indexes not checked (the "
+                   "database has no amcheck extension).")};
+inline const TextPair CheckedPostgresIndexes = {
+    QStringLiteral("Проверено: прочитана каждая строка %1 таблиц журнала на сервере, каждый индекс сверен с таблицей "
+                   "(amcheck)."),
+    QStringLiteral("Checked: every row of the journal's %1 tables read on the server, each index checked against its "
+                   "table (amcheck).")};
+inline const TextPair JournalWhole = {QStringLiteral("Журнал %1 цел."), QStringLiteral("The journal %1 is whole.")};
+// %1 the journal, %2 the number of problems.
+inline const TextPair JournalProblems = {QStringLiteral("Журнал %1 повреждён, найдено нарушений: %2."),
+                                         QStringLiteral("The journal %1 is damaged; problems found: %2.")};
 inline const TextPair NotAFile = {QStringLiteral("%1 — не обычный файл, журнал в нём не ведётся."),
                                   QStringLiteral("%1 is not a regular file; no journal is kept there.")};
 inline const TextPair CannotCreateFolder = {QStringLiteral("Не удалось создать папку журнала %1."),
@@ -52,13 +82,19 @@ inline const CountedText Added = {
     QStringLiteral("%1 новое, %2 уже в журнале"), QStringLiteral("%1 новых, %2 уже в журнале"),
     QStringLiteral("%1 новых, %2 уже в журнале"), QStringLiteral("%1 new, %2 already in the journal"),
     QStringLiteral("%1 new, %2 already in the journal")};
-// %1 rows without a record number, a value or a readable moment.
+// %1 rows without a record number, a value or a readable moment, or with a
+// value or range beyond what the journal keeps.
 inline const CountedText LeftOut = {
-    QStringLiteral("%1 строка без номера, значения или даты и времени в журнал не добавлена"),
-    QStringLiteral("%1 строки без номера, значения или даты и времени в журнал не добавлены"),
-    QStringLiteral("%1 строк без номера, значения или даты и времени в журнал не добавлены"),
-    QStringLiteral("%1 row without a record number, a value or a date and time was not added to the journal"),
-    QStringLiteral("%1 rows without a record number, a value or a date and time were not added to the journal")};
+    QStringLiteral("%1 строка без номера, значения или даты и времени (или со значением, которое журнал не хранит) в "
+                   "журнал не добавлена"),
+    QStringLiteral("%1 строки без номера, значения или даты и времени (или со значением, которое журнал не хранит) в "
+                   "журнал не добавлены"),
+    QStringLiteral("%1 строк без номера, значения или даты и времени (или со значением, которое журнал не хранит) в "
+                   "журнал не добавлены"),
+    QStringLiteral("%1 row without a record number, a value or a date and time (or with a value the journal cannot "
+                   "hold) was not added to the journal"),
+    QStringLiteral("%1 rows without a record number, a value or a date and time (or with a value the journal cannot "
+                   "hold) were not added to the journal")};
 // %1 the journal, %2 the sample's name.
 inline const TextPair SampleExists = {QStringLiteral("В журнале %1 уже есть образец «%2»."),
                                       QStringLiteral("The journal %1 already has a sample '%2'.")};

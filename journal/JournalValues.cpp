@@ -6,6 +6,7 @@
 #include <QTime>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 
 QVariant NullInteger()
@@ -77,14 +78,28 @@ QDateTime LocalMomentOf(const QVariant& seconds)
     return seconds.isNull() ? QDateTime() : QDateTime::fromSecsSinceEpoch(seconds.toLongLong());
 }
 
+bool JournalCanKeep(const Measurement& m)
+{
+    const auto keeps = [](double value) { return std::isfinite(value) && std::fabs(value) <= kLargestJournalValue; };
+    return m.RecordNumber >= 0 && m.HasMoment() && keeps(m.Value) &&
+           (!m.HasRange() || (keeps(m.RangeLow) && keeps(m.RangeHigh)));
+}
+
+namespace {
+
+// Past every key the journal keeps, and still an exact double.
+constexpr double kBeyondKeys = 2.0 * kLargestJournalValue * 10000.0;
+
+} // namespace
+
 qint64 LowValueKey(double value)
 {
-    return static_cast<qint64>(std::ceil(value * 10000.0 - 1e-6));
+    return static_cast<qint64>(std::clamp(std::ceil(value * 10000.0 - 1e-6), -kBeyondKeys, kBeyondKeys));
 }
 
 qint64 HighValueKey(double value)
 {
-    return static_cast<qint64>(std::floor(value * 10000.0 + 1e-6));
+    return static_cast<qint64>(std::clamp(std::floor(value * 10000.0 + 1e-6), -kBeyondKeys, kBeyondKeys));
 }
 
 QString ShownName(const QString& ru, const QString& en)

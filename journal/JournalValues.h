@@ -36,7 +36,18 @@ QDateTime MeterClock(qint64 seconds);
 QVariant UtcSecondsOrNull(const QDateTime& moment);
 QDateTime LocalMomentOf(const QVariant& seconds);
 
-// The value keys a filter's bounds take in, whatever the double's last bits.
+// Whether the journal can keep a measurement: a record number, a moment,
+// and a value and range whose keys (ten-thousandths, hundredths) are exact
+// integers both in the database and in a double, so their sums and
+// differences in the statistics never overflow. The one check an import
+// makes of its rows; the others are left out and counted.
+bool JournalCanKeep(const Measurement& m);
+// The largest value the journal keeps, in either sign (W/(m*K)).
+inline constexpr double kLargestJournalValue = 9.0e11;
+
+// The value keys a filter's bounds take in, whatever the double's last bits;
+// a bound beyond any key the journal keeps stands for all or none of them.
+// NaN is no bound: callers refuse it.
 qint64 LowValueKey(double value);
 qint64 HighValueKey(double value);
 

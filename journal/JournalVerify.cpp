@@ -130,7 +130,7 @@ private:
         QSqlQuery query = c_.Exec(QStringLiteral("SELECT %1 FROM history ORDER BY id").arg(kHistoryColumns));
         qint64 lastId = 0;
         QByteArray lastHash = FirstPreviousHash();
-        while (query.next()) {
+        while (NextRow(query)) {
             const StoredHistoryRow row = StoredHistoryOf(query);
             ++result_.Entries;
             const QString subject = QString::fromUtf8(row.Subject);
@@ -246,7 +246,7 @@ private:
         QSqlQuery query =
             c_.Exec(QStringLiteral("SELECT id, read_at, meter_version, file, entered_at FROM imports ORDER BY id"));
         std::set<qint64> seen;
-        while (query.next()) {
+        while (NextRow(query)) {
             const qint64 id = query.value(0).toLongLong();
             seen.insert(id);
             const auto found = imports_.find(id);
@@ -271,7 +271,7 @@ private:
     {
         QSqlQuery query = c_.Exec(QStringLiteral("SELECT measurement_id, notes FROM measurement_notes"));
         std::set<qint64> seen;
-        while (query.next()) {
+        while (NextRow(query)) {
             const qint64 id = query.value(0).toLongLong();
             seen.insert(id);
             const auto found = notes_.find(id);
@@ -290,7 +290,7 @@ private:
     {
         QSqlQuery query = c_.Exec(QStringLiteral("SELECT measurement_id, reason, withdrawn_at, who FROM withdrawals"));
         std::set<qint64> seen;
-        while (query.next()) {
+        while (NextRow(query)) {
             const qint64 id = query.value(0).toLongLong();
             seen.insert(id);
             const auto found = withdrawals_.find(id);
@@ -317,11 +317,11 @@ private:
     {
         std::map<qint64, std::set<qint64>> members;
         QSqlQuery member = c_.Exec(QStringLiteral("SELECT sample_id, measurement_id FROM sample_members"));
-        while (member.next())
+        while (NextRow(member))
             members[member.value(0).toLongLong()].insert(member.value(1).toLongLong());
         QSqlQuery query = c_.Exec(QStringLiteral("SELECT %1 FROM samples").arg(kSampleColumns));
         std::set<QString> seen;
-        while (query.next()) {
+        while (NextRow(query)) {
             const JournalSample sample = SampleOfRow(query);
             seen.insert(sample.Name);
             const QString subject = kSamplePrefix + sample.Name;
@@ -352,7 +352,7 @@ private:
     {
         QSqlQuery query = c_.Exec(QStringLiteral("SELECT number, revision, pdf, pdf_sha256 FROM reports"));
         std::set<QString> seen;
-        while (query.next()) {
+        while (NextRow(query)) {
             ++result_.Reports;
             const QString name = QStringLiteral("%1/%2").arg(TextOfBytes(query.value(0))).arg(query.value(1).toInt());
             seen.insert(name);

@@ -26,7 +26,7 @@ std::vector<qint64> IdsToChange(const JournalConnection& c, const std::vector<qi
             .arg(c.Dialect.IdsIn(QStringLiteral("m.id")), withdrawn ? QString() : QStringLiteral("NOT")));
     query.addBindValue(c.Dialect.IdsValue(ids));
     c.Run(query);
-    while (query.next())
+    while (NextRow(query))
         found.push_back(query.value(0).toLongLong());
     return found;
 }

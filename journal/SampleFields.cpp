@@ -100,7 +100,7 @@ QDate FirstTestDay(const JournalConnection& c, qint64 sampleId)
     query.addBindValue(sampleId);
     c.Run(query);
     const QDate day =
-        query.next() && !query.value(0).isNull() ? MeterClock(query.value(0).toLongLong()).date() : QDate();
+        NextRow(query) && !query.value(0).isNull() ? MeterClock(query.value(0).toLongLong()).date() : QDate();
     query.finish();
     return day;
 }
@@ -112,7 +112,7 @@ std::optional<JournalSample> SampleOfName(const JournalConnection& c, const QStr
     QSqlQuery query = c.Prepare(QStringLiteral("SELECT %1 FROM samples WHERE digest = ?").arg(kSampleColumns));
     query.addBindValue(DigestOf(name));
     c.Run(query);
-    if (!query.next())
+    if (!NextRow(query))
         return std::nullopt;
     JournalSample sample = SampleOfRow(query);
     query.finish();
@@ -241,7 +241,7 @@ void CheckSampleFields(const JournalConnection& c, const JournalSample& sample, 
         taken.addBindValue(sample.SampleId.toUtf8());
         taken.addBindValue(id);
         c.Run(taken);
-        if (taken.next())
+        if (NextRow(taken))
             problems.push_back(
                 {SampleField::SampleId,
                  Said(Texts::TakenId, SampleField::SampleId).arg(sample.SampleId, TextOfBytes(taken.value(0)))});
@@ -251,7 +251,7 @@ void CheckSampleFields(const JournalConnection& c, const JournalSample& sample, 
         QSqlQuery meter = c.Prepare(QStringLiteral("SELECT count(*) FROM meters WHERE id = ?"));
         meter.addBindValue(sample.MeterId);
         c.Run(meter);
-        if (!meter.next() || meter.value(0).toLongLong() == 0)
+        if (!NextRow(meter) || meter.value(0).toLongLong() == 0)
             problems.push_back({SampleField::Meter, Said(Texts::UnknownMeter, SampleField::Meter)});
         meter.finish();
     }
@@ -272,7 +272,7 @@ bool SetSample(const Journal& journal, const QString& name, const JournalSample&
             QSqlQuery taken = c.Prepare(QStringLiteral("SELECT count(*) FROM samples WHERE digest = ?"));
             taken.addBindValue(DigestOf(after.Name));
             c.Run(taken);
-            if (taken.next() && taken.value(0).toLongLong() > 0)
+            if (NextRow(taken) && taken.value(0).toLongLong() > 0)
                 throw JournalError(Tr(JournalTexts::SampleExists).arg(c.Location.Describe(), after.Name));
             taken.finish();
         }

@@ -34,7 +34,7 @@ std::vector<SampleExclusion> ReadExclusions(const JournalConnection& c, qint64 s
     query.addBindValue(sampleId);
     c.Run(query);
     std::vector<SampleExclusion> exclusions;
-    while (query.next()) {
+    while (NextRow(query)) {
         SampleExclusion e;
         e.MeasurementId = query.value(0).toLongLong();
         e.Reason = TextOfBytes(query.value(1));
@@ -60,7 +60,7 @@ std::set<qint64> MembersOf(const JournalConnection& c, qint64 sampleId)
     query.addBindValue(sampleId);
     c.Run(query);
     std::set<qint64> members;
-    while (query.next())
+    while (NextRow(query))
         members.insert(query.value(0).toLongLong());
     return members;
 }

@@ -193,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"journal list --ids 0",
                     "номера \"0\": нужны номера журнала и диапазоны через запятую (1,2,7-9), не больше миллиона"},
         RefusedCase{"journal import a.tl --ids 1", "параметр \"--ids\" не относится к этой команде"},
+        RefusedCase{"journal check --material x", "параметр \"--material\" не относится к этой команде"},
         RefusedCase{"read --text x", "параметр \"--text\" не относится к этой команде"},
         RefusedCase{"journal import", "команде \"journal import\" не указан файл"},
         RefusedCase{"journal import a.tl --material x", "параметр \"--material\" не относится к этой команде"},
@@ -203,7 +204,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"a.pdf\": a table file must end in .tl, .xlsx, .xls or .csv"},
         RefusedCase{"journal list --no-journal", "параметр \"--no-journal\" не относится к этой команде"},
         RefusedCase{"journal list --from 31.02.2024", "дата \"31.02.2024\": нужна ГГГГ-ММ-ДД или ДД.ММ.ГГГГ"},
-        RefusedCase{"journal list --min low --lang en", "value \"low\": a number"},
+        RefusedCase{"journal list --min low --lang en", "--min \"low\": a finite number, such as 0.15"},
+        RefusedCase{"journal list --min inf --lang en", "--min \"inf\": a finite number, such as 0.15"},
+        RefusedCase{"journal stats --max nan", "--max \"nan\": нужно конечное число, например 0.15"},
+        RefusedCase{"journal list --max -1e400 --lang en", "--max \"-1e400\": a finite number, such as 0.15"},
         RefusedCase{"journal list --journal", "у параметра \"--journal\" нет значения"},
         RefusedCase{"read --material x", "параметр \"--material\" не относится к этой команде"},
         RefusedCase{"journal sample", "команда образцов \"\": допускаются add, set, list, show, exclude и include"},
@@ -339,7 +343,7 @@ TEST(JournalLines, SamplesAndTheLaboratoryTakeTheirFieldsAndReasons)
         ParseCommandLine(Words("journal sample exclude Стена --ids 3,5-6 --reason=трещина"));
     ASSERT_TRUE(exclude.options.has_value()) << exclude.error.Message().toStdString();
     EXPECT_EQ(exclude.options->journalCommand, JournalCommand::SampleExclude);
-    EXPECT_EQ(exclude.options->ids, (std::vector<qint64>{3, 5, 6}));
+    EXPECT_EQ(exclude.options->idRanges, (std::vector<std::pair<qint64, qint64>>{{3, 3}, {5, 6}}));
     EXPECT_EQ(exclude.options->reason, QStringLiteral("трещина"));
 
     const ParsedCommandLine show = ParseCommandLine(Words("journal sample show Стена --json"));
@@ -414,16 +418,17 @@ TEST(JournalLines, AskForTheJournalItsCommandAndFilters)
     EXPECT_EQ(import.options->journalCommand, JournalCommand::Import);
     EXPECT_EQ(import.options->inputs, (QStringList{QStringLiteral("a.tl"), QStringLiteral("b.tl")}));
 
+    using Ranges = std::vector<std::pair<qint64, qint64>>;
     const ParsedCommandLine chosen = ParseCommandLine(Words("journal list --ids 5,1-3,9 --text 50%_x"));
     ASSERT_TRUE(chosen.options.has_value()) << chosen.error.Message().toStdString();
-    EXPECT_EQ(chosen.options->ids, (std::vector<qint64>{5, 1, 2, 3, 9}));
+    EXPECT_EQ(chosen.options->idRanges, (Ranges{{5, 5}, {1, 3}, {9, 9}}));
     EXPECT_EQ(chosen.options->text, QStringLiteral("50%_x"));
     // remove, the name of before, is the same withdrawal with its reason.
     for (const char* line : {"journal remove --ids=7-9 --reason=probe", "journal withdraw --reason probe --ids 7-9"}) {
         const ParsedCommandLine withdrawal = ParseCommandLine(Words(line));
         ASSERT_TRUE(withdrawal.options.has_value()) << withdrawal.error.Message().toStdString();
         EXPECT_EQ(withdrawal.options->journalCommand, JournalCommand::Withdraw) << line;
-        EXPECT_EQ(withdrawal.options->ids, (std::vector<qint64>{7, 8, 9})) << line;
+        EXPECT_EQ(withdrawal.options->idRanges, (Ranges{{7, 9}})) << line;
         EXPECT_EQ(withdrawal.options->reason, QStringLiteral("probe")) << line;
     }
     const ParsedCommandLine back = ParseCommandLine(Words("journal put-back --ids 8 --reason ok"));
@@ -440,9 +445,10 @@ TEST(JournalLines, AskForTheJournalItsCommandAndFilters)
     EXPECT_EQ(granted.options->grantLogin, QStringLiteral("ivanova"));
     EXPECT_EQ(granted.options->grantRole, QStringLiteral("technician"));
     EXPECT_EQ(ParseCommandLine(Words("journal verify")).options->journalCommand, JournalCommand::Verify);
+    EXPECT_EQ(ParseCommandLine(Words("journal check")).options->journalCommand, JournalCommand::Check);
     const ParsedCommandLine members = ParseCommandLine(Words("journal sample add S --ids 4"));
     ASSERT_TRUE(members.options.has_value()) << members.error.Message().toStdString();
-    EXPECT_EQ(members.options->ids, std::vector<qint64>{4});
+    EXPECT_EQ(members.options->idRanges, (Ranges{{4, 4}}));
 
     const ParsedCommandLine read = ParseCommandLine(Words("read --no-journal -o a.tl"));
     ASSERT_TRUE(read.options.has_value());
@@ -514,7 +520,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"journal reference list --value 1", "параметр \"--value\" не относится к этой команде"},
         RefusedCase{"journal reference list --meter m", "параметр \"--meter\" не относится к этой команде"},
         RefusedCase{"journal reference set a b", "лишний аргумент \"b\""},
-        RefusedCase{"journal check", "команда проверок \"\": допускается add"},
+        RefusedCase{"journal check frob", "команда проверок \"frob\": допускается add"},
+        RefusedCase{"journal check --material x", "параметр \"--material\" не относится к этой команде"},
         RefusedCase{"journal check add ч --meter m --lang en",
                     "the command needs an option: journal check add --reference"},
         RefusedCase{"journal check add ч --reference r", "команде нужен параметр: journal check add --meter"},
@@ -560,7 +567,7 @@ TEST(CheckLines, TakeTheReferenceTheMeterAndTheFieldsGiven)
     EXPECT_EQ(check.options->sampleName, QStringLiteral("Март"));
     EXPECT_EQ(check.options->referenceName, QStringLiteral("ПММА"));
     EXPECT_EQ(check.options->meterVersion, QStringLiteral("v2.03"));
-    EXPECT_EQ(check.options->ids.size(), 5u);
+    EXPECT_EQ(check.options->idRanges, (std::vector<std::pair<qint64, qint64>>{{1, 5}}));
     EXPECT_EQ(check.options->sampleOperator, QStringLiteral("Иванов"));
 
     const ParsedCommandLine checks = ParseCommandLine(Words("journal checks --meter v2.03 --json"));
@@ -576,4 +583,32 @@ TEST(CheckLines, TakeTheReferenceTheMeterAndTheFieldsGiven)
     EXPECT_EQ(chart.options->output, QStringLiteral("карта.SVG"));
     EXPECT_TRUE(CliNeedsPainting(Words("journal control-chart --meter v2.03 --reference ПММА -o карта.SVG")));
     EXPECT_FALSE(CliNeedsPainting(Words("journal checks")));
+}
+
+// Ranges up to the largest 64-bit number parse at once and are spelt out only
+// up to the journal's largest number (a loop to the largest number never ended,
+// an id past it wrapped around); one that begins past it is refused.
+TEST(JournalIds, AreSpeltOutOnlyUpToTheJournalsLargestNumber)
+{
+    using Ranges = std::vector<std::pair<qint64, qint64>>;
+    const ParsedCommandLine huge =
+        ParseCommandLine(Words("journal list --ids 9223372036854775000-9223372036854775807"));
+    ASSERT_TRUE(huge.options.has_value()) << huge.error.Message().toStdString();
+    EXPECT_EQ(huge.options->idRanges, (Ranges{{9223372036854775000, 9223372036854775807}}));
+    const struct {
+        Ranges ranges;
+        qint64 largest;
+        std::optional<std::vector<qint64>> ids;
+    } cases[] = {
+        {{{9223372036854775000, 9223372036854775807}}, 4200, std::nullopt},
+        {{{9223372036854775807, 9223372036854775807}}, 4200, std::nullopt},
+        {{{1, 2}, {4201, 4201}}, 4200, std::nullopt},
+        {{{1, 2}, {4199, 9223372036854775807}}, 4200, std::vector<qint64>{1, 2, 4199, 4200}},
+        {{{7, 7}, {3, 4}}, 7, std::vector<qint64>{7, 3, 4}},
+        {{{1, 1}}, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.largest);
+        EXPECT_EQ(SpeltOutIds(c.ranges, c.largest), c.ids);
+    }
 }

@@ -70,19 +70,25 @@ TEST_F(CliCounts, AnImportAndASampleCountInTheFormsOfTheirNumbers)
     const Case cases[] = {
         {1, 1,
          "%1: 1 новое, 0 уже в журнале\n"
-         "1 строка без номера, значения или даты и времени в журнал не добавлена\n",
+         "1 строка без номера, значения или даты и времени"
+         " (или со значением, которое журнал не хранит) в журнал не добавлена\n",
          "%1: 1 new, 0 already in the journal\n"
-         "1 row without a record number, a value or a date and time was not added to the journal\n"},
+         "1 row without a record number, a value or a date and time"
+         " (or with a value the journal cannot hold) was not added to the journal\n"},
         {2, 3,
          "%1: 2 новых, 0 уже в журнале\n"
-         "3 строки без номера, значения или даты и времени в журнал не добавлены\n",
+         "3 строки без номера, значения или даты и времени"
+         " (или со значением, которое журнал не хранит) в журнал не добавлены\n",
          "%1: 2 new, 0 already in the journal\n"
-         "3 rows without a record number, a value or a date and time were not added to the journal\n"},
+         "3 rows without a record number, a value or a date and time"
+         " (or with a value the journal cannot hold) were not added to the journal\n"},
         {21, 11,
          "%1: 21 новое, 0 уже в журнале\n"
-         "11 строк без номера, значения или даты и времени в журнал не добавлены\n",
+         "11 строк без номера, значения или даты и времени"
+         " (или со значением, которое журнал не хранит) в журнал не добавлены\n",
          "%1: 21 new, 0 already in the journal\n"
-         "11 rows without a record number, a value or a date and time were not added to the journal\n"},
+         "11 rows without a record number, a value or a date and time"
+         " (or with a value the journal cannot hold) were not added to the journal\n"},
     };
     for (std::int8_t language : {0, 1}) {
         for (const Case& c : cases) {

@@ -37,15 +37,26 @@ TEST(ImportCountText, TheNewCountTakesTheFormOfItsNumber)
 
 TEST(ImportCountText, RowsLeftOutAreCountedWithTheirVerb)
 {
-    const Said cases[] = {
-        {1, "1 строка без номера, значения или даты и времени в журнал не добавлена",
-         "1 row without a record number, a value or a date and time was not added to the journal"},
-        {3, "3 строки без номера, значения или даты и времени в журнал не добавлены",
-         "3 rows without a record number, a value or a date and time were not added to the journal"},
-        {12, "12 строк без номера, значения или даты и времени в журнал не добавлены",
-         "12 rows without a record number, a value or a date and time were not added to the journal"},
-        {22, "22 строки без номера, значения или даты и времени в журнал не добавлены",
-         "22 rows without a record number, a value or a date and time were not added to the journal"}};
+    const Said cases[] = {{1,
+                           "1 строка без номера, значения или даты и времени (или со значением, которое журнал не "
+                           "хранит) в журнал не добавлена",
+                           "1 row without a record number, a value or a date and time (or with a value the journal "
+                           "cannot hold) was not added to the journal"},
+                          {3,
+                           "3 строки без номера, значения или даты и времени (или со значением, которое журнал не "
+                           "хранит) в журнал не добавлены",
+                           "3 rows without a record number, a value or a date and time (or with a value the journal "
+                           "cannot hold) were not added to the journal"},
+                          {12,
+                           "12 строк без номера, значения или даты и времени (или со значением, которое журнал не "
+                           "хранит) в журнал не добавлены",
+                           "12 rows without a record number, a value or a date and time (or with a value the journal "
+                           "cannot hold) were not added to the journal"},
+                          {22,
+                           "22 строки без номера, значения или даты и времени (или со значением, которое журнал не "
+                           "хранит) в журнал не добавлены",
+                           "22 rows without a record number, a value or a date and time (or with a value the journal "
+                           "cannot hold) were not added to the journal"}};
     for (const Said& c : cases) {
         {
             const LanguageScope russian(0);

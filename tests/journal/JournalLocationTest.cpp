@@ -32,6 +32,11 @@ TEST(JournalLocation, TextsBecomePlaces)
         {"postgresql://a:1,[::1]:2/x", JournalKind::Postgres, "", "x", "", "host='a,::1' port='1,2'"},
         {"postgresql://h/x?application_name=it's", JournalKind::Postgres, "", "x", "",
          "host='h' application_name='it\\'s'"},
+        // libpq's keyword form is PostgreSQL's: it once became an SQLite file
+        // named after the text.
+        {"host=db.lab port=5433 dbname=tlm user=lab sslmode=verify-full", JournalKind::Postgres, "", "tlm", "lab",
+         "host='db.lab' port='5433' sslmode='verify-full'"},
+        {"  dbname = 'my tlm' host=/tmp/s", JournalKind::Postgres, "", "my tlm", "", "host='/tmp/s'"},
     };
     for (const Case& c : cases) {
         JournalLocation location;
@@ -53,16 +58,35 @@ TEST(JournalLocation, RelativePathIsTakenFromHere)
     EXPECT_EQ(location.Path, QDir::current().absoluteFilePath(QStringLiteral("j.sqlite")));
 }
 
+// A password is refused in every form and never echoed: the message shows
+// the address with *** in its place.
 TEST(JournalLocation, RefusedTexts)
 {
-    for (const char* text :
-         {"", "  ", "sqlite:", "mysql://h/db", "postgresql://u:secret@h/db", "postgresql://h/db?password=secret"}) {
+    const struct {
+        const char* text;
+        const char* shown; // in the message; empty: not checked
+    } cases[] = {
+        {"", ""},
+        {"  ", ""},
+        {"sqlite:", ""},
+        {"mysql://h/db", ""},
+        {"postgresql://u:secret@h/db", "postgresql://u:***@h/db"},
+        {"postgresql://h/db?password=secret&sslmode=require", "postgresql://h/db?password=***&sslmode=require"},
+        {"host=db.lab password=secret dbname=tlm", "host=db.lab password=*** dbname=tlm"},
+        {"host=db.lab password = 'sec ret\\'s' dbname=tlm", "host=db.lab password = *** dbname=tlm"},
+        {"host=db.lab nonsense=1 password=secret", "host=db.lab nonsense=1 password=***"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         JournalLocation location;
         QString error;
-        EXPECT_FALSE(ParseJournalLocation(QString::fromUtf8(text), location, error)) << text;
-        EXPECT_FALSE(error.isEmpty()) << text;
-        EXPECT_FALSE(error.contains(QStringLiteral("secret")) &&
-                     !QString::fromUtf8(text).contains(QStringLiteral("secret")));
+        EXPECT_FALSE(ParseJournalLocation(QString::fromUtf8(c.text), location, error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(error.contains(QStringLiteral("secret")) || error.contains(QStringLiteral("sec ret")))
+            << error.toStdString();
+        if (*c.shown) {
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.shown))) << error.toStdString();
+        }
     }
 }
 
