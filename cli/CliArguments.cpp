@@ -264,6 +264,8 @@ struct Parser {
             Fail(Errors::PdfExtension, outputOption);
         else if (options.noJournal)
             Fail(Errors::OptionNotHere, QStringLiteral("--no-journal"));
+        else if (options.force && !sawOutputOption)
+            Fail(Errors::OptionNotHere, QStringLiteral("--force"));
         if (named && !positional.isEmpty())
             options.sampleName = positional[0];
         options.output = outputOption;
@@ -373,6 +375,8 @@ struct Parser {
             Fail(Errors::TableExtension, outputOption);
         else if (options.noJournal)
             Fail(Errors::OptionNotHere, QStringLiteral("--no-journal"));
+        else if (options.force && !sawOutputOption)
+            Fail(Errors::OptionNotHere, QStringLiteral("--force"));
         options.inputs = positional;
         options.output = outputOption;
         options.json = sawJson;

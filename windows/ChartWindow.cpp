@@ -1,5 +1,6 @@
 #include "windows/ChartWindow.h"
 
+#include "output/report/ReportPainter.h"
 #include "output/statistics/StatisticsText.h"
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
@@ -35,6 +36,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -711,25 +713,28 @@ bool TChartWindow::HandleMouse(QEvent* event)
 namespace {
 
 // Saved as every file is, under the name's own bytes: Qt's own file access
-// would write a name that is no UTF-8 as another.
-bool SaveMade(const QString& fileName, const QByteArray& contents)
+// would write a name that is no UTF-8 as another. A picture that could not
+// be made is an input/output error.
+int SaveMade(const QString& fileName, const QByteArray& contents)
 {
-    return !contents.isEmpty() && ReplaceFile(fileName, [&contents](const QString& temporary) {
-                                      return WriteWholeFile(temporary, contents);
-                                  }) == 0;
+    if (contents.isEmpty())
+        return EIO;
+    return ReplaceFile(fileName, [&contents](const QString& temporary) { return WriteWholeFile(temporary, contents); });
 }
 
 } // namespace
 
-bool TChartWindow::SavePng(const QString& fileName)
+int TChartWindow::SavePng(const QString& fileName)
 {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    return ChartView->grab().save(&buffer, "PNG") && SaveMade(fileName, png);
+    if (!ChartView->grab().save(&buffer, "PNG"))
+        return EIO;
+    return SaveMade(fileName, png);
 }
 
-bool TChartWindow::SaveSvg(const QString& fileName)
+int TChartWindow::SaveSvg(const QString& fileName)
 {
     QByteArray contents;
     QBuffer buffer(&contents);
@@ -745,7 +750,7 @@ bool TChartWindow::SaveSvg(const QString& fileName)
     {
         QPainter painter;
         if (!painter.begin(&svg))
-            return false;
+            return EIO;
         PaintChart(painter);
     }
     return SaveMade(fileName, contents);
@@ -794,33 +799,57 @@ void TChartWindow::PaintChart(QPainter& painter)
     painter.restore();
 }
 
-void TChartWindow::PrintChart(QPrinter& printer)
+int TChartWindow::PrintChart(QPrinter& printer)
 {
     printer.setPageOrientation(QPageLayout::Landscape);
-    QPainter painter(&printer);
-    const QRect page = painter.viewport();
-    QSize size = ChartView->size();
-    size.scale(page.size(), Qt::KeepAspectRatio);
-    painter.translate(page.topLeft());
-    painter.scale(double(size.width()) / ChartView->width(), double(size.height()) / ChartView->height());
-    PaintChart(painter);
+    return PaintOnPrinter(printer, [this](QPrinter& target) {
+        QPainter painter;
+        if (!painter.begin(&target))
+            return false;
+        const QRect page = painter.viewport();
+        QSize size = ChartView->size();
+        size.scale(page.size(), Qt::KeepAspectRatio);
+        painter.translate(page.topLeft());
+        painter.scale(double(size.width()) / ChartView->width(), double(size.height()) / ChartView->height());
+        PaintChart(painter);
+        return painter.end();
+    });
 }
 
-QString TChartWindow::SaveFailed(const QString& fileName) const
+void TChartWindow::PrintRequested(QPrinter& printer)
 {
-    return Tr(ChartWindowTexts.CannotWrite) + QLatin1Char('\n') + fileName;
+    // A read-only file the user kept needs no box.
+    const int error = PrintChart(printer);
+    if (error != 0 && error != kReadOnlyFile && !printer.outputFileName().isEmpty())
+        ShowSaveFailed(printer.outputFileName(), error);
+}
+
+void TChartWindow::SaveChosen(const QString& fileName, int (TChartWindow::*save)(const QString&))
+{
+    const ReplacementConsent consent(fileName);
+    if (consent.Refused())
+        return;
+    if (const int error = (this->*save)(fileName))
+        ShowSaveFailed(fileName, error);
+}
+
+void TChartWindow::ShowSaveFailed(const QString& fileName, int error) const
+{
+    MessageBox(Tr(ChartWindowTexts.CannotWrite) + QLatin1Char('\n') + fileName + QLatin1Char('\n') +
+                   SystemErrorText(error, Lang == 0),
+               Tr(MainTexts.Error), MessageIcon::Error);
 }
 
 void TChartWindow::SavePngClick()
 {
-    if (PngDialog->Execute(this) && !SavePng(PngDialog->FileName))
-        MessageBox(SaveFailed(PngDialog->FileName), Tr(MainTexts.Error), MessageIcon::Error);
+    if (PngDialog->Execute(this))
+        SaveChosen(PngDialog->FileName, &TChartWindow::SavePng);
 }
 
 void TChartWindow::SaveSvgClick()
 {
-    if (SvgDialog->Execute(this) && !SaveSvg(SvgDialog->FileName))
-        MessageBox(SaveFailed(SvgDialog->FileName), Tr(MainTexts.Error), MessageIcon::Error);
+    if (SvgDialog->Execute(this))
+        SaveChosen(SvgDialog->FileName, &TChartWindow::SaveSvg);
 }
 
 void TChartWindow::PrintClick()
@@ -829,6 +858,7 @@ void TChartWindow::PrintClick()
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Landscape);
     QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { PrintChart(*target); });
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* target) { PrintRequested(*target); });
     preview.exec();
 }

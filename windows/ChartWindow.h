@@ -106,11 +106,17 @@ public:
     // The marker shape of a material's points (0..5), beside its colour.
     static int MarkerShapeOf(int material);
 
-    // The chart as the window shows it; false when the file cannot be written.
-    bool SavePng(const QString& fileName);
-    bool SaveSvg(const QString& fileName);
-    // The chart on one landscape page of the printer.
-    void PrintChart(QPrinter& printer);
+    // The chart as the window shows it, saved as every file is: 0, or why the
+    // file was not written (platform/FileReplacement's codes, the system's
+    // error numbers).
+    int SavePng(const QString& fileName);
+    int SaveSvg(const QString& fileName);
+    // The chart on one landscape page of the printer, or of the PDF file its
+    // print dialog chose (output/report/ReportPainter.h): 0, or why not.
+    int PrintChart(QPrinter& printer);
+    // What the print preview asks for: PrintChart, and where the printer is a
+    // file its print dialog chose that cannot be written, a box that says why.
+    void PrintRequested(QPrinter& printer);
 
     void SavePngClick();
     void SaveSvgClick();
@@ -127,7 +133,10 @@ private:
     void SetAxisRanges();
     QString PointRecordText(const ChartPointRef& point) const;
     const ChartPoint& PointOf(const ChartPointRef& point) const;
-    QString SaveFailed(const QString& fileName) const;
+    // A file the user chose: the read-only question, the save, and a box
+    // that says why it failed.
+    void SaveChosen(const QString& fileName, int (TChartWindow::*save)(const QString&));
+    void ShowSaveFailed(const QString& fileName, int error) const;
     void FollowVisibleRanges();
     // The view painted at its own size, its points as vector shapes.
     void PaintChart(QPainter& painter);

@@ -1,14 +1,16 @@
 #include "output/protocol/TestProtocol.h"
 
 #include "output/protocol/ProtocolTexts.h"
+#include "platform/FileReplacement.h"
+#include "texts/Language.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSettings>
 
 #include <algorithm>
@@ -358,15 +360,12 @@ QString MeterVersionsOf(const std::vector<JournalEntry>& measurements)
 
 bool WriteProtocolPdf(const ProtocolContent& content, const QString& path, QString& error)
 {
-    // Written beside and renamed over: a failed protocol leaves an existing
-    // file as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
+    // Made whole in memory, then saved as every file is.
+    QByteArray pdf;
     {
-        QPdfWriter writer(&file);
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setResolution(kResolution);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                                          QPageLayout::Millimeter));
@@ -376,12 +375,12 @@ bool WriteProtocolPdf(const ProtocolContent& content, const QString& path, QStri
         QPainter painter;
         if (!painter.begin(&writer) || (ProtocolLayout(content, writer, &painter, pages).Run(), !painter.end())) {
             error = QStringLiteral("PDF");
-            file.cancelWriting();
             return false;
         }
     }
-    if (!file.commit()) {
-        error = file.errorString();
+    const int result = ReplaceFile(path, [&pdf](const QString& temporary) { return WriteWholeFile(temporary, pdf); });
+    if (result != 0) {
+        error = SystemErrorText(result, Lang == 0);
         return false;
     }
     return true;

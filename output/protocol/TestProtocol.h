@@ -45,8 +45,10 @@ QString ProtocolTime(const QTime& time);
 // empty where none is known.
 QString MeterVersionsOf(const std::vector<JournalEntry>& measurements);
 
-// Writes the PDF (needs the application object of Qt Gui for its fonts);
-// false, with the writer's complaint in `error`, where the file cannot be
+// Writes the PDF (needs the application object of Qt Gui for its fonts)
+// through platform/FileReplacement: whole or not at all, a read-only file
+// only where that was agreed (ReadOnlyReplacementAllowed); false, with the
+// reason in the interface language in `error`, where the file cannot be
 // written.
 bool WriteProtocolPdf(const ProtocolContent& content, const QString& path, QString& error);
 

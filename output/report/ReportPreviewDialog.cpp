@@ -1,6 +1,9 @@
 #include "output/report/ReportPreviewDialog.h"
 
 #include "output/report/ReportPainter.h"
+#include "platform/FileReplacement.h"
+#include "platform/MessageBox.h"
+#include "texts/MainTexts.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -25,6 +28,8 @@
 #include <utility>
 
 namespace {
+
+const TextPair kCannotWrite = {QStringLiteral("Не удалось записать файл"), QStringLiteral("Cannot write the file")};
 
 constexpr double kMillimetresPerInch = 25.4;
 constexpr int kPageGap = 12; // pixels around and between the pages
@@ -315,5 +320,11 @@ void ReportPreviewDialog::Print()
 
 void ReportPreviewDialog::PrintAllPages()
 {
-    PrintReport(report_, printer_);
+    // A file the user chose in the print dialog that could not be written:
+    // the box says why (a read-only one the user kept needs no box).
+    const int error = PrintReport(report_, printer_);
+    if (error != 0 && error != kReadOnlyFile && !printer_.outputFileName().isEmpty())
+        MessageBox(Tr(kCannotWrite) + QLatin1Char('\n') + printer_.outputFileName() + QLatin1Char('\n') +
+                       SystemErrorText(error, Lang == 0),
+                   Tr(MainTexts.Error), MessageIcon::Error);
 }

@@ -37,7 +37,8 @@ public:
     void FitPage();
 
     // Lays the report out again on the printer and sends it every page, as a
-    // print from the preview does after its print dialog.
+    // print from the preview does after its print dialog; a file chosen there
+    // is saved as every file is, and a box says why one could not be.
     void PrintAllPages();
 
 protected:
