@@ -8,7 +8,8 @@
 //
 // The windows' saves run through their dialogs and questions (answered here),
 // tlm-cli through its command line in this process (its standard error
-// caught), the meter's commands against the simulated meter.
+// caught), the meter's commands against the simulated meter; tlm-sim's
+// display picture is the simulator's own program, run as a child.
 
 #include "app/MainWindow.h"
 #include "cli/CliCommands.h"
@@ -55,6 +56,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -240,6 +242,37 @@ Attempt ByCliOnTheMeter(const QStringList& arguments, bool agree)
     return ByCli(arguments, agree);
 }
 
+// tlm-sim's picture of a scenario's display, the program run with its
+// arguments as bytes (a name that is no UTF-8 reaches it as it is).
+Attempt BySimulator(const QString& target, bool agree)
+{
+    std::vector<QByteArray> words = {QByteArray(TLM_SIM), "--screen", FileNameBytes(target)};
+    if (agree)
+        words.emplace_back("--force");
+    words.emplace_back(QByteArray(TLM_SIM_SCENARIOS) + "/demo.json");
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::FILE* said = std::tmpfile();
+    Attempt attempt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(::fileno(said), STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::rewind(said);
+    char buffer[4096];
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, said);
+    std::fclose(said);
+    attempt.Said = QString::fromUtf8(buffer, static_cast<qsizetype>(got));
+    attempt.Saved = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return attempt;
+}
+
 QStringList InJournal(const QStringList& arguments)
 {
     return QStringList{QStringLiteral("--journal"), TheStock().JournalFile, QStringLiteral("journal")} + arguments;
@@ -387,6 +420,7 @@ const std::vector<Writer>& Writers()
          [](const QString& target, bool agree) {
              return ByCli(InJournal({QStringLiteral("export"), QStringLiteral("-o"), target}), agree);
          }},
+        {"SimulatorScreen", ".pnm", "P6\n", false, BySimulator},
         {"CliJournalProtocol", ".pdf", "%PDF", false,
          [](const QString& target, bool agree) {
              return ByCli(InJournal({QStringLiteral("protocol"), QStringLiteral("S"), QStringLiteral("-o"), target}),
