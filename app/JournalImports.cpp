@@ -9,7 +9,9 @@ JournalImportOutcome Import(Measurements measurements, JournalProvenance source,
     JournalImportOutcome outcome;
     outcome.Place = std::move(place);
     try {
-        outcome.Count = OpenChosenJournal({}, outcome.Place)->Import(measurements, source);
+        const std::unique_ptr<Journal> journal = OpenChosenJournal({}, outcome.Place);
+        outcome.Journal = JournalChanges::PlaceOf(journal->Location());
+        outcome.Count = journal->Import(measurements, source);
     } catch (const JournalFileUnusable& error) {
         outcome.Error = error.Message();
         outcome.FileUnusable = true;
@@ -25,7 +27,8 @@ JournalImportOutcome Import(Measurements measurements, JournalProvenance source,
 
 } // namespace
 
-JournalImports::JournalImports(QObject* parent) : QObject(parent), worker_(new QObject)
+JournalImports::JournalImports(JournalChanges* changes, QObject* parent)
+    : QObject(parent), changes_(changes), worker_(new QObject)
 {
     thread_.setObjectName(QStringLiteral("journal imports"));
     worker_->moveToThread(&thread_);
@@ -53,6 +56,13 @@ void JournalImports::Add(Measurements measurements, JournalProvenance source, QS
                 this,
                 [this, outcome = std::move(outcome)] {
                     --pending_;
+                    if (outcome.Count && changes_) {
+                        JournalChange added;
+                        added.Kind = JournalChangeKind::Added;
+                        added.Journal = outcome.Journal;
+                        added.Count = *outcome.Count;
+                        changes_->Announce(added);
+                    }
                     emit Done(outcome);
                 },
                 Qt::QueuedConnection);

@@ -5,11 +5,14 @@
 // additions in the order they were asked for, so two reads in a row queue
 // rather than race; each opens the journal in that thread (a Qt SQL
 // connection belongs to the thread that made it) and closes it again. The
-// outcome comes back on the thread of this object.
+// outcome comes back on the thread of this object, where an addition the
+// journal took is announced on the journal's notifier, whole.
 
 #include "journal/Journal.h"
+#include "journal/JournalChanges.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QThread>
 
 #include <optional>
@@ -19,6 +22,7 @@ struct JournalImportOutcome {
     QString Error;                    // the journal's message, when it did not
     bool FileUnusable = false;        // the journal's file cannot be one (JournalFileUnusable)
     QString Place;                    // the journal's text the addition went to
+    QString Journal;                  // the journal it opened (JournalChanges::PlaceOf), if it did
     Measurements Taken;
     JournalProvenance Source;
 };
@@ -26,14 +30,16 @@ struct JournalImportOutcome {
 class JournalImports : public QObject {
     Q_OBJECT
 public:
-    explicit JournalImports(QObject* parent = nullptr);
+    // Each addition the journal took is announced on `changes` (may be none).
+    explicit JournalImports(JournalChanges* changes, QObject* parent = nullptr);
     // Waits for every addition asked for (Finish).
     ~JournalImports() override;
     JournalImports(const JournalImports&) = delete;
     JournalImports& operator=(const JournalImports&) = delete;
 
     // Behind every addition asked for before, into the journal of place (a
-    // path, sqlite:PATH or a PostgreSQL URI); Done follows.
+    // path, sqlite:PATH or a PostgreSQL URI); the notifier's Added (where the
+    // journal took them), then Done, follow.
     void Add(Measurements measurements, JournalProvenance source, QString place);
     // Additions asked for whose Done has not come yet.
     int Pending() const { return pending_; }
@@ -46,6 +52,7 @@ signals:
     void Done(const JournalImportOutcome& outcome);
 
 private:
+    QPointer<JournalChanges> changes_;
     QThread thread_;
     QObject* worker_;
     int pending_ = 0;

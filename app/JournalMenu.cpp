@@ -27,10 +27,10 @@ const TextPair OfferNew = {
                    "(the journal settings can change it).")};
 } // namespace
 
-TJournalMenu::TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, QWidget* window)
-    : QObject(window), window_(window), imports_(new JournalImports(this))
+TJournalMenu::TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, JournalChanges* changes, QWidget* window)
+    : QObject(window), window_(window), changes_(changes), imports_(new JournalImports(changes, this))
 {
-    connect(imports_, &JournalImports::Done, this, &TJournalMenu::Added);
+    connect(imports_, &JournalImports::Done, this, &TJournalMenu::AdditionDone);
     Journal1 = new QMenu(bar);
     Journal1->setObjectName(QStringLiteral("Journal1"));
     bar->insertMenu(before, Journal1);
@@ -43,6 +43,11 @@ TJournalMenu::TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, Q
     JournalCount1 = new QLabel(window);
     JournalCount1->setObjectName(QStringLiteral("JournalCount1"));
     status->addPermanentWidget(JournalCount1);
+    // The count of the last addition, into whichever journal it went.
+    connect(changes, &JournalChanges::Added, this, [this](const JournalChange& added) {
+        last_ = added.Count;
+        ShowCount();
+    });
     ApplyLanguage();
 }
 
@@ -55,7 +60,9 @@ void TJournalMenu::JournalSettings1Click(QObject*)
 // A journal that cannot be opened says why in a box; a file that cannot be a
 // journal is named in the question offering a new journal beside it. The
 // window is not modal: the archive table it fills stays in view and usable
-// beside it.
+// beside it. It is a window of its own, with no parent: a window with one is
+// kept above it by the desktop (a transient), and the journal may go behind
+// the main window like any other; the main window closes it (CloseWindow).
 void TJournalMenu::JournalWindow1Click(QObject* Sender)
 {
     if (journalWindow_) {
@@ -64,8 +71,7 @@ void TJournalMenu::JournalWindow1Click(QObject* Sender)
         return;
     }
     try {
-        windowPlace_ = JournalSettings::Location();
-        journalWindow_ = new TJournalWindow(OpenChosenJournal({}, windowPlace_), window_);
+        journalWindow_ = new TJournalWindow(OpenChosenJournal({}, JournalSettings::Location()), changes_);
     } catch (const JournalFileUnusable& error) {
         if (NewJournalBeside(error.Message(), JournalSettings::Location()))
             JournalWindow1Click(Sender);
@@ -75,6 +81,8 @@ void TJournalMenu::JournalWindow1Click(QObject* Sender)
         return;
     }
     journalWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    journalWindow_->setWindowFlags(Qt::Window);
+    journalWindow_->setWindowIcon(window_->windowIcon());
     connect(journalWindow_, &TJournalWindow::ArchiveTableChosen, this, &TJournalMenu::ArchiveTableChosen);
     journalWindow_->show();
 }
@@ -100,7 +108,7 @@ void TJournalMenu::AddProject(const GridData& table, const QString& fileName)
 void TJournalMenu::Add(Measurements measurements, JournalProvenance source)
 {
     imports_->Add(std::move(measurements), std::move(source), JournalSettings::Location());
-    ApplyLanguage();
+    ShowCount();
 }
 
 void TJournalMenu::FinishAdding()
@@ -108,13 +116,10 @@ void TJournalMenu::FinishAdding()
     imports_->Finish();
 }
 
-void TJournalMenu::Added(const JournalImportOutcome& outcome)
+void TJournalMenu::AdditionDone(const JournalImportOutcome& outcome)
 {
     if (outcome.Count) {
-        last_ = outcome.Count;
-        ApplyLanguage();
-        if (journalWindow_ && outcome.Count->Added > 0 && outcome.Place == windowPlace_)
-            journalWindow_->JournalGrew();
+        ShowCount();
         return;
     }
     // A journal chosen anew since this addition was asked for takes it.
@@ -123,7 +128,7 @@ void TJournalMenu::Added(const JournalImportOutcome& outcome)
         return;
     }
     last_.reset();
-    ApplyLanguage();
+    ShowCount();
     if (!outcome.FileUnusable)
         MessageBox(outcome.Error, Tr(MainTexts.Error), MessageIcon::Error);
     else if (NewJournalBeside(outcome.Error, outcome.Place))
@@ -153,9 +158,25 @@ void TJournalMenu::ApplyLanguage()
     Journal1->setTitle(Tr(JournalTitle));
     JournalWindow1->setText(Tr(WindowTitle));
     JournalSettings1->setText(Tr(SettingsTitle));
-    JournalCount1->setText(imports_->Pending() > 0 ? Tr(Adding) : last_ ? ImportCountText(*last_) : QString());
+    ShowCount();
     if (journalWindow_)
         journalWindow_->ApplyLanguage();
+}
+
+void TJournalMenu::ShowCount()
+{
+    JournalCount1->setText(imports_->Pending() > 0 ? Tr(Adding) : last_ ? ImportCountText(*last_) : QString());
+}
+
+void TJournalMenu::CloseWindow()
+{
+    if (journalWindow_)
+        journalWindow_->close();
+}
+
+TJournalMenu::~TJournalMenu()
+{
+    delete journalWindow_.data();
 }
 
 TJournalWindow* TJournalMenu::OpenWindow() const

@@ -6,10 +6,13 @@
 // журнале" / "N new, M already in the journal" when it is done. A journal
 // that cannot take them says why in a box; one whose file cannot be a journal
 // (damaged, no SQLite database, newer, read-only) offers a new journal beside
-// it, chosen in the settings from then on. The table stays as it is.
+// it, chosen in the settings from then on. The table stays as it is. The
+// journal window it opens and the status line's count follow the journal's
+// notifier, on which the additions are announced.
 
 #include "app/JournalImports.h"
 #include "journal/Journal.h"
+#include "journal/JournalChanges.h"
 #include "link/Records.h"
 #include "platform/GridData.h"
 
@@ -30,8 +33,11 @@ class TJournalMenu : public QObject {
     Q_OBJECT
 public:
     // The menu goes into the bar in front of `before`; the count at the right
-    // end of the status bar.
-    TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, QWidget* window);
+    // end of the status bar. `changes` is the program's notifier of the
+    // journal's changes, handed on to the additions and the journal window.
+    TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, JournalChanges* changes, QWidget* window);
+    // The journal window goes with the main window.
+    ~TJournalMenu() override;
 
     QMenu* Journal1;
     QAction* JournalWindow1; // "Журнал…" / "Journal…": the journal window
@@ -40,9 +46,11 @@ public:
 
     void JournalSettings1Click(QObject* Sender);
     // The journal window beside the main one, one at a time: a second click
-    // brings the open one forward.
+    // brings the open one forward. A window of its own that may go behind the
+    // main one; it closes with the main window (CloseWindow).
     void JournalWindow1Click(QObject* Sender);
     TJournalWindow* OpenWindow() const;
+    void CloseWindow();
 
     // The table an archive read has just left (with the meter's version
     // text), and a project file just opened.
@@ -63,7 +71,10 @@ signals:
 
 private:
     void Add(Measurements measurements, JournalProvenance source);
-    void Added(const JournalImportOutcome& outcome);
+    // An addition is done: taken (the count came with the notifier's Added
+    // just before) or refused, said in a box or a question.
+    void AdditionDone(const JournalImportOutcome& outcome);
+    void ShowCount();
     // The question for a journal file that cannot be one (error) at place
     // (the settings' text): true when a new journal beside it was taken,
     // kept in the settings from then on. Where none can be offered (another
@@ -71,8 +82,8 @@ private:
     bool NewJournalBeside(const QString& error, const QString& place);
 
     QWidget* window_;
+    QPointer<JournalChanges> changes_;
     JournalImports* imports_;
     std::optional<ImportCount> last_;
     QPointer<TJournalWindow> journalWindow_;
-    QString windowPlace_; // the settings' text of the journal it shows
 };

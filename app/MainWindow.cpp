@@ -6,6 +6,7 @@
 #include "app/ResourcePicture.h"
 #include "app/StartOptions.h"
 #include "app/UnsavedArchive.h"
+#include "journal/JournalChanges.h"
 #include "link/ExchangeWorker.h"
 #include "output/clipboard/ClipboardCopy.h"
 #include "output/csv/CsvSaveDialog.h"
@@ -486,7 +487,8 @@ void TForm1::CreateAnalysis()
     AnalysisMenu1 = new TAnalysisMenu(MainMenu1, Language1->menuAction(), *StringGrid1, this);
     StatusLine1 = new TArchiveStatusLine(*StringGrid1, this);
     statusBar()->addWidget(StatusLine1, 1);
-    JournalMenu1 = new TJournalMenu(MainMenu1, Language1->menuAction(), statusBar(), this);
+    JournalChanges1 = new JournalChanges(this);
+    JournalMenu1 = new TJournalMenu(MainMenu1, Language1->menuAction(), statusBar(), JournalChanges1, this);
     connect(JournalMenu1, &TJournalMenu::ArchiveTableChosen, this, &TForm1::OpenJournalTable);
     statusBar()->setFixedHeight(kStatusLineHeight);
     resize(width(), height() + kStatusLineHeight);
@@ -702,6 +704,8 @@ void TForm1::closeEvent(QCloseEvent* event)
     archiveUnsaved_ = false;
     // An addition to the journal under way ends whole before the program does.
     JournalMenu1->FinishAdding();
+    // A window of its own would keep the program running.
+    JournalMenu1->CloseWindow();
     QMainWindow::closeEvent(event);
 }
 
@@ -804,6 +808,9 @@ void TForm1::ApplyLanguage(int k)
         StringGrid1->Data().SetCell(col, 0, headers.at(col));
 
     SpeedButton1->setToolTip(Tr(MainTexts.ClockHint));
+    // A picture alone says nothing to a screen reader; nor does a table.
+    SpeedButton1->setAccessibleName(Tr(MainTexts.ClockHint));
+    StringGrid1->setAccessibleName(Tr(MainTexts.ArchiveTitle).trimmed());
 
     AnalysisMenu1->ApplyLanguage();
     StatusLine1->ApplyLanguage();

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class GridData;
+class JournalChanges;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -78,6 +79,10 @@ public:
     TAnalysisMenu* AnalysisMenu1 = nullptr;
     TArchiveStatusLine* StatusLine1 = nullptr;
     TJournalMenu* JournalMenu1 = nullptr;
+    // The program's notifier of the journal's changes: the additions of reads
+    // and opened projects and the journal window announce on it; the journal
+    // window and the status line's count follow it.
+    JournalChanges* JournalChanges1 = nullptr;
 
     // The program's arguments after its name; the start-up open joins them.
     QStringList CommandLine;

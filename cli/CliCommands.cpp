@@ -180,7 +180,9 @@ int ReadArchive(const CliOptions& options)
     // A read that lost every record brought nothing: a table of empty cells
     // would pass for an archive, so nothing is written or kept.
     if (results.unreadRecords > 0 && results.unreadRecords == results.announcedRecords) {
-        Message(Tr(WorkerTexts::RecordsUnread).arg(results.unreadRecords).arg(results.announcedRecords));
+        Message(Tr(WorkerTexts::RecordsUnread, results.announcedRecords)
+                    .arg(results.unreadRecords)
+                    .arg(results.announcedRecords));
         return ceLinkError;
     }
     // A read that lost every record is no empty archive: it says what it lost below.
@@ -200,7 +202,9 @@ int ReadArchive(const CliOptions& options)
     // the read a failure all the same, so a script never takes it for the
     // whole archive.
     if (results.unreadRecords > 0) {
-        Message(Tr(WorkerTexts::RecordsUnread).arg(results.unreadRecords).arg(results.announcedRecords));
+        Message(Tr(WorkerTexts::RecordsUnread, results.announcedRecords)
+                    .arg(results.unreadRecords)
+                    .arg(results.announcedRecords));
         if (code == ceOk)
             code = ceLinkError;
     }

@@ -38,7 +38,7 @@ void Message(const QString& text)
 void NoteLeftOut(const ImportCount& count)
 {
     if (count.LeftOut > 0)
-        Message(Tr(JournalTexts::LeftOut).arg(count.LeftOut));
+        Message(Counted(JournalTexts::LeftOut, count.LeftOut));
 }
 
 namespace Texts {

@@ -6,14 +6,18 @@
 #include "journal/Journal.h"
 #include "output/protocol/TestProtocol.h"
 #include "output/statistics/StatisticsText.h"
+#include "texts/Plural.h"
 
 #include <cstdio>
 
 namespace {
 
 namespace Texts {
-const TextPair Added = {QStringLiteral("Образец \"%1\": измерений %2"),
-                        QStringLiteral("Sample \"%1\": %2 measurements")};
+// The count stands after its noun in Russian ("измерений 5"), before it in English.
+const CountedText Added = {
+    QStringLiteral("Образец \"%1\": измерений %2"), QStringLiteral("Образец \"%1\": измерений %2"),
+    QStringLiteral("Образец \"%1\": измерений %2"), QStringLiteral("Sample \"%1\": %2 measurement"),
+    QStringLiteral("Sample \"%1\": %2 measurements")};
 const TextPair NoSample = {QStringLiteral("В журнале %1 нет образца \"%2\"."),
                            QStringLiteral("The journal %1 has no sample \"%2\".")};
 const TextPair Headers = {QStringLiteral("Образец\tМатериал образца\tШифр\tОператор\tПоступил"),
@@ -51,7 +55,7 @@ int Add(const CliOptions& options, Journal& journal)
     sample.Received = options.received;
     sample.Notes = options.notes;
     const int members = journal.AddSample(sample, filter);
-    Message(Tr(Texts::Added).arg(sample.Name).arg(members));
+    Message(Tr(Texts::Added, members).arg(sample.Name).arg(members));
     return ceOk;
 }
 

@@ -8,6 +8,7 @@
 #   soak       long runs that watch memory
 #   fuzz       the fuzz targets (their own build, fuzz/)
 #   wayland    window tests once more as clients of a headless weston
+#   xvfb       window tests once more on a real X server (xvfb-run)
 #
 # tlm_register_test(<exe> <environment> <labels> <on-desktops> [args...]):
 # one test named <exe>, or, when <on-desktops> is true, two: <exe>_ru and
@@ -67,4 +68,15 @@ function(tlm_add_wayland_test name filter)
   set_tests_properties(${name}_wayland PROPERTIES
     ENVIRONMENT "${ARG_ENVIRONMENT};LANG=ru_RU.UTF-8;LC_ALL=ru_RU.UTF-8;LANGUAGE="
     LABELS "wayland;desktop-ru" TIMEOUT 300)
+endfunction()
+
+# tlm_add_xvfb_test(<exe> [args...]): the window program once more as test
+# <exe>_xvfb on Qt's X11 platform, on an X server of its own that xvfb-run
+# starts and stops around it; under the users' Russian locale.
+function(tlm_add_xvfb_test name)
+  add_test(NAME ${name}_xvfb
+    COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}> ${ARGN})
+  set_tests_properties(${name}_xvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;LANG=ru_RU.UTF-8;LC_ALL=ru_RU.UTF-8;LANGUAGE="
+    LABELS "xvfb;desktop-ru" TIMEOUT 300)
 endfunction()

@@ -55,6 +55,7 @@ struct ImportCount {
 };
 
 struct JournalEntry;
+class JournalConnection;
 
 // The columns a list can be ordered by. Ties are broken by the journal's own
 // number, so every order is total and a page follows the last one exactly.
@@ -130,8 +131,13 @@ struct JournalStatistics {
     JournalFigures Overall;
 };
 
+// A test sample, or a check run of a meter on a reference material.
+enum class SampleKind { Test = 0, Check = 1 };
+
 // A named group of measurements of one specimen; a measurement may belong to
-// several. The name is the sample's key, compared byte for byte.
+// several. The name is the sample's key, compared byte for byte. The fields
+// are what its report says of the item; the days tested come from its
+// measurements.
 struct JournalSample {
     QString Name;
     QString Material;
@@ -139,6 +145,20 @@ struct JournalSample {
     QString Operator;
     QDate Received;
     QString Notes;
+    SampleKind Kind = SampleKind::Test;
+    QString Customer;
+    std::optional<double> Density;  // kg/m³
+    std::optional<double> Moisture; // %, as given (else from the masses)
+    std::optional<double> MassWet;  // g, before drying
+    std::optional<double> MassDry;  // g, after drying
+    QString Conditioning;
+    std::optional<double> AmbientTemperature; // °C during the test
+    std::optional<double> AmbientHumidity;    // % during the test
+    QString Method;
+    QString Deviations;      // from the method
+    qint64 ReferenceId = -1; // a check's reference material
+    qint64 MeterId = -1;     // a check's meter of the register
+    qint64 Id = -1;          // the journal's own number of the sample
 };
 
 struct JournalSampleFigures {
@@ -146,7 +166,7 @@ struct JournalSampleFigures {
     JournalFigures Figures; // the same figures as Statistics' Overall
 };
 
-inline constexpr int kJournalSchemaVersion = 3;
+inline constexpr int kJournalSchemaVersion = 4;
 
 class Journal {
 public:
@@ -195,15 +215,17 @@ public:
     // with the number of measurements written so far.
     std::function<void(int)> AfterBatch;
 
-    // The database connection; what it is stays in Journal.cpp.
-    struct Connection;
-
 private:
-    // The connection, opened again where a server went away before.
-    Connection& Open() const;
+    // The connection (JournalConnection.h, shared by the files that
+    // implement the journal, each of one job), opened again where a server
+    // went away before.
+    JournalConnection& Open() const;
+    // The journal's rooms beside this class (the laboratory, the history, the
+    // reports) reach the same connection.
+    friend JournalConnection& ConnectionOf(const Journal& journal);
 
     JournalLocation location_;
-    mutable std::unique_ptr<Connection> connection_;
+    mutable std::unique_ptr<JournalConnection> connection_;
 };
 
 // "N новых, M уже в журнале" / "N new, M already in the journal".

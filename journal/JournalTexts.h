@@ -3,6 +3,7 @@
 // %2 the cause as the database library gives it, unless said otherwise.
 
 #include "texts/Language.h"
+#include "texts/Plural.h"
 
 namespace JournalTexts {
 inline const TextPair NoLocation = {QStringLiteral("не указано, где журнал («%1»)"),
@@ -46,12 +47,17 @@ inline const TextPair QueryFailed = {QStringLiteral("Журнал %1 не чит
 inline const TextPair NoDriver = {
     QStringLiteral("Нет драйвера Qt SQL «%2» для журнала %1 (пакет libqt6sql6-sqlite или libqt6sql6-psql)."),
     QStringLiteral("No Qt SQL driver '%2' for the journal %1 (package libqt6sql6-sqlite or libqt6sql6-psql).")};
-// %1 new, %2 already there.
-inline const TextPair Added = {QStringLiteral("%1 новых, %2 уже в журнале"),
-                               QStringLiteral("%1 new, %2 already in the journal")};
+// %1 new, %2 already there; in the form of %1.
+inline const CountedText Added = {
+    QStringLiteral("%1 новое, %2 уже в журнале"), QStringLiteral("%1 новых, %2 уже в журнале"),
+    QStringLiteral("%1 новых, %2 уже в журнале"), QStringLiteral("%1 new, %2 already in the journal"),
+    QStringLiteral("%1 new, %2 already in the journal")};
 // %1 rows without a record number, a value or a readable moment.
-inline const TextPair LeftOut = {
+inline const CountedText LeftOut = {
+    QStringLiteral("%1 строка без номера, значения или даты и времени в журнал не добавлена"),
+    QStringLiteral("%1 строки без номера, значения или даты и времени в журнал не добавлены"),
     QStringLiteral("%1 строк без номера, значения или даты и времени в журнал не добавлены"),
+    QStringLiteral("%1 row without a record number, a value or a date and time was not added to the journal"),
     QStringLiteral("%1 rows without a record number, a value or a date and time were not added to the journal")};
 // %1 the journal, %2 the sample's name.
 inline const TextPair SampleExists = {QStringLiteral("В журнале %1 уже есть образец «%2»."),

@@ -1,7 +1,9 @@
 #include "journal/MeasurementRows.h"
 
-#include <QSqlDriver>
-#include <QVariant>
+#include "journal/JournalDialect.h"
+
+#include <QByteArray>
+#include <QString>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -12,20 +14,6 @@
 namespace {
 
 constexpr int kRowsPerBatch = 5000;
-
-// The handle under Qt's driver, of the type its name says (Qt names
-// PostgreSQL's by the struct behind the PGconn typedef).
-template <class Handle>
-Handle* HandleOf(const QSqlDatabase& db, const char* typeName)
-{
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), typeName) != 0)
-        throw DatabaseFailure{QStringLiteral("no %1 handle").arg(QLatin1String(typeName))};
-    Handle* raw = *static_cast<Handle* const*>(handle.constData());
-    if (!raw)
-        throw DatabaseFailure{QStringLiteral("the connection is closed")};
-    return raw;
-}
 
 const char* const kColumns = "moment, record_number, value_key, range_low, range_high, generation, material_number, "
                              "material_id, import_id";
@@ -69,10 +57,9 @@ void AppendRow(QByteArray& data, const MeasurementRow& row)
 
 } // namespace
 
-int InsertMeasurements(const QSqlDatabase& db, const std::vector<MeasurementRow>& rows,
+int InsertMeasurements(sqlite3* handle, const std::vector<MeasurementRow>& rows,
                        const std::function<void(int)>& afterBatch)
 {
-    sqlite3* handle = HandleOf<sqlite3>(db, "sqlite3*");
     const QByteArray sql = QByteArray("INSERT INTO measurements (") + kColumns +
                            ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT " + kIdentity + " DO NOTHING";
     sqlite3_stmt* raw = nullptr;
@@ -103,10 +90,9 @@ int InsertMeasurements(const QSqlDatabase& db, const std::vector<MeasurementRow>
     return added;
 }
 
-int CopyMeasurements(const QSqlDatabase& db, const std::vector<MeasurementRow>& rows,
+int CopyMeasurements(PGconn* connection, const std::vector<MeasurementRow>& rows,
                      const std::function<void(int)>& afterBatch)
 {
-    PGconn* connection = HandleOf<PGconn>(db, "pg_conn*");
     Expect(connection,
            PQexec(connection,
                   "CREATE TEMPORARY TABLE tlm_incoming (moment BIGINT, record_number BIGINT, value_key BIGINT, "

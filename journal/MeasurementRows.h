@@ -6,11 +6,13 @@
 // archive is 131 070 rows. Values only ever travel as bound parameters or
 // COPY data, never inside SQL text. Both run inside the caller's transaction.
 
-#include <QSqlDatabase>
-#include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <vector>
+
+struct sqlite3;
+typedef struct pg_conn PGconn;
 
 struct MeasurementRow {
     qint64 moment;
@@ -24,15 +26,10 @@ struct MeasurementRow {
     qint64 import;
 };
 
-// What went wrong in the database, in its own words.
-struct DatabaseFailure {
-    QString cause;
-    int code = 0; // SQLite's primary result code where known
-};
-
-// The number of rows that were new. afterBatch (may be empty) hears the rows
-// handed over so far every few thousand rows.
-int InsertMeasurements(const QSqlDatabase& sqlite, const std::vector<MeasurementRow>& rows,
+// The number of rows that were new; a failure throws DatabaseFailure
+// (JournalDialect.h, which hands each database's handle here). afterBatch
+// (may be empty) hears the rows handed over so far every few thousand rows.
+int InsertMeasurements(sqlite3* sqlite, const std::vector<MeasurementRow>& rows,
                        const std::function<void(int)>& afterBatch);
-int CopyMeasurements(const QSqlDatabase& postgres, const std::vector<MeasurementRow>& rows,
+int CopyMeasurements(PGconn* postgres, const std::vector<MeasurementRow>& rows,
                      const std::function<void(int)>& afterBatch);

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <optional>
 
@@ -84,6 +85,23 @@ QString TFileDialog::StartFolder() const
     return LastFolders().value(KindKey());
 }
 
+QString TFileDialog::ChosenTypeExtension() const
+{
+    const QStringList types = Filter.split(QStringLiteral(";;"));
+    if (FilterIndex < 1 || FilterIndex > types.size())
+        return DefaultExt;
+    // As Qt reads a type: its patterns in the parentheses at its end, or the
+    // whole entry where it has none.
+    const QString type = types.at(FilterIndex - 1).trimmed();
+    static const QRegularExpression patterns(QStringLiteral("\\(([^()]*)\\)$"));
+    const QRegularExpressionMatch found = patterns.match(type);
+    const QStringList names = (found.hasMatch() ? found.captured(1) : type).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    static const QRegularExpression oneExtension(QStringLiteral("^\\*\\.([^*?\\[\\].]+)$"));
+    const QRegularExpressionMatch extension =
+        names.size() == 1 ? oneExtension.match(names.constFirst()) : QRegularExpressionMatch();
+    return extension.hasMatch() ? extension.captured(1) : DefaultExt;
+}
+
 void TFileDialog::RememberFolder() const
 {
     if (!FileName.isEmpty())
@@ -127,7 +145,7 @@ bool TFileDialog::ShowDialog(QWidget* owner)
     // The question is ours, asked after the choice (Execute).
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setNameFilter(Filter);
-    dialog.setDefaultSuffix(DefaultExt);
+    dialog.setDefaultSuffix(ChosenTypeExtension());
     const QStringList filters = dialog.nameFilters();
     if (FilterIndex >= 1 && FilterIndex <= filters.size())
         dialog.selectNameFilter(filters.at(FilterIndex - 1));
@@ -137,8 +155,11 @@ bool TFileDialog::ShowDialog(QWidget* owner)
         dialog.setDirectory(QFile::decodeName(FileNameBytes(folder)));
     if (!FileName.isEmpty())
         dialog.selectFile(QFile::decodeName(FileNameBytes(QFileInfo(FileName).fileName())));
-    connect(&dialog, &QFileDialog::filterSelected, this, [this, filters](const QString& filter) {
+    connect(&dialog, &QFileDialog::filterSelected, this, [this, filters, &dialog](const QString& filter) {
         FilterIndex = static_cast<int>(filters.indexOf(filter)) + 1;
+        // Qt's dialog keeps one default suffix whatever the type: a name typed
+        // without an extension would get the first type's.
+        dialog.setDefaultSuffix(ChosenTypeExtension());
         if (OnTypeChange)
             OnTypeChange();
     });
@@ -154,7 +175,8 @@ bool TFileDialog::ShowDialog(QWidget* owner)
     }
     FileName = dialog.Chosen ? *dialog.Chosen : dialog.selectedFiles().constFirst();
     // Desktop dialogs do not all honour the default suffix.
-    if (kind_ == Kind::Save && !DefaultExt.isEmpty() && QFileInfo(FileName).suffix().isEmpty())
-        FileName += QLatin1Char('.') + DefaultExt;
+    if (const QString extension = ChosenTypeExtension();
+        kind_ == Kind::Save && !extension.isEmpty() && QFileInfo(FileName).suffix().isEmpty())
+        FileName += QLatin1Char('.') + extension;
     return true;
 }

@@ -29,7 +29,8 @@ public:
     // 1 for the first entry of Filter, as the classic dialogs count.
     int FilterIndex = 1;
     QString FileName;
-    // Without the dot; appended when the user types a name without extension.
+    // Without the dot; appended when the user types a name without extension
+    // and the chosen file type names no single extension of its own.
     QString DefaultExt;
     // Asks before a save replaces an existing file (in our own box, in the
     // interface's language); a "no" shows the dialog again.
@@ -40,6 +41,10 @@ public:
     // The folder a dialog starts in when its FileName names none: the last
     // one chosen for its kind of file in this run, or the empty text.
     QString StartFolder() const;
+    // The extension a save gives a name typed without one, without the dot:
+    // the chosen file type's when it names exactly one ("Book (*.xlsx)"), as
+    // the desktops' own dialogs do, else DefaultExt.
+    QString ChosenTypeExtension() const;
 
     // Called while the dialog is shown: another file type chosen, another file
     // selected.

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSet>
+#include <QStringList>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
@@ -58,6 +59,25 @@ QVariant GridDataModel::data(const QModelIndex& index, int role) const
         return QVariant();
     const QString& text = grid_.Cell(index.column(), index.row());
     return role == Qt::DisplayRole ? ShownCellText(text) : text;
+}
+
+QVariant GridDataModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::AccessibleTextRole && role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const bool column = orientation == Qt::Horizontal;
+    if (section < 0 || section >= (column ? cols_ : rows_))
+        return QVariant();
+    QStringList texts;
+    const int fixed = column ? grid_.FixedRows() : grid_.FixedCols();
+    for (int k = 0; k < fixed; ++k) {
+        const QString& text = column ? grid_.Cell(section, k) : grid_.Cell(k, section);
+        if (!text.trimmed().isEmpty())
+            texts << text.simplified();
+    }
+    if (texts.isEmpty())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return texts.join(QLatin1Char(' '));
 }
 
 bool GridDataModel::setData(const QModelIndex& index, const QVariant& value, int role)

@@ -48,6 +48,11 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // The views' own headers paint nothing: the fixed cells are the headers. A
+    // screen reader asks the header data (for the accessibility role, else the
+    // display role) and gets a column's fixed-row texts (a row's fixed-column
+    // texts) instead of its number.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 

@@ -433,7 +433,13 @@ Scenario ParseScenario(const std::string& jsonText)
         CheckKeys(item, where, {"count", "seed", "start", "first_number"});
         const int count = Get<int>(item, "count", where, 0);
         const auto seed = Get<std::uint32_t>(item, "seed", where, 1);
-        const auto start = TimeOf(item, where, ParseTimestamp("2017-03-01 08:30:00"));
+        auto start = ParseTimestamp("2017-03-01 08:30:00");
+        if (item.contains("start"))
+            try {
+                start = ParseTimestamp(Get<std::string>(item, "start", where, ""));
+            } catch (const ScenarioError& error) {
+                Fail(where + ".start", error.what());
+            }
         const int first = Get<int>(item, "first_number", where, static_cast<int>(scenario.Records.size()) + 1);
         auto generated = GenerateRecords(scenario, count, seed, start, first);
         scenario.Records.insert(scenario.Records.end(), generated.begin(), generated.end());

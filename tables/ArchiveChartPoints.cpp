@@ -61,7 +61,7 @@ ArchiveChartPoints CollectChartPoints(const GridData& table)
         }
         groups.Of(measurement.Material)
             .push_back({moment.MSecsSinceEpoch, measurement.Value, number, table.Cell(columns.Date, row),
-                        table.Cell(columns.Time, row)});
+                        table.Cell(columns.Time, row), moment.Date, moment.Time});
     }
     chart.Materials = groups.InTextOrder();
     chart.Statistics = statistics.Result();

@@ -2,13 +2,16 @@
 // The points of the archive chart: thermal conductivity against the moment of
 // measurement, one series per material. Each point keeps the record number,
 // date and time texts of its row, which name the row again after the table
-// has been sorted.
+// has been sorted, and the date and time they were read as, which the
+// window shows in the interface's own form.
 
 #include "platform/GridData.h"
 #include "tables/ArchiveStatistics.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 #include <cstdint>
 #include <vector>
@@ -19,6 +22,8 @@ struct ChartPoint {
     QString Number;
     QString Date;
     QString Time;
+    QDate MeasuredDate;
+    QTime MeasuredTime;
 };
 
 struct MaterialPoints {

@@ -3,6 +3,7 @@
 #include "platform/CodePage1251.h"
 #include "platform/FileReplacement.h"
 #include "texts/MainTexts.h"
+#include "texts/Plural.h"
 
 #include <QByteArrayView>
 #include <QFile>
@@ -28,7 +29,7 @@ struct TProjectFileTexts {
     TextPair TooShort;
     TextPair CellCut;
     TextPair BadCellLength;
-    TextPair TrailingData;
+    CountedText TrailingData; // in the form of the bytes left over
     TextPair BadHeader;
     TextPair OtherKind;
 };
@@ -54,15 +55,17 @@ const FileKindTexts FileKinds = {
 const TProjectFileTexts ProjectFileTexts = {
     .NotAFile = {QStringLiteral("\"%1\" не является обычным файлом и не может быть открыт как проект."),
                  QStringLiteral("\"%1\" is not a regular file and cannot be opened as a project.")},
-    .TooLarge = {QStringLiteral("Файл \"%1\" слишком велик для файла проекта: %2 байт, допускается не более %3."),
-                 QStringLiteral("The file \"%1\" is too large for a project file: %2 bytes, at most %3 are allowed.")},
-    .TooManyCells = {QStringLiteral("Файл проекта \"%1\" не открыт: в нём %2 столбцов и %3 строк, "
-                                    "допускается не более %4 столбцов и %5 строк."),
-                     QStringLiteral("The project file \"%1\" was not opened: it has %2 columns and %3 rows, "
-                                    "at most %4 columns and %5 rows are allowed.")},
-    .CellTooLong = {QStringLiteral("Файл проекта \"%1\" не открыт: ячейка (столбец %2, строка %3) длиной %4 байт, "
+    // %2 Bytes.
+    .TooLarge = {QStringLiteral("Файл \"%1\" слишком велик для файла проекта: %2, допускается не более %3."),
+                 QStringLiteral("The file \"%1\" is too large for a project file: %2, at most %3 are allowed.")},
+    // %2 Columns, %3 Rows, %4 AtMostColumns, %5 AtMostRows.
+    .TooManyCells = {QStringLiteral("Файл проекта \"%1\" не открыт: в нём %2 и %3, допускается не более %4 и %5."),
+                     QStringLiteral("The project file \"%1\" was not opened: it has %2 and %3, at most %4 and %5 are "
+                                    "allowed.")},
+    // %4 Bytes.
+    .CellTooLong = {QStringLiteral("Файл проекта \"%1\" не открыт: ячейка (столбец %2, строка %3) длиной %4, "
                                    "допускается не более %5."),
-                    QStringLiteral("The project file \"%1\" was not opened: the cell at column %2, row %3 is %4 bytes "
+                    QStringLiteral("The project file \"%1\" was not opened: the cell at column %2, row %3 is %4 "
                                    "long, at most %5 are allowed.")},
     .CannotOpen = {QStringLiteral("Не удаётся открыть файл проекта \"%1\" (%2)."),
                    QStringLiteral("Cannot open the project file \"%1\" (%2).")},
@@ -75,9 +78,12 @@ const TProjectFileTexts ProjectFileTexts = {
     .BadCellLength =
         {QStringLiteral("Файл проекта \"%1\" повреждён: неверная длина ячейки (столбец %2, строка %3): %4."),
          QStringLiteral("The project file \"%1\" is damaged: impossible length of the cell at column %2, row %3: %4.")},
-    .TrailingData = {QStringLiteral(
-                         "Файл проекта \"%1\" повреждён: после последней ячейки остаются лишние данные (%2 байт)."),
-                     QStringLiteral("The project file \"%1\" is damaged: %2 unexpected bytes follow the last cell.")},
+    .TrailingData =
+        {QStringLiteral("Файл проекта \"%1\" повреждён: после последней ячейки остаются лишние данные (%2 байт)."),
+         QStringLiteral("Файл проекта \"%1\" повреждён: после последней ячейки остаются лишние данные (%2 байта)."),
+         QStringLiteral("Файл проекта \"%1\" повреждён: после последней ячейки остаются лишние данные (%2 байт)."),
+         QStringLiteral("The project file \"%1\" is damaged: %2 unexpected byte follows the last cell."),
+         QStringLiteral("The project file \"%1\" is damaged: %2 unexpected bytes follow the last cell.")},
     .BadHeader =
         {QStringLiteral(
              "Файл проекта \"%1\" не открыт: повреждён заголовок (в нём нет возможного числа столбцов и строк)."),
@@ -86,6 +92,19 @@ const TProjectFileTexts ProjectFileTexts = {
     .OtherKind = {QStringLiteral("Файл \"%1\" не открыт: это %2, а не файл проекта."),
                   QStringLiteral("The file \"%1\" was not opened: it is %2, not a project file.")},
 };
+
+// The counts in those messages; after "не более" Russian takes the genitive.
+const CountedText Bytes{QStringLiteral("%1 байт"), QStringLiteral("%1 байта"), QStringLiteral("%1 байт"),
+                        QStringLiteral("%1 byte"), QStringLiteral("%1 bytes")};
+const CountedText Columns{QStringLiteral("%1 столбец"), QStringLiteral("%1 столбца"), QStringLiteral("%1 столбцов"),
+                          QStringLiteral("%1 column"), QStringLiteral("%1 columns")};
+const CountedText Rows{QStringLiteral("%1 строка"), QStringLiteral("%1 строки"), QStringLiteral("%1 строк"),
+                       QStringLiteral("%1 row"), QStringLiteral("%1 rows")};
+const CountedText AtMostColumns{QStringLiteral("%1 столбца"), QStringLiteral("%1 столбцов"),
+                                QStringLiteral("%1 столбцов"), QStringLiteral("%1 column"),
+                                QStringLiteral("%1 columns")};
+const CountedText AtMostRows{QStringLiteral("%1 строки"), QStringLiteral("%1 строк"), QStringLiteral("%1 строк"),
+                             QStringLiteral("%1 row"), QStringLiteral("%1 rows")};
 
 constexpr qint64 kCountSize = 4;
 // The first bytes looked at to tell another kind of file.
@@ -233,8 +252,8 @@ CellCounts CheckCounts(const char* start, qint64 size, const QString& fileName)
         Fail(ProjectFileTexts.BadHeader, fileName);
     }
     if (cols > kMaxProjectColumns || rows > kMaxProjectRows)
-        Fail(ProjectFileTexts.TooManyCells, fileName, Number(cols), Number(rows), Number(kMaxProjectColumns),
-             Number(kMaxProjectRows));
+        Fail(ProjectFileTexts.TooManyCells, fileName, Counted(Columns, cols), Counted(Rows, rows),
+             Counted(AtMostColumns, kMaxProjectColumns), Counted(AtMostRows, kMaxProjectRows));
     return {cols, rows};
 }
 
@@ -256,13 +275,13 @@ CellCounts CheckLayout(const QByteArray& bytes, const QString& fileName)
             if (length < 0 || length > size - offset)
                 Fail(ProjectFileTexts.BadCellLength, fileName, Number(col), Number(row), Number(length));
             if (length > kMaxProjectCellBytes)
-                Fail(ProjectFileTexts.CellTooLong, fileName, Number(col), Number(row), Number(length),
+                Fail(ProjectFileTexts.CellTooLong, fileName, Number(col), Number(row), Counted(Bytes, length),
                      Number(kMaxProjectCellBytes));
             offset += length;
         }
     }
     if (offset != size)
-        Fail(ProjectFileTexts.TrailingData, fileName, Number(size - offset));
+        throw ProjectFileError(Tr(ProjectFileTexts.TrailingData, size - offset).arg(fileName, Number(size - offset)));
     return {cols, rows};
 }
 
@@ -368,7 +387,7 @@ QByteArray ReadProjectBytes(const QString& fileName)
     if (!S_ISREG(info.st_mode))
         Fail(ProjectFileTexts.NotAFile, fileName);
     if (info.st_size > kMaxProjectFileBytes)
-        Fail(ProjectFileTexts.TooLarge, fileName, Number(info.st_size), Number(kMaxProjectFileBytes));
+        Fail(ProjectFileTexts.TooLarge, fileName, Counted(Bytes, info.st_size), Number(kMaxProjectFileBytes));
     QByteArray bytes(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
     qsizetype done = 0;
     bool countsChecked = false;

@@ -25,6 +25,8 @@ const TextPair MeterBusyBox{
         "The device is in use by another program. Close it (or wait until its exchange ends) and try again.")};
 const TextPair ExchangeBusy{QStringLiteral("Идёт обмен с прибором. Дождитесь его окончания."),
                             QStringLiteral("An exchange with the device is running. Wait until it ends.")};
-const TextPair RecordsUnread{QStringLiteral("Не удалось прочитать %1 из %2 записей"),
-                             QStringLiteral("%1 of %2 records could not be read")};
+const CountedText RecordsUnread{
+    QStringLiteral("Не удалось прочитать %1 из %2 записи"), QStringLiteral("Не удалось прочитать %1 из %2 записей"),
+    QStringLiteral("Не удалось прочитать %1 из %2 записей"), QStringLiteral("%1 of %2 record could not be read"),
+    QStringLiteral("%1 of %2 records could not be read")};
 } // namespace WorkerTexts

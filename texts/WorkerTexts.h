@@ -4,6 +4,7 @@
 // outcome by tlm-cli), in the language current when they are shown.
 
 #include "texts/Language.h"
+#include "texts/Plural.h"
 
 namespace WorkerTexts {
 extern const TextPair Connection;
@@ -24,6 +25,6 @@ extern const TextPair NoAccess;
 extern const TextPair MeterBusy;
 extern const TextPair MeterBusyBox;
 extern const TextPair ExchangeBusy;
-// An archive read that lost records through the link: %1 of %2.
-extern const TextPair RecordsUnread;
+// An archive read that lost records through the link: %1 of %2, in the form of %2.
+extern const CountedText RecordsUnread;
 } // namespace WorkerTexts

@@ -39,6 +39,7 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 const TChartWindowTexts ChartWindowTexts{
     .Caption = {QStringLiteral("График"), QStringLiteral("Chart")},
@@ -416,6 +417,9 @@ void TChartWindow::FollowVisibleRanges()
     connect(timeAxis_, &QDateTimeAxis::rangeChanged, this, timeFormat);
     connect(Chart, &QChart::plotAreaChanged, this, timeFormat);
     connect(valueAxis_, &QValueAxis::rangeChanged, this, valueFormat);
+    // A zoom, a pan or "Reset view" moves the point away from the pointer.
+    connect(timeAxis_, &QDateTimeAxis::rangeChanged, this, &TChartWindow::HidePointTip);
+    connect(valueAxis_, &QValueAxis::rangeChanged, this, &TChartWindow::HidePointTip);
 }
 
 int TChartWindow::MarkerShapeOf(int material)
@@ -509,6 +513,7 @@ void TChartWindow::Pan(QPoint viewportDelta)
 
 void TChartWindow::ResetView()
 {
+    HidePointTip();
     if (!timeAxis_)
         return;
     Chart->zoomReset();
@@ -625,7 +630,7 @@ QString TChartWindow::PointRecordText(const ChartPointRef& point) const
     const ChartPoint& p = PointOf(point);
     return Tr(ChartWindowTexts.PointText)
         .arg(p.Number, points_.Materials[static_cast<std::size_t>(point.Material)].Material,
-             FormatFixed(p.Value, kValueDecimals), p.Date, p.Time);
+             FormatFixed(p.Value, kValueDecimals), FormatShortDate(p.MeasuredDate), FormatLongTime(p.MeasuredTime));
 }
 
 void TChartWindow::ShowPoint(const ChartPointRef& point, QPoint globalPosition)
@@ -633,6 +638,13 @@ void TChartWindow::ShowPoint(const ChartPointRef& point, QPoint globalPosition)
     const QString text = PointRecordText(point);
     PointLabel->setText(text);
     QToolTip::showText(globalPosition, text, ChartView);
+    pointTipShown_ = true;
+}
+
+void TChartWindow::HidePointTip()
+{
+    if (std::exchange(pointTipShown_, false))
+        QToolTip::hideText();
 }
 
 void TChartWindow::SelectPointRow(const ChartPointRef& point)
@@ -640,7 +652,8 @@ void TChartWindow::SelectPointRow(const ChartPointRef& point)
     const ChartPoint& p = PointOf(point);
     const int row = FindPointRow(table_.Data(), p);
     if (row < 0) {
-        PointLabel->setText(Tr(ChartWindowTexts.RowGone).arg(p.Number, p.Date, p.Time));
+        PointLabel->setText(Tr(ChartWindowTexts.RowGone)
+                                .arg(p.Number, FormatShortDate(p.MeasuredDate), FormatLongTime(p.MeasuredTime)));
         return;
     }
     table_.SelectCells({table_.Data().FixedCols(), row, table_.Data().ColCount() - 1, row});
@@ -651,6 +664,10 @@ bool TChartWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != ChartView->viewport())
         return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::Leave) {
+        HidePointTip();
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         ZoomToGroup(static_cast<QMouseEvent*>(event)->position().toPoint());
         return true;
@@ -692,7 +709,7 @@ bool TChartWindow::HandleMouse(QEvent* event)
         } else if (const auto point = PointAt(at)) {
             ShowPoint(*point, mouse->globalPosition().toPoint());
         } else {
-            QToolTip::hideText();
+            HidePointTip();
         }
         return true;
     }

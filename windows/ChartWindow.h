@@ -87,8 +87,11 @@ public:
     // enough to be the one meant.
     std::optional<ChartPointRef> PointAt(QPoint viewportPosition) const;
 
-    // The record of the point under the pointer, in the label and a tooltip.
+    // The record of the point under the pointer, in the label and a tooltip,
+    // its date and time in the interface's form; the tooltip goes when the
+    // pointer leaves the point or the chart, or the view changes.
     void ShowPoint(const ChartPointRef& point, QPoint globalPosition);
+    void HidePointTip();
     // Selects the point's row in the archive table, or says it is gone.
     void SelectPointRow(const ChartPointRef& point);
 
@@ -156,4 +159,5 @@ private:
     QPoint lastPan_;
     bool leftDown_ = false;
     bool panning_ = false;
+    bool pointTipShown_ = false;
 };

@@ -173,8 +173,8 @@ void ExchangeWidgets::TakeArchive(const ArchiveRead& read)
     }
     CloseWindow();
     if (read.Unread > 0)
-        MessageBox(Tr(WorkerTexts::RecordsUnread).arg(read.Unread).arg(read.Announced()), Tr(MainTexts.Warning),
-                   MessageIcon::Error);
+        MessageBox(Tr(WorkerTexts::RecordsUnread, read.Announced()).arg(read.Unread).arg(read.Announced()),
+                   Tr(MainTexts.Warning), MessageIcon::Error);
 }
 
 // A write that did not go through whole must not end in "Ready"; a cancel

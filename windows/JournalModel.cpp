@@ -41,9 +41,22 @@ JournalColumn OrderColumnOf(int column)
 
 } // namespace
 
-JournalModel::JournalModel(Journal& journal, QObject* parent) : QAbstractTableModel(parent), journal_(journal)
+JournalModel::JournalModel(Journal& journal, JournalChanges* changes, QObject* parent)
+    : QAbstractTableModel(parent), journal_(journal), changes_(changes)
 {
     SetFilter({});
+}
+
+void JournalModel::Announce(JournalChangeKind kind, std::vector<qint64> ids) const
+{
+    if (!changes_)
+        return;
+    JournalChange change;
+    change.Kind = kind;
+    change.Journal = JournalChanges::PlaceOf(journal_.Location());
+    change.Ids = std::move(ids);
+    change.Through = &journal_;
+    changes_->Announce(change);
 }
 
 void JournalModel::SetFilter(const JournalFilter& filter)
@@ -132,6 +145,7 @@ bool JournalModel::RemoveEntries(const std::vector<qint64>& ids)
         last = first - 1;
     }
     removals_.push_back(std::move(removal));
+    Announce(JournalChangeKind::Removed, std::vector<qint64>(gone.begin(), gone.end()));
     return true;
 }
 
@@ -140,9 +154,14 @@ void JournalModel::UndoRemoval()
     if (removals_.empty())
         return;
     journal_.PutBack(removals_.back());
-    const int restored = static_cast<int>(removals_.back().Rows.size());
+    std::vector<qint64> ids;
+    for (const JournalRemoval::Row& row : removals_.back().Rows)
+        ids.push_back(row.Id);
     removals_.pop_back();
     count_.reset();
+    const int restored = static_cast<int>(ids.size());
+    // The journal has them back whether or not this model can read them now.
+    Announce(JournalChangeKind::PutBack, std::move(ids));
     Reload(rowCount() + restored);
 }
 
@@ -208,6 +227,7 @@ bool JournalModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (!index.isValid() || index.column() != NotesColumn || role != Qt::EditRole || index.row() >= rowCount())
         return false;
     JournalEntry& entry = rows_[static_cast<size_t>(index.row())];
+    const qint64 id = entry.Id;
     const QString notes = value.toString();
     try {
         journal_.SetNotes(entry.Id, notes);
@@ -219,6 +239,7 @@ bool JournalModel::setData(const QModelIndex& index, const QVariant& value, int 
     // A text filter may find the measurement now, or no longer.
     count_.reset();
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    Announce(JournalChangeKind::Notes, {id});
     return true;
 }
 

@@ -7,10 +7,14 @@
 // archive table's (record number, material, value, date, time; numbers and
 // dates in the regional forms) and the notes, which can be edited. Every
 // column sorts; removed measurements can be put back while the model lives.
+// Its changes (notes, removals, puttings back) are announced on the journal's
+// notifier, as made through its journal.
 
 #include "journal/Journal.h"
+#include "journal/JournalChanges.h"
 
 #include <QAbstractTableModel>
+#include <QPointer>
 
 #include <optional>
 #include <vector>
@@ -21,7 +25,8 @@ public:
     static constexpr int kPageRows = 256;
     enum Column { NumberColumn, MaterialColumn, ValueColumn, DateColumn, TimeColumn, NotesColumn, ColumnCount };
 
-    explicit JournalModel(Journal& journal, QObject* parent = nullptr);
+    // `changes` (may be none) hears of what the model changes in the journal.
+    explicit JournalModel(Journal& journal, JournalChanges* changes = nullptr, QObject* parent = nullptr);
 
     // Starts over with another filter (its Limit, Offset, After and Order are
     // the model's: the order set by sort stays). A journal that fails throws
@@ -61,8 +66,10 @@ private:
     // kPageRows at least, as many as asked, after the row before them.
     std::vector<JournalEntry> Page(const JournalEntry* after, int rows) const;
     void Reload(int rows);
+    void Announce(JournalChangeKind kind, std::vector<qint64> ids) const;
 
     Journal& journal_;
+    QPointer<JournalChanges> changes_;
     JournalFilter filter_;
     std::vector<JournalEntry> rows_;
     bool complete_ = false;

@@ -69,7 +69,10 @@ TJournalSettingsWindow::TJournalSettingsWindow(QWidget* parent) : QDialog(parent
     place->addWidget(Place1, 1);
     place->addWidget(Browse1);
     auto* form = new QFormLayout;
-    form->addRow(Tr(PlaceLabel), place);
+    // The label names the edit for a screen reader (a row of a layout gets no buddy).
+    auto* placeLabel = new QLabel(Tr(PlaceLabel), this);
+    placeLabel->setBuddy(Place1);
+    form->addRow(placeLabel, place);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

@@ -5,6 +5,7 @@
 #include "output/csv/CsvSaveDialog.h"
 #include "output/report/ReportForm.h"
 #include "output/spreadsheet/SpreadsheetExportDialog.h"
+#include "platform/AccessibleNames.h"
 #include "platform/FileDialog.h"
 #include "platform/Locale.h"
 #include "platform/MessageBox.h"
@@ -49,6 +50,9 @@ const TextPair From = {QStringLiteral("Величина от:"), QStringLiteral(
 const TextPair To = {QStringLiteral("до:"), QStringLiteral("to:")};
 const TextPair DaysFrom = {QStringLiteral("Дата с:"), QStringLiteral("Date from:")};
 const TextPair DaysTo = {QStringLiteral("по:"), QStringLiteral("to:")};
+// The "to" edits' names for a screen reader: their labels alone say "to:".
+const TextPair ValueToName = {QStringLiteral("Величина до"), QStringLiteral("Value to")};
+const TextPair DaysToName = {QStringLiteral("Дата по"), QStringLiteral("Date to")};
 const TextPair AnyDay = {QStringLiteral("любая"), QStringLiteral("any")};
 const TextPair TextLabel = {QStringLiteral("Текст:"), QStringLiteral("Text:")};
 const TextPair TextHint = {QStringLiteral("часть названия материала или примечания"),
@@ -114,14 +118,16 @@ QString Shown(const QString& name)
 
 } // namespace
 
-TJournalWindow::TJournalWindow(std::unique_ptr<Journal> journal, QWidget* parent)
-    : QDialog(parent), journal_(std::move(journal)), model_(new JournalModel(*journal_, this)),
+TJournalWindow::TJournalWindow(std::unique_ptr<Journal> journal, JournalChanges* changes, QWidget* parent)
+    : QDialog(parent), journal_(std::move(journal)), changes_(changes),
+      place_(JournalChanges::PlaceOf(journal_->Location())), model_(new JournalModel(*journal_, changes, this)),
       filterPause_(new QTimer(this))
 {
     setObjectName(QStringLiteral("JournalWindow"));
     Titled([this] { setWindowTitle(Tr(Title)); });
     CreateFilters();
     Table = new QTableView(this);
+    Titled([this] { Table->setAccessibleName(Tr(Title)); });
     Table->setModel(model_);
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -146,8 +152,10 @@ TJournalWindow::TJournalWindow(std::unique_ptr<Journal> journal, QWidget* parent
     connect(model_, &JournalModel::Failed, this, &TJournalWindow::ShowFailure);
     connect(Table->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
         if (std::exchange(grewWhileEditing_, false))
-            QTimer::singleShot(0, this, &TJournalWindow::JournalGrew);
+            QTimer::singleShot(0, this, &TJournalWindow::ReadAgain);
     });
+    if (changes_)
+        connect(changes_, &JournalChanges::Changed, this, &TJournalWindow::FollowChange);
     ShowCounts();
     ShowSelection();
     Table->resizeColumnsToContents();
@@ -167,6 +175,8 @@ TJournalWindow::~TJournalWindow()
         edit->disconnect(this);
     Table->selectionModel()->disconnect(this);
     model_->disconnect(this);
+    if (changes_)
+        changes_->disconnect(this);
 }
 
 QDateEdit* TJournalWindow::NewDateEdit()
@@ -217,10 +227,12 @@ void TJournalWindow::Titled(std::function<void()> set)
     retitles_.push_back(std::move(set));
 }
 
-QLabel* TJournalWindow::TitledLabel(const TextPair& text)
+QLabel* TJournalWindow::TitledLabel(const TextPair& text, QWidget* names)
 {
     auto* label = new QLabel(this);
     Titled([label, &text] { label->setText(Tr(text)); });
+    // What a screen reader calls the edit beside it.
+    label->setBuddy(names);
     return label;
 }
 
@@ -231,7 +243,7 @@ void TJournalWindow::ApplyLanguage()
     FillSamples();
     ShowSelection();
     // The rows again: the headers, and each material's name in this language.
-    JournalGrew();
+    ReadAgain();
 }
 
 QAction* TJournalWindow::AddAction(const TextPair& text, void (TJournalWindow::*handler)())
@@ -309,20 +321,25 @@ void TJournalWindow::CreateDialogs()
 void TJournalWindow::LayOut()
 {
     auto* filters = new QGridLayout;
-    filters->addWidget(TitledLabel(Material), 0, 0);
+    filters->addWidget(TitledLabel(Material, MaterialEdit), 0, 0);
     filters->addWidget(MaterialEdit, 0, 1);
-    filters->addWidget(TitledLabel(SampleLabel), 0, 2);
+    filters->addWidget(TitledLabel(SampleLabel, SampleBox), 0, 2);
     filters->addWidget(SampleBox, 0, 3, 1, 3);
-    filters->addWidget(TitledLabel(DaysFrom), 1, 0);
+    filters->addWidget(TitledLabel(DaysFrom, FromEdit), 1, 0);
     filters->addWidget(FromEdit, 1, 1);
-    filters->addWidget(TitledLabel(DaysTo), 1, 2);
+    filters->addWidget(TitledLabel(DaysTo, ToEdit), 1, 2);
     filters->addWidget(ToEdit, 1, 3);
-    filters->addWidget(TitledLabel(From), 2, 0);
+    filters->addWidget(TitledLabel(From, MinEdit), 2, 0);
     filters->addWidget(MinEdit, 2, 1);
-    filters->addWidget(TitledLabel(To), 2, 2);
+    filters->addWidget(TitledLabel(To, MaxEdit), 2, 2);
     filters->addWidget(MaxEdit, 2, 3);
-    filters->addWidget(TitledLabel(TextLabel), 3, 0);
+    filters->addWidget(TitledLabel(TextLabel, TextEdit), 3, 0);
     filters->addWidget(TextEdit, 3, 1, 1, 3);
+    Titled([this] {
+        ToEdit->setAccessibleName(Tr(DaysToName));
+        MaxEdit->setAccessibleName(Tr(ValueToName));
+        NameQtControls(this);
+    });
     filters->setColumnStretch(1, 1);
     filters->setColumnStretch(3, 1);
     auto* counts = new QHBoxLayout;
@@ -391,7 +408,22 @@ void TJournalWindow::ApplyFilter()
     }
 }
 
-void TJournalWindow::JournalGrew()
+// Its own changes it has shown already; an addition that brought nothing new
+// changes no row; a sample made beside it changes no row either.
+void TJournalWindow::FollowChange(const JournalChange& change)
+{
+    if (change.Through == journal_.get() || change.Journal != place_)
+        return;
+    if (change.Kind == JournalChangeKind::Added && change.Count.Added == 0)
+        return;
+    if (change.Kind == JournalChangeKind::Samples) {
+        FillSamples();
+        return;
+    }
+    ReadAgain();
+}
+
+void TJournalWindow::ReadAgain()
 {
     // A cell's editor is a child of the table's viewport.
     if (QWidget* focused = QApplication::focusWidget(); focused && Table->viewport()->isAncestorOf(focused)) {
@@ -635,6 +667,13 @@ int TJournalWindow::SampleOfSelection(const QString& name)
     if (materials.size() == 1)
         sample.Material = *materials.begin();
     const int members = journal_->AddSample(sample, SelectedIds());
+    if (changes_) {
+        JournalChange made;
+        made.Kind = JournalChangeKind::Samples;
+        made.Journal = place_;
+        made.Through = journal_.get();
+        changes_->Announce(made);
+    }
     FillSamples();
     return members;
 }

@@ -3,13 +3,18 @@
 // fetches as it scrolls, filtered by material, days, values and sample as
 // the user types; what the selection (or, with none, every row the filter
 // finds) can become: statistics, a chart, the clipboard, files, the print
-// preview, the main window's archive table, a sample and its protocol.
+// preview, the main window's archive table, a sample and its protocol. It
+// follows the journal's notifier: what changes the journal beside it (an
+// addition, another window) shows here once done, and what it changes itself
+// is announced there.
 
 #include "journal/Journal.h"
+#include "journal/JournalChanges.h"
 #include "platform/GridData.h"
 #include "texts/Language.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -32,8 +37,9 @@ class TFileDialog;
 class TJournalWindow : public QDialog {
     Q_OBJECT
 public:
-    // The window keeps the journal open while it is shown.
-    TJournalWindow(std::unique_ptr<Journal> journal, QWidget* parent = nullptr);
+    // The window keeps the journal open while it is shown; `changes` (may be
+    // none) is the program's notifier of the journal's changes.
+    TJournalWindow(std::unique_ptr<Journal> journal, JournalChanges* changes = nullptr, QWidget* parent = nullptr);
     ~TJournalWindow() override;
 
     QLineEdit* MaterialEdit;
@@ -79,10 +85,6 @@ public:
     // it after a short pause).
     void ApplyFilter();
     JournalFilter FilterOfEdits() const;
-    // Measurements came into the journal from elsewhere (a read, an opened
-    // file): the rows and counts are read again, after a notes edit under
-    // way if there is one, so nothing typed is lost.
-    void JournalGrew();
     // Every text in the current language; the main window's switch calls it.
     void ApplyLanguage();
     // A sample of the selected rows under `name`; the number of its members.
@@ -127,8 +129,15 @@ private:
     QAction* AddAction(const TextPair& text, void (TJournalWindow::*handler)());
     // Sets a text now and again at each language switch.
     void Titled(std::function<void()> set);
-    QLabel* TitledLabel(const TextPair& text);
+    // A label that names the control `names` (its buddy).
+    QLabel* TitledLabel(const TextPair& text, QWidget* names);
     void FillSamples();
+    // A change announced on the notifier, made beside this window: the rows
+    // and counts, or the samples, are read again.
+    void FollowChange(const JournalChange& change);
+    // The rows and counts are read again, after a notes edit under way if
+    // there is one, so nothing typed is lost.
+    void ReadAgain();
     void ShowCounts(bool journalChanged = false);
     void ShowSelection();
     // The chosen measurements, or a box saying why there are none.
@@ -143,6 +152,8 @@ private:
     void ShowUndo();
 
     std::unique_ptr<Journal> journal_;
+    QPointer<JournalChanges> changes_;
+    QString place_; // the journal's, as the notifier names it
     JournalModel* model_;
     QTimer* filterPause_;
     long long total_ = -1;

@@ -6,6 +6,7 @@
 #include "platform/Question.h"
 #include "platform/StringGrid.h"
 #include "tables/MaterialCells.h"
+#include "texts/Plural.h"
 #include "windows/ExchangeWidgets.h"
 
 #include <QCloseEvent>
@@ -47,8 +48,12 @@ constexpr int kGridRightMargin = 3;
 const TextPair kNameLeftOut{
     QStringLiteral("Символы \"%1\" не сохранятся в приборе: он хранит только символы кодировки Windows-1251."),
     QStringLiteral("The device cannot keep \"%1\": it stores only characters of the Windows-1251 code page.")};
-const TextPair kNameCut{QStringLiteral("Название обрезано: прибор хранит не более %1 символов."),
-                        QStringLiteral("The name was cut: the device keeps at most %1 characters.")};
+// After "не более" Russian takes the genitive.
+const CountedText kNameCut{QStringLiteral("Название обрезано: прибор хранит не более %1 символа."),
+                           QStringLiteral("Название обрезано: прибор хранит не более %1 символов."),
+                           QStringLiteral("Название обрезано: прибор хранит не более %1 символов."),
+                           QStringLiteral("The name was cut: the device keeps at most %1 character."),
+                           QStringLiteral("The name was cut: the device keeps at most %1 characters.")};
 const TextPair kUnwrittenText{
     QStringLiteral("Изменения таблицы материалов не записаны в прибор.\nЗаписать их?"),
     QStringLiteral("The changes to the material table have not been written to the device.\nWrite them?")};
@@ -111,6 +116,7 @@ TForm3::~TForm3()
 void TForm3::FormCreate(QObject*)
 {
     setWindowTitle(Tr(MaterialTexts.Caption));
+    StringGrid1->setAccessibleName(windowTitle());
     GridData& grid = StringGrid1->Data();
     grid.SetRowCount(21);
     CGauge1->setVisible(true);
@@ -146,7 +152,7 @@ void TForm3::StringGrid1SetEditText(QObject*, int ACol, int ARow, const QString&
         if (!name.LeftOut.isEmpty())
             Label1->setText(Tr(kNameLeftOut).arg(name.LeftOut));
         else if (name.Cut)
-            Label1->setText(Tr(kNameCut).arg(MaterialNameLimit(newGeneration)));
+            Label1->setText(Counted(kNameCut, MaterialNameLimit(newGeneration)));
         return;
     }
     if (!MaterialCellRejected(ACol, Value, newGeneration))

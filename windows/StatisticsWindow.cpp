@@ -64,6 +64,7 @@ TStatisticsWindow::TStatisticsWindow(const GridData& table, QWidget* parent)
     setWindowTitle(Tr(StatisticsWindowTexts.Caption));
     Table = new QTableWidget(this);
     Table->setObjectName(QStringLiteral("Table"));
+    Table->setAccessibleName(windowTitle());
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table->setSelectionMode(QAbstractItemView::ContiguousSelection);
     Table->verticalHeader()->hide();

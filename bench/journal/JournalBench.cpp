@@ -141,7 +141,9 @@ void BM_TakeOutAndPutBack(benchmark::State& state)
     std::vector<qint64> ids;
     for (const JournalEntry& entry : journal->List(every))
         ids.push_back(entry.Id);
-    journal->AddSample({QStringLiteral("s"), {}, {}, {}, {}, {}}, ids);
+    JournalSample sample;
+    sample.Name = QStringLiteral("s");
+    journal->AddSample(sample, ids);
     QElapsedTimer timer;
     double takeOut = 0;
     for (auto _ : state) {

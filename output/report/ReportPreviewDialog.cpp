@@ -1,8 +1,10 @@
 #include "output/report/ReportPreviewDialog.h"
 
 #include "output/report/ReportPainter.h"
+#include "platform/AccessibleNames.h"
 #include "platform/FileReplacement.h"
 #include "platform/MessageBox.h"
+#include "texts/Language.h"
 #include "texts/MainTexts.h"
 
 #include <QAction>
@@ -38,6 +40,9 @@ constexpr double kMinZoom = 0.5; // pixels per millimetre
 constexpr double kMaxZoom = 40;
 
 // Qt's own preview texts, so its Russian catalogue translates them.
+// What a screen reader calls the page box (Qt's own preview names it nowhere).
+const TextPair kPageNumber = {QStringLiteral("Номер страницы"), QStringLiteral("Page number")};
+
 QString PreviewText(const char* text)
 {
     return QCoreApplication::translate("QPrintPreviewDialog", text);
@@ -181,6 +186,7 @@ void ReportPreviewDialog::BuildToolBar()
     pageBox_->setAlignment(Qt::AlignRight);
     pageBox_->setKeyboardTracking(false);
     pageBox_->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    pageBox_->setAccessibleName(Tr(kPageNumber));
     connect(pageBox_, &QSpinBox::valueChanged, this, [this](int page) {
         if (page != CurrentPage())
             ShowPage(page);
@@ -212,6 +218,7 @@ void ReportPreviewDialog::BuildToolBar()
     QAction* print = AddAction("Print", QStringLiteral("document-print"), QKeySequence::Print);
     connect(print, &QAction::triggered, this, &ReportPreviewDialog::Print);
     bar->addAction(print);
+    NameQtControls(this);
 }
 
 int ReportPreviewDialog::PageCount() const

@@ -2,6 +2,7 @@
 
 #include "output/spreadsheet/XlsxServer.h"
 #include "texts/MainTexts.h"
+#include "texts/Plural.h"
 
 #include <QFileInfo>
 
@@ -9,12 +10,17 @@
 
 namespace {
 
-const TextPair kCellCut = {
-    QStringLiteral("Ячейка %1 на листе \"%2\": текст длиннее %3 знаков обрезан до %4 знаков."),
-    QStringLiteral("Cell %1 on sheet \"%2\": the text, longer than %3 characters, was cut to %4 characters.")};
+// %3 and %4 Characters.
+const TextPair kCellCut = {QStringLiteral("Ячейка %1 на листе \"%2\": текст длиннее %3 обрезан до %4."),
+                           QStringLiteral("Cell %1 on sheet \"%2\": the text, longer than %3, was cut to %4.")};
+// After "длиннее" and "до" Russian takes the genitive.
+const CountedText kCharacters{QStringLiteral("%1 знака"), QStringLiteral("%1 знаков"), QStringLiteral("%1 знаков"),
+                              QStringLiteral("%1 character"), QStringLiteral("%1 characters")};
 const TextPair kNulLeftOut = {QStringLiteral("Ячейка %1 на листе \"%2\": символы NUL (код 0) не записаны."),
                               QStringLiteral("Cell %1 on sheet \"%2\": NUL characters (code 0) were left out.")};
-const TextPair kMoreCells = {QStringLiteral("И ещё ячеек: %1."), QStringLiteral("And %1 more cells.")};
+const CountedText kMoreCells = {QStringLiteral("И ещё ячеек: %1."), QStringLiteral("И ещё ячеек: %1."),
+                                QStringLiteral("И ещё ячеек: %1."), QStringLiteral("And %1 more cell."),
+                                QStringLiteral("And %1 more cells.")};
 constexpr int kListedCells = 10;
 
 // A text as a cell can hold it: at most kCellMaxChars characters, a pair that
@@ -33,7 +39,8 @@ QString CellTextFor(const QString& text, int row, int col, const QString& sheetN
         const bool splitsAPair = kept.at(kCellMaxChars - 1).isHighSurrogate();
         kept.truncate(splitsAPair ? kCellMaxChars - 1 : kCellMaxChars);
         if (notes)
-            *notes << Tr(kCellCut).arg(CellName(row, col), sheetName).arg(kCellMaxChars).arg(kept.size());
+            *notes << Tr(kCellCut).arg(CellName(row, col), sheetName, Counted(kCharacters, kCellMaxChars),
+                                       Counted(kCharacters, kept.size()));
     }
     return kept;
 }
@@ -42,7 +49,7 @@ QString NotesText(const QStringList& notes)
 {
     QStringList shown = notes.mid(0, kListedCells);
     if (notes.size() > kListedCells)
-        shown << Tr(kMoreCells).arg(notes.size() - kListedCells);
+        shown << Counted(kMoreCells, notes.size() - kListedCells);
     return shown.join(QLatin1Char('\n'));
 }
 
@@ -201,7 +208,7 @@ bool ExportArchive(const GridData& grid, const QString& path, const ExportServic
 
 QString ExtensionForFileType(int typeIndex)
 {
-    return typeIndex == 2 ? QStringLiteral(".xlsx") : QStringLiteral(".xls");
+    return typeIndex == 1 ? QStringLiteral(".xls") : QStringLiteral(".xlsx");
 }
 
 QString FileNameAfterTypeChange(int typeIndex, const QString& path)

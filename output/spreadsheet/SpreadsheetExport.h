@@ -51,11 +51,13 @@ std::shared_ptr<VariantArray> BuildSheetBlock(const GridData& grid, int firstRow
 // The spreadsheet's name of a cell, 1-based: (2, 3) is "C2".
 QString CellName(int row, int col);
 
-// The save dialog's file types, 1-based as the dialog counts them.
+// The save dialog's file types, 1-based as the dialog counts them. The
+// workbook is always an xlsx one, so the dialog starts on that type and name.
 inline const QString kExportDialogFilter = QStringLiteral("Exel 2003 (*.xls);;Exel 2007 (*.xlsx);;All Files (*)");
-inline const QString kExportDialogInitialName = QStringLiteral("Arhive.xls");
+inline constexpr int kExportDialogInitialType = 2;
+inline const QString kExportDialogInitialName = QStringLiteral("Arhive.xlsx");
 
-// ".xls" for type 1, ".xlsx" for type 2, ".xls" for any other.
+// ".xls" for type 1, ".xlsx" for type 2 and any other.
 QString ExtensionForFileType(int typeIndex);
 // The name the dialog shows once the user has picked file type typeIndex
 // while path is entered, which is the name it keeps: as Qt's own dialog does,

@@ -30,13 +30,16 @@ bool ExportGridToExcel(const GridData& grid, const QString& title, const QString
 void PrepareExportDialog(TFileDialog& SaveDialog1)
 {
     SaveDialog1.Filter = kExportDialogFilter;
-    SaveDialog1.DefaultExt = ExtensionForFileType(1).mid(1);
+    // Under "All Files" a name typed without an extension gets the one the
+    // workbook's content has.
+    SaveDialog1.DefaultExt = ExtensionForFileType(kExportDialogInitialType).mid(1);
     // Asked before an existing file is replaced; once the user has said yes
     // the workbook is written over it without a further question.
     SaveDialog1.OverwritePrompt = true;
-    // The proposed name is set once: it lives on between exports and is
-    // cleared by a successful one.
+    // The proposed name and type are set once: the name lives on between
+    // exports and is cleared by a successful one, the type chosen stays.
     if (!SaveDialog1.property(kPreparedMark).toBool()) {
+        SaveDialog1.FilterIndex = kExportDialogInitialType;
         SaveDialog1.FileName = kExportDialogInitialName;
         SaveDialog1.setProperty(kPreparedMark, true);
     }

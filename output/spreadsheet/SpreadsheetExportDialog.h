@@ -13,7 +13,8 @@ ExportServices DefaultExportServices();
 bool ExportGridToExcel(const GridData& grid, const QString& title, const QString& path);
 
 // Gives SaveDialog1 the export's file types, default extension and the
-// overwrite question; the first time, also the proposed name "Arhive.xls".
+// overwrite question; the first time, also the xlsx type and the proposed
+// name "Arhive.xlsx". A name typed without an extension gets the chosen type's.
 void PrepareExportDialog(TFileDialog& SaveDialog1);
 
 // "Save to Excel": the dialog, then the empty-archive check, then the export.

@@ -34,8 +34,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QWindow>
 
 namespace {
 
@@ -201,6 +203,39 @@ TEST(JournalMenu, TheOpenJournalWindowFollowsTheJournalAndTheLanguage)
     EXPECT_EQ(window->CountLabel->text(), QStringLiteral("Найдено: 2 из 2"));
     window->close();
     SetFileDialogHandler({});
+    JournalSettings::SetLocation(QString());
+}
+
+// The journal window is a window of its own: no parent, so the desktop does
+// not keep it above the main window (a transient) nor on top of all; it can
+// go behind. The program still ends with the main window: closing it closes
+// the journal window, and no window is left to keep the program running.
+TEST(JournalMenu, TheJournalWindowIsAWindowOfItsOwnThatGoesWithTheProgram)
+{
+    QTemporaryDir folder;
+    JournalAt(folder.filePath(QStringLiteral("journal.sqlite")));
+    QPointer<TJournalWindow> window;
+    {
+        TForm1 form;
+        form.show();
+        form.JournalMenu1->JournalWindow1->trigger();
+        window = form.JournalMenu1->OpenWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->parentWidget(), nullptr);
+        EXPECT_EQ(window->windowType(), Qt::Window);
+        EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        ASSERT_NE(window->windowHandle(), nullptr);
+        EXPECT_EQ(window->windowHandle()->transientParent(), nullptr);
+        EXPECT_FALSE(window->windowIcon().isNull()) << "the program's icon, as the main window's";
+
+        EXPECT_TRUE(form.close());
+        EXPECT_TRUE(window.isNull() || !window->isVisible()) << "closed with the main window";
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            EXPECT_FALSE(shown->isVisible() && shown->isWindow() && shown->windowType() != Qt::ToolTip)
+                << "left open: " << shown->metaObject()->className();
+    }
+    EXPECT_TRUE(window.isNull()) << "gone with the main window";
     JournalSettings::SetLocation(QString());
 }
 

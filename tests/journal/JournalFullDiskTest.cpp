@@ -97,7 +97,7 @@ TEST(SqliteJournal, FullDiskFailsTheImportAndKeepsTheJournal)
     const QString folder = scratch.filePath(QStringLiteral("disk"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const privatedisk::ChildFindings findings = privatedisk::RunInChild([&](const privatedisk::Say& say) {
-        if (!privatedisk::EnterPrivateMounts() || !privatedisk::SmallDiskAt(QFile::encodeName(folder), "2m"))
+        if (!privatedisk::EnterPrivateMounts() || !privatedisk::SmallDiskAt(QFile::encodeName(folder), "4m"))
             say(QStringLiteral("skip"));
         else
             FillTheJournalsDisk(folder, say);
@@ -116,7 +116,7 @@ TEST(SqliteJournal, FullDiskFailsTheImportAndKeepsTheJournal)
     EXPECT_TRUE(lines[0].contains(QStringLiteral("Nothing of this addition was written"))) << lines[0].toStdString();
     EXPECT_EQ(lines[2], QStringLiteral("kept after: 50"));
     EXPECT_EQ(lines[4], QStringLiteral("after: 50 ok")) << "the same measurements, a whole database";
-    EXPECT_EQ(lines[5], QStringLiteral("freed: 20000 20050 ok"));
+    EXPECT_EQ(lines[5], QStringLiteral("freed: 20000 20050 ok")) << lines[5].toStdString();
 }
 
 } // namespace

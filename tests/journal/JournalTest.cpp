@@ -3,6 +3,7 @@
 // that is no journal, a server that is gone).
 
 #include "journal/Journal.h"
+#include "tests/journal/JournalBackends.h"
 #include "tests/journal/JournalSamples.h"
 #include "tests/support/PostgresServer.h"
 #include "texts/Language.h"
@@ -29,56 +30,8 @@
 
 namespace {
 
-PostgresServer& Server()
-{
-    static std::unique_ptr<PostgresServer> server;
-    if (!server)
-        server = std::make_unique<PostgresServer>();
-    return *server;
-}
-
-// Stops the server when the program ends, not at the static's destruction
-// (after the application object).
-class StopServer : public testing::Environment {
-public:
-    void TearDown() override { Server().Stop(); }
-};
-[[maybe_unused]] testing::Environment* const stopServer = testing::AddGlobalTestEnvironment(new StopServer);
-
-QTemporaryDir& Folder()
-{
-    static QTemporaryDir folder;
-    return folder;
-}
-
-QString NewJournalText(const std::string& backend)
-{
-    static int files = 0;
-    if (backend == "sqlite")
-        return QStringLiteral("sqlite:") + Folder().filePath(QStringLiteral("journal-%1/journal.sqlite").arg(++files));
-    return Server().Uri(Server().NewDatabase());
-}
-
-JournalLocation LocationOf(const QString& text)
-{
-    JournalLocation location;
-    QString error;
-    EXPECT_TRUE(ParseJournalLocation(text, location, error)) << error.toStdString();
-    return location;
-}
-
-class JournalTest : public testing::TestWithParam<std::string> {
+class JournalTest : public JournalBackendTest {
 protected:
-    void SetUp() override
-    {
-        text_ = NewJournalText(GetParam());
-        location_ = LocationOf(text_);
-        journal_ = std::make_unique<Journal>(location_);
-    }
-
-    // What a second program sees: a connection of its own.
-    std::unique_ptr<Journal> Reopen() { return std::make_unique<Journal>(location_); }
-
     // The child program importing FIRST..FIRST+COUNT-1, started.
     std::unique_ptr<QProcess> StartChild(qint64 first, int count)
     {
@@ -87,10 +40,6 @@ protected:
         EXPECT_TRUE(child->waitForStarted());
         return child;
     }
-
-    QString text_;
-    JournalLocation location_;
-    std::unique_ptr<Journal> journal_;
 };
 
 TEST_P(JournalTest, EveryMeasurementOnceAcrossImports)
@@ -433,35 +382,6 @@ TEST_P(JournalTest, KilledImportLeavesAllOrNothing)
     EXPECT_GT(killedMidway, 0) << "no kill came before the end of an import";
 }
 
-// Statements run beside the journal, on a connection of their own; the
-// first column of the last one's first row.
-QVariant RawSql(const JournalLocation& location, const QStringList& statements)
-{
-    QVariant result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(location.Kind == JournalKind::Postgres ? QStringLiteral("QPSQL")
-                                                                                           : QStringLiteral("QSQLITE"),
-                                                    QStringLiteral("raw"));
-        if (location.Kind == JournalKind::Postgres) {
-            db.setDatabaseName(location.Database);
-            db.setUserName(location.User);
-            db.setConnectOptions(location.Options);
-        } else {
-            db.setDatabaseName(location.Path);
-        }
-        EXPECT_TRUE(db.open());
-        for (const QString& statement : statements) {
-            QSqlQuery query(db);
-            EXPECT_TRUE(query.exec(statement)) << statement.toStdString();
-            if (query.next())
-                result = query.value(0);
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
-    return result;
-}
-
 // The figures of the statistics, computed here from the values themselves.
 struct Expected {
     long long n = 0;
@@ -529,9 +449,13 @@ TEST_P(JournalTest, SamplesFromAFilterOrIdsWithTheFiguresOfTheirMembers)
     journal_->Import(SampleArchive(0, 100, 4), {});
     JournalFilter material;
     material.Material = QStringLiteral("Материал 1");
-    const JournalSample byFilter{QStringLiteral("Образец 1"), QStringLiteral("Газобетон"),
-                                 QStringLiteral("ГБ-7"),      QStringLiteral("Иванов"),
-                                 QDate(2024, 2, 28),          QStringLiteral("из партии 3")};
+    JournalSample byFilter;
+    byFilter.Name = QStringLiteral("Образец 1");
+    byFilter.Material = QStringLiteral("Газобетон");
+    byFilter.SampleId = QStringLiteral("ГБ-7");
+    byFilter.Operator = QStringLiteral("Иванов");
+    byFilter.Received = QDate(2024, 2, 28);
+    byFilter.Notes = QStringLiteral("из партии 3");
     EXPECT_EQ(journal_->AddSample(byFilter, material), 25);
     // The first ten measurements, some of them in the first sample too, one id twice, one unknown.
     std::vector<qint64> ids;
@@ -605,7 +529,8 @@ TEST_P(JournalTest, HostileSampleTextsAndAnEmptySample)
     JournalFilter nothing;
     nothing.Min = 5.0;
     for (const QString& name : {longName, quotes, nul}) {
-        const JournalSample sample{name, name, name, name, QDate(), name};
+        JournalSample sample;
+        sample.Name = sample.Material = sample.SampleId = sample.Operator = sample.Notes = name;
         EXPECT_EQ(journal_->AddSample(sample, name == quotes ? nothing : JournalFilter{}), name == quotes ? 0 : 6);
     }
     EXPECT_EQ(journal_->AddSample(Named(nul + QStringLiteral("c")), JournalFilter{}), 6)
@@ -967,8 +892,7 @@ TEST_P(JournalTest, OlderJournalsAreBroughtForward)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, JournalTest, testing::Values("sqlite", "postgresql"),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+TLM_ON_BOTH_BACKENDS(JournalTest);
 
 // ---- SQLite only: what can be at the journal's path.
 

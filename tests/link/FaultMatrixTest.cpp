@@ -712,7 +712,7 @@ int UnreadOf(Result outcome)
 
 QString UnreadBoxText(int unread)
 {
-    return Tr(WorkerTexts::RecordsUnread).arg(unread).arg(kArchiveRecords);
+    return Tr(WorkerTexts::RecordsUnread, kArchiveRecords).arg(unread).arg(kArchiveRecords);
 }
 
 // The archive table the meter's records give.

@@ -148,4 +148,33 @@ TEST(ExistingFileNameOf, TakesEachPartBackToItsBytes)
     EXPECT_EQ(ExistingFileNameOf(dir.filePath(QStringLiteral("plain.csv"))), dir.filePath(QStringLiteral("plain.csv")));
 }
 
+// A save gives a name typed without an extension the chosen type's, where
+// the type names exactly one; otherwise the default extension.
+TEST(ChosenTypeExtension, IsTheChosenTypesOnlyExtensionElseTheDefault)
+{
+    const struct {
+        const char* filter;
+        int index;
+        const char* extension;
+    } cases[] = {
+        {"Exel 2003 (*.xls);;Exel 2007 (*.xlsx);;All Files (*)", 1, "xls"},
+        {"Exel 2003 (*.xls);;Exel 2007 (*.xlsx);;All Files (*)", 2, "xlsx"},
+        {"Exel 2003 (*.xls);;Exel 2007 (*.xlsx);;All Files (*)", 3, "dflt"},
+        {"Exel 2003 (*.xls);;Exel 2007 (*.xlsx);;All Files (*)", 4, "dflt"},
+        {"Exel 2003 (*.xls);;Exel 2007 (*.xlsx);;All Files (*)", 0, "dflt"},
+        {"Pictures (*.png *.bmp)", 1, "dflt"},
+        {"Backups (*.tl.*)", 1, "dflt"},
+        {"Journals (journal*.sqlite)", 1, "dflt"},
+        {"PDF, по-английски (*.pdf)", 1, "pdf"},
+        {"*.csv", 1, "csv"},
+    };
+    for (const auto& c : cases) {
+        TFileDialog dialog(TFileDialog::Kind::Save);
+        dialog.Filter = QString::fromUtf8(c.filter);
+        dialog.FilterIndex = c.index;
+        dialog.DefaultExt = QStringLiteral("dflt");
+        EXPECT_EQ(dialog.ChosenTypeExtension().toStdString(), c.extension) << c.filter << " " << c.index;
+    }
+}
+
 } // namespace

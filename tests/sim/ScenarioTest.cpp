@@ -52,6 +52,10 @@ TEST(Scenario, EveryKeyIsRead)
     EXPECT_EQ(s.Records[0].Time, (std::array<std::uint8_t, 6>{3, 7, 9, 5, 3, 17}));
     EXPECT_EQ(s.Records[1].Time[0], 60);
     EXPECT_EQ(s.Records[2].Number, 100);
+    // The generated records start at their start (the second is each record's own).
+    EXPECT_EQ((std::array<std::uint8_t, 5>{s.Records[2].Time[1], s.Records[2].Time[2], s.Records[2].Time[3],
+                                           s.Records[2].Time[4], s.Records[2].Time[5]}),
+              (std::array<std::uint8_t, 5>{0, 10, 1, 2, 18}));
     EXPECT_EQ(s.IndexCount, 11);
     EXPECT_TRUE(s.SpreadBitmap);
     EXPECT_EQ(s.Clock, (std::array<std::uint8_t, 6>{5, 4, 3, 2, 1, 18}));
@@ -85,6 +89,7 @@ TEST(Scenario, MistakesAreReportedWithTheirPlace)
         {R"({"generated_records": {"count": 2000}})", "at most 1984"},
         {R"({"chunk_sizes": {"index": [0]}})", "above 0"},
         {R"({"clock": "yesterday"})", "clock"},
+        {R"({"generated_records": {"count": 1, "start": "soon"}})", "generated_records.start"},
         {R"({"records": [{"valu": 1}]})", "records[0]"},
         {"{", "not valid JSON"},
     };
@@ -149,4 +154,31 @@ TEST(Scenario, ShippedScenariosLoad)
             EXPECT_FALSE(m.NameRu.empty());
             EXPECT_FALSE(m.NameEn.empty());
         }
+}
+
+// A meter's archive runs forward in time: the generated records follow the
+// scenario's own records from their start, so the demo's chart is one
+// sensible series (not six months back after record 3).
+TEST(Scenario, ShippedArchivesRunForwardFromTheirStart)
+{
+    const auto moment = [](const RecordSpec& r) {
+        return std::array<int, 6>{r.Time[5], r.Time[4], r.Time[3], r.Time[2], r.Time[1], r.Time[0]};
+    };
+    const struct {
+        const char* file;
+        std::array<int, 5> firstGenerated; // year (two digits), month, day, hour, minute
+        std::size_t generatedFrom;
+    } cases[] = {{"demo.json", {17, 9, 18, 10, 40}, 3},
+                 {"old-meter.json", {16, 10, 3, 8, 40}, 0},
+                 {"new-meter.json", {17, 3, 1, 8, 30}, 0},
+                 {"loose-cable.json", {17, 3, 1, 8, 30}, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Scenario s = LoadScenario(ShippedScenario(c.file));
+        ASSERT_GT(s.Records.size(), c.generatedFrom);
+        const auto first = moment(s.Records[c.generatedFrom]);
+        EXPECT_EQ((std::array<int, 5>{first[0], first[1], first[2], first[3], first[4]}), c.firstGenerated);
+        for (std::size_t i = 1; i < s.Records.size(); ++i)
+            ASSERT_LE(moment(s.Records[i - 1]), moment(s.Records[i])) << "record " << s.Records[i].Number;
+    }
 }

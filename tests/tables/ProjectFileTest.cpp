@@ -372,6 +372,47 @@ TEST_F(ProjectFileTest, TablesBeyondTheLimitsAreRefusedNamingTheLimit)
     }
 }
 
+// A refusal counts columns, rows and bytes in the forms their numbers take
+// (1 строка, 2 строки, 5 строк; 1 row, 2 rows), worked out by hand.
+TEST_F(ProjectFileTest, ARefusalsCountsTakeTheFormsOfTheirNumbers)
+{
+    struct Case {
+        std::int32_t cols;
+        std::int32_t rows;
+        int trailing; // bytes after the last cell, when the counts fit
+        const char* russian;
+        const char* english;
+    };
+    const Case cases[] = {
+        {257, 1, 0, "в нём 257 столбцов и 1 строка, допускается не более 256 столбцов и 1048576 строк.",
+         "it has 257 columns and 1 row, at most 256 columns and 1048576 rows are allowed."},
+        {301, 22, 0, "в нём 301 столбец и 22 строки, допускается не более 256 столбцов и 1048576 строк.",
+         "it has 301 columns and 22 rows, at most 256 columns and 1048576 rows are allowed."},
+        {1, 1, 1, "остаются лишние данные (1 байт).", "1 unexpected byte follows the last cell."},
+        {1, 1, 3, "остаются лишние данные (3 байта).", "3 unexpected bytes follow the last cell."},
+        {1, 1, 11, "остаются лишние данные (11 байт).", "11 unexpected bytes follow the last cell."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        QByteArray bytes(8, '\0');
+        qToLittleEndian<std::int32_t>(c.cols, bytes.data());
+        qToLittleEndian<std::int32_t>(c.rows, bytes.data() + 4);
+        bytes += QByteArray(4 * c.cols * c.rows, '\0') + QByteArray(c.trailing, 'x');
+        const QString path = Write("counted.tl", bytes);
+        for (std::int8_t language : {0, 1}) {
+            Lang = language;
+            GridData table = Archive(false, 2);
+            try {
+                LoadProject(table, path);
+                ADD_FAILURE() << "opened";
+            } catch (const ProjectFileError& error) {
+                EXPECT_TRUE(error.Message().endsWith(QString::fromUtf8(language == 0 ? c.russian : c.english)))
+                    << error.Message().toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(ProjectFileTest, AFileLargerThanAnyProjectIsRefusedUnread)
 {
     QFile file(PathOf("huge.tl"));

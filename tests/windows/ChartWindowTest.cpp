@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QValueAxis>
 #include <QWheelEvent>
 
@@ -270,6 +271,45 @@ TEST_P(ChartWindowTest, PointingAtAPointShowsItsRecord)
     MovePointer(window->ChartView->viewport(), at);
     EXPECT_EQ(window->PointLabel->text(),
               QStringLiteral("№ 2, Газобетон: %1 Вт/(м·К), 01.06.2017 10:00:00").arg(FormatFixed(0.141, 4)));
+}
+
+// A file written on an English desktop ("3/5/17" is 5 March: "3/25/17" tells
+// the order): the record shows its date in the interface's form, not as the
+// file wrote it. The tooltip goes when the pointer leaves the chart and when
+// the view changes under it.
+TEST_P(ChartWindowTest, ThePointsTooltipShowsTheInterfacesDateAndGoesWithThePointer)
+{
+    FillGrid({{"1", "Кирпич", "0.5600", "3/5/17", "09:07:03"}, {"2", "Кирпич", "0.6100", "3/25/17", "10:00:00"}});
+    auto window = ShownChart();
+    QWidget* viewport = window->ChartView->viewport();
+    const QString first = QStringLiteral("№ 1, Кирпич: %1 Вт/(м·К), 05.03.2017 09:07:03").arg(FormatFixed(0.56, 4));
+    const auto tipGone = [] { return QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000); };
+
+    MovePointer(viewport, ViewportPosition(*window, 0, 0));
+    EXPECT_EQ(window->PointLabel->text(), first);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), first);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(viewport, &leave);
+    EXPECT_TRUE(tipGone()) << "the pointer left the chart";
+
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, ViewportPosition(*window, 0, 0));
+    EXPECT_EQ(window->PointLabel->text(), first + QStringLiteral(". Строка выделена в таблице."));
+    grid->Data().SetCell(0, 1, QStringLiteral("99"));
+    grid->FlushChanges();
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, ViewportPosition(*window, 0, 0));
+    EXPECT_EQ(window->PointLabel->text(), QStringLiteral("Записи № 1 от 05.03.2017 09:07:03 больше нет в таблице."));
+
+    window->ZoomAt(ViewportPosition(*window, 0, 1), 0.5);
+    MovePointer(viewport, ViewportPosition(*window, 0, 1));
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().endsWith(QStringLiteral("25.03.2017 10:00:00"))) << QToolTip::text().toStdString();
+    window->ResetViewButton->click();
+    EXPECT_TRUE(tipGone()) << "the point moved away from the pointer";
+    MovePointer(viewport, ViewportPosition(*window, 0, 1));
+    ASSERT_TRUE(QToolTip::isVisible());
+    window->ZoomAt(ViewportPosition(*window, 0, 0), 0.5);
+    EXPECT_TRUE(tipGone()) << "a zoom moves the points";
 }
 
 TEST_P(ChartWindowTest, AClickSelectsThePointsRowAfterTheTableWasSorted)

@@ -1,15 +1,19 @@
 // The journal window over a real SQLite journal: the table fetches a page at
-// a time as it scrolls, the filters start it over, and a sample is made of
-// the selected rows.
+// a time as it scrolls, the filters start it over, a sample is made of the
+// selected rows, and what one window changes another shows through the
+// journal's notifier.
 #include "windows/JournalWindow.h"
+#include "journal/JournalChanges.h"
 #include "tests/journal/JournalSamples.h"
 #include "texts/Language.h"
 #include "windows/JournalModel.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
@@ -204,6 +208,44 @@ TEST(JournalWindow, FiltersAndMakesASampleOfTheSelection)
         window.Table->selectionModel()->select(window.Model().index(row, 0),
                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_EQ(window.SampleOfSelection(QStringLiteral("Выбранные")), 3);
+}
+
+// Two windows on one journal and one on another, all following the program's
+// notifier: what the first changes (notes, a removal and its undoing, a
+// sample) the second shows without a call between them; the third, on
+// another journal, and the first, which made the change, are not read again.
+TEST(JournalWindow, WhatOneWindowChangesTheOtherOnTheSameJournalShows)
+{
+    QTemporaryDir folder, elsewhere;
+    JournalChanges changes;
+    TJournalWindow changing(JournalIn(folder, 10), &changes);
+    TJournalWindow following(JournalIn(folder, 10), &changes); // adds nothing: the same ten
+    TJournalWindow other(JournalIn(elsewhere, 10), &changes);
+    const std::vector<qint64> ids = ModelIds(following.Model());
+    ASSERT_EQ(ModelIds(changing.Model()), ids);
+    QSignalSpy changingReset(&changing.Model(), &QAbstractItemModel::modelReset);
+    QSignalSpy otherReset(&other.Model(), &QAbstractItemModel::modelReset);
+
+    const QString notes = QStringLiteral("трещина по углу");
+    ASSERT_TRUE(changing.Model().setData(changing.Model().index(3, JournalModel::NotesColumn), notes));
+    EXPECT_EQ(following.Model().Entry(3).Notes, notes) << "the notes set beside it";
+
+    ASSERT_TRUE(changing.Model().RemoveEntries({ids[1], ids[2]}));
+    EXPECT_EQ(following.Model().FilteredCount(), 8);
+    EXPECT_EQ(ModelIds(following.Model()), ModelIds(changing.Model())) << "the removal, seen beside it";
+    EXPECT_EQ(following.CountLabel->text(),
+              Lang == 0 ? QStringLiteral("Найдено: 8 из 8") : QStringLiteral("Found: 8 of 8"));
+    changing.Model().UndoRemoval();
+    EXPECT_EQ(ModelIds(following.Model()), ids) << "put back, seen beside it";
+
+    changing.Table->selectionModel()->select(changing.Model().index(5, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(changing.SampleOfSelection(QStringLiteral("Стена 1")), 1);
+    EXPECT_GE(following.SampleBox->findData(QStringLiteral("Стена 1")), 1) << "the new sample, offered beside it";
+
+    EXPECT_EQ(otherReset.size(), 0) << "another journal's changes are none of its own";
+    EXPECT_EQ(changingReset.size(), 1) << "its own changes it showed itself; only the undo reads the rows again";
+    EXPECT_EQ(other.Model().FilteredCount(), 10);
 }
 
 TEST(JournalWindow, ClosesWithAnEditStillBeingEdited)

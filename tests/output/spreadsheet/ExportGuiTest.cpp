@@ -58,7 +58,8 @@ TEST_F(SaveToExcel, CancelDoesNothingAtAll)
     SaveArchiveToExcel(SaveDialog1, GridData(6, 9));
     EXPECT_TRUE(boxes.empty()) << "not even the unread-archive check";
     EXPECT_TRUE(recorder->ProgIdsCreated().empty());
-    EXPECT_EQ(proposed, std::vector<QString>{QStringLiteral("Arhive.xls")});
+    EXPECT_EQ(proposed, std::vector<QString>{QStringLiteral("Arhive.xlsx")});
+    EXPECT_EQ(SaveDialog1.FilterIndex, 2) << "the workbook's own type";
     EXPECT_EQ(filters, std::vector<QString>{QStringLiteral("Exel 2003 (*.xls);;Exel 2007 (*.xlsx);;All Files (*)")});
 }
 
@@ -83,7 +84,7 @@ TEST_F(SaveToExcel, SuccessWritesTheFileAndLeavesNoProposedName)
 
     AnswerDialog({});
     SaveArchiveToExcel(SaveDialog1, SmallArchive());
-    EXPECT_EQ(proposed, (std::vector<QString>{QStringLiteral("Arhive.xls"), QString()}));
+    EXPECT_EQ(proposed, (std::vector<QString>{QStringLiteral("Arhive.xlsx"), QString()}));
 }
 
 // A read-only workbook is replaced only after a yes; a no contacts no server.
@@ -225,6 +226,57 @@ TEST_F(SaveToExcel, TypeChangeInTheOpenDialogKeepsTheNameTheDialogShows)
         EXPECT_EQ(stored, folder.filePath(QString::fromUtf8(choice.shown)).toStdString());
         EXPECT_EQ(SaveDialog1.FileName.toStdString(), stored) << "proposed at the next show after the cancel";
         EXPECT_TRUE(recorder->ProgIdsCreated().empty());
+    }
+}
+
+// In a real open dialog: it starts on the workbook's own type and name, and
+// a name typed without an extension gets the type chosen (the workbook is
+// always an xlsx one, so the first show proposes that); under "All Files" the
+// workbook's own extension.
+struct TypedName {
+    int typeIndex; // 0: the type the dialog starts on
+    const char* written;
+};
+
+TEST_F(SaveToExcel, ANameTypedWithoutAnExtensionGetsTheChosenTypes)
+{
+    const TypedName cases[] = {
+        {0, "Measurements.xlsx"}, {1, "Measurements.xls"}, {2, "Measurements.xlsx"}, {3, "Measurements.xlsx"}};
+    for (const TypedName& c : cases) {
+        SCOPED_TRACE(c.written);
+        SCOPED_TRACE(c.typeIndex);
+        TFileDialog dialog{TFileDialog::Kind::Save};
+        dialog.OnTypeChange = [&dialog] { ExportDialogTypeChanged(dialog); };
+        QString startType;
+        QString startName;
+        QTimer::singleShot(0, [&] {
+            auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(shown, nullptr);
+            auto* edit = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* types = shown->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            ASSERT_NE(edit, nullptr);
+            ASSERT_NE(types, nullptr);
+            startType = types->currentText();
+            startName = edit->text();
+            shown->setDirectory(folder.path());
+            edit->setText(QStringLiteral("Measurements"));
+            if (c.typeIndex > 0) {
+                types->setCurrentIndex(c.typeIndex - 1);
+                emit types->activated(c.typeIndex - 1);
+                emit types->textActivated(types->currentText());
+            }
+            QMetaObject::invokeMethod(shown, "accept");
+        });
+        SaveArchiveToExcel(dialog, SmallArchive());
+        EXPECT_EQ(startType, QStringLiteral("Exel 2007 (*.xlsx)"));
+        EXPECT_EQ(startName, QStringLiteral("Arhive.xlsx"));
+        ASSERT_TRUE(boxes.empty()) << boxes.front().toStdString();
+        const QString written = folder.filePath(QString::fromUtf8(c.written));
+        QFile file(written);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "nothing at " << written.toStdString();
+        EXPECT_EQ(file.read(2), QByteArray("PK")) << "a workbook";
+        file.close();
+        QFile::remove(written);
     }
 }
 

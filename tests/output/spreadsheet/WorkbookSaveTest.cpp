@@ -125,6 +125,24 @@ TEST(WorkbookCells, AreKeptWithTheCutsNamedAndTheirTextsAsTyped)
     EXPECT_EQ(cells[QStringLiteral("A1")].toString(), grid.Cell(0, 0));
 }
 
+// The box names ten cells and counts the rest: "And 1 more cell.", "And 2 more cells.".
+TEST(WorkbookCells, TheCellsBeyondTenAreCountedInTheirForm)
+{
+    LanguageScope language(1);
+    for (const int more : {1, 2}) {
+        GridData grid = ArchiveGrid(11 + more); // the header row and 10 + more records
+        for (int row = 1; row <= 10 + more; ++row)
+            grid.SetCell(1, row, QStringLiteral("a") + QChar(0));
+        QTemporaryDir folder;
+        ExportRun run;
+        ASSERT_TRUE(run.Export(grid, folder.filePath(QStringLiteral("nul.xlsx"))));
+        ASSERT_EQ(run.boxes.size(), 1u);
+        EXPECT_TRUE(run.boxes[0].text.endsWith(more == 1 ? QStringLiteral("\nAnd 1 more cell.")
+                                                         : QStringLiteral("\nAnd 2 more cells.")))
+            << run.boxes[0].text.toStdString();
+    }
+}
+
 TEST(WorkbookCells, NamesFollowTheSpreadsheetsColumns)
 {
     EXPECT_EQ(CellName(1, 1), QStringLiteral("A1"));

@@ -1,0 +1,45 @@
+#include "journal/JournalChanges.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QThread>
+
+JournalChanges::JournalChanges(QObject* parent) : QObject(parent)
+{}
+
+QString JournalChanges::PlaceOf(const JournalLocation& location)
+{
+    if (location.Kind == JournalKind::Postgres)
+        return QStringLiteral("postgresql:") + location.Describe();
+    const QFileInfo file(location.Path);
+    const QString canonical = file.canonicalFilePath();
+    return QStringLiteral("sqlite:") + (canonical.isEmpty() ? QDir::cleanPath(file.absoluteFilePath()) : canonical);
+}
+
+void JournalChanges::Announce(const JournalChange& change)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, change] { Announce(change); }, Qt::QueuedConnection);
+        return;
+    }
+    switch (change.Kind) {
+    case JournalChangeKind::Added:
+        emit Added(change);
+        break;
+    case JournalChangeKind::Removed:
+        emit Removed(change);
+        break;
+    case JournalChangeKind::PutBack:
+        emit PutBack(change);
+        break;
+    case JournalChangeKind::Notes:
+        emit NotesChanged(change);
+        break;
+    case JournalChangeKind::Samples:
+        emit SamplesChanged(change);
+        break;
+    }
+    emit Changed(change);
+}

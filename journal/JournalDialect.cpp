@@ -1,0 +1,302 @@
+#include "journal/JournalDialect.h"
+
+#include "journal/Journal.h"
+#include "journal/JournalConnection.h"
+#include "journal/JournalDisk.h"
+#include "journal/JournalTexts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlQuery>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+// Serialises the changes of one PostgreSQL database (imports, and every
+// other change with its history entry, whose chain needs one writer at a
+// time), as BEGIN IMMEDIATE does for an SQLite file.
+constexpr qint64 kImportLock = 0x746c6d4a; // "tlmJ"
+
+// Two SQLite importers take turns: the second waits up to a minute.
+constexpr int kBusyWaitMs = 60000;
+
+// SQLite's result codes for a file that is no database or a damaged one.
+constexpr int kSqliteNotADatabase = 26;
+constexpr int kSqliteCorrupt = 11;
+
+// An import this large changes what PostgreSQL's planner should know at
+// once, not when the server's autovacuum comes round to it.
+constexpr int kAnalyzeAfterRows = 10000;
+
+// Rows per statement of a put back: many for PostgreSQL, where each
+// statement is a round trip to the server; one for SQLite, whose statement
+// is stepped again in the process (Qt binds hundreds of parameters to one
+// SQLite statement slower than it steps one statement hundreds of times).
+constexpr int kPostgresPutBackRows = 500;
+
+// The handle under Qt's driver, of the type its name says (Qt names
+// PostgreSQL's by the struct behind the PGconn typedef).
+template <class Handle>
+Handle* HandleOf(const QSqlDatabase& db, const char* typeName)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), typeName) != 0)
+        throw DatabaseFailure{QStringLiteral("no %1 handle").arg(QLatin1String(typeName))};
+    Handle* raw = *static_cast<Handle* const*>(handle.constData());
+    if (!raw)
+        throw DatabaseFailure{QStringLiteral("the connection is closed")};
+    return raw;
+}
+
+} // namespace
+
+QString JournalDialect::Driver() const
+{
+    return postgres_ ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+}
+
+bool JournalDialect::CheckPlace(const JournalLocation& location) const
+{
+    if (postgres_)
+        return false;
+    const QFileInfo info(location.Path);
+    if (!info.exists()) {
+        if (!QDir().mkpath(info.absolutePath()))
+            throw JournalError(Tr(JournalTexts::CannotCreateFolder).arg(QDir::toNativeSeparators(info.absolutePath())));
+        return false;
+    }
+    if (!info.isFile())
+        throw JournalFileUnusable(Tr(JournalTexts::NotAFile).arg(QDir::toNativeSeparators(location.Path)));
+    // The file is not opened here to look at its header: closing any other
+    // descriptor of it drops the locks SQLite holds on it for this process's
+    // connections (POSIX locks), and another process could then damage the
+    // journal. SQLite itself tells a file that is no database on the first
+    // read, before anything is written.
+    // A file nobody may write is kept read-only, root's runs included.
+    const QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    return !(info.permissions() & writable) || !info.isWritable() || !QFileInfo(info.absolutePath()).isWritable();
+}
+
+void JournalDialect::Configure(QSqlDatabase& db, const JournalLocation& location, bool readOnly) const
+{
+    if (postgres_) {
+        db.setDatabaseName(location.Database);
+        db.setUserName(location.User);
+        QString options = location.Options;
+        if (!options.contains(QLatin1String("connect_timeout=")))
+            options += QStringLiteral(" connect_timeout='10'");
+        db.setConnectOptions(options + QStringLiteral(" application_name='tlm'"));
+    } else {
+        db.setDatabaseName(location.Path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyWaitMs) +
+                             (readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
+    }
+}
+
+QStringList JournalDialect::SessionSettings() const
+{
+    if (!postgres_)
+        return {};
+    // Qt prepares every statement; a filter's days and material decide which
+    // index pays, so each list is planned with its values.
+    return {QStringLiteral("SET client_min_messages TO warning"),
+            QStringLiteral("SET plan_cache_mode TO force_custom_plan")};
+}
+
+QStringList JournalDialect::WriterSettings() const
+{
+    if (postgres_)
+        return {};
+    return {QStringLiteral("PRAGMA journal_mode = WAL"), QStringLiteral("PRAGMA synchronous = NORMAL")};
+}
+
+const TextPair& JournalDialect::CannotOpen() const
+{
+    return postgres_ ? JournalTexts::CannotConnect : JournalTexts::CannotOpenFile;
+}
+
+void JournalDialect::Refuse(const QString& message) const
+{
+    if (postgres_)
+        throw JournalError(message);
+    throw JournalFileUnusable(message);
+}
+
+void JournalDialect::OpenFailed(const DatabaseFailure& failure, const JournalLocation& location) const
+{
+    if (!postgres_ && failure.code == kSqliteNotADatabase)
+        throw JournalFileUnusable(Tr(JournalTexts::NotSqlite).arg(location.Describe()));
+    if (!postgres_ && failure.code == kSqliteCorrupt)
+        throw JournalFileUnusable(Tr(JournalTexts::Damaged).arg(location.Describe(), failure.cause));
+    throw JournalError(Tr(CannotOpen()).arg(location.Describe(), CauseOnDisk(location, failure.cause)));
+}
+
+QString JournalDialect::KeyColumn() const
+{
+    return postgres_ ? QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")
+                     : QStringLiteral("INTEGER PRIMARY KEY");
+}
+
+QString JournalDialect::Bytes() const
+{
+    return postgres_ ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
+}
+
+QString JournalDialect::JournalTableCount() const
+{
+    return postgres_ ? QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE "
+                                      "table_schema = current_schema() AND table_name = 'journal_schema'")
+                     : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                                      "AND name = 'journal_schema'");
+}
+
+// An SQLite file with tables of its own but no journal belongs to another
+// program; a server's database may hold others' tables beside the journal.
+QString JournalDialect::ForeignTableCount() const
+{
+    return postgres_ ? QString() : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'");
+}
+
+// The schema's second version gives measurements a number of their own.
+// SQLite cannot add a key column, so its table is rebuilt with the rowids it
+// had; AUTOINCREMENT keeps a removed measurement's number from being given
+// to another (PostgreSQL's identity never gives one twice).
+QStringList JournalDialect::NumberMeasurements() const
+{
+    if (postgres_)
+        return {QStringLiteral(
+            "ALTER TABLE measurements ADD COLUMN id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")};
+    const QString columns = QStringLiteral("moment, record_number, value_key, range_low, range_high, generation, "
+                                           "material_number, material_id, import_id");
+    return {
+        QStringLiteral("CREATE TABLE measurements_v2 (id INTEGER PRIMARY KEY AUTOINCREMENT, moment BIGINT NOT NULL, "
+                       "record_number BIGINT NOT NULL, value_key BIGINT NOT NULL, range_low BIGINT NOT NULL, "
+                       "range_high BIGINT NOT NULL, generation SMALLINT NOT NULL, material_number SMALLINT, "
+                       "material_id BIGINT NOT NULL, import_id BIGINT NOT NULL)"),
+        QStringLiteral("INSERT INTO measurements_v2 (id, %1) SELECT rowid, %1 FROM measurements ORDER BY rowid")
+            .arg(columns),
+        QStringLiteral("DROP TABLE measurements"),
+        QStringLiteral("ALTER TABLE measurements_v2 RENAME TO measurements"),
+        QStringLiteral("CREATE UNIQUE INDEX measurements_identity ON measurements "
+                       "(moment, record_number, value_key, range_low, range_high)"),
+        QStringLiteral("CREATE INDEX measurements_material ON measurements (material_id, moment, record_number)")};
+}
+
+// The history takes inserts only, whoever asks: a trigger refuses an update
+// or a delete even to the owner, whom grants do not bind. What gets past it
+// (a trigger dropped by hand) the hash chain still shows.
+QStringList JournalDialect::HistoryInsertOnly() const
+{
+    if (!postgres_)
+        return {QStringLiteral("CREATE TRIGGER history_no_update BEFORE UPDATE ON history "
+                               "BEGIN SELECT RAISE(ABORT, 'the history takes inserts only'); END"),
+                QStringLiteral("CREATE TRIGGER history_no_delete BEFORE DELETE ON history "
+                               "BEGIN SELECT RAISE(ABORT, 'the history takes inserts only'); END")};
+    return {QStringLiteral("CREATE FUNCTION history_insert_only() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$$ BEGIN RAISE EXCEPTION 'the history takes inserts only'; END $$"),
+            QStringLiteral("CREATE TRIGGER history_no_change BEFORE UPDATE OR DELETE ON history "
+                           "FOR EACH ROW EXECUTE FUNCTION history_insert_only()"),
+            QStringLiteral("CREATE TRIGGER history_no_truncate BEFORE TRUNCATE ON history "
+                           "FOR EACH STATEMENT EXECUTE FUNCTION history_insert_only()")};
+}
+
+// Who makes a change: the server's role, which a lab's rights are given to;
+// on an SQLite file, the PC's login name.
+QString JournalDialect::Who(const JournalConnection& c) const
+{
+    if (postgres_) {
+        QSqlQuery query = c.Exec(QStringLiteral("SELECT current_user"));
+        return query.next() ? query.value(0).toString() : QString();
+    }
+    const passwd* user = getpwuid(geteuid());
+    if (user && user->pw_name)
+        return QString::fromLocal8Bit(user->pw_name);
+    return qEnvironmentVariable("USER", QString::number(geteuid()));
+}
+
+// An index of an order ends in the measurement's number, the order's tie
+// breaker; SQLite's indexes end in the rowid, which the number is.
+QString JournalDialect::NumberAtIndexEnd() const
+{
+    return postgres_ ? QStringLiteral(", id") : QString();
+}
+
+void JournalDialect::Begin(const JournalConnection& c) const
+{
+    if (postgres_) {
+        c.Exec(QStringLiteral("BEGIN"));
+        QSqlQuery lock = c.Prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?)"));
+        lock.addBindValue(kImportLock);
+        c.Run(lock);
+    } else {
+        c.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+}
+
+int JournalDialect::InsertMeasurements(const JournalConnection& c, const std::vector<MeasurementRow>& rows,
+                                       const std::function<void(int)>& afterBatch) const
+{
+    const QSqlDatabase db = c.Database();
+    if (postgres_)
+        return CopyMeasurements(HandleOf<PGconn>(db, "pg_conn*"), rows, afterBatch);
+    return ::InsertMeasurements(HandleOf<sqlite3>(db, "sqlite3*"), rows, afterBatch);
+}
+
+void JournalDialect::BeforeImportCommit(const JournalConnection& c, int added) const
+{
+    if (postgres_ && added >= kAnalyzeAfterRows)
+        c.Exec(QStringLiteral("ANALYZE measurements"));
+}
+
+// SQLite's write-ahead log holds all of the last import until the journal
+// closes (the commit's own checkpoint only copies it into the file): emptied
+// at once where no other connection is reading, never waited for. The import
+// is in by then, so nothing here fails it.
+void JournalDialect::AfterImportCommit(const JournalConnection& c, int added) const
+{
+    if (postgres_ || added <= 0)
+        return;
+    QSqlQuery query(c.Database());
+    query.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+    query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyWaitMs));
+}
+
+// SQLite's JSON array, PostgreSQL's array.
+QString JournalDialect::IdsIn(const QString& column) const
+{
+    return postgres_ ? QStringLiteral("%1 = ANY (CAST(? AS BIGINT[]))").arg(column)
+                     : QStringLiteral("%1 IN (SELECT value FROM json_each(?))").arg(column);
+}
+
+QVariant JournalDialect::IdsValue(const std::vector<qint64>& ids) const
+{
+    QStringList numbers;
+    numbers.reserve(static_cast<qsizetype>(ids.size()));
+    for (const qint64 id : ids)
+        numbers << QString::number(id);
+    const QString list = numbers.join(QLatin1Char(','));
+    return postgres_ ? QStringLiteral("{%1}").arg(list) : QStringLiteral("[%1]").arg(list);
+}
+
+// No pattern, so `%` and `_` are themselves and NUL is found too.
+QString JournalDialect::Holds(const QString& column) const
+{
+    return postgres_ ? QStringLiteral("position(? IN %1) > 0").arg(column)
+                     : QStringLiteral("instr(%1, ?) > 0").arg(column);
+}
+
+// SQLite's unary + keeps a column from its indexes.
+QString JournalDialect::WithoutIndex(const QString& expression) const
+{
+    return postgres_ ? expression : QLatin1Char('+') + expression;
+}
+
+int JournalDialect::PutBackRows() const
+{
+    return postgres_ ? kPostgresPutBackRows : 1;
+}

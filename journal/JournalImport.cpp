@@ -1,0 +1,159 @@
+// Imports: the measurements a read or a file brings, each once, in one
+// transaction; the rows themselves go on the database's fast path
+// (MeasurementRows.h, chosen by the dialect).
+
+#include "journal/Journal.h"
+
+#include "journal/JournalConnection.h"
+#include "journal/JournalDisk.h"
+#include "journal/JournalMaterials.h"
+#include "journal/JournalTexts.h"
+#include "journal/JournalValues.h"
+#include "journal/MeasurementRows.h"
+
+#include <QHash>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <tuple>
+
+namespace {
+
+// One measurement as the journal knows it.
+struct Keyed {
+    qint64 moment;
+    qint64 number;
+    qint64 value;
+    qint64 low;
+    qint64 high;
+    const Measurement* taken;
+    QString ru;
+    QString en;
+
+    auto Identity() const { return std::tie(moment, number, value, low, high); }
+};
+
+// The name a table shows is in the language of the table: Cyrillic names
+// are taken as Russian, others as English, where the import knows only one.
+void NamesOf(const Measurement& m, QString& ru, QString& en)
+{
+    ru = m.MaterialRu;
+    en = m.MaterialEn;
+    if (!ru.isEmpty() || !en.isEmpty() || m.Material.isEmpty())
+        return;
+    const bool cyrillic =
+        std::any_of(m.Material.begin(), m.Material.end(), [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
+    (cyrillic ? ru : en) = m.Material;
+}
+
+struct Prepared {
+    std::vector<Keyed> items;
+    ImportCount count;
+};
+
+// The measurements that can be known, once each, in identity order (so
+// concurrent importers meet rows in the same order).
+Prepared PrepareImport(const Measurements& measurements)
+{
+    Prepared prepared;
+    prepared.items.reserve(measurements.size());
+    for (const Measurement& m : measurements) {
+        if (m.RecordNumber < 0 || !m.HasValue() || !m.HasMoment()) {
+            ++prepared.count.LeftOut;
+            continue;
+        }
+        Keyed keyed{MomentOf(m),
+                    m.RecordNumber,
+                    m.ValueKey(),
+                    m.HasRange() ? m.RangeLowKey() : -1,
+                    m.HasRange() ? m.RangeHighKey() : -1,
+                    &m,
+                    {},
+                    {}};
+        NamesOf(m, keyed.ru, keyed.en);
+        prepared.items.push_back(std::move(keyed));
+    }
+    std::stable_sort(prepared.items.begin(), prepared.items.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.Identity() < b.Identity(); });
+    std::vector<Keyed> unique;
+    unique.reserve(prepared.items.size());
+    for (Keyed& item : prepared.items) {
+        if (!unique.empty() && unique.back().Identity() == item.Identity()) {
+            if (unique.back().ru.isEmpty())
+                unique.back().ru = item.ru;
+            if (unique.back().en.isEmpty())
+                unique.back().en = item.en;
+            ++prepared.count.Known;
+            continue;
+        }
+        unique.push_back(std::move(item));
+    }
+    prepared.items = std::move(unique);
+    return prepared;
+}
+
+// The import's own row: where its measurements came from; its id.
+qint64 InsertImport(const JournalConnection& c, const JournalProvenance& source)
+{
+    QSqlQuery import = c.Prepare(QStringLiteral(
+        "INSERT INTO imports (read_at, meter_version, file, entered_at) VALUES (?, ?, ?, ?) RETURNING id"));
+    import.addBindValue(UtcSecondsOrNull(source.ReadAt));
+    import.addBindValue(BytesOrNull(source.MeterVersion));
+    import.addBindValue(BytesOrNull(source.File));
+    import.addBindValue(QDateTime::currentSecsSinceEpoch());
+    c.Run(import);
+    if (!import.next())
+        throw DatabaseFailure{QStringLiteral("no import id")};
+    const qint64 id = import.value(0).toLongLong();
+    import.finish();
+    return id;
+}
+
+} // namespace
+
+ImportCount Journal::Import(const Measurements& measurements, const JournalProvenance& source)
+{
+    if (connection_->ReadOnly)
+        throw JournalFileUnusable(Tr(JournalTexts::ReadOnly).arg(location_.Describe()));
+    Prepared prepared = PrepareImport(measurements);
+    const JournalConnection& c = Open();
+    try {
+        c.Begin();
+        try {
+            const qint64 importId = InsertImport(c, source);
+            QHash<QPair<QString, QString>, qint64> materials;
+            for (const Keyed& item : prepared.items) {
+                const QPair<QString, QString> names(item.ru, item.en);
+                if (!materials.contains(names))
+                    materials.insert(names, ResolveMaterial(c, item.ru, item.en));
+            }
+
+            const int total = static_cast<int>(prepared.items.size());
+            std::vector<MeasurementRow> rows;
+            rows.reserve(prepared.items.size());
+            for (const Keyed& item : prepared.items)
+                rows.push_back({item.moment, item.number, item.value, item.low, item.high,
+                                static_cast<int>(item.taken->Source), item.taken->MaterialIndex,
+                                materials.value(QPair<QString, QString>(item.ru, item.en)), importId});
+            prepared.count.Added = c.Dialect.InsertMeasurements(c, rows, AfterBatch);
+            c.Dialect.BeforeImportCommit(c, prepared.count.Added);
+            c.Commit();
+            prepared.count.Known += total - prepared.count.Added;
+            c.Dialect.AfterImportCommit(c, prepared.count.Added);
+        } catch (...) {
+            c.Rollback();
+            throw;
+        }
+    } catch (const DatabaseFailure& failure) {
+        if (c.Dialect.ReconnectsAfterFailure())
+            connection_->Close();
+        throw JournalError(
+            Tr(JournalTexts::ImportFailed).arg(location_.Describe(), CauseOnDisk(location_, failure.cause)));
+    }
+    return prepared.count;
+}
+
+QString ImportCountText(const ImportCount& count)
+{
+    return Tr(JournalTexts::Added, count.Added).arg(count.Added).arg(count.Known);
+}
