@@ -51,7 +51,8 @@ const TextPair Usage = {
                    "\n"
                    "Коды завершения: 0 успех, 1 прочая ошибка, 2 неверная командная строка, 3 прибор\n"
                    "не найден, 4 нет доступа к прибору, 5 ошибка связи, 6 файл не читается или\n"
-                   "не записывается, 8 журнал не открывается или не пополняется.\n"),
+                   "не записывается, 7 прибор занят другой программой, 8 журнал не открывается или\n"
+                   "не пополняется.\n"),
     QStringLiteral("Usage: tlm-cli [--lang ru|en] [--timeout SECONDS] COMMAND [ARGUMENTS]\n"
                    "\n"
                    "Commands:\n"
@@ -99,7 +100,8 @@ const TextPair Usage = {
                    "\n"
                    "Exit status: 0 success, 1 other failure, 2 bad command line, 3 no meter found,\n"
                    "4 no access to the meter, 5 link error, 6 a file cannot be read or written,\n"
-                   "8 the journal cannot be opened or added to.\n")};
+                   "7 the meter is busy with another program, 8 the journal cannot be opened or\n"
+                   "added to.\n")};
 
 const TextPair UsageHint = {QStringLiteral("tlm-cli --help покажет, как пользоваться программой."),
                             QStringLiteral("tlm-cli --help shows how to use the program.")};

@@ -93,6 +93,8 @@ std::string DescriptorHex(std::uint16_t vendor, std::uint16_t product)
     return text;
 }
 
+// Counted for the whole process on purpose: umockdev's emulated /dev is one
+// per process (its environment), so every bus's devices need numbers of their own.
 int NextDeviceNumber()
 {
     static std::atomic<int> next{2};
@@ -571,47 +573,47 @@ int RemoveEntry(const char* name, const struct stat*, int, struct FTW*)
     return 0;
 }
 
-std::string& TestbedFolder()
-{
-    static std::string folder;
-    return folder;
-}
-pid_t& TestbedMaker()
-{
-    static pid_t maker = 0;
-    return maker;
-}
+// The process's testbed as it was made: the folder and the process that made
+// it stay as they were, so nothing of it changes once made.
+struct MadeTestbed {
+    UMockdevTestbed* Testbed = nullptr;
+    // umockdev's copy, kept as the testbed is, to the end.
+    const gchar* Folder = nullptr;
+    pid_t Maker = 0;
+};
+
+const MadeTestbed& TestbedOnce();
 
 // Only in the process that made it: a forked child that exits leaves it.
 void RemoveTestbedFolder()
 {
-    if (!TestbedFolder().empty() && TestbedMaker() == ::getpid())
-        ::nftw(TestbedFolder().c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    const MadeTestbed& made = TestbedOnce();
+    if (made.Folder && made.Maker == ::getpid())
+        ::nftw(made.Folder, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-UMockdevTestbed* MakeTestbed()
+MadeTestbed MakeTestbed()
 {
-    UMockdevTestbed* testbed = umockdev_testbed_new();
-    if (!testbed)
-        return nullptr;
-    gchar* root = umockdev_testbed_get_root_dir(testbed);
-    TestbedFolder() = root;
-    TestbedMaker() = ::getpid();
-    g_free(root);
+    MadeTestbed made;
+    made.Testbed = umockdev_testbed_new();
+    if (!made.Testbed)
+        return made;
+    made.Folder = umockdev_testbed_get_root_dir(made.Testbed);
+    made.Maker = ::getpid();
     std::atexit(RemoveTestbedFolder);
-    return testbed;
+    return made;
 }
 
 // Made once; none where umockdev could not make one.
-UMockdevTestbed* TestbedOnce()
+const MadeTestbed& TestbedOnce()
 {
-    static UMockdevTestbed* const testbed = MakeTestbed();
-    return testbed;
+    static const MadeTestbed made = MakeTestbed();
+    return made;
 }
 
 UMockdevTestbed* ProcessTestbed()
 {
-    if (UMockdevTestbed* testbed = TestbedOnce())
+    if (UMockdevTestbed* testbed = TestbedOnce().Testbed)
         return testbed;
     throw std::runtime_error("umockdev testbed could not be created");
 }
@@ -619,7 +621,7 @@ UMockdevTestbed* ProcessTestbed()
 // Under the preload the program's own threads run beside the bus (a test
 // that serves the meter in its own process): the testbed, and UMOCKDEV_DIR
 // with it, is made before main, while the process has no other thread.
-const bool kMadeBeforeMain = PreloadInThisProcess() && TestbedOnce() != nullptr;
+const bool kMadeBeforeMain = PreloadInThisProcess() && TestbedOnce().Testbed != nullptr;
 
 } // namespace
 

@@ -2,10 +2,12 @@
 // The chart window: thermal conductivity against the date and time of
 // measurement, one series of points per material with its mean as a dashed
 // line, the legend beside them. Pointing at a point shows its record; a click
-// selects the record's row in the archive table, found again by its record
-// number, date and time wherever a sort has put it. The chart is that of the
-// table when the window was opened; it is saved as PNG or SVG and printed.
+// selects the record's row in the archive table, the row that carries its
+// measurement's tag wherever a sort has put it. The chart is that of the
+// archive when the window was opened, from its typed measurements
+// (tables/Archive.h); it is saved as PNG or SVG and printed.
 
+#include "platform/FileReplacement.h"
 #include "tables/ArchiveChartPoints.h"
 #include "texts/Language.h"
 
@@ -14,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+struct Archive;
+class PlatformServices;
 class QChart;
 class QPainter;
 class QChartView;
@@ -60,7 +64,9 @@ class TChartWindow : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TChartWindow(TStringGrid& table, QWidget* parent = nullptr);
+    // The archive and the table that shows it, whose rows a click selects;
+    // the save dialogs and boxes are services'.
+    TChartWindow(PlatformServices& services, TStringGrid& table, const Archive& archive, QWidget* parent = nullptr);
     ~TChartWindow() override;
 
     QChart* Chart;
@@ -111,9 +117,9 @@ public:
 
     // The chart as the window shows it, saved as every file is: 0, or why the
     // file was not written (platform/FileReplacement's codes, the system's
-    // error numbers).
-    int SavePng(const QString& fileName);
-    int SaveSvg(const QString& fileName);
+    // error numbers); a read-only file only where allowed names it.
+    int SavePng(const QString& fileName, const ReadOnlyReplacementAllowed& allowed = {});
+    int SaveSvg(const QString& fileName, const ReadOnlyReplacementAllowed& allowed = {});
     // The chart on one landscape page of the printer, or of the PDF file its
     // print dialog chose (output/report/ReportPainter.h): 0, or why not.
     int PrintChart(QPrinter& printer);
@@ -131,20 +137,22 @@ protected:
 private:
     void BuildChart();
     void AddMaterial(int index, const QColor& color, double xFrom, double xTo);
-    void AddMeanLine(const QString& material, double mean, const QColor& color, double xFrom, double xTo);
+    void AddMeanLine(const QString& name, double mean, const QColor& color, double xFrom, double xTo);
     void AddPoints(const MaterialPoints& material, const ValueFigures& values, const QColor& color);
     void SetAxisRanges();
     QString PointRecordText(const ChartPointRef& point) const;
     const ChartPoint& PointOf(const ChartPointRef& point) const;
     // A file the user chose: the read-only question, the save, and a box
     // that says why it failed.
-    void SaveChosen(const QString& fileName, int (TChartWindow::*save)(const QString&));
+    void SaveChosen(const QString& fileName,
+                    int (TChartWindow::*save)(const QString&, const ReadOnlyReplacementAllowed&));
     void ShowSaveFailed(const QString& fileName, int error) const;
     void FollowVisibleRanges();
     // The view painted at its own size, its points as vector shapes.
     void PaintChart(QPainter& painter);
     bool HandleMouse(QEvent* event);
 
+    PlatformServices& services_;
     TStringGrid& table_;
     ArchiveChartPoints points_;
     QDateTimeAxis* timeAxis_ = nullptr;

@@ -1,10 +1,10 @@
 #include "windows/HelpWindow.h"
 
+#include "platform/PlatformServices.h"
 #include "platform/Shell.h"
 #include "texts/Language.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QUrl>
@@ -17,12 +17,6 @@ const TextPair kBack{QStringLiteral("Назад"), QStringLiteral("Back")};
 const TextPair kHome{QStringLiteral("Содержание"), QStringLiteral("Contents")};
 const QSize kSize{720, 560};
 
-QPointer<THelpWindow>& Shown()
-{
-    static QPointer<THelpWindow> window;
-    return window;
-}
-
 } // namespace
 
 QString HelpIndexPage(int lang)
@@ -30,7 +24,7 @@ QString HelpIndexPage(int lang)
     return FindDataFile(lang == 0 ? QStringLiteral("help/ru/index.html") : QStringLiteral("help/en/index.html"));
 }
 
-THelpWindow::THelpWindow(QWidget* parent)
+THelpWindow::THelpWindow(PlatformServices& services, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::WindowMinMaxButtonsHint)
 {
@@ -39,11 +33,11 @@ THelpWindow::THelpWindow(QWidget* parent)
     Browser->setObjectName(QStringLiteral("HelpBrowser"));
     // Pages of the help open here; addresses beyond it in the desktop's browser.
     Browser->setOpenLinks(false);
-    connect(Browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+    connect(Browser, &QTextBrowser::anchorClicked, this, [this, &services](const QUrl& url) {
         if (url.isLocalFile() || url.isRelative())
             Browser->setSource(Browser->source().resolved(url));
         else
-            ShellOpen(url);
+            services.ShellOpen(url);
     });
     BackButton = new QPushButton(this);
     HomeButton = new QPushButton(this);
@@ -78,23 +72,18 @@ void THelpWindow::Open(const QString& indexPage)
     Browser->setSource(QUrl::fromLocalFile(indexPage));
 }
 
-bool THelpWindow::ShowHelp(QWidget* parent)
+bool THelpWindow::ShowHelp(QPointer<THelpWindow>& window, PlatformServices& services, QWidget* parent)
 {
     const QString index = HelpIndexPage(Lang);
     if (index.isEmpty())
         return false;
-    if (!Shown()) {
-        Shown() = new THelpWindow(parent);
-        Shown()->setAttribute(Qt::WA_DeleteOnClose);
+    if (!window) {
+        window = new THelpWindow(services, parent);
+        window->setAttribute(Qt::WA_DeleteOnClose);
     }
-    Shown()->Open(index);
-    Shown()->show();
-    Shown()->raise();
-    Shown()->activateWindow();
+    window->Open(index);
+    window->show();
+    window->raise();
+    window->activateWindow();
     return true;
-}
-
-THelpWindow* THelpWindow::Current()
-{
-    return Shown();
 }

@@ -43,7 +43,8 @@ bool KeptAsText(const QString& name)
 }
 } // namespace
 
-TJournalSettingsWindow::TJournalSettingsWindow(QWidget* parent) : QDialog(parent)
+TJournalSettingsWindow::TJournalSettingsWindow(PlatformServices& services, QWidget* parent)
+    : QDialog(parent), services_(services)
 {
     setObjectName(QStringLiteral("JournalSettings"));
     setWindowTitle(Tr(Title));
@@ -89,7 +90,7 @@ TJournalSettingsWindow::TJournalSettingsWindow(QWidget* parent) : QDialog(parent
 void TJournalSettingsWindow::Browse1Click()
 {
     const QString start = Place1->text().startsWith(QLatin1String("postgres")) ? DefaultJournalPath() : Place1->text();
-    TFileDialog dialog(TFileDialog::Kind::Save);
+    TFileDialog dialog(TFileDialog::Kind::Save, services_);
     dialog.Title = Tr(Title);
     dialog.Filter = Tr(FileFilter);
     dialog.FileName = start;

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+class PlatformServices;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -14,7 +15,8 @@ class QPushButton;
 class TJournalSettingsWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TJournalSettingsWindow(QWidget* parent = nullptr);
+    // The file dialog of "Browse" is services'.
+    explicit TJournalSettingsWindow(PlatformServices& services, QWidget* parent = nullptr);
 
     QLineEdit* Place1;
     QPushButton* Browse1;
@@ -29,4 +31,6 @@ public:
 private:
     void Browse1Click();
     void ShowProblem(const QString& problem);
+
+    PlatformServices& services_;
 };

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 
 namespace {
@@ -303,10 +304,12 @@ private:
     double y_ = kTop;
 };
 
-QSettings& Settings()
+// A settings object of its own for each use: Qt keeps the file's contents for
+// the whole process, so each sees what another wrote, and writes when it goes.
+std::unique_ptr<QSettings> Settings()
 {
-    static QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tlm"), QStringLiteral("tlm"));
-    return settings;
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tlm"),
+                                       QStringLiteral("tlm"));
 }
 
 } // namespace
@@ -358,7 +361,8 @@ QString MeterVersionsOf(const std::vector<JournalEntry>& measurements)
     return versions.join(QStringLiteral("; "));
 }
 
-bool WriteProtocolPdf(const ProtocolContent& content, const QString& path, QString& error)
+bool WriteProtocolPdf(const ProtocolContent& content, const QString& path, QString& error,
+                      const ReadOnlyReplacementAllowed& allowed)
 {
     // Made whole in memory, then saved as every file is.
     QByteArray pdf;
@@ -378,7 +382,8 @@ bool WriteProtocolPdf(const ProtocolContent& content, const QString& path, QStri
             return false;
         }
     }
-    const int result = ReplaceFile(path, [&pdf](const QString& temporary) { return WriteWholeFile(temporary, pdf); });
+    const int result = ReplaceFile(
+        path, [&pdf](const QString& temporary) { return WriteWholeFile(temporary, pdf); }, allowed);
     if (result != 0) {
         error = SystemErrorText(result, Lang == 0);
         return false;
@@ -389,18 +394,18 @@ bool WriteProtocolPdf(const ProtocolContent& content, const QString& path, QStri
 namespace ProtocolSettings {
 QString Laboratory()
 {
-    return Settings().value(QStringLiteral("protocol/laboratory")).toString();
+    return Settings()->value(QStringLiteral("protocol/laboratory")).toString();
 }
 QString Address()
 {
-    return Settings().value(QStringLiteral("protocol/address")).toString();
+    return Settings()->value(QStringLiteral("protocol/address")).toString();
 }
 void SetLaboratory(const QString& text)
 {
-    Settings().setValue(QStringLiteral("protocol/laboratory"), text);
+    Settings()->setValue(QStringLiteral("protocol/laboratory"), text);
 }
 void SetAddress(const QString& text)
 {
-    Settings().setValue(QStringLiteral("protocol/address"), text);
+    Settings()->setValue(QStringLiteral("protocol/address"), text);
 }
 } // namespace ProtocolSettings

@@ -8,6 +8,7 @@
 // the desktop's, so a protocol reads the same wherever it is written.
 
 #include "journal/Journal.h"
+#include "platform/FileReplacement.h"
 
 #include <QDate>
 #include <QString>
@@ -47,10 +48,10 @@ QString MeterVersionsOf(const std::vector<JournalEntry>& measurements);
 
 // Writes the PDF (needs the application object of Qt Gui for its fonts)
 // through platform/FileReplacement: whole or not at all, a read-only file
-// only where that was agreed (ReadOnlyReplacementAllowed); false, with the
-// reason in the interface language in `error`, where the file cannot be
-// written.
-bool WriteProtocolPdf(const ProtocolContent& content, const QString& path, QString& error);
+// only where allowed names it; false, with the reason in the interface
+// language in `error`, where the file cannot be written.
+bool WriteProtocolPdf(const ProtocolContent& content, const QString& path, QString& error,
+                      const ReadOnlyReplacementAllowed& allowed = {});
 
 // The laboratory's name and address the protocols carry, in the program's
 // settings (Qt's, under XDG).

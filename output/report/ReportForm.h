@@ -9,12 +9,12 @@
 
 #include <QDateTime>
 
+class PlatformServices;
 class QWidget;
 
-// Shared by every report form: the next line the body field prints, and the
-// table's row count when the last report was built.
-extern int ReportLineIndex;
-extern int ReportRowCount;
+// Shared by every report form, as the meter's first program kept them.
+extern int ReportLineIndex; // the next line the body field prints
+extern int ReportRowCount;  // the table's row count when the last report was built
 
 // TForm6 — the report form of the printed archive: never shown itself, it
 // holds the report the preview shows.
@@ -44,4 +44,4 @@ public:
 // The main window's Print command: a new report of the table as it is now, in
 // the modal preview. The report form is released when the preview closes;
 // nothing refers to it afterwards.
-void PrintArchiveReport(const GridData& grid, QWidget* parent = nullptr);
+void PrintArchiveReport(const GridData& grid, PlatformServices& services, QWidget* parent = nullptr);

@@ -84,7 +84,7 @@ void PaintReportPage(QPainter& painter, const ReportLayout& layout, int pageInde
     painter.restore();
 }
 
-int PaintOnPrinter(QPrinter& printer, const std::function<bool(QPrinter&)>& paint)
+int PaintOnPrinter(QPrinter& printer, PlatformServices& services, const std::function<bool(QPrinter&)>& paint)
 {
     // The preview records pages on an engine of its own, whatever file name
     // the printer keeps from an earlier print.
@@ -95,21 +95,24 @@ int PaintOnPrinter(QPrinter& printer, const std::function<bool(QPrinter&)>& pain
         return paint(printer) ? 0 : EIO;
     // Qt's dialog gives a name that is no UTF-8 as another text; the file's own bytes where it is there.
     const QString file = ExistingFileNameOf(target).value_or(target);
-    const ReplacementConsent consent(file);
+    const ReplacementConsent consent(services, file);
     if (consent.Refused())
         return kReadOnlyFile;
-    const int error = ReplaceFile(file, [&](const QString& temporary) {
-        printer.setOutputFileName(temporary);
-        const bool painted = paint(printer);
-        printer.setOutputFileName(target);
-        return painted ? 0 : EIO;
-    });
+    const int error = ReplaceFile(
+        file,
+        [&](const QString& temporary) {
+            printer.setOutputFileName(temporary);
+            const bool painted = paint(printer);
+            printer.setOutputFileName(target);
+            return painted ? 0 : EIO;
+        },
+        consent.Allowed());
     return error;
 }
 
-int PrintReport(TQuickRep& report, QPrinter& printer)
+int PrintReport(TQuickRep& report, QPrinter& printer, PlatformServices& services)
 {
-    return PaintOnPrinter(printer, [&report](QPrinter& target) {
+    return PaintOnPrinter(printer, services, [&report](QPrinter& target) {
         const QSizeF paper = target.pageLayout().fullRect(QPageLayout::Millimeter).size();
         const ReportLayout layout = report.Layout(paper.width(), paper.height());
         QPainter painter;

@@ -3,7 +3,7 @@
 #include "output/report/ReportPainter.h"
 #include "platform/AccessibleNames.h"
 #include "platform/FileReplacement.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "texts/Language.h"
 #include "texts/MainTexts.h"
 
@@ -116,8 +116,9 @@ private:
     int pagesDrawn_ = 0;
 };
 
-ReportPreviewDialog::ReportPreviewDialog(TQuickRep& report, QPrinter& printer, QWidget* parent)
-    : QDialog(parent), report_(report), printer_(printer)
+ReportPreviewDialog::ReportPreviewDialog(TQuickRep& report, QPrinter& printer, PlatformServices& services,
+                                         QWidget* parent)
+    : QDialog(parent), report_(report), printer_(printer), services_(services)
 {
     // One layout pass on the printer's paper gives the page count; the texts of
     // the first pages come with it.
@@ -329,9 +330,9 @@ void ReportPreviewDialog::PrintAllPages()
 {
     // A file the user chose in the print dialog that could not be written:
     // the box says why (a read-only one the user kept needs no box).
-    const int error = PrintReport(report_, printer_);
+    const int error = PrintReport(report_, printer_, services_);
     if (error != 0 && error != kReadOnlyFile && !printer_.outputFileName().isEmpty())
-        MessageBox(Tr(kCannotWrite) + QLatin1Char('\n') + printer_.outputFileName() + QLatin1Char('\n') +
-                       SystemErrorText(error, Lang == 0),
-                   Tr(MainTexts.Error), MessageIcon::Error);
+        services_.MessageBox(Tr(kCannotWrite) + QLatin1Char('\n') + printer_.outputFileName() + QLatin1Char('\n') +
+                                 SystemErrorText(error, Lang == 0),
+                             Tr(MainTexts.Error), MessageIcon::Error);
 }

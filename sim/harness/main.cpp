@@ -22,12 +22,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
+// Process-wide on purpose: a signal handler reaches nothing else.
 pid_t child = 0;
 
 void Forward(int signal)
@@ -81,12 +81,11 @@ QByteArray ScreenPicture(const tlmsim::Scenario& scenario)
 int WriteScreen(const tlmsim::Scenario& scenario, const char* path, bool force)
 {
     const QString target = FileNameText(QByteArray(path));
-    std::optional<ReadOnlyReplacementAllowed> allowed;
-    if (force)
-        allowed.emplace(target);
+    const ReadOnlyReplacementAllowed allowed =
+        force ? ReadOnlyReplacementAllowed(target) : ReadOnlyReplacementAllowed();
     const QByteArray picture = ScreenPicture(scenario);
-    const int error =
-        ReplaceFile(target, [&](const QString& temporaryPath) { return WriteWholeFile(temporaryPath, picture); });
+    const int error = ReplaceFile(
+        target, [&](const QString& temporaryPath) { return WriteWholeFile(temporaryPath, picture); }, allowed);
     if (error == 0)
         return 0;
     std::fprintf(stderr, "tlm-sim: cannot write %s: %s%s\n", path, SystemErrorText(error, false).toUtf8().constData(),

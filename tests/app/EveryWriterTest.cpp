@@ -6,13 +6,13 @@
 // one safe replacement: whole or not at all, nothing but a regular file
 // replaced, links, owner and mode kept, and the reason said where it fails.
 //
-// The windows' saves run through their dialogs and questions (answered here),
-// tlm-cli through its command line in this process (its standard error
-// caught), the meter's commands against the simulated meter; tlm-sim's
+// The windows' saves run through their dialogs and questions (answered here
+// by the platform services they are made with), tlm-cli through its command
+// line in this process (its dispatcher, its standard error caught), the meter's commands against the simulated meter; tlm-sim's
 // display picture is the simulator's own program, run as a child.
 
 #include "app/MainWindow.h"
-#include "cli/CliCommands.h"
+#include "cli/CliDispatcher.h"
 #include "cli/CliExitCodes.h"
 #include "journal/Journal.h"
 #include "output/csv/CsvSaveDialog.h"
@@ -22,10 +22,10 @@
 #include "output/spreadsheet/SpreadsheetExportDialog.h"
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
-#include "platform/MessageBox.h"
-#include "platform/Question.h"
+#include "platform/PlatformServices.h"
 #include "platform/StringGrid.h"
 #include "sim/SimulatedMeter.h"
+#include "tables/Archive.h"
 #include "tables/ProjectFile.h"
 #include "tests/support/ArchiveTableSamples.h"
 #include "tests/support/PrivateDisk.h"
@@ -115,11 +115,12 @@ private:
     int saved_ = -1;
 };
 
-// The windows' questions answered: "replace the file?" yes, "it is
-// read-only, replace it?" as agreed; the boxes kept.
-class WindowAnswers {
+// The services a window is made with: every save dialog chooses the target,
+// "replace the file?" yes, "it is read-only, replace it?" as agreed; the
+// boxes kept, the meter's pauses not slept.
+class WindowAnswers : public TestServices {
 public:
-    explicit WindowAnswers(bool agree)
+    WindowAnswers(const QString& target, bool agree)
     {
         SetQuestionHandler([](const QString&, const QString&, const QStringList&) { return 0; });
         SetYesNoHandler([this, agree](const QString&, const QString&) {
@@ -128,13 +129,11 @@ public:
         });
         SetMessageBoxHandler(
             [this](const QString& text, const QString&, MessageIcon) { attempt_.Said += text + QLatin1Char('\n'); });
-    }
-    ~WindowAnswers()
-    {
-        SetYesNoHandler({});
-        SetMessageBoxHandler({});
-        SetFileDialogHandler({});
-        FailOnUnexpectedQuestions();
+        SetFileDialogHandler([target](TFileDialog& dialog) {
+            dialog.FileName = target;
+            return true;
+        });
+        SetWaitHandler([](int) {});
     }
     WindowAnswers(const WindowAnswers&) = delete;
     WindowAnswers& operator=(const WindowAnswers&) = delete;
@@ -148,15 +147,6 @@ public:
 private:
     Attempt attempt_;
 };
-
-// Every save dialog chooses target.
-void ChooseInDialogs(const QString& target)
-{
-    SetFileDialogHandler([target](TFileDialog& dialog) {
-        dialog.FileName = target;
-        return true;
-    });
-}
 
 // ---- What the writers write from ---------------------------------------------------
 
@@ -208,13 +198,14 @@ struct Writer {
     std::function<Attempt(const QString& target, bool agree)> Save;
 };
 
-// save tells whether the file was saved, or nothing where the command does
-// not say: saved then when no box came and the user did not keep the file.
-Attempt InWindow(const QString& target, bool agree, const std::function<std::optional<bool>()>& save)
+// save, with the services its windows are made with, tells whether the file
+// was saved, or nothing where the command does not say: saved then when no
+// box came and the user did not keep the file.
+Attempt InWindow(const QString& target, bool agree,
+                 const std::function<std::optional<bool>(PlatformServices& services)>& save)
 {
-    WindowAnswers answers(agree);
-    ChooseInDialogs(target);
-    const std::optional<bool> saved = save();
+    WindowAnswers answers(target, agree);
+    const std::optional<bool> saved = save(answers);
     Attempt attempt = answers.Result(saved.value_or(false));
     if (!saved)
         attempt.Saved = attempt.Said.isEmpty() && (attempt.ReadOnlyQuestions == 0 || agree);
@@ -278,10 +269,11 @@ QStringList InJournal(const QStringList& arguments)
     return QStringList{QStringLiteral("--journal"), TheStock().JournalFile, QStringLiteral("journal")} + arguments;
 }
 
-std::unique_ptr<TChartWindow> ChartOfTheStock(TStringGrid& grid)
+std::unique_ptr<TChartWindow> ChartOfTheStock(PlatformServices& services, TStringGrid& grid)
 {
     CopyCells(TheStock().Table, grid.Data());
-    auto chart = std::make_unique<TChartWindow>(grid);
+    const Archive archive = ReadTableArchive(grid.Data(), ArchiveSource::ProjectFile, QString());
+    auto chart = std::make_unique<TChartWindow>(services, grid, archive);
     chart->show();
     return chart;
 }
@@ -291,8 +283,8 @@ const std::vector<Writer>& Writers()
     static const std::vector<Writer> writers = {
         {"MainWindowProject", ".tl", QByteArray("\x06\0\0\0", 4), true,
          [](const QString& target, bool agree) {
-             return InWindow(target, agree, []() -> std::optional<bool> {
-                 TForm1 form;
+             return InWindow(target, agree, [](PlatformServices& services) -> std::optional<bool> {
+                 TForm1 form(services);
                  form.ApplyLanguage(1);
                  CopyCells(TheStock().Table, form.StringGrid1->Data());
                  form.N1Click(nullptr);
@@ -301,8 +293,8 @@ const std::vector<Writer>& Writers()
          }},
         {"SaveToExcel", ".xlsx", "PK", true,
          [](const QString& target, bool agree) {
-             return InWindow(target, agree, []() -> std::optional<bool> {
-                 TFileDialog dialog(TFileDialog::Kind::Save);
+             return InWindow(target, agree, [](PlatformServices& services) -> std::optional<bool> {
+                 TFileDialog dialog(TFileDialog::Kind::Save, services);
                  SaveArchiveToExcel(dialog, TheStock().Table);
                  // A saved workbook clears the name the dialog proposes next.
                  return dialog.FileName.isEmpty();
@@ -310,52 +302,52 @@ const std::vector<Writer>& Writers()
          }},
         {"SaveAsCsv", ".csv", "\xEF\xBB\xBF", true,
          [](const QString& target, bool agree) {
-             return InWindow(target, agree, []() -> std::optional<bool> {
-                 TFileDialog dialog(TFileDialog::Kind::Save);
+             return InWindow(target, agree, [](PlatformServices& services) -> std::optional<bool> {
+                 TFileDialog dialog(TFileDialog::Kind::Save, services);
                  SaveArchiveToCsv(dialog, TheStock().Table);
                  return std::nullopt;
              });
          }},
         {"JournalProject", ".tl", QByteArray("\x06\0\0\0", 4), true,
          [](const QString& target, bool agree) {
-             return InWindow(target, agree, []() -> std::optional<bool> {
-                 TFileDialog dialog(TFileDialog::Kind::Save);
+             return InWindow(target, agree, [](PlatformServices& services) -> std::optional<bool> {
+                 TFileDialog dialog(TFileDialog::Kind::Save, services);
                  return SaveTableAsProject(dialog, TheStock().Table);
              });
          }},
         {"JournalProtocol", ".pdf", "%PDF", true,
          [](const QString& target, bool agree) {
-             return InWindow(target, agree, []() -> std::optional<bool> {
+             return InWindow(target, agree, [](PlatformServices& services) -> std::optional<bool> {
                  JournalLocation location;
                  location.Path = TheStock().JournalFile;
                  const Journal journal(location);
-                 TFileDialog dialog(TFileDialog::Kind::Save);
+                 TFileDialog dialog(TFileDialog::Kind::Save, services);
                  return SaveSampleProtocol(dialog, journal, QStringLiteral("S"));
              });
          }},
         {"ChartPng", ".png", "\x89PNG", true,
          [](const QString& target, bool agree) {
-             return InWindow(target, agree, []() -> std::optional<bool> {
+             return InWindow(target, agree, [](PlatformServices& services) -> std::optional<bool> {
                  TStringGrid grid;
-                 const auto chart = ChartOfTheStock(grid);
+                 const auto chart = ChartOfTheStock(services, grid);
                  chart->SavePngClick();
                  return std::nullopt;
              });
          }},
         {"ChartSvg", ".svg", "<?xml", true,
          [](const QString& target, bool agree) {
-             return InWindow(target, agree, []() -> std::optional<bool> {
+             return InWindow(target, agree, [](PlatformServices& services) -> std::optional<bool> {
                  TStringGrid grid;
-                 const auto chart = ChartOfTheStock(grid);
+                 const auto chart = ChartOfTheStock(services, grid);
                  chart->SaveSvgClick();
                  return std::nullopt;
              });
          }},
         {"ChartPrintedToAFile", ".pdf", "%PDF", true,
          [](const QString& target, bool agree) {
-             return InWindow(target, agree, [&target]() -> std::optional<bool> {
+             return InWindow(target, agree, [&target](PlatformServices& services) -> std::optional<bool> {
                  TStringGrid grid;
-                 const auto chart = ChartOfTheStock(grid);
+                 const auto chart = ChartOfTheStock(services, grid);
                  // As the print dialog leaves the printer when a file is chosen.
                  QPrinter printer(QPrinter::HighResolution);
                  printer.setOutputFormat(QPrinter::PdfFormat);
@@ -366,21 +358,21 @@ const std::vector<Writer>& Writers()
          }},
         {"ReportPrintedToAFile", ".pdf", "%PDF", true,
          [](const QString& target, bool agree) {
-             return InWindow(target, agree, [&target]() -> std::optional<bool> {
+             return InWindow(target, agree, [&target](PlatformServices& services) -> std::optional<bool> {
                  TForm6 form(TheStock().Table);
                  const auto printer = CreateReportPrinter(form.QuickRep1);
                  printer->setOutputFormat(QPrinter::PdfFormat);
                  printer->setOutputFileName(target);
-                 const auto preview = CreateReportPreview(form.QuickRep1, *printer, nullptr);
+                 const auto preview = CreateReportPreview(form.QuickRep1, *printer, services, nullptr);
                  preview->PrintAllPages();
                  return std::nullopt;
              });
          }},
         {"ScreenshotWindow", ".bmp", "BM", true,
          [](const QString& target, bool agree) {
-             return InWindow(target, agree, []() -> std::optional<bool> {
+             return InWindow(target, agree, [](PlatformServices& services) -> std::optional<bool> {
                  tlmsim::SimulatedMeter meter(MeterScenario());
-                 TForm5 form;
+                 TForm5 form(services);
                  form.CheckBox1->setChecked(true);
                  form.Button1->click();
                  EXPECT_TRUE(RunUntil([&] { return form.Button1->isEnabled(); })) << "the read ends";
@@ -574,7 +566,6 @@ protected:
     QByteArray folderBytes_;
     QByteArray mounted_;
     std::int8_t language_ = 0;
-    Recorder recorder_; // the meter's pauses recorded, not slept
 };
 
 TEST_P(EveryWriter, LeavesWhatItMustNotReplaceAndKeepsWhatItReplaces)

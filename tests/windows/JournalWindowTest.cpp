@@ -5,6 +5,7 @@
 #include "windows/JournalWindow.h"
 #include "journal/JournalChanges.h"
 #include "tests/journal/JournalSamples.h"
+#include "tests/support/QuestionScript.h"
 #include "texts/Language.h"
 #include "windows/JournalModel.h"
 
@@ -194,7 +195,8 @@ TEST(JournalModel, RemovedRowsLeaveAndComeBackInTheirPlaces)
 TEST(JournalWindow, FiltersAndMakesASampleOfTheSelection)
 {
     QTemporaryDir folder;
-    TJournalWindow window(JournalIn(folder, 1000));
+    TestServices services;
+    TJournalWindow window(services, JournalIn(folder, 1000));
     window.show();
     EXPECT_LE(window.Model().rowCount(), 2 * JournalModel::kPageRows) << "the first screen, not the journal";
     window.MaterialEdit->setText(QStringLiteral("Material 3"));
@@ -218,9 +220,10 @@ TEST(JournalWindow, WhatOneWindowChangesTheOtherOnTheSameJournalShows)
 {
     QTemporaryDir folder, elsewhere;
     JournalChanges changes;
-    TJournalWindow changing(JournalIn(folder, 10), &changes);
-    TJournalWindow following(JournalIn(folder, 10), &changes); // adds nothing: the same ten
-    TJournalWindow other(JournalIn(elsewhere, 10), &changes);
+    TestServices services;
+    TJournalWindow changing(services, JournalIn(folder, 10), &changes);
+    TJournalWindow following(services, JournalIn(folder, 10), &changes); // adds nothing: the same ten
+    TJournalWindow other(services, JournalIn(elsewhere, 10), &changes);
     const std::vector<qint64> ids = ModelIds(following.Model());
     ASSERT_EQ(ModelIds(changing.Model()), ids);
     QSignalSpy changingReset(&changing.Model(), &QAbstractItemModel::modelReset);
@@ -251,7 +254,8 @@ TEST(JournalWindow, WhatOneWindowChangesTheOtherOnTheSameJournalShows)
 TEST(JournalWindow, ClosesWithAnEditStillBeingEdited)
 {
     QTemporaryDir folder;
-    auto window = std::make_unique<TJournalWindow>(JournalIn(folder, 10));
+    TestServices services;
+    auto window = std::make_unique<TJournalWindow>(services, JournalIn(folder, 10));
     window->show();
     QApplication::setActiveWindow(window.get());
     window->MaterialEdit->setFocus();
