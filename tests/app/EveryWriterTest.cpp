@@ -8,8 +8,9 @@
 //
 // The windows' saves run through their dialogs and questions (answered here
 // by the platform services they are made with), tlm-cli through its command
-// line in this process (its dispatcher, its standard error caught), the meter's commands against the simulated meter; tlm-sim's
-// display picture is the simulator's own program, run as a child.
+// line in this process (its dispatcher, its standard error caught), the
+// meter's commands against the simulated meter; tlm-sim's display picture is
+// the simulator's own program, run as a child.
 
 #include "app/MainWindow.h"
 #include "cli/CliDispatcher.h"
