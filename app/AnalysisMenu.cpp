@@ -46,7 +46,7 @@ TAnalysisMenu::TAnalysisMenu(PlatformServices& services, QMenuBar* bar, QAction*
 
 void TAnalysisMenu::Statistics1Click(QObject*)
 {
-    ShowBeside(new TStatisticsWindow(shown_(), table_.Data(), window_));
+    ShowBeside(new TStatisticsWindow(services_, shown_(), table_.Data(), window_));
 }
 
 void TAnalysisMenu::Chart1Click(QObject*)

@@ -593,7 +593,7 @@ void TForm1::SaveCsv1Click(QObject*)
 
 void TForm1::Print1Click(QObject*)
 {
-    PrintArchiveReport(StringGrid1->Data(), this);
+    PrintArchiveReport(StringGrid1->Data(), services_, this);
 }
 
 void TForm1::SaveDialog1SelectionChange(QObject*)

@@ -458,6 +458,8 @@ struct Parser {
             Fail(Errors::MissingReason, words);
         else if (options.noJournal)
             Fail(Errors::OptionNotHere, QStringLiteral("--no-journal"));
+        else if (options.force && !sawOutputOption)
+            Fail(Errors::OptionNotHere, QStringLiteral("--force"));
         if (named && !positional.isEmpty())
             options.sampleName = positional[0];
         options.json = sawJson;
@@ -830,6 +832,8 @@ struct Parser {
             Fail(Errors::TableExtension, outputOption);
         else if (options.noJournal)
             Fail(Errors::OptionNotHere, QStringLiteral("--no-journal"));
+        else if (options.force && !sawOutputOption)
+            Fail(Errors::OptionNotHere, QStringLiteral("--force"));
         if (command == JournalCommand::Grant && positional.size() == 2) {
             options.grantLogin = positional[0];
             options.grantRole = positional[1];

@@ -118,6 +118,14 @@ int ReadArchive(const CliOptions& options, CliOutput& out)
     SessionResults results;
     if (const int code = RunWithProgress(opReadArchive, CliTexts::ReadingArchive, options, results, out); code != ceOk)
         return code;
+    // A read that lost every record brought nothing: a table of empty cells
+    // would pass for an archive, so nothing is written or kept.
+    if (results.unreadRecords > 0 && results.unreadRecords == results.announcedRecords) {
+        out.Say(Tr(WorkerTexts::RecordsUnread, results.announcedRecords)
+                    .arg(results.unreadRecords)
+                    .arg(results.announcedRecords));
+        return ceLinkError;
+    }
     // A read that lost every record is no empty archive: it says what it lost below.
     if (ArchiveIsEmpty(results.archive) && results.unreadRecords == 0)
         out.Say(Tr(CliTexts::EmptyArchive));

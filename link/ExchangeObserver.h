@@ -81,9 +81,9 @@ enum class Notice {
 // An archive read: Count records of 28 bytes each (Records holds fewer bytes
 // when they could not be held), in the meter's order, the names read with
 // them, and for each record whether the meter's answer did not hold it whole.
-// Records the link lost (a request or answer that failed, a record loop that
-// stopped) are not among them: Unread counts them, so a read that lost some
-// says so instead of passing for the whole archive.
+// Records the link lost (an old meter's request or answer that failed) are
+// not among them: Unread counts them, so a read that lost some says so
+// instead of passing for the whole archive.
 struct ArchiveRead {
     std::vector<std::uint8_t> Records;
     std::uint32_t Count = 0;

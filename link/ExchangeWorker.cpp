@@ -560,9 +560,9 @@ void BMTreadUSB::StepIndex()
     ShowProgress();
 }
 
-// A failed read inside a chunked answer is issued again at the chunk pace,
-// showing "Link Error" meanwhile, until the user cancels or the meter has
-// left the bus.
+// A failed read inside a chunked answer, or a failed write of a new record's
+// request, is issued again at the chunk pace, showing "Link Error" meanwhile,
+// until the user cancels or the meter has left the bus.
 ChunkRetry BMTreadUSB::ChunkRetries()
 {
     return ChunkRetry{0, kChunkRetryPauseMs,
@@ -610,8 +610,8 @@ bool BMTreadUSB::MeterIsBack()
     return true;
 }
 
-// One record; false when the loop must stop here (the new generation's
-// failed request, a gone meter, or the user's cancel).
+// One record; false when the loop must stop here (a gone meter, or the
+// user's cancel).
 bool BMTreadUSB::ReadRecord(std::uint32_t j, bool newGeneration)
 {
     std::uint8_t* record = records_.data() + std::size_t{j} * ArchiveRecord::kSize;
@@ -629,7 +629,9 @@ bool BMTreadUSB::ReadRecord(std::uint32_t j, bool newGeneration)
         missing_[j] = size < ArchiveRecord::kSize;
         progress_ = static_cast<int>((95 * std::uint64_t{j} + 95) / count + 5);
     } else {
-        if (Failed(SendRecordRequest(meterLink_, j, true))) {
+        // A request whose write failed is written again as a failed read of
+        // its answer is read again; only a cancel or a gone meter ends it.
+        if (Failed(SendRecordRequest(meterLink_, j, true, ChunkRetries()))) {
             LinkStatus = lsTransferFailed;
             return false;
         }

@@ -129,6 +129,17 @@ int ReadChunked(Transport& link, std::uint8_t* buffer, int total, const ChunkRet
     return received;
 }
 
+int SendRecordRequest(Transport& link, std::uint32_t index, bool newGeneration, const ChunkRetry& retry)
+{
+    for (int failedAttempts = 1;; ++failedAttempts) {
+        const int result = SendRecordRequest(link, index, newGeneration);
+        if (TransferSucceeded(result))
+            return result;
+        if (!MayTryAgain(retry, failedAttempts))
+            return feGaveUp;
+    }
+}
+
 int ReadFixed(Transport& link, std::uint8_t* buffer, int size)
 {
     return link.BulkRead(buffer, size);

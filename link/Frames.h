@@ -73,9 +73,10 @@ int NextPieceSize(int remaining, int pieceSize = kMaterialsPieceSize);
 // Returns the payload bytes read, or the first failure (negative).
 int ReadLengthPrefixed(Transport& link, std::uint8_t* buffer, int maxLength);
 
-// What a chunked answer does after a failed read. Without a policy it keeps
-// trying, as the meter's protocol expects, but pauses between attempts so a
-// link that fails at once (a pulled cable) cannot spin the thread.
+// What a chunked answer does after a failed read, and a new meter's record
+// request after a failed write. Without a policy it keeps trying, as the
+// meter's protocol expects, but pauses between attempts so a link that fails
+// at once (a pulled cable) cannot spin the thread.
 struct ChunkRetry {
     // Consecutive failed attempts after which the answer is given up; 0 = no bound.
     int maxAttempts = 0;
@@ -93,6 +94,12 @@ struct ChunkRetry {
 // chunk that brings nothing, starts again with the length read at the same
 // position, as allowed by retry. Returns total, or feGaveUp.
 int ReadChunked(Transport& link, std::uint8_t* buffer, int total, const ChunkRetry& retry = {});
+
+// A record request written again after a failed write, as a chunked answer
+// reads again after a failed read: as allowed by retry. A failed write does
+// not reach the meter, so asking again is all it takes. Returns the write's
+// result, or feGaveUp.
+int SendRecordRequest(Transport& link, std::uint32_t index, bool newGeneration, const ChunkRetry& retry);
 
 // Fixed answer: one read of size bytes (a new screen chunk: 480 bytes of
 // pixels and their CRC-32).

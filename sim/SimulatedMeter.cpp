@@ -1,6 +1,5 @@
 #include "sim/SimulatedMeter.h"
 
-#include <fstream>
 #include <stdexcept>
 
 namespace tlmsim {
@@ -65,14 +64,7 @@ std::string SimulatedMeter::AddForeignDevice(std::uint16_t vendor, std::uint16_t
 
 bool SimulatedMeter::UnderPreload()
 {
-    // umockdev's own test of this looks for a testbed, which does not exist
-    // yet; the preload library mapped into the process is what counts.
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find("libumockdev-preload") != std::string::npos)
-            return true;
-    return false;
+    return PreloadInThisProcess();
 }
 
 } // namespace tlmsim

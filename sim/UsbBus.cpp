@@ -4,8 +4,11 @@
 
 #include <umockdev.h>
 
+#include <ftw.h>
+
 #include <linux/usbdevice_fs.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,8 +16,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -109,6 +114,7 @@ struct UsbBus::Device : LaneDevice {
     Refusal refusal = Refusal::None;
     int number = 0;
     std::string node;
+    std::string syspath;
     UMockdevIoctlBase* handler = nullptr;
 
     std::mutex mutex;
@@ -127,13 +133,23 @@ struct UsbBus::Device : LaneDevice {
     std::deque<LaneUrb> lanePending;
     std::deque<LaneUrb> laneDone;
 
-    // Held by umockdev's worker thread for each call it makes into the
-    // device; the device goes only after the last call has returned.
-    std::mutex serving;
+    // What umockdev's worker thread calls into: the device while it is
+    // there. The testbed, and its worker, outlive every device, and a call
+    // may still come after the device has gone (a connection accepted late):
+    // the gate, held for each call, stays until GLib drops the handler's
+    // signal closures, and then lets no call through.
+    struct Gate {
+        std::mutex serving;
+        Device* device = nullptr;
+    };
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
 
     ~Device()
     {
-        std::lock_guard last(serving);
+        {
+            std::lock_guard last(gate->serving);
+            gate->device = nullptr;
+        }
         std::lock_guard lock(mutex);
         for (Urb* urb : pending)
             Release(urb);
@@ -499,37 +515,132 @@ struct UsbBus::Device : LaneDevice {
         return EINVAL;
     }
 
-    static gboolean IoctlThunk(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
+    static Gate& GateOf(gpointer data) { return **static_cast<std::shared_ptr<Gate>*>(data); }
+    static gboolean IoctlThunk(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data)
     {
-        auto* device = static_cast<Device*>(self);
-        std::lock_guard lock(device->serving);
-        return device->OnIoctl(client);
+        Gate& gate = GateOf(data);
+        std::lock_guard lock(gate.serving);
+        if (!gate.device) {
+            umockdev_ioctl_client_complete(client, -1, ENODEV);
+            return TRUE;
+        }
+        return gate.device->OnIoctl(client);
     }
-    static gboolean ReadThunk(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
+    static gboolean ReadThunk(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data)
     {
-        auto* device = static_cast<Device*>(self);
-        std::lock_guard lock(device->serving);
-        return device->OnRead(client);
+        Gate& gate = GateOf(data);
+        std::lock_guard lock(gate.serving);
+        if (!gate.device) {
+            umockdev_ioctl_client_complete(client, -1, ENODEV);
+            return TRUE;
+        }
+        return gate.device->OnRead(client);
     }
-    static void ConnectedThunk(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
+    static void ConnectedThunk(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data)
     {
-        auto* device = static_cast<Device*>(self);
-        std::lock_guard lock(device->serving);
-        device->OnConnected(client);
+        Gate& gate = GateOf(data);
+        std::lock_guard lock(gate.serving);
+        if (gate.device)
+            gate.device->OnConnected(client);
+    }
+    static void DropGate(gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Gate>*>(data); }
+
+    // The handler's signals reach this device through its gate; each closure
+    // keeps the gate until GLib drops it.
+    void Connect()
+    {
+        {
+            std::lock_guard lock(gate->serving);
+            gate->device = this;
+        }
+        const auto connect = [this](const char* signal, GCallback callback) {
+            g_signal_connect_data(handler, signal, callback, new std::shared_ptr<Gate>(gate), DropGate,
+                                  GConnectFlags{});
+        };
+        connect("handle-ioctl", G_CALLBACK(IoctlThunk));
+        connect("handle-read", G_CALLBACK(ReadThunk));
+        connect("client-connected", G_CALLBACK(ConnectedThunk));
     }
 };
 
-UsbBus::UsbBus()
+namespace {
+
+// Removes the testbed's folder when the process ends; the testbed itself is
+// never dropped, which would unset UMOCKDEV_DIR under threads still running.
+int RemoveEntry(const char* name, const struct stat*, int, struct FTW*)
 {
-    testbed_ = umockdev_testbed_new();
-    if (!testbed_)
-        throw std::runtime_error("umockdev testbed could not be created");
-    // The bus folder exists even with nothing plugged in: libusb 0.1 keeps its
-    // old bus list when it cannot read the folder, and would go on showing the
-    // devices of an earlier bus.
-    const std::string bus = RootDir() + "/dev/bus/usb/001";
-    if (g_mkdir_with_parents(bus.c_str(), 0755) != 0)
-        throw std::runtime_error("cannot create " + bus);
+    ::remove(name);
+    return 0;
+}
+
+// The process's testbed as it was made: the folder and the process that made
+// it stay as they were, so nothing of it changes once made.
+struct MadeTestbed {
+    UMockdevTestbed* Testbed = nullptr;
+    // umockdev's copy, kept as the testbed is, to the end.
+    const gchar* Folder = nullptr;
+    pid_t Maker = 0;
+};
+
+const MadeTestbed& TestbedOnce();
+
+// Only in the process that made it: a forked child that exits leaves it.
+void RemoveTestbedFolder()
+{
+    const MadeTestbed& made = TestbedOnce();
+    if (made.Folder && made.Maker == ::getpid())
+        ::nftw(made.Folder, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+MadeTestbed MakeTestbed()
+{
+    MadeTestbed made;
+    made.Testbed = umockdev_testbed_new();
+    if (!made.Testbed)
+        return made;
+    made.Folder = umockdev_testbed_get_root_dir(made.Testbed);
+    made.Maker = ::getpid();
+    std::atexit(RemoveTestbedFolder);
+    return made;
+}
+
+// Made once; none where umockdev could not make one.
+const MadeTestbed& TestbedOnce()
+{
+    static const MadeTestbed made = MakeTestbed();
+    return made;
+}
+
+UMockdevTestbed* ProcessTestbed()
+{
+    if (UMockdevTestbed* testbed = TestbedOnce().Testbed)
+        return testbed;
+    throw std::runtime_error("umockdev testbed could not be created");
+}
+
+// Under the preload the program's own threads run beside the bus (a test
+// that serves the meter in its own process): the testbed, and UMOCKDEV_DIR
+// with it, is made before main, while the process has no other thread.
+const bool kMadeBeforeMain = PreloadInThisProcess() && TestbedOnce().Testbed != nullptr;
+
+} // namespace
+
+bool PreloadInThisProcess()
+{
+    // umockdev's own test of this looks for a testbed, which need not exist
+    // yet; the preload library mapped into the process is what counts.
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("libumockdev-preload") != std::string::npos)
+            return true;
+    return false;
+}
+
+UsbBus::UsbBus() : testbed_(ProcessTestbed())
+{
+    (void)kMadeBeforeMain;
+    KeepBusFolder();
 }
 
 UsbBus::~UsbBus()
@@ -539,9 +650,25 @@ UsbBus::~UsbBus()
         GError* error = nullptr;
         if (!umockdev_testbed_detach_ioctl(testbed_, device->node.c_str(), &error))
             g_clear_error(&error);
+        umockdev_testbed_remove_device(testbed_, device->syspath.c_str());
     }
     devices_.clear();
-    g_object_unref(testbed_);
+    try {
+        KeepBusFolder();
+    } catch (const std::exception&) {
+        // A destructor throws nothing; the next bus makes the folder again.
+    }
+}
+
+// The bus folder exists even with nothing plugged in (the testbed takes it
+// away with its last device): libusb 0.1 keeps its old bus list when it
+// cannot read the folder, and would go on showing the devices of an earlier
+// bus.
+void UsbBus::KeepBusFolder() const
+{
+    const std::string bus = RootDir() + "/dev/bus/usb/001";
+    if (g_mkdir_with_parents(bus.c_str(), 0755) != 0)
+        throw std::runtime_error("cannot create " + bus);
 }
 
 std::string UsbBus::RootDir() const
@@ -587,10 +714,9 @@ std::string UsbBus::AddDevice(std::unique_ptr<Device> device, std::uint16_t vend
     }
     device->number = number;
     device->node = node;
+    device->syspath = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(number - 1);
     device->handler = umockdev_ioctl_base_new();
-    g_signal_connect(device->handler, "handle-ioctl", G_CALLBACK(Device::IoctlThunk), device.get());
-    g_signal_connect(device->handler, "handle-read", G_CALLBACK(Device::ReadThunk), device.get());
-    g_signal_connect(device->handler, "client-connected", G_CALLBACK(Device::ConnectedThunk), device.get());
+    device->Connect();
     if (!umockdev_testbed_attach_ioctl(testbed_, node, device->handler, &error)) {
         std::string message = error ? error->message : "unknown error";
         g_clear_error(&error);

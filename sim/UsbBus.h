@@ -65,11 +65,20 @@ enum class Refusal {
     Busy,
 };
 
+// Whether this process runs under umockdev's preload (libusb calls made here
+// then reach the emulated bus).
+bool PreloadInThisProcess();
+
 class UsbBus {
 public:
-    // Creates an empty emulated bus 001 (a umockdev testbed under $TMPDIR;
-    // sets UMOCKDEV_DIR for this process and its children).
+    // An empty emulated bus 001, one at a time. The buses of a process share
+    // its one umockdev testbed under $TMPDIR, made with the first bus (before
+    // main under the preload) and kept to the process's end: a testbed made
+    // or dropped sets or unsets UMOCKDEV_DIR, and the environment must not
+    // change while the program's threads read it (the preload looks the
+    // variable up in every file call they make). Children inherit it.
     UsbBus();
+    // Unplugs the bus's devices: their nodes and sysfs entries go.
     ~UsbBus();
     UsbBus(const UsbBus&) = delete;
     UsbBus& operator=(const UsbBus&) = delete;
@@ -88,6 +97,7 @@ public:
 
 private:
     std::string AddDevice(std::unique_ptr<Device> device, std::uint16_t vendor, std::uint16_t product);
+    void KeepBusFolder() const;
 
     UMockdevTestbed* testbed_ = nullptr;
     std::vector<std::unique_ptr<Device>> devices_;

@@ -2,6 +2,7 @@
 
 #include "windows/ChartNavigation.h"
 
+#include "output/report/ReportPainter.h"
 #include "output/statistics/StatisticsText.h"
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
@@ -35,6 +36,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -530,25 +532,29 @@ void TChartWindow::SelectPointRow(const ChartPointRef& point)
 namespace {
 
 // Saved as every file is, under the name's own bytes: Qt's own file access
-// would write a name that is no UTF-8 as another.
-bool SaveMade(const QString& fileName, const QByteArray& contents)
+// would write a name that is no UTF-8 as another. A picture that could not
+// be made is an input/output error.
+int SaveMade(const QString& fileName, const QByteArray& contents, const ReadOnlyReplacementAllowed& allowed)
 {
-    return !contents.isEmpty() && ReplaceFile(fileName, [&contents](const QString& temporary) {
-                                      return WriteWholeFile(temporary, contents);
-                                  }) == 0;
+    if (contents.isEmpty())
+        return EIO;
+    return ReplaceFile(
+        fileName, [&contents](const QString& temporary) { return WriteWholeFile(temporary, contents); }, allowed);
 }
 
 } // namespace
 
-bool TChartWindow::SavePng(const QString& fileName)
+int TChartWindow::SavePng(const QString& fileName, const ReadOnlyReplacementAllowed& allowed)
 {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    return ChartView->grab().save(&buffer, "PNG") && SaveMade(fileName, png);
+    if (!ChartView->grab().save(&buffer, "PNG"))
+        return EIO;
+    return SaveMade(fileName, png, allowed);
 }
 
-bool TChartWindow::SaveSvg(const QString& fileName)
+int TChartWindow::SaveSvg(const QString& fileName, const ReadOnlyReplacementAllowed& allowed)
 {
     QByteArray contents;
     QBuffer buffer(&contents);
@@ -564,10 +570,10 @@ bool TChartWindow::SaveSvg(const QString& fileName)
     {
         QPainter painter;
         if (!painter.begin(&svg))
-            return false;
+            return EIO;
         PaintChart(painter);
     }
-    return SaveMade(fileName, contents);
+    return SaveMade(fileName, contents, allowed);
 }
 
 // The series' markers are pictures; a vector file and paper get every point
@@ -613,33 +619,58 @@ void TChartWindow::PaintChart(QPainter& painter)
     painter.restore();
 }
 
-void TChartWindow::PrintChart(QPrinter& printer)
+int TChartWindow::PrintChart(QPrinter& printer)
 {
     printer.setPageOrientation(QPageLayout::Landscape);
-    QPainter painter(&printer);
-    const QRect page = painter.viewport();
-    QSize size = ChartView->size();
-    size.scale(page.size(), Qt::KeepAspectRatio);
-    painter.translate(page.topLeft());
-    painter.scale(double(size.width()) / ChartView->width(), double(size.height()) / ChartView->height());
-    PaintChart(painter);
+    return PaintOnPrinter(printer, services_, [this](QPrinter& target) {
+        QPainter painter;
+        if (!painter.begin(&target))
+            return false;
+        const QRect page = painter.viewport();
+        QSize size = ChartView->size();
+        size.scale(page.size(), Qt::KeepAspectRatio);
+        painter.translate(page.topLeft());
+        painter.scale(double(size.width()) / ChartView->width(), double(size.height()) / ChartView->height());
+        PaintChart(painter);
+        return painter.end();
+    });
 }
 
-QString TChartWindow::SaveFailed(const QString& fileName) const
+void TChartWindow::PrintRequested(QPrinter& printer)
 {
-    return Tr(ChartWindowTexts.CannotWrite) + QLatin1Char('\n') + fileName;
+    // A read-only file the user kept needs no box.
+    const int error = PrintChart(printer);
+    if (error != 0 && error != kReadOnlyFile && !printer.outputFileName().isEmpty())
+        ShowSaveFailed(printer.outputFileName(), error);
+}
+
+void TChartWindow::SaveChosen(const QString& fileName,
+                              int (TChartWindow::*save)(const QString&, const ReadOnlyReplacementAllowed&))
+{
+    const ReplacementConsent consent(services_, fileName);
+    if (consent.Refused())
+        return;
+    if (const int error = (this->*save)(fileName, consent.Allowed()))
+        ShowSaveFailed(fileName, error);
+}
+
+void TChartWindow::ShowSaveFailed(const QString& fileName, int error) const
+{
+    services_.MessageBox(Tr(ChartWindowTexts.CannotWrite) + QLatin1Char('\n') + fileName + QLatin1Char('\n') +
+                             SystemErrorText(error, Lang == 0),
+                         Tr(MainTexts.Error), MessageIcon::Error);
 }
 
 void TChartWindow::SavePngClick()
 {
-    if (PngDialog->Execute(this) && !SavePng(PngDialog->FileName))
-        services_.MessageBox(SaveFailed(PngDialog->FileName), Tr(MainTexts.Error), MessageIcon::Error);
+    if (PngDialog->Execute(this))
+        SaveChosen(PngDialog->FileName, &TChartWindow::SavePng);
 }
 
 void TChartWindow::SaveSvgClick()
 {
-    if (SvgDialog->Execute(this) && !SaveSvg(SvgDialog->FileName))
-        services_.MessageBox(SaveFailed(SvgDialog->FileName), Tr(MainTexts.Error), MessageIcon::Error);
+    if (SvgDialog->Execute(this))
+        SaveChosen(SvgDialog->FileName, &TChartWindow::SaveSvg);
 }
 
 void TChartWindow::PrintClick()
@@ -648,6 +679,7 @@ void TChartWindow::PrintClick()
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Landscape);
     QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { PrintChart(*target); });
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* target) { PrintRequested(*target); });
     preview.exec();
 }

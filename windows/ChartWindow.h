@@ -7,6 +7,7 @@
 // archive when the window was opened, from its typed measurements
 // (tables/Archive.h); it is saved as PNG or SVG and printed.
 
+#include "platform/FileReplacement.h"
 #include "tables/ArchiveChartPoints.h"
 #include "texts/Language.h"
 
@@ -114,11 +115,17 @@ public:
     // The marker shape of a material's points (0..5), beside its colour.
     static int MarkerShapeOf(int material);
 
-    // The chart as the window shows it; false when the file cannot be written.
-    bool SavePng(const QString& fileName);
-    bool SaveSvg(const QString& fileName);
-    // The chart on one landscape page of the printer.
-    void PrintChart(QPrinter& printer);
+    // The chart as the window shows it, saved as every file is: 0, or why the
+    // file was not written (platform/FileReplacement's codes, the system's
+    // error numbers); a read-only file only where allowed names it.
+    int SavePng(const QString& fileName, const ReadOnlyReplacementAllowed& allowed = {});
+    int SaveSvg(const QString& fileName, const ReadOnlyReplacementAllowed& allowed = {});
+    // The chart on one landscape page of the printer, or of the PDF file its
+    // print dialog chose (output/report/ReportPainter.h): 0, or why not.
+    int PrintChart(QPrinter& printer);
+    // What the print preview asks for: PrintChart, and where the printer is a
+    // file its print dialog chose that cannot be written, a box that says why.
+    void PrintRequested(QPrinter& printer);
 
     void SavePngClick();
     void SaveSvgClick();
@@ -132,7 +139,11 @@ private:
     void SetAxisRanges();
     QString PointRecordText(const ChartPointRef& point) const;
     const ChartPoint& PointOf(const ChartPointRef& point) const;
-    QString SaveFailed(const QString& fileName) const;
+    // A file the user chose: the read-only question, the save, and a box
+    // that says why it failed.
+    void SaveChosen(const QString& fileName,
+                    int (TChartWindow::*save)(const QString&, const ReadOnlyReplacementAllowed&));
+    void ShowSaveFailed(const QString& fileName, int error) const;
     // The view painted at its own size, its points as vector shapes.
     void PaintChart(QPainter& painter);
 

@@ -31,9 +31,9 @@ void ShowError(PlatformServices& services, const QString& text)
 
 } // namespace
 
-void ShowStatisticsOf(const Archive& archive, const GridData& table, QWidget* parent)
+void ShowStatisticsOf(PlatformServices& services, const Archive& archive, const GridData& table, QWidget* parent)
 {
-    ShowBeside(new TStatisticsWindow(archive, table, parent));
+    ShowBeside(new TStatisticsWindow(services, archive, table, parent));
 }
 
 // The chart selects the row of a clicked point in its table: here a table of

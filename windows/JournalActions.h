@@ -15,9 +15,9 @@ class QWidget;
 class TFileDialog;
 
 // Windows of their own beside `parent`, going when closed or with it: the
-// archive, shown by the table; the chart's save dialogs and boxes are
-// services'.
-void ShowStatisticsOf(const Archive& archive, const GridData& table, QWidget* parent);
+// archive, shown by the table; the chart's save dialogs and boxes, and the
+// print's, are services'.
+void ShowStatisticsOf(PlatformServices& services, const Archive& archive, const GridData& table, QWidget* parent);
 void ShowChartOf(PlatformServices& services, const Archive& archive, const GridData& table, QWidget* parent);
 
 // The table's cells, row tags and shape into `target`, whose listener (a grid

@@ -743,7 +743,8 @@ void TJournalWindow::WithChosenTable(const std::function<void(const Archive&, co
 
 void TJournalWindow::StatisticsClick()
 {
-    WithChosenTable([this](const Archive& archive, const GridData& table) { ShowStatisticsOf(archive, table, this); });
+    WithChosenTable(
+        [this](const Archive& archive, const GridData& table) { ShowStatisticsOf(services_, archive, table, this); });
 }
 
 void TJournalWindow::ChartClick()
@@ -774,7 +775,7 @@ void TJournalWindow::ExportProjectClick()
 
 void TJournalWindow::PrintClick()
 {
-    WithChosenTable([this](const Archive&, const GridData& table) { PrintArchiveReport(table, this); });
+    WithChosenTable([this](const Archive&, const GridData& table) { PrintArchiveReport(table, services_, this); });
 }
 
 void TJournalWindow::OpenAsArchiveClick()

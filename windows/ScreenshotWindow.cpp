@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cerrno>
+
 const TScreenshotTexts ScreenshotTexts{
     {QStringLiteral("Скриншот"), QStringLiteral("Screenshot")},
     {QStringLiteral("Обновить"), QStringLiteral("Update")},
@@ -321,15 +323,25 @@ void TForm5::SavePicture()
     // A bitmap file whatever the name's extension; an existing file is replaced.
     // Made in memory and saved as every file is, under the name's own bytes
     // (Qt's own file access would write a name that is no UTF-8 as another).
+    // A read-only file is asked about at each save: it may have become one
+    // since the name was chosen.
     const QString fileName = BitmapFileName(OpenPictureDialog1->FileName);
+    const ReplacementConsent consent(services_, fileName);
+    if (consent.Refused())
+        return;
     QByteArray bitmap;
     QBuffer buffer(&bitmap);
     buffer.open(QIODevice::WriteOnly);
-    const bool made = Image1->Picture().save(&buffer, "BMP");
-    if (!made ||
-        ReplaceFile(fileName, [&bitmap](const QString& temporary) { return WriteWholeFile(temporary, bitmap); }) != 0)
-        services_.MessageBox(Tr(ScreenshotTexts.CannotWrite) + QLatin1Char('\n') + fileName, Tr(MainTexts.Error),
-                             MessageIcon::Error);
+    const int error =
+        !Image1->Picture().save(&buffer, "BMP")
+            ? EIO
+            : ReplaceFile(
+                  fileName, [&bitmap](const QString& temporary) { return WriteWholeFile(temporary, bitmap); },
+                  consent.Allowed());
+    if (error != 0)
+        services_.MessageBox(Tr(ScreenshotTexts.CannotWrite) + QLatin1Char('\n') + fileName + QLatin1Char('\n') +
+                                 SystemErrorText(error, Lang == 0),
+                             Tr(MainTexts.Error), MessageIcon::Error);
 }
 
 void TForm5::CopyPicture()

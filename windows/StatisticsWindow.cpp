@@ -38,10 +38,11 @@ Qt::Alignment CellAlignment(int column)
 
 } // namespace
 
-TStatisticsWindow::TStatisticsWindow(const Archive& archive, const GridData& table, QWidget* parent)
+TStatisticsWindow::TStatisticsWindow(PlatformServices& services, const Archive& archive, const GridData& table,
+                                     QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                           Qt::WindowCloseButtonHint),
-      statistics_(ComputeArchiveStatistics(archive.Taken)), wholeTable_(statistics_)
+      services_(services), statistics_(ComputeArchiveStatistics(archive.Taken)), wholeTable_(statistics_)
 {
     const RowSpan rows = StatusRows(table);
     if (rows.Selected)
@@ -129,5 +130,5 @@ void TStatisticsWindow::CopyClick()
 void TStatisticsWindow::PrintClick()
 {
     TStatisticsReport report(statistics_);
-    PreviewReport(report.QuickRep, this);
+    PreviewReport(report.QuickRep, services_, this);
 }

@@ -13,6 +13,8 @@
 
 struct Archive;
 
+class PlatformServices;
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -32,8 +34,10 @@ class TStatisticsWindow : public QDialog {
 
 public:
     // The archive and the table that shows it: its selected rows, by their
-    // tags, give the figures of "Only the selected rows".
-    TStatisticsWindow(const Archive& archive, const GridData& table, QWidget* parent = nullptr);
+    // tags, give the figures of "Only the selected rows". The print's
+    // questions and boxes are services'.
+    TStatisticsWindow(PlatformServices& services, const Archive& archive, const GridData& table,
+                      QWidget* parent = nullptr);
 
     const ArchiveStatistics& Statistics() const { return statistics_; }
 
@@ -54,6 +58,7 @@ public:
 private:
     void FillTable();
     void ShowStatistics(const ArchiveStatistics& statistics);
+    PlatformServices& services_;
     ArchiveStatistics statistics_;
     ArchiveStatistics wholeTable_;
     ArchiveStatistics selectedRows_;

@@ -8,6 +8,7 @@
 #include "output/report/ReportLines.h"
 #include "output/report/ReportPainter.h"
 #include "output/report/ReportPreview.h"
+#include "platform/PlatformServices.h"
 #include "texts/MainTexts.h"
 
 #include <QApplication>
@@ -87,10 +88,11 @@ void BM_PreviewFirstPage(benchmark::State& state)
     QApplication::processEvents();
     const long tableKiB = StatusKilobytes("VmRSS:");
     ResetPeakMemory();
+    PlatformServices services;
     for (auto _ : state) {
         TForm6 form(grid);
         const auto printer = CreateReportPrinter(form.QuickRep1);
-        const auto preview = CreateReportPreview(form.QuickRep1, *printer, nullptr);
+        const auto preview = CreateReportPreview(form.QuickRep1, *printer, services, nullptr);
         preview->show();
         QApplication::processEvents();
         state.counters["pages"] = preview->PageCount();
@@ -108,7 +110,8 @@ void BM_PreviewLastPageAfterJump(benchmark::State& state)
 {
     TForm6 form(Archive());
     const auto printer = CreateReportPrinter(form.QuickRep1);
-    const auto preview = CreateReportPreview(form.QuickRep1, *printer, nullptr);
+    PlatformServices services;
+    const auto preview = CreateReportPreview(form.QuickRep1, *printer, services, nullptr);
     for (auto _ : state) {
         state.PauseTiming();
         preview->ShowPage(1);
@@ -134,12 +137,13 @@ void BM_PrintWholeArchiveToPdf(benchmark::State& state)
     QTemporaryDir folder;
     const QString pdf = qEnvironmentVariableIsSet("REPORT_PDF") ? qEnvironmentVariable("REPORT_PDF")
                                                                 : folder.filePath(QStringLiteral("archive.pdf"));
+    PlatformServices services;
     for (auto _ : state) {
         TForm6 form(Archive(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
         const auto printer = CreateReportPrinter(form.QuickRep1);
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(pdf);
-        PrintReport(form.QuickRep1, *printer);
+        PrintReport(form.QuickRep1, *printer, services);
     }
     state.counters["pdf_MB"] = static_cast<double>(QFileInfo(pdf).size()) / 1e6;
 }

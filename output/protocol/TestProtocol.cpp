@@ -3,6 +3,7 @@
 #include "journal/JournalReports.h"
 #include "output/protocol/ProtocolTexts.h"
 #include "platform/FileReplacement.h"
+#include "texts/Language.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>

@@ -35,11 +35,11 @@ void TForm6::QRExpr2Print(TQRExpr&, QString& value)
     value = QRStringsBand1.Items.value(0);
 }
 
-void PrintArchiveReport(const GridData& grid, QWidget* parent)
+void PrintArchiveReport(const GridData& grid, PlatformServices& services, QWidget* parent)
 {
     try {
         const auto form = std::make_unique<TForm6>(grid);
-        PreviewReport(form->QuickRep1, parent);
+        PreviewReport(form->QuickRep1, services, parent);
     } catch (...) {
         // A report that cannot be built or shown is dropped without a word.
     }

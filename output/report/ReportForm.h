@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 
+class PlatformServices;
 class QWidget;
 
 // Shared by every report form, as the meter's first program kept them.
@@ -43,4 +44,4 @@ public:
 // The main window's Print command: a new report of the table as it is now, in
 // the modal preview. The report form is released when the preview closes;
 // nothing refers to it afterwards.
-void PrintArchiveReport(const GridData& grid, QWidget* parent = nullptr);
+void PrintArchiveReport(const GridData& grid, PlatformServices& services, QWidget* parent = nullptr);

@@ -1,11 +1,15 @@
 #include "output/report/ReportPainter.h"
 
+#include "platform/FileReplacement.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageLayout>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
 
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -80,17 +84,45 @@ void PaintReportPage(QPainter& painter, const ReportLayout& layout, int pageInde
     painter.restore();
 }
 
-void PrintReport(TQuickRep& report, QPrinter& printer)
+int PaintOnPrinter(QPrinter& printer, PlatformServices& services, const std::function<bool(QPrinter&)>& paint)
 {
-    const QSizeF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
-    const ReportLayout layout = report.Layout(paper.width(), paper.height());
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return;
-    for (int page = 0; page < static_cast<int>(layout.Pages.size()); ++page) {
-        if (page > 0)
-            printer.newPage();
-        PaintReportPage(painter, layout, page);
-    }
-    painter.end();
+    // The preview records pages on an engine of its own, whatever file name
+    // the printer keeps from an earlier print.
+    const QString target = printer.outputFileName();
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !target.isEmpty() && printer.paintEngine() &&
+                        printer.paintEngine()->type() == QPaintEngine::Pdf;
+    if (!toFile)
+        return paint(printer) ? 0 : EIO;
+    // Qt's dialog gives a name that is no UTF-8 as another text; the file's own bytes where it is there.
+    const QString file = ExistingFileNameOf(target).value_or(target);
+    const ReplacementConsent consent(services, file);
+    if (consent.Refused())
+        return kReadOnlyFile;
+    const int error = ReplaceFile(
+        file,
+        [&](const QString& temporary) {
+            printer.setOutputFileName(temporary);
+            const bool painted = paint(printer);
+            printer.setOutputFileName(target);
+            return painted ? 0 : EIO;
+        },
+        consent.Allowed());
+    return error;
+}
+
+int PrintReport(TQuickRep& report, QPrinter& printer, PlatformServices& services)
+{
+    return PaintOnPrinter(printer, services, [&report](QPrinter& target) {
+        const QSizeF paper = target.pageLayout().fullRect(QPageLayout::Millimeter).size();
+        const ReportLayout layout = report.Layout(paper.width(), paper.height());
+        QPainter painter;
+        if (!painter.begin(&target))
+            return false;
+        for (int page = 0; page < static_cast<int>(layout.Pages.size()); ++page) {
+            if (page > 0)
+                target.newPage();
+            PaintReportPage(painter, layout, page);
+        }
+        return painter.end();
+    });
 }

@@ -12,14 +12,15 @@ std::unique_ptr<QPrinter> CreateReportPrinter(const TQuickRep& report)
     return printer;
 }
 
-std::unique_ptr<ReportPreviewDialog> CreateReportPreview(TQuickRep& report, QPrinter& printer, QWidget* parent)
+std::unique_ptr<ReportPreviewDialog> CreateReportPreview(TQuickRep& report, QPrinter& printer,
+                                                         PlatformServices& services, QWidget* parent)
 {
-    return std::make_unique<ReportPreviewDialog>(report, printer, parent);
+    return std::make_unique<ReportPreviewDialog>(report, printer, services, parent);
 }
 
-void PreviewReport(TQuickRep& report, QWidget* parent)
+void PreviewReport(TQuickRep& report, PlatformServices& services, QWidget* parent)
 {
     const std::unique_ptr<QPrinter> printer = CreateReportPrinter(report);
-    const std::unique_ptr<ReportPreviewDialog> preview = CreateReportPreview(report, *printer, parent);
+    const std::unique_ptr<ReportPreviewDialog> preview = CreateReportPreview(report, *printer, services, parent);
     preview->exec();
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class PlatformServices;
 class QPrinter;
 class QWidget;
 
@@ -14,7 +15,8 @@ class QWidget;
 // once on its paper and draws a page when it comes into view. The printer must
 // outlive the window.
 std::unique_ptr<QPrinter> CreateReportPrinter(const TQuickRep& report);
-std::unique_ptr<ReportPreviewDialog> CreateReportPreview(TQuickRep& report, QPrinter& printer, QWidget* parent);
+std::unique_ptr<ReportPreviewDialog> CreateReportPreview(TQuickRep& report, QPrinter& printer,
+                                                         PlatformServices& services, QWidget* parent);
 
 // Shows the preview modally; returns when the user closes it.
-void PreviewReport(TQuickRep& report, QWidget* parent = nullptr);
+void PreviewReport(TQuickRep& report, PlatformServices& services, QWidget* parent = nullptr);

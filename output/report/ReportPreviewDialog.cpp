@@ -2,7 +2,10 @@
 
 #include "output/report/ReportPainter.h"
 #include "platform/AccessibleNames.h"
+#include "platform/FileReplacement.h"
+#include "platform/PlatformServices.h"
 #include "texts/Language.h"
+#include "texts/MainTexts.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -27,6 +30,8 @@
 #include <utility>
 
 namespace {
+
+const TextPair kCannotWrite = {QStringLiteral("Не удалось записать файл"), QStringLiteral("Cannot write the file")};
 
 constexpr double kMillimetresPerInch = 25.4;
 constexpr int kPageGap = 12; // pixels around and between the pages
@@ -111,8 +116,9 @@ private:
     int pagesDrawn_ = 0;
 };
 
-ReportPreviewDialog::ReportPreviewDialog(TQuickRep& report, QPrinter& printer, QWidget* parent)
-    : QDialog(parent), report_(report), printer_(printer)
+ReportPreviewDialog::ReportPreviewDialog(TQuickRep& report, QPrinter& printer, PlatformServices& services,
+                                         QWidget* parent)
+    : QDialog(parent), report_(report), printer_(printer), services_(services)
 {
     // One layout pass on the printer's paper gives the page count; the texts of
     // the first pages come with it.
@@ -322,5 +328,11 @@ void ReportPreviewDialog::Print()
 
 void ReportPreviewDialog::PrintAllPages()
 {
-    PrintReport(report_, printer_);
+    // A file the user chose in the print dialog that could not be written:
+    // the box says why (a read-only one the user kept needs no box).
+    const int error = PrintReport(report_, printer_, services_);
+    if (error != 0 && error != kReadOnlyFile && !printer_.outputFileName().isEmpty())
+        services_.MessageBox(Tr(kCannotWrite) + QLatin1Char('\n') + printer_.outputFileName() + QLatin1Char('\n') +
+                                 SystemErrorText(error, Lang == 0),
+                             Tr(MainTexts.Error), MessageIcon::Error);
 }

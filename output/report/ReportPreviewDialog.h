@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+class PlatformServices;
 class QAction;
 class QLabel;
 class QPrinter;
@@ -20,7 +21,8 @@ class ReportPreviewDialog : public QDialog {
 
 public:
     // The printer must outlive the dialog; its paper sizes the preview's pages.
-    ReportPreviewDialog(TQuickRep& report, QPrinter& printer, QWidget* parent = nullptr);
+    // Services ask about a read-only file and show a failed save's box.
+    ReportPreviewDialog(TQuickRep& report, QPrinter& printer, PlatformServices& services, QWidget* parent = nullptr);
 
     int PageCount() const;
     // The page at the top of the view, from 1.
@@ -37,7 +39,8 @@ public:
     void FitPage();
 
     // Lays the report out again on the printer and sends it every page, as a
-    // print from the preview does after its print dialog.
+    // print from the preview does after its print dialog; a file chosen there
+    // is saved as every file is, and a box says why one could not be.
     void PrintAllPages();
 
 protected:
@@ -55,6 +58,7 @@ private:
 
     TQuickRep& report_;
     QPrinter& printer_;
+    PlatformServices& services_;
     QSizeF paper_;
     KeptPages kept_;
     ReportLayout layout_;

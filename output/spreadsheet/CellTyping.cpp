@@ -1,5 +1,7 @@
 #include "output/spreadsheet/CellTyping.h"
 
+#include "tables/ArchiveMeasurements.h"
+
 #include <QDate>
 
 #include <algorithm>
@@ -346,6 +348,12 @@ bool CellTyping::TypeTime(const QString& text, TypedCell& cell) const
     cell.value = (hour * 3600 + minute * 60 + second) / 86400.0;
     cell.numberFormat = timeFormat_;
     return true;
+}
+
+bool CellTyping::TypesColumn(int column) const
+{
+    // Both layouts keep the name in the same column.
+    return !measured_ || column != ArchiveColumns{}.Material;
 }
 
 TypedCell CellTyping::Type(const QString& text) const

@@ -9,7 +9,9 @@
 // Typing for measured texts reads them as the measurements do, whatever the
 // desktop: a decimal number with either separator, a date in any form in use
 // with the day and month order decided for the whole file, shown in the form
-// it was written in; so a file gives the same cells on every desktop.
+// it was written in; so a file gives the same cells on every desktop. Material
+// names are the meter's or a person's texts: they stay text, whatever they
+// look like ("1.0000", "12.01.2017").
 
 #include "platform/Locale.h"
 #include "tables/MeasurementReading.h"
@@ -42,6 +44,11 @@ public:
     const FormatSettings& Settings() const { return settings_; }
 
     TypedCell Type(const QString& text) const;
+
+    // Whether the texts of the archive table's column (0-based) may become
+    // values: every column for the regional rules; for measured texts, all
+    // but the material names.
+    bool TypesColumn(int column) const;
 
     // A Qt date or time pattern ("dd.MM.yyyy", "M/d/yy", "hh:mm:ss") as the
     // spreadsheet's number format; empty when the pattern holds a part that

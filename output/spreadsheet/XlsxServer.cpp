@@ -292,7 +292,8 @@ public:
                 if (text.isEmpty())
                     continue;
                 const lxw_format_alignments alignment = sheet.AlignmentAt(row, col);
-                const TypedCell* cell = typed ? &lastTyped[col - 1].Of(text, *typing) : nullptr;
+                const TypedCell* cell =
+                    typed && typing->TypesColumn(col - 1) ? &lastTyped[col - 1].Of(text, *typing) : nullptr;
                 if (cell && cell->kind != TypedCell::Kind::Text)
                     Check(worksheet_write_number(worksheet, row - 1, col - 1, cell->value,
                                                  Format(alignment, cell->numberFormat)),
@@ -355,9 +356,11 @@ private:
 };
 
 // The dates of the whole workbook decide once how its day and month stand
-// (the header row left out), as the measurements of a file are read.
+// (the header row and the names left out), as the measurements of a file are
+// read.
 DateForms DateFormsOf(const WorkbookModel& workbook, const FormatSettings& settings)
 {
+    const CellTyping measured(settings, DateForms(settings));
     DateForms forms(settings);
     for (std::size_t i = 0; i < workbook.sheets.size(); ++i) {
         const auto& rows = workbook.sheets[i]->rows;
@@ -367,7 +370,7 @@ DateForms DateFormsOf(const WorkbookModel& workbook, const FormatSettings& setti
             if (last.size() < cells.size())
                 last.resize(cells.size());
             for (std::size_t col = 0; col < cells.size(); ++col) {
-                if (cells[col].isEmpty() || cells[col] == last[col])
+                if (cells[col].isEmpty() || cells[col] == last[col] || !measured.TypesColumn(static_cast<int>(col)))
                     continue;
                 last[col] = cells[col];
                 forms.Consider(cells[col]);

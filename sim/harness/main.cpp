@@ -3,13 +3,17 @@
 // preload, so the libusb 0.1 it loads finds the meter on /dev/bus/usb.
 //
 //   tlm-sim [--log FILE|-] [--refuse permission|busy] SCENARIO.json [--] PROGRAM [ARGS...]
-//   tlm-sim --screen FILE.pnm SCENARIO.json
+//   tlm-sim --screen FILE.pnm [--force] SCENARIO.json
 //
 // Serves until the program ends and returns its exit code. --screen writes the
-// meter's display picture (PBM or PPM) and starts nothing. --refuse plugs in a
+// meter's display picture (PBM or PPM) and starts nothing; it is saved as the
+// program saves its files, a read-only one replaced only with --force. --refuse plugs in a
 // meter this user may not use (see Refusal in sim/UsbBus.h).
 
+#include "platform/FileReplacement.h"
 #include "sim/UsbBus.h"
+
+#include <QByteArray>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,44 +40,57 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: tlm-sim [--log FILE|-] [--refuse permission|busy] SCENARIO.json [--] PROGRAM [ARGS...]\n"
-                 "       tlm-sim --screen FILE.pnm SCENARIO.json\n"
+                 "       tlm-sim --screen FILE.pnm [--force] SCENARIO.json\n"
                  "Runs PROGRAM with a simulated TLM-1.1 meter on an emulated USB bus.\n"
                  "--log FILE     writes every transfer the meter sees to FILE (- for stderr).\n"
-                 "--screen FILE  writes the meter's display picture and exits.\n"
+                 "--screen FILE  writes the meter's display picture and exits (--force: even\n"
+                 "               over a read-only file).\n"
                  "--refuse KIND  the meter is seen but cannot be used: permission (no write\n"
                  "               access to its node) or busy (another program holds it).\n");
     return 2;
 }
 
-int WriteScreen(const tlmsim::Scenario& scenario, const std::string& path)
+QByteArray ScreenPicture(const tlmsim::Scenario& scenario)
 {
     const tlmsim::MeterModel meter(scenario);
     const auto& screen = meter.Screen();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        std::fprintf(stderr, "tlm-sim: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-        return 2;
-    }
+    QByteArray picture;
     if (meter.IsNew()) {
-        std::fprintf(file, "P6\n%d %d\n255\n", tlmsim::kNewScreenWidth, tlmsim::kNewScreenHeight);
+        picture = "P6\n" + QByteArray::number(tlmsim::kNewScreenWidth) + ' ' +
+                  QByteArray::number(tlmsim::kNewScreenHeight) + "\n255\n";
         for (int y = 0; y < tlmsim::kNewScreenHeight; ++y)
             for (int x = 0; x < tlmsim::kNewScreenWidth; ++x) {
                 const std::uint16_t pixel = tlmsim::NewScreenPixel(screen, x, y);
-                const unsigned char rgb[3] = {static_cast<unsigned char>((pixel >> 11) << 3),
-                                              static_cast<unsigned char>(((pixel >> 5) & 0x3F) << 2),
-                                              static_cast<unsigned char>((pixel & 0x1F) << 3)};
-                std::fwrite(rgb, 1, 3, file);
+                picture.append(static_cast<char>((pixel >> 11) << 3));
+                picture.append(static_cast<char>(((pixel >> 5) & 0x3F) << 2));
+                picture.append(static_cast<char>((pixel & 0x1F) << 3));
             }
     } else {
-        std::fprintf(file, "P1\n%d %d\n", tlmsim::kOldScreenWidth, tlmsim::kOldScreenHeight);
+        picture = "P1\n" + QByteArray::number(tlmsim::kOldScreenWidth) + ' ' +
+                  QByteArray::number(tlmsim::kOldScreenHeight) + '\n';
         for (int y = 0; y < tlmsim::kOldScreenHeight; ++y) {
             for (int x = 0; x < tlmsim::kOldScreenWidth; ++x)
-                std::fputc(tlmsim::OldScreenPixel(screen, x, y) ? '1' : '0', file);
-            std::fputc('\n', file);
+                picture.append(tlmsim::OldScreenPixel(screen, x, y) ? '1' : '0');
+            picture.append('\n');
         }
     }
-    std::fclose(file);
-    return 0;
+    return picture;
+}
+
+// The name's bytes as given: one that is no UTF-8 is written under those bytes.
+int WriteScreen(const tlmsim::Scenario& scenario, const char* path, bool force)
+{
+    const QString target = FileNameText(QByteArray(path));
+    const ReadOnlyReplacementAllowed allowed =
+        force ? ReadOnlyReplacementAllowed(target) : ReadOnlyReplacementAllowed();
+    const QByteArray picture = ScreenPicture(scenario);
+    const int error = ReplaceFile(
+        target, [&](const QString& temporaryPath) { return WriteWholeFile(temporaryPath, picture); }, allowed);
+    if (error == 0)
+        return 0;
+    std::fprintf(stderr, "tlm-sim: cannot write %s: %s%s\n", path, SystemErrorText(error, false).toUtf8().constData(),
+                 error == kReadOnlyFile ? " (--force replaces it)" : "");
+    return 2;
 }
 
 std::string WithPreload(const char* current)
@@ -89,7 +106,8 @@ std::string WithPreload(const char* current)
 int main(int argc, char** argv)
 {
     std::string logPath;
-    std::string screenPath;
+    const char* screenPath = nullptr;
+    bool force = false;
     std::string scenarioPath;
     tlmsim::Refusal refusal = tlmsim::Refusal::None;
     int first = 1;
@@ -107,6 +125,8 @@ int main(int argc, char** argv)
                 return Usage();
         } else if (arg == "--screen" && first + 1 < argc) {
             screenPath = argv[++first];
+        } else if (arg == "--force" && scenarioPath.empty()) {
+            force = true;
         } else if (arg == "-h" || arg == "--help") {
             return Usage();
         } else if (scenarioPath.empty()) {
@@ -117,7 +137,7 @@ int main(int argc, char** argv)
             break;
         }
     }
-    if (scenarioPath.empty() || (first >= argc && screenPath.empty()))
+    if (scenarioPath.empty() || (first >= argc && !screenPath))
         return Usage();
 
     tlmsim::Scenario scenario;
@@ -128,8 +148,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    if (!screenPath.empty())
-        return WriteScreen(scenario, screenPath);
+    if (screenPath)
+        return WriteScreen(scenario, screenPath, force);
 
     FILE* log = nullptr;
     if (logPath == "-")

@@ -215,7 +215,7 @@ TEST_P(Accessibility, TheAnalysisAndHelpWindowsHaveNames)
     TStringGrid table;
     Fill(table, ArchiveTable(0, SixColumnRecords(12)));
     const Archive archive = ReadTableArchive(table.Data(), ArchiveSource::ProjectFile, QString());
-    TStatisticsWindow statistics(archive, table.Data());
+    TStatisticsWindow statistics(services, archive, table.Data());
     ExpectEveryControlNamed(&statistics);
     TChartWindow chart(services, table, archive);
     ExpectEveryControlNamed(&chart);

@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
@@ -113,6 +114,46 @@ TEST_F(Commands, AReadArchiveReplacesTheProjectInTheCaptionACancelledOneDoesNot)
     form.Button1Click(form.Button1);
     EXPECT_EQ(form.StringGrid1->Data().RowCount(), 4);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("ТЛМ"));
+}
+
+// The steps above again and again, as a sanitizer run once met them: the
+// project opened (its measurements go to the journal on the journal's own
+// thread, which opens files and reads the environment) while a silent meter
+// is plugged in, read twice with a cancel, unplugged at once and another
+// plugged in and read. Bounded by rounds and by time; no timing is checked.
+TEST_F(Commands, OpeningReadingAndUnpluggingWhileTheJournalAddsAgainAndAgain)
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("Arhive.tl"));
+    GridData saved(6, 2);
+    saved.SetCell(0, 1, QStringLiteral("1"));
+    SaveProject(saved, project);
+    tlmsim::Scenario silent = tlmsim::DefaultScenario(Generation::Old);
+    silent.Fault.NeverAnswers = true;
+    const auto cancelAtOnce = [] {
+        if (auto* progress = qobject_cast<TForm2*>(QApplication::activeModalWidget()))
+            progress->Button1->click();
+    };
+    QElapsedTimer clock;
+    clock.start();
+    int rounds = 0;
+    for (; rounds < 40 && clock.elapsed() < 10000; ++rounds) {
+        TForm1 form(recorder);
+        form.CommandLine = {project};
+        form.Action1Execute(nullptr);
+        {
+            tlmsim::SimulatedMeter sim(silent);
+            for (int read = 0; read < 2; ++read) {
+                QTimer::singleShot(0, cancelAtOnce);
+                form.Button1Click(form.Button1);
+                ASSERT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 10000));
+            }
+        }
+        tlmsim::SimulatedMeter sim(WithRecords(Generation::Old, 3));
+        form.Button1Click(form.Button1);
+        ASSERT_EQ(form.StringGrid1->Data().RowCount(), 4) << "round " << rounds;
+    }
+    EXPECT_GT(rounds, 0);
 }
 
 // A fresh read of either layout: the status line, the statistics and the

@@ -142,14 +142,14 @@ TEST_P(JournalReadOf, EveryMeasurementCarriesTheMetersVersionText)
 }
 
 // The request of the third of five records fails once: the old meter's read
-// goes on with the fourth, the new one's record loop stops there. The table
-// and the journal hold what was read and nothing for what was not; a box
-// after the read says how many the link lost, in the window's language.
+// goes on with the fourth, the new one asks again and loses nothing. The
+// table and the journal hold what was read and nothing for what was not; a
+// box after the read says how many the link lost, in the window's language.
 TEST_P(JournalReadOf, ARecordLostThroughTheLinkIsSaidAndLeftOut)
 {
     const bool isNew = GetParam() == SimGeneration::New;
     const std::vector<std::int64_t> read =
-        isNew ? std::vector<std::int64_t>{1, 2} : std::vector<std::int64_t>{1, 2, 4, 5};
+        isNew ? std::vector<std::int64_t>{1, 2, 3, 4, 5} : std::vector<std::int64_t>{1, 2, 4, 5};
     const int unread = 5 - int(read.size());
     Recorder recorder;
     for (const int language : {0, 1}) {
@@ -170,6 +170,10 @@ TEST_P(JournalReadOf, ARecordLostThroughTheLinkIsSaidAndLeftOut)
         for (std::size_t k = 0; k < read.size(); ++k)
             EXPECT_EQ(table.Cell(0, int(k) + 1), QString::number(read[k])) << "row " << k + 1;
         const auto boxes = recorder.Boxes();
+        if (unread == 0) {
+            EXPECT_TRUE(boxes.empty());
+            continue;
+        }
         ASSERT_EQ(boxes.size(), std::size_t(language) + 1) << "one box per read";
         const ShownBox& box = boxes.back();
         EXPECT_EQ(box.Text, language == 0 ? QStringLiteral("Не удалось прочитать %1 из 5 записей").arg(unread)

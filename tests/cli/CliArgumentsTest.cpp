@@ -107,6 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"convert --json a.tl b.json c", "лишний аргумент \"c\""},
         RefusedCase{"materials --force", "параметр \"--force\" не относится к этой команде"},
         RefusedCase{"stats a.tl --force --lang en", "the option \"--force\" does not go with this command"},
+        RefusedCase{"journal import a.tl --force", "параметр \"--force\" не относится к этой команде"},
+        RefusedCase{"journal list --force", "параметр \"--force\" не относится к этой команде"},
+        RefusedCase{"journal sample add S --force", "параметр \"--force\" не относится к этой команде"},
         RefusedCase{"read --lang de", "язык \"de\": допускаются ru и en"},
         RefusedCase{"read --timeout 0", "время ожидания \"0\": нужно целое число секунд от 1 до 86400"},
         RefusedCase{"read --timeout ten --lang en", "timeout \"ten\": a whole number of seconds from 1 to 86400"}));
@@ -145,7 +148,9 @@ TEST(MachineOutput, JsonAndIsoGoWithTheTableCommands)
 // --force stands with the commands that write a file, anywhere on the line.
 TEST(ForceOption, IsTakenByTheCommandsThatWriteAFile)
 {
-    for (const char* line : {"--force read -o a.tl", "convert a.tl b.xlsx --force", "screenshot --force s.png"}) {
+    for (const char* line :
+         {"--force read -o a.tl", "convert a.tl b.xlsx --force", "screenshot --force s.png",
+          "journal list -o a.csv --force", "journal export --force -o a.xlsx", "journal protocol S -o p.pdf --force"}) {
         const ParsedCommandLine parsed = ParseCommandLine(Words(line));
         ASSERT_TRUE(parsed.options.has_value()) << line;
         EXPECT_TRUE(parsed.options->force) << line;

@@ -499,11 +499,13 @@ TEST_P(CliUnderSim, SampleOfAFilterAndItsProtocol)
 INSTANTIATE_TEST_SUITE_P(Meters, CliUnderSim, ::testing::Values("demo.json", kOldMeter),
                          [](const auto& info) { return std::string(info.param[0] == 'd' ? "NewMeter" : "OldMeter"); });
 
-// A record request that fails in the middle of the archive (the third of
-// six): the old meter's read goes on with the fourth, the new one's record
-// loop stops there. The table is written as far as it was read, the journal
-// gets what was read, with the meter's version text, and the exit status is
-// 5 with the message in the language asked for.
+// A record transfer that fails in the middle of the archive (the third of
+// six): the old meter's read passes over that record and goes on with the
+// fourth; the new one asks again and loses nothing. The table is written as
+// far as it was read, the journal gets what was read, with the meter's
+// version text, and a read that lost records exits with 5 and says so in the
+// language asked for. A read that lost every record writes no table, to a
+// file or standard output, and keeps nothing.
 struct PartialRead {
     const char* name;
     const char* scenario;
@@ -516,7 +518,7 @@ protected:
     QTemporaryDir folder;
 };
 
-TEST_P(CliPartialRead, WritesWhatWasReadAndExitsFive)
+TEST_P(CliPartialRead, WritesWhatWasReadAndExitsFiveWhenRecordsWereLost)
 {
     const PartialRead& c = GetParam();
     const QString scenario = ScenarioPath(folder, c.scenario);
@@ -528,10 +530,19 @@ TEST_P(CliPartialRead, WritesWhatWasReadAndExitsFive)
         const QString journal = folder.filePath(QStringLiteral("partial-%1.sqlite").arg(lang));
         const CliRun run = RunCli(scenario, {QStringLiteral("--lang"), lang, QStringLiteral("--journal"), journal,
                                              QStringLiteral("read"), QStringLiteral("-o"), project});
-        EXPECT_EQ(run.exitCode, ceLinkError) << run.err.toStdString();
+        EXPECT_EQ(run.exitCode, unread > 0 ? ceLinkError : ceOk) << run.err.toStdString();
         const QString said = language ? QStringLiteral("%1 of 6 records could not be read").arg(unread)
                                       : QStringLiteral("Не удалось прочитать %1 из 6 записей").arg(unread);
-        EXPECT_TRUE(run.err.contains(said)) << run.err.toStdString();
+        EXPECT_EQ(run.err.contains(said), unread > 0) << run.err.toStdString();
+        if (c.readRecords.empty()) {
+            EXPECT_FALSE(QFile::exists(project)) << "no table of empty cells";
+            EXPECT_FALSE(QFile::exists(journal)) << "nothing to keep";
+            const CliRun printed = RunCli(scenario, {QStringLiteral("--lang"), lang, QStringLiteral("--journal"),
+                                                     journal, QStringLiteral("read")});
+            EXPECT_EQ(printed.exitCode, ceLinkError) << printed.err.toStdString();
+            EXPECT_TRUE(printed.out.isEmpty()) << printed.out.toStdString();
+            continue;
+        }
         EXPECT_TRUE(run.err.contains(language ? QStringLiteral("%1 new, 0 already").arg(c.readRecords.size())
                                               : QStringLiteral("%1 новых, 0 уже").arg(c.readRecords.size())))
             << run.err.toStdString();
@@ -569,16 +580,28 @@ TEST_P(CliPartialRead, WritesWhatWasReadAndExitsFive)
 
 INSTANTIATE_TEST_SUITE_P(
     Meters, CliPartialRead,
-    ::testing::Values(PartialRead{"OldMeter",
+    ::testing::Values(PartialRead{"OldMeterRequest",
                                   R"({"generation": "old", "generated_records": {"count": 6, "seed": 5},
                         "faults": {"fail_transfers": [{"number": 3, "direction": "write", "command": 3}]}})",
                                   {0, 1, 3, 4, 5},
                                   "TLM-1.1 fw 1.07 15.03.2014"},
-                      PartialRead{"NewMeter",
+                      // Each old record is two reads: its length word and its bytes.
+                      PartialRead{"OldMeterAnswer",
+                                  R"({"generation": "old", "generated_records": {"count": 6, "seed": 5},
+                        "faults": {"fail_transfers": [{"number": 5, "direction": "read", "command": 3}]}})",
+                                  {0, 1, 3, 4, 5},
+                                  "TLM-1.1 fw 1.07 15.03.2014"},
+                      PartialRead{"NewMeterRequest",
                                   R"({"generation": "new", "generated_records": {"count": 6, "seed": 5},
                         "faults": {"fail_transfers": [{"number": 3, "direction": "write", "command": 3}]}})",
-                                  {0, 1},
-                                  "TLM-1.1 fw 2.03 20.02.2017"}),
+                                  {0, 1, 2, 3, 4, 5},
+                                  "TLM-1.1 fw 2.03 20.02.2017"},
+                      PartialRead{"OldMeterEveryRecord",
+                                  R"({"generation": "old", "generated_records": {"count": 6, "seed": 5},
+                        "faults": {"fail_transfers": [{"number": 1, "count": 6, "direction": "write",
+                                                       "command": 3}]}})",
+                                  {},
+                                  "TLM-1.1 fw 1.07 15.03.2014"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ExitCase {

@@ -535,31 +535,50 @@ TEST_F(Exchange, ShortAnswersStayNanRowsALostRecordIsLeftOut)
     EXPECT_EQ(read->Missing, (std::vector<bool>{true, true}));
 }
 
-// The new meter's record loop stops at a failed request: what came before
-// it is the table, the rest is counted as lost.
-TEST_F(Exchange, FailedNewRecordRequestStopsTheLoopAndTheRestIsCounted)
+// A new meter's transfer of the 10th of 50 records stalls once: the request's
+// write, or the length word of its answer. Either is issued again after the
+// same chunk pause through the one wait, "Link Error" showing meanwhile, and
+// the whole archive arrives, each record asked for once (a stalled write does
+// not reach the meter).
+class StalledNewRecordTransfer : public Exchange, public ::testing::WithParamInterface<tlmsim::Direction> {};
+
+TEST_P(StalledNewRecordTransfer, IsIssuedAgainAndNoRecordIsLost)
 {
-    Scenario s = ArchiveOf(Generation::New, 5);
+    Scenario s = ArchiveOf(Generation::New, 50);
     tlmsim::TransferFault fault;
-    fault.Dir = tlmsim::Direction::Write;
+    fault.Dir = GetParam();
     fault.Command = cmdReadRecord;
-    fault.Number = 3; // the request of record 2
+    // Record j's request is the command's write j + 1; its length word its read 2j + 1.
+    fault.Number = GetParam() == tlmsim::Direction::Write ? 10 : 19;
     s.Fault.Transfers.push_back(fault);
     SimulatedMeter sim(s);
+    TForm2 form;
     TStringGrid grid;
-    ASSERT_TRUE(ReadArchiveWithoutWindow(grid));
+    SetUpArchiveGrid(grid);
+    WatchLabel(form.Label1);
+    Start(opReadArchive, form.CGauge1, &form, form.Label1, &grid);
+    form.show();
+    ASSERT_TRUE(RunToEnd());
 
-    const GridData& t = grid.Data();
-    ASSERT_EQ(t.RowCount(), 3);
-    EXPECT_EQ(t.Cell(0, 1), QString::number(s.Records[0].Number));
-    EXPECT_EQ(t.Cell(0, 2), QString::number(s.Records[1].Number));
-    EXPECT_EQ(IndexesOf(sim, cmdReadRecord), (std::vector<int>{0, 1}));
     const ::ArchiveRead* read = LastOutcome<::ArchiveRead>();
     ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->Count, 2u);
-    EXPECT_EQ(read->Unread, 3u);
-    EXPECT_EQ(read->Announced(), 5u);
+    EXPECT_EQ(read->Count, 50u);
+    EXPECT_EQ(read->Unread, 0u);
+    ASSERT_EQ(grid.Data().RowCount(), 51);
+    for (int row = 1; row <= 50; ++row)
+        EXPECT_EQ(grid.Data().Cell(0, row), QString::number(s.Records[static_cast<std::size_t>(row - 1)].Number));
+    std::vector<int> everyRecord(50);
+    std::iota(everyRecord.begin(), everyRecord.end(), 0);
+    EXPECT_EQ(IndexesOf(sim, cmdReadRecord), everyRecord);
+    EXPECT_EQ(recorder.Pauses(), Joined(kConnectAndVersion, {50, 50, 20}));
+    EXPECT_TRUE(Contains(Labels(), Tr(WorkerTexts::LinkError)));
+    EXPECT_TRUE(recorder.Boxes().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(RequestOrAnswer, StalledNewRecordTransfer,
+                         ::testing::Values(tlmsim::Direction::Write, tlmsim::Direction::Read), [](const auto& info) {
+                             return info.param == tlmsim::Direction::Write ? "RequestWrite" : "AnswerRead";
+                         });
 
 // ---- Materials -------------------------------------------------------------------
 

@@ -206,10 +206,10 @@ enum class Ending {
 };
 
 enum class Result {
-    Full,           // everything arrived: the table, grid, meter or image as without the fault
-    FirstUnread,    // archive: record 0 lost through the link and left out, the others whole; a box says 1 of 3
-    AllUnread,      // archive: the record loop stopped at once; header and one empty row, a box says 3 of 3
-    Unchanged,      // nothing was taken over: table, grid, meter table, clock or image as before
+    Full,        // everything arrived: the table, grid, meter or image as without the fault
+    FirstUnread, // archive: record 0 lost through the link and left out, the others whole; a box says 1 of 3
+    AllUnread,   // archive: no record arrived, each one's transfer failed; header and one empty row, a box says 3 of 3
+    Unchanged,   // nothing was taken over: table, grid, meter table, clock or image as before
     TwelveRecords,  // new materials write: record 0 not written, records 1..12 written
     ScreenCutShort, // new screen: rows before the faulty chunk copied, none after; gauge at 100
     ClockNotSet,    // clock: "Check Connection" box, the meter's clock as before
@@ -250,8 +250,9 @@ const Expectation kNotApplicable{};
 
 // The rules of the exchange, cell by cell: a failed transfer shows "Link
 // Error" and repeats its step, except where the route says otherwise (old
-// records skipped, new record loop stopped, new material records skipped, new
-// screen read ended); a chunked answer reissues a failed read itself; wrong
+// records skipped, new material records skipped, new screen read ended); a
+// chunked answer reissues a failed read itself, a new record's request a
+// failed write; wrong
 // markers and checksums show "CRC16 Error" once per affected block. A meter
 // that leaves the bus is looked for again ("Check Connection") and the route
 // goes on when it is back, an archive read from the record where it stopped;
@@ -331,12 +332,12 @@ Expectation Expect(const Route& route, StepId step, Fault fault)
         return kNotApplicable;
 
     case StepId::Records:
-        if (fault == Fault::FailedWrite)
-            return Completes(isNew ? Result::AllUnread : Result::FirstUnread);
-        if (fault == Fault::FailedRead)
+        // The new meter issues a failed request or read of a record again;
+        // the old one passes over the record.
+        if (fault == Fault::FailedWrite || fault == Fault::FailedRead)
             return Completes(isNew ? Result::Full : Result::FirstUnread);
         if (fault == Fault::Silence)
-            return Completes(Result::AllUnread);
+            return isNew ? KeepsTrying(linkError) : Completes(Result::AllUnread);
         if (fault == Fault::OversizedChunk && isNew)
             return Completes(Result::Full);
         return kNotApplicable;

@@ -19,6 +19,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -438,7 +439,7 @@ TEST_P(ChartWindowTest, SavedAsPngAndSvgAndPrinted)
         }
     };
     const QString png = folder.filePath(QStringLiteral("chart.png"));
-    ASSERT_TRUE(window->SavePng(png));
+    ASSERT_EQ(window->SavePng(png), 0);
     const QImage picture(png);
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), window->ChartView->size());
@@ -447,12 +448,12 @@ TEST_P(ChartWindowTest, SavedAsPngAndSvgAndPrinted)
     // A name that is no UTF-8 is written under its own bytes.
     for (const char* name : {"/\xe3\xf0\xe0\xf4.png", "/\xe3\xf0\xe0\xf4.svg"}) {
         const QByteArray odd = QFile::encodeName(folder.path()) + name;
-        ASSERT_TRUE(odd.endsWith(".png") ? window->SavePng(FileNameText(odd)) : window->SaveSvg(FileNameText(odd)));
+        ASSERT_EQ(odd.endsWith(".png") ? window->SavePng(FileNameText(odd)) : window->SaveSvg(FileNameText(odd)), 0);
         EXPECT_EQ(::access(odd.constData(), F_OK), 0) << name;
     }
 
     const QString svg = folder.filePath(QStringLiteral("chart.svg"));
-    ASSERT_TRUE(window->SaveSvg(svg));
+    ASSERT_EQ(window->SaveSvg(svg), 0);
     QFile svgFile(svg);
     ASSERT_TRUE(svgFile.open(QIODevice::ReadOnly));
     const QString svgText = QString::fromUtf8(svgFile.readAll());
@@ -472,7 +473,7 @@ TEST_P(ChartWindowTest, SavedAsPngAndSvgAndPrinted)
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    window->PrintChart(printer);
+    ASSERT_EQ(window->PrintChart(printer), 0);
     EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
@@ -480,6 +481,17 @@ TEST_P(ChartWindowTest, SavedAsPngAndSvgAndPrinted)
     const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
     EXPECT_TRUE(printed.contains(QStringLiteral("Теплопроводность по дате и времени измерения")));
     EXPECT_TRUE(printed.contains(QStringLiteral("Кирпич")));
+
+    // The print preview paints on a recorder of its own, though its printer
+    // still names the file an earlier print went to: that file is not written.
+    ASSERT_TRUE(QFile::remove(pdf));
+    QPrintPreviewWidget preview(&printer);
+    QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, window.get(),
+                     [&window](QPrinter* target) { window->PrintRequested(*target); });
+    preview.updatePreview();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(preview.pageCount(), 1);
+    EXPECT_FALSE(QFile::exists(pdf));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ChartWindowTest, AnalysisDesktops(), AnalysisDesktopName);

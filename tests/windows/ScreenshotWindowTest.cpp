@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -320,7 +321,8 @@ TEST_F(ScreenshotWindow, AFileThatCannotBeWrittenIsReported)
 
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text, QStringLiteral("Не удалось записать файл\n") + path);
+    EXPECT_EQ(boxes[0].Text,
+              QStringLiteral("Не удалось записать файл\n") + path + QLatin1Char('\n') + SystemErrorText(ENOENT, true));
     EXPECT_EQ(boxes[0].Caption, QStringLiteral("Ошибка"));
     EXPECT_EQ(boxes[0].Icon, MessageIcon::Error);
     EXPECT_EQ(Rgb(QGuiApplication::clipboard()->image()), Rgb(form.Image1->Picture()))

@@ -1,6 +1,7 @@
 #include "output/report/ReportForm.h"
 #include "output/report/ReportPainter.h"
 #include "platform/Locale.h"
+#include "platform/PlatformServices.h"
 #include "tests/support/ArchiveTableSamples.h"
 #include "tests/support/FormatsScope.h"
 
@@ -26,7 +27,8 @@ QStringList PrintedPages(TForm6& form, const QString& folder)
     PrepareReportPrinter(printer, form.QuickRep1.Page);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    PrintReport(form.QuickRep1, printer);
+    PlatformServices services;
+    PrintReport(form.QuickRep1, printer, services);
 
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});

@@ -2,6 +2,7 @@
 #include "output/report/ReportForm.h"
 #include "output/report/ReportPainter.h"
 #include "platform/Locale.h"
+#include "platform/PlatformServices.h"
 #include "tests/support/ArchiveTableSamples.h"
 
 #include <QApplication>
@@ -67,6 +68,7 @@ protected:
     QTemporaryDir folder_;
     FormatSettings saved_;
     LanguageScope russian_{0};
+    PlatformServices services_;
 };
 
 // Eleven pages known at once, one drawn; a jump draws the last and not those
@@ -76,7 +78,7 @@ TEST_F(ReportPreview, ShowsItsFirstPageAndDrawsOthersWhenTheyComeIntoView)
     const GridData grid = ArchiveTable(0, SixColumnRecords(640));
     TForm6 form(grid, kPrinted);
     const auto printer = CreateReportPrinter(form.QuickRep1);
-    const auto preview = CreateReportPreview(form.QuickRep1, *printer, nullptr);
+    const auto preview = CreateReportPreview(form.QuickRep1, *printer, services_, nullptr);
     preview->resize(700, 600);
     preview->show();
     ASSERT_TRUE(DrawsMoreThan(*preview, 0));
@@ -115,7 +117,7 @@ TEST_F(ReportPreview, KeysTurnThePages)
     const GridData grid = ArchiveTable(0, SixColumnRecords(640));
     TForm6 form(grid, kPrinted);
     const auto printer = CreateReportPrinter(form.QuickRep1);
-    const auto preview = CreateReportPreview(form.QuickRep1, *printer, nullptr);
+    const auto preview = CreateReportPreview(form.QuickRep1, *printer, services_, nullptr);
     preview->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(preview.get()));
     // Where the window system activates nothing (a compositor without a seat).
@@ -142,11 +144,11 @@ TEST_F(ReportPreview, PrintsEveryPageAsTheReportPrintsThem)
     PrepareReportPrinter(straight, direct.QuickRep1.Page);
     const QString straightPdf = folder_.filePath(QStringLiteral("straight.pdf"));
     PrintToPdf(straight, straightPdf);
-    PrintReport(direct.QuickRep1, straight);
+    PrintReport(direct.QuickRep1, straight, services_);
 
     TForm6 previewed(grid, kPrinted);
     const auto printer = CreateReportPrinter(previewed.QuickRep1);
-    const auto preview = CreateReportPreview(previewed.QuickRep1, *printer, nullptr);
+    const auto preview = CreateReportPreview(previewed.QuickRep1, *printer, services_, nullptr);
     preview->show();
     QApplication::processEvents();
     preview->ShowPage(3);

@@ -4,6 +4,7 @@
 
 #include "output/spreadsheet/AutomationRecorder.h"
 #include "output/spreadsheet/SpreadsheetExport.h"
+#include "output/spreadsheet/WorkbookReading.h"
 #include "output/spreadsheet/XlsxServer.h"
 #include "tests/output/spreadsheet/AllocationBudget.h"
 #include "tests/output/spreadsheet/WorkbookReadBack.h"
@@ -610,6 +611,64 @@ INSTANTIATE_TEST_SUITE_P(
                                   return TextRows({{"a", "b"}, {"#N/A", "#N/A"}, {"#N/A", "#N/A"}});
                               }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Material names are the meter's or the user's texts: one that looks like a
+// number, a date or a time is still a name, in the workbook and read back
+// from it, in either layout; nor does it decide how the file's dates stand
+// ("13/1/17" would make "1/5/17" the 1st of May).
+class MaterialNames : public ::testing::TestWithParam<int> {};
+
+TEST_P(MaterialNames, StayTextWhateverTheyLookLike)
+{
+    const QStringList names = {"1.0000", "1,0000", "12.01.2017", "13/1/17", "2017-01-12", "12:30:00",   "42",
+                               "-7",     "0,05",   "1e5",        "0.0345",  "05.03.2017", "0,10 - 2,00"};
+    const bool newGeneration = GetParam() == 1;
+    std::vector<QStringList> records;
+    for (int k = 0; k < names.size(); ++k) {
+        QStringList row = {QString::number(k + 1), names[k], QStringLiteral("0.0345"), QStringLiteral("1/5/17"),
+                           QStringLiteral("12:30:00")};
+        if (!newGeneration)
+            row.insert(2, QStringLiteral("0.05 - 0.50"));
+        records.push_back(row);
+    }
+    const GridData grid = ArchiveTable(GetParam(), records);
+    const int valueColumn = newGeneration ? 2 : 3;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("names.xlsx"));
+    ExportRun run(std::make_shared<XlsxServerFactory>());
+    ASSERT_TRUE(ExportGridToExcel(grid, QStringLiteral("T"), path, run.Services()));
+
+    QProcess reader;
+    reader.start(QStringLiteral(TLM_PYTHON3), {QStringLiteral(TLM_WORKBOOK_READER), QStringLiteral("--cells"), path});
+    ASSERT_TRUE(reader.waitForFinished(300000) && reader.exitCode() == 0) << reader.readAllStandardError().data();
+    const QJsonArray rows = QJsonDocument::fromJson(reader.readAllStandardOutput())
+                                .object()[QStringLiteral("sheets")]
+                                .toArray()
+                                .at(0)
+                                .toObject()[QStringLiteral("rows")]
+                                .toArray();
+    ASSERT_EQ(rows.size(), names.size() + 1);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    GridData readBack;
+    QString cause;
+    ASSERT_EQ(ReadArchiveWorkbook(file.readAll(), readBack, cause), WorkbookReading::Read) << cause.toStdString();
+    for (int k = 0; k < names.size(); ++k) {
+        SCOPED_TRACE(names[k].toStdString());
+        const QJsonArray cells = rows.at(k + 1).toArray();
+        const auto cell = [&cells](int col, int part) {
+            return cells.at(col).toArray().at(part).toString().toStdString();
+        };
+        EXPECT_EQ(cell(1, 0), "str");
+        EXPECT_EQ(cell(1, 1), names[k].toStdString());
+        EXPECT_EQ(readBack.Cell(1, k + 1).toStdString(), names[k].toStdString());
+        EXPECT_EQ(cell(valueColumn, 0), "float");
+        EXPECT_EQ(cell(valueColumn + 1, 1), "2017-01-05 00:00:00");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, MaterialNames, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 1 ? "NewMeter" : "OldMeter"; });
 
 // Columns fit their texts: wider than the standard 8.43 where long texts stand.
 // The sheet shows the table's texts, whatever became a value.

@@ -2,6 +2,7 @@
 #include "output/statistics/StatisticsReport.h"
 #include "output/statistics/StatisticsText.h"
 #include "platform/Locale.h"
+#include "platform/PlatformServices.h"
 #include "tests/support/ArchiveTableSamples.h"
 #include "tests/support/FormatsScope.h"
 
@@ -22,7 +23,8 @@ std::vector<QStringList> PrintedPages(TStatisticsReport& report, const QString& 
     PrepareReportPrinter(printer, report.QuickRep.Page);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    PrintReport(report.QuickRep, printer);
+    PlatformServices services;
+    PrintReport(report.QuickRep, printer, services);
 
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
