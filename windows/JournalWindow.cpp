@@ -1,5 +1,7 @@
 #include "windows/JournalWindow.h"
 
+#include "journal/JournalOverview.h"
+#include "journal/JournalTable.h"
 #include "journal/TableMeasurements.h"
 #include "output/clipboard/ClipboardCopy.h"
 #include "output/csv/CsvSaveDialog.h"
@@ -12,15 +14,16 @@
 #include "platform/Question.h"
 #include "texts/Language.h"
 #include "texts/MainTexts.h"
+#include "windows/DayEdit.h"
+#include "windows/HelpWindow.h"
 #include "windows/JournalActions.h"
 #include "windows/JournalModel.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QCompleter>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -32,6 +35,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringListModel>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -54,6 +59,13 @@ const TextPair DaysTo = {QStringLiteral("по:"), QStringLiteral("to:")};
 const TextPair ValueToName = {QStringLiteral("Величина до"), QStringLiteral("Value to")};
 const TextPair DaysToName = {QStringLiteral("Дата по"), QStringLiteral("Date to")};
 const TextPair AnyDay = {QStringLiteral("любая"), QStringLiteral("any")};
+const TextPair DayHint = {QStringLiteral("Дата как на этом компьютере (%1); пусто — любая"),
+                          QStringLiteral("A date as this computer writes it (%1); empty: any")};
+const TextPair CalendarText = {QStringLiteral("Календарь"), QStringLiteral("Calendar")};
+const TextPair MaterialHint = {QStringLiteral("часть названия, на любом языке"),
+                               QStringLiteral("a part of the name, in either language")};
+const TextPair MaterialList = {QStringLiteral("Материалы журнала"), QStringLiteral("The journal's materials")};
+const TextPair ResetText = {QStringLiteral("Сбросить фильтры"), QStringLiteral("Reset filters")};
 const TextPair TextLabel = {QStringLiteral("Текст:"), QStringLiteral("Text:")};
 const TextPair TextHint = {QStringLiteral("часть названия материала или примечания"),
                            QStringLiteral("a part of a material's name or of the notes")};
@@ -94,8 +106,6 @@ const TextPair NoSamples = {QStringLiteral("В журнале нет образ�
 constexpr int kFilterPauseMs = 250;
 // Sample names are shown no longer than this; the whole name stays the item's data.
 constexpr int kShownNameLength = 60;
-// The date edits' "any": their lowest date.
-const QDate kAnyDay(1900, 1, 1);
 
 std::optional<double> NumberOf(const QLineEdit* edit)
 {
@@ -104,11 +114,6 @@ std::optional<double> NumberOf(const QLineEdit* edit)
     bool ok = false;
     const double value = text.toDouble(&ok);
     return ok ? std::optional<double>(value) : std::nullopt;
-}
-
-QDate DayOf(const QDateEdit* edit)
-{
-    return edit->date() == edit->minimumDate() ? QDate() : edit->date();
 }
 
 QString Shown(const QString& name)
@@ -123,6 +128,7 @@ TJournalWindow::TJournalWindow(std::unique_ptr<Journal> journal, JournalChanges*
       place_(JournalChanges::PlaceOf(journal_->Location())), model_(new JournalModel(*journal_, changes, this)),
       filterPause_(new QTimer(this))
 {
+    GiveHelpPage(this, QStringLiteral("journal.html"));
     setObjectName(QStringLiteral("JournalWindow"));
     Titled([this] { setWindowTitle(Tr(Title)); });
     CreateFilters();
@@ -179,29 +185,87 @@ TJournalWindow::~TJournalWindow()
         changes_->disconnect(this);
 }
 
-QDateEdit* TJournalWindow::NewDateEdit()
+TDayEdit* TJournalWindow::NewDayEdit()
 {
-    auto* edit = new QDateEdit(this);
-    edit->setDisplayFormat(Formats().ShortDateFormat);
-    edit->setMinimumDate(kAnyDay);
-    Titled([edit] { edit->setSpecialValueText(Tr(AnyDay)); });
-    edit->setDate(kAnyDay);
-    edit->setCalendarPopup(true);
-    // The calendar of an "any" day opens on this month, not on the lowest date's.
-    edit->calendarWidget()->installEventFilter(this);
+    auto* edit = new TDayEdit(this);
+    Titled([edit] {
+        edit->setPlaceholderText(Tr(AnyDay));
+        edit->setToolTip(Tr(DayHint).arg(FormatShortDate(QDate(2017, 3, 5))));
+        edit->CalendarAction->setText(Tr(CalendarText));
+        edit->CalendarAction->setToolTip(Tr(CalendarText));
+    });
     return edit;
+}
+
+// The list offers both names of every material; what is typed is found
+// anywhere in a name, in either case, as the journal's filter finds it.
+void TJournalWindow::FillMaterials()
+{
+    QStringList names;
+    try {
+        for (const JournalMaterial& material : MaterialsOf(*journal_))
+            for (const QString& name : {material.Ru, material.En})
+                if (!name.isEmpty() && !names.contains(name))
+                    names << name;
+        const JournalSpan span = SpanOf(*journal_);
+        FromEdit->SetCalendarMonth(span.First.date());
+        ToEdit->SetCalendarMonth(span.Last.date());
+    } catch (const JournalError& error) {
+        ShowFailure(error.Message());
+    }
+    names.sort(Qt::CaseInsensitive);
+    materials_->setStringList(names);
+}
+
+void TJournalWindow::ShowMaterials()
+{
+    MaterialEdit->setFocus();
+    MaterialEdit->completer()->setCompletionPrefix(MaterialEdit->text());
+    MaterialEdit->completer()->complete();
+}
+
+void TJournalWindow::ResetFilters()
+{
+    {
+        // Its change would filter at once, with the other edits not cleared yet.
+        const QSignalBlocker quiet(SampleBox);
+        SampleBox->setCurrentIndex(0);
+    }
+    for (QLineEdit* edit :
+         std::initializer_list<QLineEdit*>{MaterialEdit, MinEdit, MaxEdit, TextEdit, FromEdit, ToEdit})
+        edit->clear();
+    ApplyFilter();
 }
 
 void TJournalWindow::CreateFilters()
 {
     MaterialEdit = new QLineEdit(this);
+    MaterialEdit->setClearButtonEnabled(true);
+    Titled([this] { MaterialEdit->setPlaceholderText(Tr(MaterialHint)); });
+    materials_ = new QStringListModel(this);
+    auto* completer = new QCompleter(materials_, MaterialEdit);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setMaxVisibleItems(15);
+    MaterialEdit->setCompleter(completer);
+    MaterialListAction =
+        MaterialEdit->addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    Titled([this] {
+        MaterialListAction->setText(Tr(MaterialList));
+        MaterialListAction->setToolTip(Tr(MaterialList));
+    });
+    connect(MaterialListAction, &QAction::triggered, this, &TJournalWindow::ShowMaterials);
     MinEdit = new QLineEdit(this);
     MaxEdit = new QLineEdit(this);
     TextEdit = new QLineEdit(this);
     Titled([this] { TextEdit->setPlaceholderText(Tr(TextHint)); });
     TextEdit->setClearButtonEnabled(true);
-    FromEdit = NewDateEdit();
-    ToEdit = NewDateEdit();
+    FromEdit = NewDayEdit();
+    ToEdit = NewDayEdit();
+    ResetButton = new QPushButton(this);
+    Titled([this] { ResetButton->setText(Tr(ResetText)); });
+    connect(ResetButton, &QPushButton::clicked, this, &TJournalWindow::ResetFilters);
+    FillMaterials();
     SampleBox = new QComboBox(this);
     SampleBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     SampleBox->setMinimumContentsLength(12);
@@ -292,7 +356,7 @@ void TJournalWindow::CreateActions()
         UndoButton->setText(Tr(UndoText));
     });
     // Enter in a filter or in the table is no click on any of them.
-    for (QPushButton* button : {SampleButton, RemoveButton, UndoButton})
+    for (QPushButton* button : {SampleButton, RemoveButton, UndoButton, ResetButton})
         button->setAutoDefault(false);
     connect(RemoveButton, &QPushButton::clicked, RemoveAction, &QAction::trigger);
     connect(UndoButton, &QPushButton::clicked, UndoAction, &QAction::trigger);
@@ -335,6 +399,7 @@ void TJournalWindow::LayOut()
     filters->addWidget(MaxEdit, 2, 3);
     filters->addWidget(TitledLabel(TextLabel, TextEdit), 3, 0);
     filters->addWidget(TextEdit, 3, 1, 1, 3);
+    filters->addWidget(ResetButton, 3, 4, 1, 2);
     Titled([this] {
         ToEdit->setAccessibleName(Tr(DaysToName));
         MaxEdit->setAccessibleName(Tr(ValueToName));
@@ -370,20 +435,24 @@ void TJournalWindow::ConnectFilters()
         connect(edit, &QLineEdit::textChanged, this, pause);
         connect(edit, &QLineEdit::editingFinished, this, &TJournalWindow::ApplyFilter);
     }
-    for (QDateEdit* edit : {FromEdit, ToEdit})
-        connect(edit, &QDateEdit::dateChanged, this, pause);
+    for (TDayEdit* edit : {FromEdit, ToEdit}) {
+        connect(edit, &TDayEdit::DayChanged, this, pause);
+        connect(edit, &QLineEdit::editingFinished, this, &TJournalWindow::ApplyFilter);
+    }
     connect(SampleBox, &QComboBox::currentIndexChanged, this, &TJournalWindow::ApplyFilter);
 }
 
 JournalFilter TJournalWindow::FilterOfEdits() const
 {
     JournalFilter filter;
-    if (!MaterialEdit->text().isEmpty())
+    if (!MaterialEdit->text().isEmpty()) {
         filter.Material = MaterialEdit->text();
+        filter.MaterialPart = true;
+    }
     filter.Min = NumberOf(MinEdit);
     filter.Max = NumberOf(MaxEdit);
-    filter.From = DayOf(FromEdit);
-    filter.To = DayOf(ToEdit);
+    filter.From = FromEdit->Day();
+    filter.To = ToEdit->Day();
     if (SampleBox->currentIndex() > 0)
         filter.Sample = ChosenSampleName();
     if (!TextEdit->text().isEmpty())
@@ -420,6 +489,7 @@ void TJournalWindow::FollowChange(const JournalChange& change)
         FillSamples();
         return;
     }
+    FillMaterials();
     ReadAgain();
 }
 
@@ -521,11 +591,11 @@ void TJournalWindow::ShowFailure(const QString& message) const
 {
     MessageBox(message, Tr(MainTexts.Error), MessageIcon::Error);
 }
-void TJournalWindow::WithChosenTable(const std::function<void(const GridData&)>& use)
+void TJournalWindow::WithChosenTable(const std::function<void(const GridData&)>& use, bool notes)
 {
     std::vector<JournalEntry> entries;
     if (Take(entries))
-        use(ArchiveTableOf(entries));
+        use(notes ? JournalTableOf(entries) : ArchiveTableOf(entries));
 }
 
 void TJournalWindow::StatisticsClick()
@@ -540,17 +610,17 @@ void TJournalWindow::ChartClick()
 
 void TJournalWindow::CopyClick()
 {
-    WithChosenTable([](const GridData& table) { ACopyTableExecute(table); });
+    WithChosenTable([](const GridData& table) { ACopyTableExecute(table); }, true);
 }
 
 void TJournalWindow::ExportXlsxClick()
 {
-    WithChosenTable([this](const GridData& table) { SaveArchiveToExcel(*XlsxDialog, table); });
+    WithChosenTable([this](const GridData& table) { SaveArchiveToExcel(*XlsxDialog, table); }, true);
 }
 
 void TJournalWindow::ExportCsvClick()
 {
-    WithChosenTable([this](const GridData& table) { SaveArchiveToCsv(*CsvDialog, table); });
+    WithChosenTable([this](const GridData& table) { SaveArchiveToCsv(*CsvDialog, table); }, true);
 }
 
 void TJournalWindow::ExportProjectClick()
@@ -560,7 +630,7 @@ void TJournalWindow::ExportProjectClick()
 
 void TJournalWindow::PrintClick()
 {
-    WithChosenTable([this](const GridData& table) { PrintArchiveReport(table, this); });
+    WithChosenTable([this](const GridData& table) { PrintArchiveReport(table, this); }, true);
 }
 
 void TJournalWindow::OpenAsArchiveClick()
@@ -690,11 +760,6 @@ bool TJournalWindow::eventFilter(QObject* watched, QEvent* event)
                 CopyClick();
             return true;
         }
-    }
-    if (event->type() == QEvent::Show) {
-        for (QDateEdit* edit : {FromEdit, ToEdit})
-            if (watched == edit->calendarWidget() && DayOf(edit).isNull())
-                edit->calendarWidget()->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
     }
     return QDialog::eventFilter(watched, event);
 }

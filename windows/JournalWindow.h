@@ -23,15 +23,16 @@
 class JournalModel;
 class QAction;
 class QComboBox;
-class QDateEdit;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QStringListModel;
 class QTableView;
 class QTimer;
 class QToolBar;
+class TDayEdit;
 class TFileDialog;
 
 class TJournalWindow : public QDialog {
@@ -42,14 +43,20 @@ public:
     TJournalWindow(std::unique_ptr<Journal> journal, JournalChanges* changes = nullptr, QWidget* parent = nullptr);
     ~TJournalWindow() override;
 
+    // A part of either name of the material, in either case; its list
+    // (MaterialListAction, and while typing) offers the journal's materials.
     QLineEdit* MaterialEdit;
+    QAction* MaterialListAction;
     QLineEdit* MinEdit;
     QLineEdit* MaxEdit;
     // A part of either name of the material or of the notes.
     QLineEdit* TextEdit;
-    // The days from and to; at their lowest date they show "any" and bound nothing.
-    QDateEdit* FromEdit;
-    QDateEdit* ToEdit;
+    // The days from and to, typed or picked; empty, "any", bounds nothing. Their
+    // calendars open on the journal's first and last month.
+    TDayEdit* FromEdit;
+    TDayEdit* ToEdit;
+    // "Сбросить фильтры" / "Reset filters".
+    QPushButton* ResetButton;
     // "все" / "all", then the journal's samples by name.
     QComboBox* SampleBox;
     QTableView* Table;
@@ -125,7 +132,12 @@ private:
     void CreateDialogs();
     void LayOut();
     void ConnectFilters();
-    QDateEdit* NewDateEdit();
+    TDayEdit* NewDayEdit();
+    // The journal's materials into the material list, its first and last
+    // months into the calendars.
+    void FillMaterials();
+    void ShowMaterials();
+    void ResetFilters();
     QAction* AddAction(const TextPair& text, void (TJournalWindow::*handler)());
     // Sets a text now and again at each language switch.
     void Titled(std::function<void()> set);
@@ -143,8 +155,10 @@ private:
     // The chosen measurements, or a box saying why there are none.
     bool Take(std::vector<JournalEntry>& entries) const;
     // The chosen measurements as an archive table, handed to what the user
-    // asked for; nothing when there are none (Take has said why).
-    void WithChosenTable(const std::function<void(const GridData&)>& use);
+    // asked for; nothing when there are none (Take has said why). With
+    // notes, the journal's own table (JournalTableOf): for the clipboard, the
+    // workbook, CSV and print, not for what reads the meter's table.
+    void WithChosenTable(const std::function<void(const GridData&)>& use, bool notes = false);
     void ShowFailure(const QString& message) const;
     QString ChosenSampleName() const;
     int SelectedRowCount() const;
@@ -156,6 +170,7 @@ private:
     QString place_; // the journal's, as the notifier names it
     JournalModel* model_;
     QTimer* filterPause_;
+    QStringListModel* materials_;
     long long total_ = -1;
     bool grewWhileEditing_ = false;
     std::vector<std::function<void()>> retitles_;
