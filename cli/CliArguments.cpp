@@ -28,8 +28,10 @@ const TextPair PictureExtension = {QStringLiteral("\"%1\": снимок экра
 const TextPair OptionNotHere = {QStringLiteral("параметр \"%1\" не относится к этой команде"),
                                 QStringLiteral("the option \"%1\" does not go with this command")};
 const TextPair UnknownJournalCommand = {
-    QStringLiteral("команда журнала \"%1\": допускаются import, list, stats, export, remove, sample и protocol"),
-    QStringLiteral("journal command \"%1\": import, list, stats, export, remove, sample or protocol")};
+    QStringLiteral("команда журнала \"%1\": допускаются import, list, stats, export, remove, sample, protocol и note"),
+    QStringLiteral("journal command \"%1\": import, list, stats, export, remove, sample, protocol or note")};
+const TextPair MissingNote = {QStringLiteral("команде \"journal note\" нужен текст примечания или --clear"),
+                              QStringLiteral("the command \"journal note\" needs the notes' text or --clear")};
 const TextPair UnknownSampleCommand = {QStringLiteral("команда образцов \"%1\": допускаются add и list"),
                                        QStringLiteral("sample command \"%1\": add or list")};
 const TextPair MissingSampleName = {QStringLiteral("команде \"%1\" не указано имя образца"),
@@ -64,6 +66,7 @@ struct Parser {
     bool helpAsked = false;
     bool versionAsked = false;
     bool sawJournalFilter = false;
+    bool sawClear = false;
     QString journalFilterOption;
     QString otherThanIds; // the last journal filter but --ids
     QString sampleOption; // the last of the samples' and protocols' options
@@ -131,6 +134,8 @@ struct Parser {
                 sawIso = true;
             } else if (word == QLatin1String("--force")) {
                 options.force = true;
+            } else if (word == QLatin1String("--clear")) {
+                sawClear = true;
             } else if (JournalOption(word, at)) {
             } else if (SampleOption(word, at)) {
             } else {
@@ -329,11 +334,9 @@ struct Parser {
         const struct {
             const char* name;
             JournalCommand command;
-        } known[] = {{"import", JournalCommand::Import},
-                     {"list", JournalCommand::List},
-                     {"stats", JournalCommand::Stats},
-                     {"export", JournalCommand::Export},
-                     {"remove", JournalCommand::Remove}};
+        } known[] = {{"import", JournalCommand::Import}, {"list", JournalCommand::List},
+                     {"stats", JournalCommand::Stats},   {"export", JournalCommand::Export},
+                     {"remove", JournalCommand::Remove}, {"note", JournalCommand::Note}};
         bool found = false;
         for (const auto& k : known)
             if (name == QLatin1String(k.name)) {
@@ -353,6 +356,14 @@ struct Parser {
             return;
         }
         const JournalCommand command = options.journalCommand;
+        if (sawClear && command != JournalCommand::Note) {
+            Fail(Errors::OptionNotHere, QStringLiteral("--clear"));
+            return;
+        }
+        if (command == JournalCommand::Note) {
+            NoteCommandLine();
+            return;
+        }
         if (command == JournalCommand::Import && positional.isEmpty())
             Fail(Errors::MissingFile, QStringLiteral("journal import"));
         else if (command != JournalCommand::Import && !positional.isEmpty())
@@ -376,6 +387,27 @@ struct Parser {
         options.inputs = positional;
         options.output = outputOption;
         options.json = sawJson;
+    }
+
+    // journal note --ids LIST TEXT | journal note --ids LIST --clear
+    void NoteCommandLine()
+    {
+        if (!otherThanIds.isEmpty())
+            Fail(Errors::OptionNotHere, otherThanIds);
+        else if (options.ids.empty())
+            Fail(Errors::MissingIds, QStringLiteral("journal note"));
+        else if (positional.size() > (sawClear ? 0 : 1))
+            Fail(Errors::ExtraArgument, positional.last());
+        else if (!sawClear && (positional.isEmpty() || positional[0].isEmpty()))
+            Fail(Errors::MissingNote);
+        else if (sawJson)
+            Fail(Errors::OptionNotHere, QStringLiteral("--json"));
+        else if (sawOutputOption)
+            Fail(Errors::OptionNotHere, QStringLiteral("-o"));
+        else if (options.noJournal)
+            Fail(Errors::OptionNotHere, QStringLiteral("--no-journal"));
+        options.clearNotes = sawClear;
+        options.noteText = sawClear ? QString() : positional.value(0);
     }
 
     // The command's own arguments, counted and checked.

@@ -5,7 +5,7 @@
 //
 // read [-o FILE], convert IN.tl OUT, convert --json IN.tl [OUT], materials,
 // set-clock, screenshot OUT.png|OUT.bmp, stats IN.tl, journal
-// import|list|stats|export|sample|protocol; --journal URL, --no-journal; --help, --version.
+// import|list|stats|export|remove|sample|protocol|note; --journal URL, --no-journal; --help, --version.
 // --json goes with read, convert, stats and materials, --iso with read,
 // convert and stats. The options may stand anywhere on the line; "--" ends
 // them.
@@ -24,8 +24,8 @@
 enum class CliCommand { Help, Version, Read, Convert, Materials, SetClock, Screenshot, Stats, Journal };
 
 // journal import FILE... | list | stats | export -o FILE | remove --ids LIST |
-// sample add NAME | sample list | protocol NAME -o FILE.pdf
-enum class JournalCommand { Import, List, Stats, Export, Remove, SampleAdd, SampleList, Protocol };
+// sample add NAME | sample list | protocol NAME -o FILE.pdf | note --ids LIST TEXT|--clear
+enum class JournalCommand { Import, List, Stats, Export, Remove, SampleAdd, SampleList, Protocol, Note };
 
 // What a file name's extension makes of a table written there.
 enum class TableFormat { Project, Workbook, Csv };
@@ -56,6 +56,9 @@ struct CliOptions {
     std::optional<double> maxValue;
     std::optional<QString> text;
     std::vector<qint64> ids; // the journal's own numbers, ranges spelt out
+    // journal note: the notes the ids get; --clear, none.
+    QString noteText;
+    bool clearNotes = false;
     // journal sample add: the sample's name and fields (--sample-id,
     // --operator, --received, --notes; its material is --material's name);
     // journal protocol: its number and laboratory (--number, --lab-name,

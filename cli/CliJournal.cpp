@@ -4,6 +4,7 @@
 #include "cli/CliExitCodes.h"
 #include "cli/CliSamples.h"
 #include "journal/Journal.h"
+#include "journal/JournalTable.h"
 #include "journal/JournalTexts.h"
 #include "journal/TableMeasurements.h"
 #include "output/spreadsheet/WorkbookReading.h"
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -60,6 +62,9 @@ const TextPair AnotherJournal = {
     QStringLiteral("To keep the journal in another file: tlm-cli --journal %1 … (or TLM_JOURNAL=%1)")};
 const TextPair FileAdded = {QStringLiteral("%1: %2"), QStringLiteral("%1: %2")};
 const TextPair Removed = {QStringLiteral("Удалено измерений: %1"), QStringLiteral("Measurements removed: %1")};
+const TextPair Noted = {QStringLiteral("Примечание изменено у измерений: %1"),
+                        QStringLiteral("Notes changed of measurements: %1")};
+const TextPair NotFound = {QStringLiteral("Нет в журнале: %1"), QStringLiteral("Not in the journal: %1")};
 } // namespace Texts
 
 std::unique_ptr<Journal> OpenJournal(const CliOptions& options)
@@ -223,7 +228,8 @@ QByteArray JsonOf(const std::vector<JournalEntry>& entries)
                                                                   : QJsonValue(QJsonValue::Null)},
                            {QStringLiteral("value"), m.Value},
                            {QStringLiteral("moment"), QDateTime(m.Date, m.Time).toString(Qt::ISODate)},
-                           {QStringLiteral("source"), SourceOf(entry)}};
+                           {QStringLiteral("source"), SourceOf(entry)},
+                           {QStringLiteral("notes"), entry.Notes}};
         array.append(object);
     }
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
@@ -244,6 +250,14 @@ QByteArray StatisticsText(const JournalStatistics& journal)
     return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
 }
 
+// A project file is the meter's archive table, read back as one: it takes no
+// notes. The other files are the journal's own table, notes last.
+int WriteEntries(const std::vector<JournalEntry>& entries, const QString& output)
+{
+    const bool project = TableFormatOf(output) == TableFormat::Project;
+    return WriteTableFile(project ? ArchiveTableOf(entries) : JournalTableOf(entries), output);
+}
+
 int List(Journal& journal, const CliOptions& options)
 {
     const std::vector<JournalEntry> entries = journal.List(JournalFilterOf(options));
@@ -251,12 +265,38 @@ int List(Journal& journal, const CliOptions& options)
         Print(stdout, JsonOf(entries));
         return ceOk;
     }
-    const GridData table = ArchiveTableOf(entries);
     if (options.output.isEmpty()) {
-        Print(stdout, TabSeparatedText(table));
+        Print(stdout, TabSeparatedText(JournalTableOf(entries)));
         return ceOk;
     }
-    return WriteTableFile(table, options.output);
+    return WriteEntries(entries, options.output);
+}
+
+// Each id's notes through the journal's SetNotes, which writes the change's
+// history entry; ids the journal does not know are named, and the status is
+// then 1.
+int Note(Journal& journal, const CliOptions& options)
+{
+    JournalFilter known;
+    known.Ids = options.ids;
+    std::vector<qint64> found;
+    int changed = 0;
+    for (const JournalEntry& entry : journal.List(known)) {
+        found.push_back(entry.Id);
+        if (entry.Notes != options.noteText) {
+            journal.SetNotes(entry.Id, options.noteText);
+            ++changed;
+        }
+    }
+    Message(Tr(Texts::Noted).arg(changed));
+    if (found.size() == options.ids.size())
+        return ceOk;
+    QStringList missing;
+    for (const qint64 id : options.ids)
+        if (std::find(found.begin(), found.end(), id) == found.end())
+            missing << QString::number(id);
+    Message(Tr(Texts::NotFound).arg(missing.join(QLatin1Char(','))));
+    return ceFailure;
 }
 
 } // namespace
@@ -319,10 +359,12 @@ int RunJournalCommand(const CliOptions& options)
             Print(stdout, StatisticsText(journal->Statistics(JournalFilterOf(options))));
             return ceOk;
         case JournalCommand::Export:
-            return WriteTableFile(ArchiveTableOf(journal->List(JournalFilterOf(options))), options.output);
+            return WriteEntries(journal->List(JournalFilterOf(options)), options.output);
         case JournalCommand::Remove:
             Message(Tr(Texts::Removed).arg(journal->Remove(options.ids)));
             return ceOk;
+        case JournalCommand::Note:
+            return Note(*journal, options);
         case JournalCommand::SampleAdd:
         case JournalCommand::SampleList:
         case JournalCommand::Protocol:

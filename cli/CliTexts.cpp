@@ -27,6 +27,8 @@ const TextPair Usage = {
                    "  journal sample list       образцы журнала с их статистикой\n"
                    "  journal protocol ИМЯ -o ФАЙЛ.pdf [--number N --lab-name ТЕКСТ --lab-address ТЕКСТ]\n"
                    "                            протокол испытаний образца в PDF на языке --lang\n"
+                   "  journal note --ids НОМЕРА ТЕКСТ | --clear\n"
+                   "                            примечание измерений (или без него), с записью в историю\n"
                    "\n"
                    "Отбор в журнале: --material НАЗВАНИЕ (на любом из двух языков), --from ДАТА,\n"
                    "--to ДАТА (ГГГГ-ММ-ДД или ДД.ММ.ГГГГ), --min ЧИСЛО, --max ЧИСЛО, --text ТЕКСТ\n"
@@ -51,7 +53,8 @@ const TextPair Usage = {
                    "\n"
                    "Коды завершения: 0 успех, 1 прочая ошибка, 2 неверная командная строка, 3 прибор\n"
                    "не найден, 4 нет доступа к прибору, 5 ошибка связи, 6 файл не читается или\n"
-                   "не записывается, 8 журнал не открывается или не пополняется.\n"),
+                   "не записывается, 7 прибор занят другой программой, 8 журнал не открывается\n"
+                   "или не пополняется.\n"),
     QStringLiteral("Usage: tlm-cli [--lang ru|en] [--timeout SECONDS] COMMAND [ARGUMENTS]\n"
                    "\n"
                    "Commands:\n"
@@ -75,6 +78,8 @@ const TextPair Usage = {
                    "  journal sample list       the journal's samples with their figures\n"
                    "  journal protocol NAME -o FILE.pdf [--number N --lab-name TEXT --lab-address TEXT]\n"
                    "                            the sample's test protocol as PDF in the --lang language\n"
+                   "  journal note --ids IDS TEXT | --clear\n"
+                   "                            the measurements' notes (or none), each change in the history\n"
                    "\n"
                    "Journal filters: --material NAME (in either language), --from DATE, --to DATE\n"
                    "(YYYY-MM-DD or DD.MM.YYYY), --min NUMBER, --max NUMBER, --text TEXT (a part of\n"
@@ -99,7 +104,8 @@ const TextPair Usage = {
                    "\n"
                    "Exit status: 0 success, 1 other failure, 2 bad command line, 3 no meter found,\n"
                    "4 no access to the meter, 5 link error, 6 a file cannot be read or written,\n"
-                   "8 the journal cannot be opened or added to.\n")};
+                   "7 the meter is busy with another program, 8 the journal cannot be opened or\n"
+                   "added to.\n")};
 
 const TextPair UsageHint = {QStringLiteral("tlm-cli --help покажет, как пользоваться программой."),
                             QStringLiteral("tlm-cli --help shows how to use the program.")};
