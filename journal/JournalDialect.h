@@ -55,6 +55,13 @@ public:
     QString NumberAtIndexEnd() const;
     // Triggers that keep the history insert-only.
     QStringList HistoryInsertOnly() const;
+    // For the read-only view a laboratory's own tools read: bytes as text
+    // (PostgreSQL's escape form where a text holds NUL, which no text may),
+    // the meter's clock and UTC seconds as timestamps, texts of a group
+    // joined by "; " in their order.
+    QString TextOfBytes(const QString& column) const;
+    QString Timestamp(const QString& seconds) const;
+    QString JoinedTexts(const QString& text, const QString& order) const;
     // Who makes a change through this connection.
     QString Who(const JournalConnection& c) const;
 
