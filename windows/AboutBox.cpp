@@ -2,6 +2,7 @@
 
 #include "platform/Shell.h"
 #include "platform/VersionBlock.h"
+#include "windows/HelpWindow.h"
 #include "windows/MakerContacts.h"
 
 #include <QApplication>
@@ -134,6 +135,7 @@ TAboutBox::TAboutBox(QWidget* parent, std::optional<QString> buildDate, std::opt
     : QDialog(parent), buildDate_(buildDate.value_or(ProgramBuildDate())),
       contacts_(contacts.value_or(BuildMakerContacts()))
 {
+    GiveHelpPage(this, QStringLiteral("about.html"));
     CreateControls();
     LayOutLines();
     FormCreate();

@@ -8,6 +8,7 @@
 #include "platform/StringGrid.h"
 #include "texts/MainTexts.h"
 #include "texts/StatisticsTexts.h"
+#include "windows/HelpWindow.h"
 
 #include <QBuffer>
 #include <QChart>
@@ -266,6 +267,7 @@ TChartWindow::TChartWindow(TStringGrid& table, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       table_(table), points_(CollectChartPoints(table.Data()))
 {
+    GiveHelpPage(this, QStringLiteral("chart.html"));
     setObjectName(QStringLiteral("ChartWindow"));
     setWindowTitle(Tr(ChartWindowTexts.Caption));
     Chart = new QChart;

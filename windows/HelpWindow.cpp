@@ -3,9 +3,12 @@
 #include "platform/Shell.h"
 #include "texts/Language.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -16,6 +19,7 @@ const TextPair kCaption{QStringLiteral("Справка ТЛМ"), QStringLiteral(
 const TextPair kBack{QStringLiteral("Назад"), QStringLiteral("Back")};
 const TextPair kHome{QStringLiteral("Содержание"), QStringLiteral("Contents")};
 const QSize kSize{720, 560};
+const char* const kPageProperty = "tlmHelpPage";
 
 QPointer<THelpWindow>& Shown()
 {
@@ -28,6 +32,19 @@ QPointer<THelpWindow>& Shown()
 QString HelpIndexPage(int lang)
 {
     return FindDataFile(lang == 0 ? QStringLiteral("help/ru/index.html") : QStringLiteral("help/en/index.html"));
+}
+
+void GiveHelpPage(QWidget* window, const QString& page)
+{
+    window->setProperty(kPageProperty, page);
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    f1->setContext(Qt::WindowShortcut);
+    QObject::connect(f1, &QShortcut::activated, window, [window, page] { THelpWindow::ShowHelp(window, page); });
+}
+
+QString HelpPageOf(const QWidget* window)
+{
+    return window->property(kPageProperty).toString();
 }
 
 THelpWindow::THelpWindow(QWidget* parent)
@@ -70,15 +87,16 @@ void THelpWindow::ApplyLanguage()
     HomeButton->setText(Tr(kHome));
 }
 
-void THelpWindow::Open(const QString& indexPage)
+void THelpWindow::Open(const QString& indexPage, const QString& page)
 {
     ApplyLanguage();
     index_ = indexPage;
     Browser->clearHistory();
-    Browser->setSource(QUrl::fromLocalFile(indexPage));
+    const QString shown = page.isEmpty() ? QString() : QFileInfo(indexPage).dir().filePath(page);
+    Browser->setSource(QUrl::fromLocalFile(QFileInfo::exists(shown) ? shown : indexPage));
 }
 
-bool THelpWindow::ShowHelp(QWidget* parent)
+bool THelpWindow::ShowHelp(QWidget* parent, const QString& page)
 {
     const QString index = HelpIndexPage(Lang);
     if (index.isEmpty())
@@ -87,7 +105,7 @@ bool THelpWindow::ShowHelp(QWidget* parent)
         Shown() = new THelpWindow(parent);
         Shown()->setAttribute(Qt::WA_DeleteOnClose);
     }
-    Shown()->Open(index);
+    Shown()->Open(index, page);
     Shown()->show();
     Shown()->raise();
     Shown()->activateWindow();

@@ -13,6 +13,13 @@ class QPushButton;
 // installed, or the empty text when the pages are not there.
 QString HelpIndexPage(int lang);
 
+// F1 in the window opens its own page of the help ("journal.html"), in the
+// interface's language. Every window of the program names its page so; a
+// test holds each to it and to the page being there in both languages.
+void GiveHelpPage(QWidget* window, const QString& page);
+// The page given to the window, or the empty text.
+QString HelpPageOf(const QWidget* window);
+
 class THelpWindow : public QDialog {
     Q_OBJECT
 public:
@@ -20,7 +27,7 @@ public:
 
     // Shows the help of the interface's language in the window, made once and
     // kept for the run. False when the pages are not installed.
-    static bool ShowHelp(QWidget* parent);
+    static bool ShowHelp(QWidget* parent, const QString& page = {});
     // The window ShowHelp made, or null.
     static THelpWindow* Current();
 
@@ -28,7 +35,8 @@ public:
     QPushButton* BackButton;
     QPushButton* HomeButton;
 
-    void Open(const QString& indexPage);
+    // The contents page, and the page of the same folder shown first (empty: the contents).
+    void Open(const QString& indexPage, const QString& page = {});
 
 private:
     void ApplyLanguage();

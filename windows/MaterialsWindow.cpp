@@ -8,6 +8,7 @@
 #include "tables/MaterialCells.h"
 #include "texts/Plural.h"
 #include "windows/ExchangeWidgets.h"
+#include "windows/HelpWindow.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -68,6 +69,7 @@ TForm3::TForm3(QWidget* parent, MeterPort* port)
       ownPort_(port ? nullptr : std::make_unique<MeterPort>()), port_(port ? port : ownPort_.get()),
       names_(port_->MaterialNames())
 {
+    GiveHelpPage(this, QStringLiteral("materials.html"));
     StringGrid1 = new TStringGrid(this);
     GridData& grid = StringGrid1->Data();
     grid.SetColCount(5);

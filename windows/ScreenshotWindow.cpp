@@ -7,6 +7,7 @@
 #include "platform/FileReplacement.h"
 #include "platform/MessageBox.h"
 #include "windows/ExchangeWidgets.h"
+#include "windows/HelpWindow.h"
 
 #include <QAbstractItemView>
 #include <QBuffer>
@@ -177,6 +178,7 @@ TForm5::TForm5(QWidget* parent, MeterPort* port)
                           Qt::WindowCloseButtonHint),
       ownPort_(port ? nullptr : std::make_unique<MeterPort>()), port_(port ? port : ownPort_.get())
 {
+    GiveHelpPage(this, QStringLiteral("screenshot.html"));
     QFont interfaceFont = font();
     interfaceFont.setPixelSize(14);
     setFont(interfaceFont);

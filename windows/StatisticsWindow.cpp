@@ -5,6 +5,7 @@
 #include "output/statistics/StatisticsText.h"
 #include "platform/GridData.h"
 #include "texts/StatisticsTexts.h"
+#include "windows/HelpWindow.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -57,6 +58,7 @@ TStatisticsWindow::TStatisticsWindow(const GridData& table, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       statistics_(ComputeArchiveStatistics(table)), wholeTable_(statistics_)
 {
+    GiveHelpPage(this, QStringLiteral("statistics.html"));
     const RowSpan rows = StatusRows(table);
     if (rows.Selected)
         selectedRows_ = ComputeArchiveStatistics(SelectedRowsOf(table, rows));
