@@ -41,7 +41,7 @@ const TextPair NotUtf8Text = {
 
 const TextPair TryText = {QStringLiteral("Проверить"), QStringLiteral("Try")};
 const TextPair StopText = {QStringLiteral("Прервать"), QStringLiteral("Stop")};
-const TextPair Trying = {QStringLiteral("Соединение с %1…"), QStringLiteral("Connecting to %1…")};
+const TextPair TryingText = {QStringLiteral("Соединение с %1…"), QStringLiteral("Connecting to %1…")};
 const TextPair Keep = {QStringLiteral("%1. Нажмите «OK», чтобы вести журнал там."),
                        QStringLiteral("%1. Press OK to keep the journal there.")};
 const TextPair SqliteFound = {QStringLiteral("Файл SQLite на этом компьютере."),
@@ -193,7 +193,7 @@ bool TJournalSettingsWindow::StartTry(const QString& text)
         return true;
     }
     trying_ = ++tries_;
-    Found1->setText(Tr(Trying).arg(location.Describe()));
+    Found1->setText(Tr(TryingText).arg(location.Describe()));
     Found1->show();
     Try1->setText(Tr(StopText));
     Ok1->setEnabled(false);

@@ -44,14 +44,14 @@ protected:
             ids.push_back(entry.Id);
     }
 
-    CliRun Journal(const QStringList& arguments)
+    CliRun RunJournal(const QStringList& arguments)
     {
         return RunCli(QStringList{QStringLiteral("--journal"), place, QStringLiteral("journal")} + arguments);
     }
 
     std::map<qint64, QString> NotesListed()
     {
-        const CliRun run = Journal({QStringLiteral("list"), QStringLiteral("--json")});
+        const CliRun run = RunJournal({QStringLiteral("list"), QStringLiteral("--json")});
         EXPECT_EQ(run.exitCode, ceOk) << run.err.toStdString();
         std::map<qint64, QString> notes;
         for (const QJsonValue& entry : QJsonDocument::fromJson(run.out).array()) {
@@ -70,7 +70,7 @@ protected:
 TEST_F(CliNotes, ANoteIsSetAndClearedByIdsAndUnknownIdsAreNamed)
 {
     const QString text = QStringLiteral("скол; \"угол\"\tвторая часть");
-    const CliRun set = Journal(
+    const CliRun set = RunJournal(
         {QStringLiteral("note"), QStringLiteral("--ids"), QStringLiteral("%1,%2").arg(ids[1]).arg(ids[3]), text});
     EXPECT_EQ(set.exitCode, ceOk) << set.err.toStdString();
     std::map<qint64, QString> notes = NotesListed();
@@ -78,8 +78,8 @@ TEST_F(CliNotes, ANoteIsSetAndClearedByIdsAndUnknownIdsAreNamed)
     EXPECT_EQ(notes[ids[3]], text);
     EXPECT_EQ(notes[ids[0]], QString());
 
-    const CliRun cleared =
-        Journal({QStringLiteral("note"), QStringLiteral("--ids"), QString::number(ids[1]), QStringLiteral("--clear")});
+    const CliRun cleared = RunJournal(
+        {QStringLiteral("note"), QStringLiteral("--ids"), QString::number(ids[1]), QStringLiteral("--clear")});
     EXPECT_EQ(cleared.exitCode, ceOk) << cleared.err.toStdString();
     notes = NotesListed();
     EXPECT_EQ(notes[ids[1]], QString());
@@ -97,14 +97,15 @@ TEST_F(CliNotes, ANoteIsSetAndClearedByIdsAndUnknownIdsAreNamed)
                                      QStringList{QStringLiteral("note"), QStringLiteral("--ids"), QStringLiteral("1"),
                                                  QStringLiteral("x"), QStringLiteral("--clear")},
                                      QStringList{QStringLiteral("list"), QStringLiteral("--clear")}})
-        EXPECT_EQ(Journal(wrong).exitCode, ceUsage) << wrong.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(RunJournal(wrong).exitCode, ceUsage) << wrong.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(CliNotes, ListsAndExportsCarryTheNotesAndAnImportReadsPastThem)
 {
     const QString text = QStringLiteral("трещина; \"по углу\"");
-    ASSERT_EQ(Journal({QStringLiteral("note"), QStringLiteral("--ids"), QString::number(ids[2]), text}).exitCode, ceOk);
-    const CliRun listed = Journal({QStringLiteral("list")});
+    ASSERT_EQ(RunJournal({QStringLiteral("note"), QStringLiteral("--ids"), QString::number(ids[2]), text}).exitCode,
+              ceOk);
+    const CliRun listed = RunJournal({QStringLiteral("list")});
     ASSERT_EQ(listed.exitCode, ceOk);
     const QStringList lines = QString::fromUtf8(listed.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 7);
@@ -114,8 +115,8 @@ TEST_F(CliNotes, ListsAndExportsCarryTheNotesAndAnImportReadsPastThem)
 
     const QString csv = folder.filePath(QStringLiteral("export.csv"));
     const QString project = folder.filePath(QStringLiteral("export.tl"));
-    ASSERT_EQ(Journal({QStringLiteral("export"), QStringLiteral("-o"), csv}).exitCode, ceOk);
-    ASSERT_EQ(Journal({QStringLiteral("export"), QStringLiteral("-o"), project}).exitCode, ceOk);
+    ASSERT_EQ(RunJournal({QStringLiteral("export"), QStringLiteral("-o"), csv}).exitCode, ceOk);
+    ASSERT_EQ(RunJournal({QStringLiteral("export"), QStringLiteral("-o"), project}).exitCode, ceOk);
     const QString written = QString::fromUtf8(FileBytes(csv));
     EXPECT_TRUE(written.contains(QStringLiteral("\"трещина; \"\"по углу\"\"\""))) << written.toStdString();
     EXPECT_FALSE(QString::fromUtf8(FileBytes(project)).contains(QStringLiteral("трещина")))

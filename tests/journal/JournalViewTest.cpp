@@ -125,7 +125,11 @@ TEST_P(JournalViewTest, ANameWithNulIsNoFailureOfTheView)
     journal_->Import({SampleMeasurement(1, QDateTime(QDate(2024, 1, 1), QTime(1, 1, 1)), 0.1, nul, {})}, {});
     const std::map<qint64, ViewRow> rows = ViewRows(location_);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_TRUE(rows.begin()->second.ru.startsWith(QStringLiteral("до")));
+    const QString& shown = rows.begin()->second.ru;
+    if (location_.Kind == JournalKind::Postgres)
+        EXPECT_TRUE(shown.contains(QStringLiteral("\\000"))) << "the escape form: " << shown.toStdString();
+    else
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("до"))) << shown.toStdString();
 }
 
 TLM_ON_BOTH_BACKENDS(JournalViewTest);
