@@ -2,6 +2,7 @@
 
 #include "app/ResourcePicture.h"
 #include "platform/StringGrid.h"
+#include "tables/Archive.h"
 #include "texts/StatisticsTexts.h"
 #include "windows/ChartWindow.h"
 #include "windows/StatisticsWindow.h"
@@ -27,8 +28,9 @@ void ShowBeside(QWidget* window)
 
 } // namespace
 
-TAnalysisMenu::TAnalysisMenu(QMenuBar* bar, QAction* before, TStringGrid& table, QWidget* window)
-    : QObject(window), table_(table), window_(window)
+TAnalysisMenu::TAnalysisMenu(PlatformServices& services, QMenuBar* bar, QAction* before, TStringGrid& table,
+                             std::function<const Archive&()> shown, QWidget* window)
+    : QObject(window), services_(services), table_(table), shown_(std::move(shown)), window_(window)
 {
     setObjectName(QStringLiteral("AnalysisMenu1"));
     Analysis1 = new QMenu(bar);
@@ -44,12 +46,12 @@ TAnalysisMenu::TAnalysisMenu(QMenuBar* bar, QAction* before, TStringGrid& table,
 
 void TAnalysisMenu::Statistics1Click(QObject*)
 {
-    ShowBeside(new TStatisticsWindow(table_.Data(), window_));
+    ShowBeside(new TStatisticsWindow(shown_(), table_.Data(), window_));
 }
 
 void TAnalysisMenu::Chart1Click(QObject*)
 {
-    ShowBeside(new TChartWindow(table_, window_));
+    ShowBeside(new TChartWindow(services_, table_, shown_(), window_));
 }
 
 void TAnalysisMenu::ApplyLanguage()

@@ -2,12 +2,14 @@
 
 #include "output/statistics/StatisticsText.h"
 #include "platform/StringGrid.h"
+#include "tables/Archive.h"
 #include "tables/ArchiveStatistics.h"
 
 #include <QItemSelectionModel>
 #include <QTimer>
 
-TArchiveStatusLine::TArchiveStatusLine(TStringGrid& table, QWidget* parent) : QLabel(parent), table_(table)
+TArchiveStatusLine::TArchiveStatusLine(TStringGrid& table, std::function<const Archive&()> shown, QWidget* parent)
+    : QLabel(parent), table_(table), shown_(std::move(shown))
 {
     setObjectName(QStringLiteral("StatusLine1"));
     // The view's notices come after the grid data has changed: the model hands
@@ -34,5 +36,5 @@ void TArchiveStatusLine::Update()
     scheduled_ = false;
     const GridData& data = table_.Data();
     const RowSpan rows = StatusRows(data);
-    setText(StatusLineText(SummarizeValues(data, rows), rows.Selected));
+    setText(StatusLineText(SummarizeValues(shown_().Taken, data, rows), rows.Selected));
 }

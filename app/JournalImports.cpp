@@ -4,14 +4,14 @@
 
 namespace {
 
-JournalImportOutcome Import(Measurements measurements, JournalProvenance source, QString place)
+JournalImportOutcome Import(std::shared_ptr<const Archive> archive, QString place)
 {
     JournalImportOutcome outcome;
     outcome.Place = std::move(place);
     try {
         const std::unique_ptr<Journal> journal = OpenChosenJournal({}, outcome.Place);
         outcome.Journal = JournalChanges::PlaceOf(journal->Location());
-        outcome.Count = journal->Import(measurements, source);
+        outcome.Count = journal->Import(archive->Taken, archive->Provenance);
     } catch (const JournalFileUnusable& error) {
         outcome.Error = error.Message();
         outcome.FileUnusable = true;
@@ -20,8 +20,7 @@ JournalImportOutcome Import(Measurements measurements, JournalProvenance source,
     } catch (const std::exception& error) {
         outcome.Error = QString::fromLocal8Bit(error.what());
     }
-    outcome.Taken = std::move(measurements);
-    outcome.Source = std::move(source);
+    outcome.Taken = std::move(archive);
     return outcome;
 }
 
@@ -41,15 +40,15 @@ JournalImports::~JournalImports()
     delete worker_;
 }
 
-void JournalImports::Add(Measurements measurements, JournalProvenance source, QString place)
+void JournalImports::Add(std::shared_ptr<const Archive> archive, QString place)
 {
     if (finished_)
         return;
     ++pending_;
     QMetaObject::invokeMethod(
         worker_,
-        [this, measurements = std::move(measurements), source = std::move(source), place = std::move(place)]() mutable {
-            JournalImportOutcome outcome = Import(std::move(measurements), std::move(source), std::move(place));
+        [this, archive = std::move(archive), place = std::move(place)]() mutable {
+            JournalImportOutcome outcome = Import(std::move(archive), std::move(place));
             // This object outlives the thread (Finish waits for it), so the
             // outcome always finds it.
             QMetaObject::invokeMethod(

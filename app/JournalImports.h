@@ -10,11 +10,13 @@
 
 #include "journal/Journal.h"
 #include "journal/JournalChanges.h"
+#include "tables/Archive.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QThread>
 
+#include <memory>
 #include <optional>
 
 struct JournalImportOutcome {
@@ -23,8 +25,7 @@ struct JournalImportOutcome {
     bool FileUnusable = false;        // the journal's file cannot be one (JournalFileUnusable)
     QString Place;                    // the journal's text the addition went to
     QString Journal;                  // the journal it opened (JournalChanges::PlaceOf), if it did
-    Measurements Taken;
-    JournalProvenance Source;
+    std::shared_ptr<const Archive> Taken;
 };
 
 class JournalImports : public QObject {
@@ -37,10 +38,11 @@ public:
     JournalImports(const JournalImports&) = delete;
     JournalImports& operator=(const JournalImports&) = delete;
 
-    // Behind every addition asked for before, into the journal of place (a
-    // path, sqlite:PATH or a PostgreSQL URI); the notifier's Added (where the
-    // journal took them), then Done, follow.
-    void Add(Measurements measurements, JournalProvenance source, QString place);
+    // The archive's measurements with its provenance, behind every addition
+    // asked for before, into the journal of place (a path, sqlite:PATH or a
+    // PostgreSQL URI); the notifier's Added (where the journal took them),
+    // then Done, follow. The archive is shared, never changed.
+    void Add(std::shared_ptr<const Archive> archive, QString place);
     // Additions asked for whose Done has not come yet.
     int Pending() const { return pending_; }
     // Waits until every addition asked for is in the journal or refused (each

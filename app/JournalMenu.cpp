@@ -1,14 +1,12 @@
 #include "app/JournalMenu.h"
 
 #include "journal/JournalLocation.h"
-#include "journal/TableMeasurements.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "texts/MainTexts.h"
 #include "windows/JournalSettingsWindow.h"
 #include "windows/JournalWindow.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,8 +25,10 @@ const TextPair OfferNew = {
                    "(the journal settings can change it).")};
 } // namespace
 
-TJournalMenu::TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, JournalChanges* changes, QWidget* window)
-    : QObject(window), window_(window), changes_(changes), imports_(new JournalImports(changes, this))
+TJournalMenu::TJournalMenu(PlatformServices& services, QMenuBar* bar, QAction* before, QStatusBar* status,
+                           JournalChanges* changes, QWidget* window)
+    : QObject(window), services_(services), window_(window), changes_(changes),
+      imports_(new JournalImports(changes, this))
 {
     connect(imports_, &JournalImports::Done, this, &TJournalMenu::AdditionDone);
     Journal1 = new QMenu(bar);
@@ -53,7 +53,7 @@ TJournalMenu::TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, J
 
 void TJournalMenu::JournalSettings1Click(QObject*)
 {
-    TJournalSettingsWindow settings(window_);
+    TJournalSettingsWindow settings(services_, window_);
     settings.exec();
 }
 
@@ -71,13 +71,13 @@ void TJournalMenu::JournalWindow1Click(QObject* Sender)
         return;
     }
     try {
-        journalWindow_ = new TJournalWindow(OpenChosenJournal({}, JournalSettings::Location()), changes_);
+        journalWindow_ = new TJournalWindow(services_, OpenChosenJournal({}, JournalSettings::Location()), changes_);
     } catch (const JournalFileUnusable& error) {
         if (NewJournalBeside(error.Message(), JournalSettings::Location()))
             JournalWindow1Click(Sender);
         return;
     } catch (const JournalError& error) {
-        MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
+        services_.MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
         return;
     }
     journalWindow_->setAttribute(Qt::WA_DeleteOnClose);
@@ -87,27 +87,19 @@ void TJournalMenu::JournalWindow1Click(QObject* Sender)
     journalWindow_->show();
 }
 
-// The measurements are taken from the table at once, on the calling thread;
-// the addition runs in the worker thread, and its box, if it fails, comes on
-// the UI thread afterwards (a read's fill is the exchange worker's
-// synchronous call, which must not wait for a box).
-void TJournalMenu::AddRead(const GridData& archive, const MaterialNameTable& names, const QString& meterVersion)
+// The addition runs in the worker thread on the shared archive, and its box,
+// if it fails, comes on the UI thread afterwards (a read's fill is the
+// exchange worker's synchronous call, which must not wait for a box).
+void TJournalMenu::Add(std::shared_ptr<const Archive> archive)
 {
     if (!JournalSettings::Adding())
         return;
-    Add(MeasurementsOfRead(archive, names), {QDateTime::currentDateTime(), meterVersion, {}});
+    Queue(std::move(archive));
 }
 
-void TJournalMenu::AddProject(const GridData& table, const QString& fileName)
+void TJournalMenu::Queue(std::shared_ptr<const Archive> archive)
 {
-    if (!JournalSettings::Adding())
-        return;
-    Add(NamedMeasurementsOfTable(table), {{}, {}, QFileInfo(fileName).absoluteFilePath()});
-}
-
-void TJournalMenu::Add(Measurements measurements, JournalProvenance source)
-{
-    imports_->Add(std::move(measurements), std::move(source), JournalSettings::Location());
+    imports_->Add(std::move(archive), JournalSettings::Location());
     ShowCount();
 }
 
@@ -124,15 +116,15 @@ void TJournalMenu::AdditionDone(const JournalImportOutcome& outcome)
     }
     // A journal chosen anew since this addition was asked for takes it.
     if (outcome.FileUnusable && outcome.Place != JournalSettings::Location()) {
-        Add(outcome.Taken, outcome.Source);
+        Queue(outcome.Taken);
         return;
     }
     last_.reset();
     ShowCount();
     if (!outcome.FileUnusable)
-        MessageBox(outcome.Error, Tr(MainTexts.Error), MessageIcon::Error);
+        services_.MessageBox(outcome.Error, Tr(MainTexts.Error), MessageIcon::Error);
     else if (NewJournalBeside(outcome.Error, outcome.Place))
-        Add(outcome.Taken, outcome.Source);
+        Queue(outcome.Taken);
 }
 
 bool TJournalMenu::NewJournalBeside(const QString& error, const QString& place)
@@ -143,11 +135,11 @@ bool TJournalMenu::NewJournalBeside(const QString& error, const QString& place)
     const bool fromSettings = qEnvironmentVariableIsEmpty("TLM_JOURNAL");
     if (!fromSettings || !ParseJournalLocation(ChosenJournalText({}, place), location, unused) ||
         location.Kind != JournalKind::Sqlite) {
-        MessageBox(error, Tr(MainTexts.Error), MessageIcon::Error);
+        services_.MessageBox(error, Tr(MainTexts.Error), MessageIcon::Error);
         return false;
     }
     const QString beside = FreeJournalPathBeside(location.Path);
-    if (!AskYesNo(Tr(OfferNew).arg(error, QDir::toNativeSeparators(beside)), Tr(JournalTitle)))
+    if (!services_.AskYesNo(Tr(OfferNew).arg(error, QDir::toNativeSeparators(beside)), Tr(JournalTitle)))
         return false;
     JournalSettings::SetLocation(beside);
     return true;

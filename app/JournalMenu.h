@@ -13,14 +13,16 @@
 #include "app/JournalImports.h"
 #include "journal/Journal.h"
 #include "journal/JournalChanges.h"
-#include "link/Records.h"
 #include "platform/GridData.h"
+#include "tables/Archive.h"
 
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
+class PlatformServices;
 class QAction;
 class QLabel;
 class QMenu;
@@ -35,7 +37,9 @@ public:
     // The menu goes into the bar in front of `before`; the count at the right
     // end of the status bar. `changes` is the program's notifier of the
     // journal's changes, handed on to the additions and the journal window.
-    TJournalMenu(QMenuBar* bar, QAction* before, QStatusBar* status, JournalChanges* changes, QWidget* window);
+    // Its windows, boxes and questions are services'.
+    TJournalMenu(PlatformServices& services, QMenuBar* bar, QAction* before, QStatusBar* status,
+                 JournalChanges* changes, QWidget* window);
     // The journal window goes with the main window.
     ~TJournalMenu() override;
 
@@ -52,10 +56,9 @@ public:
     TJournalWindow* OpenWindow() const;
     void CloseWindow();
 
-    // The table an archive read has just left (with the meter's version
-    // text), and a project file just opened.
-    void AddRead(const GridData& archive, const MaterialNameTable& names, const QString& meterVersion);
-    void AddProject(const GridData& table, const QString& fileName);
+    // The typed archive of a read or of a file just opened, with its
+    // provenance (read at and the meter's version text, or the file).
+    void Add(std::shared_ptr<const Archive> archive);
 
     // Titles in the current language; the main window's language switch calls it.
     void ApplyLanguage();
@@ -67,10 +70,10 @@ public:
 
 signals:
     // Measurements of the journal window for the main window's archive table.
-    void ArchiveTableChosen(const GridData& table);
+    void ArchiveTableChosen(const GridData& table, const Archive& archive);
 
 private:
-    void Add(Measurements measurements, JournalProvenance source);
+    void Queue(std::shared_ptr<const Archive> archive);
     // An addition is done: taken (the count came with the notifier's Added
     // just before) or refused, said in a box or a question.
     void AdditionDone(const JournalImportOutcome& outcome);
@@ -81,6 +84,7 @@ private:
     // journal named by TLM_JOURNAL, a server) the error is said in a box.
     bool NewJournalBeside(const QString& error, const QString& place);
 
+    PlatformServices& services_;
     QWidget* window_;
     QPointer<JournalChanges> changes_;
     JournalImports* imports_;

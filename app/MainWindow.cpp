@@ -15,12 +15,14 @@
 #include "output/spreadsheet/SpreadsheetExportDialog.h"
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "platform/QtTranslations.h"
 #include "platform/ScreenPlacement.h"
 #include "platform/Shell.h"
 #include "platform/StringGrid.h"
+#include "tables/Archive.h"
 #include "tables/ArchiveSort.h"
+#include "tables/ArchiveTable.h"
 #include "tables/ProjectFile.h"
 #include "texts/MainTexts.h"
 #include "windows/AboutBox.h"
@@ -34,6 +36,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -266,9 +269,11 @@ static void InitResources()
     Q_INIT_RESOURCE(tlm);
 }
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
+TForm1::TForm1(PlatformServices& services, QWidget* parent)
+    : QMainWindow(parent), services_(services), archive_(std::make_shared<const Archive>())
 {
     InitResources();
+    meterPort_.SetWait(services_.ExchangeWait());
     CreateComponents();
     CreateMenu();
     SetUpArchiveTable();
@@ -424,9 +429,9 @@ void TForm1::SetUpArchiveTable()
 
 void TForm1::SetUpDialogs()
 {
-    SaveDialog1 = new TFileDialog(TFileDialog::Kind::Save, this);
+    SaveDialog1 = new TFileDialog(TFileDialog::Kind::Save, services_, this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SaveDialog2 = new TFileDialog(TFileDialog::Kind::Save, this);
+    SaveDialog2 = new TFileDialog(TFileDialog::Kind::Save, services_, this);
     SaveDialog2->setObjectName(QStringLiteral("SaveDialog2"));
     SaveDialog2->Filter = kProjectFilter;
     SaveDialog2->FileName = QStringLiteral("Arhive.tl");
@@ -435,9 +440,9 @@ void TForm1::SetUpDialogs()
     // would otherwise destroy one.
     SaveDialog2->OverwritePrompt = true;
     SaveDialog2->FileKind = QStringLiteral("tl");
-    SaveDialog3 = new TFileDialog(TFileDialog::Kind::Save, this);
+    SaveDialog3 = new TFileDialog(TFileDialog::Kind::Save, services_, this);
     SaveDialog3->setObjectName(QStringLiteral("SaveDialog3"));
-    OpenDialog1 = new TFileDialog(TFileDialog::Kind::Open, this);
+    OpenDialog1 = new TFileDialog(TFileDialog::Kind::Open, services_, this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->Filter = kProjectFilter;
     OpenDialog1->FileKind = QStringLiteral("tl");
@@ -484,11 +489,12 @@ void TForm1::ConnectHandlers()
 // area, which keeps its laid-out size.
 void TForm1::CreateAnalysis()
 {
-    AnalysisMenu1 = new TAnalysisMenu(MainMenu1, Language1->menuAction(), *StringGrid1, this);
-    StatusLine1 = new TArchiveStatusLine(*StringGrid1, this);
+    const auto shown = [this]() -> const Archive& { return *archive_; };
+    AnalysisMenu1 = new TAnalysisMenu(services_, MainMenu1, Language1->menuAction(), *StringGrid1, shown, this);
+    StatusLine1 = new TArchiveStatusLine(*StringGrid1, shown, this);
     statusBar()->addWidget(StatusLine1, 1);
     JournalChanges1 = new JournalChanges(this);
-    JournalMenu1 = new TJournalMenu(MainMenu1, Language1->menuAction(), statusBar(), JournalChanges1, this);
+    JournalMenu1 = new TJournalMenu(services_, MainMenu1, Language1->menuAction(), statusBar(), JournalChanges1, this);
     connect(JournalMenu1, &TJournalMenu::ArchiveTableChosen, this, &TForm1::OpenJournalTable);
     statusBar()->setFixedHeight(kStatusLineHeight);
     resize(width(), height() + kStatusLineHeight);
@@ -510,25 +516,27 @@ void TForm1::Lang1Click(QObject*)
 void TForm1::About1Click(QObject*)
 {
     // A new window each time, centred on this one and gone once it closes.
-    TAboutBox aboutBox(this);
+    TAboutBox aboutBox(services_, this);
     aboutBox.exec();
 }
 
 void TForm1::Button1Click(QObject*)
 {
     // One exchange at a time, whichever window would start the next.
-    if (RefuseSecondExchange(meterPort_) || !MayReplaceArchive())
+    if (RefuseSecondExchange(services_, meterPort_) || !MayReplaceArchive())
         return;
     // A new progress window for every read; the read's outcome closes it,
     // the user may close it at any time, and the read ends with it.
     TForm2 progress(this);
-    auto* view = new ExchangeWidgets(&progress, progress.CGauge1, &progress, progress.Label1, StringGrid1);
-    // The table read from the meter is no project file's any more.
+    auto* view = new ExchangeWidgets(services_, &progress, progress.CGauge1, &progress, progress.Label1, StringGrid1);
+    // The table read from the meter is no project file's any more; beside it
+    // the typed archive of the same read.
     view->OnArchiveTaken = [this](const ArchiveRead& read) {
+        archive_ = std::make_shared<const Archive>(ArchiveOfRead(read, QDateTime::currentDateTime()));
         ShowProjectName(QString());
         StartNewTable();
         archiveUnsaved_ = true;
-        JournalMenu1->AddRead(StringGrid1->Data(), read.Names, read.MeterVersion);
+        JournalMenu1->Add(archive_);
     };
     progress.Follow(meterPort_.Start(opReadArchive, view));
     progress.exec();
@@ -541,9 +549,9 @@ void TForm1::FormCreate(QObject*)
 
 void TForm1::Button2Click(QObject*)
 {
-    if (RefuseSecondExchange(meterPort_))
+    if (RefuseSecondExchange(services_, meterPort_))
         return;
-    TForm3 materials(this, &meterPort_);
+    TForm3 materials(services_, this, &meterPort_);
     // Started through the window, so it knows its worker: "Load into the
     // device" stays disabled during the first read and closing stops it.
     materials.StartExchange(opReadMaterials);
@@ -606,12 +614,12 @@ void TForm1::Copy2Click(QObject*)
 
 void TForm1::ACopyBlockTableExecute(QObject*)
 {
-    ::ACopyBlockTableExecute(StringGrid1->Data());
+    ::ACopyBlockTableExecute(services_, StringGrid1->Data());
 }
 
 void TForm1::ACopyTableExecute(QObject*)
 {
-    ::ACopyTableExecute(StringGrid1->Data());
+    ::ACopyTableExecute(services_, StringGrid1->Data());
 }
 
 // The table view's own Ctrl+C runs after this hook and would leave the current
@@ -620,7 +628,8 @@ void TForm1::StringGrid1KeyDown(QObject*, int& Key, Qt::KeyboardModifiers Shift)
 {
     if (!IsTableCopyKey(Key, Shift))
         return;
-    QTimer::singleShot(0, this, [this, key = Key, Shift] { ::StringGrid1KeyDown(StringGrid1->Data(), key, Shift); });
+    QTimer::singleShot(0, this,
+                       [this, key = Key, Shift] { ::StringGrid1KeyDown(services_, StringGrid1->Data(), key, Shift); });
 }
 
 void TForm1::SaveDialog1TypeChange(QObject*)
@@ -630,7 +639,7 @@ void TForm1::SaveDialog1TypeChange(QObject*)
 
 void TForm1::Copy3Click(QObject*)
 {
-    TForm5 screenshot(this, &meterPort_);
+    TForm5 screenshot(services_, this, &meterPort_);
     screenshot.exec();
 }
 
@@ -662,19 +671,19 @@ bool TForm1::SaveProjectAs()
         return false;
     const GridData& table = StringGrid1->Data();
     if (ArchiveIsEmpty(table)) {
-        MessageBox(Tr(MainTexts.ArchiveNotRead), Tr(MainTexts.Error), MessageIcon::Error);
+        services_.MessageBox(Tr(MainTexts.ArchiveNotRead), Tr(MainTexts.Error), MessageIcon::Error);
         return false;
     }
-    const ReplacementConsent consent(SaveDialog2->FileName);
+    const ReplacementConsent consent(services_, SaveDialog2->FileName);
     if (consent.Refused())
         return false;
     try {
-        SaveProject(table, SaveDialog2->FileName);
+        SaveProject(table, SaveDialog2->FileName, consent.Allowed());
         ShowProjectName(SaveDialog2->FileName);
         archiveUnsaved_ = false;
         return true;
     } catch (const ProjectFileError& error) {
-        MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
+        services_.MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
         return false;
     }
 }
@@ -683,7 +692,7 @@ bool TForm1::MayReplaceArchive()
 {
     if (!archiveUnsaved_ || ArchiveIsEmpty(StringGrid1->Data()))
         return true;
-    switch (AskAboutUnsavedArchive()) {
+    switch (AskAboutUnsavedArchive(services_)) {
     case UnsavedArchiveChoice::Save:
         return SaveProjectAs();
     case UnsavedArchiveChoice::Discard:
@@ -732,21 +741,26 @@ void TForm1::OpenProject(const QString& fileName)
 {
     OpenDialog1->FileName = fileName;
     try {
-        LoadProject(StringGrid1->Data(), fileName);
+        archive_ = std::make_shared<const Archive>(LoadProjectArchive(StringGrid1->Data(), fileName));
         ShowProjectName(fileName);
         StartNewTable();
         archiveUnsaved_ = false;
-        JournalMenu1->AddProject(StringGrid1->Data(), fileName);
+        JournalMenu1->Add(archive_);
     } catch (const ProjectFileError& error) {
-        MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
+        services_.MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
     }
 }
 
-void TForm1::OpenJournalTable(const GridData& table)
+void TForm1::OpenJournalTable(const GridData& table, const Archive& archive)
 {
-    if (!MayReplaceArchive())
-        return;
+    if (MayReplaceArchive())
+        ShowArchiveTable(table, archive);
+}
+
+void TForm1::ShowArchiveTable(const GridData& table, const Archive& archive)
+{
     CopyCells(table, StringGrid1->Data());
+    archive_ = std::make_shared<const Archive>(archive);
     ShowProjectName({});
     StartNewTable();
     archiveUnsaved_ = false;
@@ -767,10 +781,10 @@ QString TForm1::Caption() const
 
 void TForm1::SpeedButton1Click(QObject*)
 {
-    if (RefuseSecondExchange(meterPort_))
+    if (RefuseSecondExchange(services_, meterPort_))
         return;
     // No window: the outcome comes as a box; the worker frees itself.
-    meterPort_.Start(opSetClock, new ClockSetBoxes(this));
+    meterPort_.Start(opSetClock, new ClockSetBoxes(services_, this));
 }
 
 // ---------------------------------------------------------------------------
@@ -778,7 +792,7 @@ void TForm1::SpeedButton1Click(QObject*)
 void TForm1::ApplyLanguage(int k)
 {
     Lang = static_cast<std::int8_t>(k);
-    UseQtTranslations(k == 0);
+    qtTranslations_.Use(k == 0);
     QAction* chosen = k == 0 ? Lang0 : Lang1;
     QAction* other = k == 0 ? Lang1 : Lang0;
     chosen->setChecked(true);
@@ -817,18 +831,23 @@ void TForm1::ApplyLanguage(int k)
     JournalMenu1->ApplyLanguage();
 }
 
+THelpWindow* TForm1::HelpWindow() const
+{
+    return help_;
+}
+
 // The meter's own help file where the user has put it, else the program's own
 // pages in the interface's language.
 void TForm1::OpenHelp()
 {
     const QString path = FindDataFile(kHelpFile);
-    if (path.isEmpty() && THelpWindow::ShowHelp(this))
+    if (path.isEmpty() && THelpWindow::ShowHelp(help_, services_, this))
         return;
     if (path.isEmpty()) {
-        MessageBox(Tr(kHelpMissing).arg(kHelpFile, DataFolders().join(QLatin1Char('\n'))), Tr(MainTexts.Error),
-                   MessageIcon::Error);
+        services_.MessageBox(Tr(kHelpMissing).arg(kHelpFile, DataFolders().join(QLatin1Char('\n'))),
+                             Tr(MainTexts.Error), MessageIcon::Error);
         return;
     }
-    if (!ShellOpen(QUrl::fromLocalFile(path)))
-        MessageBox(Tr(kHelpNotOpened).arg(path), Tr(MainTexts.Error), MessageIcon::Error);
+    if (!services_.ShellOpen(QUrl::fromLocalFile(path)))
+        services_.MessageBox(Tr(kHelpNotOpened).arg(path), Tr(MainTexts.Error), MessageIcon::Error);
 }

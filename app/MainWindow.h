@@ -3,14 +3,20 @@
 // the clock button. It lives from start to end; every command starts here.
 
 #include "link/MeterPort.h"
+#include "platform/QtTranslations.h"
 
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
+#include <memory>
+
+struct Archive;
 class GridData;
 class JournalChanges;
+class PlatformServices;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -20,6 +26,7 @@ class TAnalysisMenu;
 class TArchiveStatusLine;
 class TJournalMenu;
 class TFileDialog;
+class THelpWindow;
 class TStringGrid;
 
 // The pictures of the menu items and buttons, by index.
@@ -39,7 +46,10 @@ private:
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    // What the windows ask of the desktop (boxes, questions, file dialogs,
+    // the help's and the About window's links, how the meter's exchanges
+    // pause): the application object's, or a test's.
+    explicit TForm1(PlatformServices& services, QWidget* parent = nullptr);
     ~TForm1() override;
 
     QPushButton* Button1;
@@ -118,9 +128,20 @@ public:
 
     // The meter, lent to the windows this one opens: one exchange at a time.
     MeterPort& Meter() { return meterPort_; }
+    PlatformServices& Services() { return services_; }
+    // The help window F1 opened, while it is open.
+    THelpWindow* HelpWindow() const;
 
     // An archive read from the meter and not saved to a project since.
     bool ArchiveUnsaved() const { return archiveUnsaved_; }
+
+    // The typed archive of the last read or opened file, which the table
+    // shows (its rows tagged with their measurements' indexes): what the
+    // journal, the statistics, the chart and the status line take.
+    const Archive& ShownArchive() const { return *archive_; }
+    // A table and its typed archive into the window as an opened file comes,
+    // without the unsaved-work question: no project named.
+    void ShowArchiveTable(const GridData& table, const Archive& archive);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -149,12 +170,17 @@ private:
     bool MayReplaceArchive();
     // Measurements the journal window sends, into the table as an opened
     // file comes: after the unsaved-work question, no project named.
-    void OpenJournalTable(const GridData& table);
+    void OpenJournalTable(const GridData& table, const Archive& archive);
     // A table just read or opened: no selection, no sort shown, the material
     // column as wide as its longest name.
     void StartNewTable();
 
+    PlatformServices& services_;
     QString projectFileName_;
     bool archiveUnsaved_ = false;
+    // Shared with the journal's additions under way; replaced, never changed.
+    std::shared_ptr<const Archive> archive_;
     MeterPort meterPort_;
+    QPointer<THelpWindow> help_;
+    QtTranslations qtTranslations_;
 };

@@ -1,6 +1,6 @@
 #include "app/UnsavedArchive.h"
 
-#include "platform/Question.h"
+#include "platform/PlatformServices.h"
 #include "texts/MainTexts.h"
 
 namespace {
@@ -12,9 +12,9 @@ const TextPair kDiscard{QStringLiteral("Не сохранять"), QStringLitera
 const TextPair kCancel{QStringLiteral("Отмена"), QStringLiteral("Cancel")};
 } // namespace
 
-UnsavedArchiveChoice AskAboutUnsavedArchive()
+UnsavedArchiveChoice AskAboutUnsavedArchive(PlatformServices& services)
 {
-    switch (AskQuestion(Tr(kUnsavedText), Tr(MainTexts.Warning), {Tr(kSave), Tr(kDiscard), Tr(kCancel)})) {
+    switch (services.AskQuestion(Tr(kUnsavedText), Tr(MainTexts.Warning), {Tr(kSave), Tr(kDiscard), Tr(kCancel)})) {
     case 0:
         return UnsavedArchiveChoice::Save;
     case 1:

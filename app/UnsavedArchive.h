@@ -2,6 +2,8 @@
 // The question asked before an archive read from the meter, never saved to a
 // project, would be thrown away (quit, another project opened, a new read).
 
+class PlatformServices;
+
 enum class UnsavedArchiveChoice { Save, Discard, Cancel };
 
-UnsavedArchiveChoice AskAboutUnsavedArchive();
+UnsavedArchiveChoice AskAboutUnsavedArchive(PlatformServices& services);

@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     int status = 0;
     {
-        TForm1 form;
+        TForm1 form(app.Services());
         // The words left after Qt took its own, as given: a project file name
         // that is no UTF-8 keeps its bytes (QCoreApplication::arguments() would
         // turn them into U+FFFD).
@@ -34,7 +34,7 @@ int main(int argc, char** argv)
             try {
                 form.Action1Execute(nullptr);
             } catch (...) {
-                TApplication::ShowException(std::current_exception());
+                app.ShowException(std::current_exception());
             }
         }
         form.show();

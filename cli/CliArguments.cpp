@@ -559,3 +559,8 @@ QString UsageText(std::int8_t language)
 {
     return CliTexts::Usage[language == 1 ? 1 : 0];
 }
+
+bool CliNeedsPainting(const QStringList& arguments)
+{
+    return arguments.contains(QLatin1String("journal")) && arguments.contains(QLatin1String("protocol"));
+}

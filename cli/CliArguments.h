@@ -95,3 +95,7 @@ std::optional<TableFormat> TableFormatOf(const QString& fileName);
 
 // The usage text in the given language.
 QString UsageText(std::int8_t language);
+
+// A protocol draws text: the command line that asks for one needs Qt Gui's
+// application object (on the offscreen platform; no display is needed).
+bool CliNeedsPainting(const QStringList& arguments);

@@ -1,14 +1,14 @@
 #include "cli/CliJournal.h"
 
-#include "cli/CliCommands.h"
-#include "cli/CliExitCodes.h"
-#include "cli/CliSamples.h"
+#include "cli/JournalSession.h"
+#include "cli/TableOutput.h"
 #include "journal/Journal.h"
+#include "journal/JournalArchive.h"
 #include "journal/JournalTable.h"
-#include "journal/JournalTexts.h"
-#include "journal/TableMeasurements.h"
+#include "output/csv/CsvReading.h"
 #include "output/spreadsheet/WorkbookReading.h"
 #include "output/statistics/StatisticsText.h"
+#include "tables/ArchiveTable.h"
 #include "tables/ProjectFile.h"
 
 #include <QDir>
@@ -19,29 +19,9 @@
 #include <QTimeZone>
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 
 namespace {
-
-void Print(FILE* stream, const QByteArray& bytes)
-{
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-    std::fflush(stream);
-}
-
-void Message(const QString& text)
-{
-    Print(stderr, (text + QLatin1Char('\n')).toUtf8());
-}
-
-// Rows the journal cannot know a measurement by are said, never dropped
-// silently.
-void NoteLeftOut(const ImportCount& count)
-{
-    if (count.LeftOut > 0)
-        Message(Counted(JournalTexts::LeftOut, count.LeftOut));
-}
 
 namespace Texts {
 const TextPair OnlyProjects = {
@@ -56,151 +36,59 @@ const TextPair DamagedWorkbook = {QStringLiteral("%1: книга Excel повр�
                                   QStringLiteral("%1: the workbook is damaged (%2)")};
 const TextPair CannotRead = {QStringLiteral("%1: файл не читается (%2)"),
                              QStringLiteral("%1: cannot read the file (%2)")};
-// %1 a free file beside the journal.
-const TextPair AnotherJournal = {
-    QStringLiteral("Чтобы вести журнал в другом файле: tlm-cli --journal %1 … (или TLM_JOURNAL=%1)"),
-    QStringLiteral("To keep the journal in another file: tlm-cli --journal %1 … (or TLM_JOURNAL=%1)")};
-const TextPair FileAdded = {QStringLiteral("%1: %2"), QStringLiteral("%1: %2")};
 const TextPair Removed = {QStringLiteral("Удалено измерений: %1"), QStringLiteral("Measurements removed: %1")};
 const TextPair Noted = {QStringLiteral("Примечание изменено у измерений: %1"),
                         QStringLiteral("Notes changed of measurements: %1")};
 const TextPair NotFound = {QStringLiteral("Нет в журнале: %1"), QStringLiteral("Not in the journal: %1")};
 } // namespace Texts
 
-std::unique_ptr<Journal> OpenJournal(const CliOptions& options)
-{
-    return OpenChosenJournal(options.journal, JournalSettings::Location());
-}
-
-// The journal's message; for a file that cannot be a journal, how to go on
-// with another one beside it.
-void SayJournalError(const JournalError& error, const CliOptions& options)
-{
-    Message(error.Message());
-    if (!dynamic_cast<const JournalFileUnusable*>(&error))
-        return;
-    JournalLocation location;
-    QString unused;
-    if (ParseJournalLocation(ChosenJournalText(options.journal, JournalSettings::Location()), location, unused) &&
-        location.Kind == JournalKind::Sqlite)
-        Message(Tr(Texts::AnotherJournal).arg(QDir::toNativeSeparators(FreeJournalPathBeside(location.Path))));
-}
-
-// The CSV "Save as CSV" writes (RFC 4180, UTF-8 with a byte-order mark, ";"
-// or "," between the cells): the separator is the character after the
-// header's first cell "№", whichever desktop wrote it.
-bool TableOfCsv(const QByteArray& bytes, GridData& table)
-{
-    QString text = QString::fromUtf8(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    if (text.size() < 2 || text[0] != QChar(0x2116))
-        return false;
-    const QChar separator = text[1];
-    std::vector<QStringList> rows(1);
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"'))
-                field += text[++i];
-            else if (c == QLatin1Char('"'))
-                quoted = false;
-            else
-                field += c;
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == separator) {
-            rows.back() << field;
-            field.clear();
-        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
-            continue;
-        } else if (c == QLatin1Char('\n')) {
-            rows.back() << field;
-            field.clear();
-            rows.emplace_back();
-        } else {
-            field += c;
-        }
-    }
-    if (!field.isEmpty() || !rows.back().isEmpty())
-        rows.back() << field;
-    if (rows.back().isEmpty())
-        rows.pop_back();
-    const int columns = static_cast<int>(rows.front().size());
-    table.SetColCount(columns);
-    table.SetRowCount(static_cast<int>(rows.size()));
-    for (int row = 0; row < static_cast<int>(rows.size()); ++row)
-        for (int col = 0; col < columns && col < rows[row].size(); ++col)
-            table.SetCell(col, row, rows[row][col]);
-    return true;
-}
-
 // A workbook "Сохранить в Excel" or tlm-cli wrote; false with the message said.
-bool TableOfWorkbook(const QString& file, const QByteArray& bytes, GridData& table)
+bool ArchiveOfWorkbook(const QString& file, const QByteArray& bytes, GridData& table, Archive& archive, CliOutput& out)
 {
     QString cause;
-    switch (ReadArchiveWorkbook(bytes, table, cause)) {
+    switch (ReadArchiveWorkbook(bytes, file, table, archive, cause)) {
     case WorkbookReading::Read:
         return true;
     case WorkbookReading::Damaged:
-        Message(Tr(Texts::DamagedWorkbook).arg(QDir::toNativeSeparators(file), cause));
+        out.Say(Tr(Texts::DamagedWorkbook).arg(QDir::toNativeSeparators(file), cause));
         break;
     case WorkbookReading::NotArchive:
-        Message(Tr(Texts::NotOurWorkbook).arg(QDir::toNativeSeparators(file)));
+        out.Say(Tr(Texts::NotOurWorkbook).arg(QDir::toNativeSeparators(file)));
         break;
     }
     return false;
 }
 
-// A project file, a workbook or the program's CSV as the archive table; false with the
-// message said.
-bool LoadTable(const QString& file, GridData& table)
+// A project file, a workbook or the program's CSV as the archive table and its
+// typed archive, each through its reader; false with the message said.
+bool LoadArchive(const QString& file, GridData& table, Archive& archive, CliOutput& out)
 {
     const std::optional<TableFormat> format = TableFormatOf(file);
     if (format == TableFormat::Project) {
         try {
-            LoadProject(table, file);
+            archive = LoadProjectArchive(table, file);
             return true;
         } catch (const ProjectFileError& error) {
-            Message(error.Message());
+            out.Say(error.Message());
             return false;
         }
     }
     if (format != TableFormat::Csv && format != TableFormat::Workbook) {
-        Message(Tr(Texts::OnlyProjects).arg(QDir::toNativeSeparators(file)));
+        out.Say(Tr(Texts::OnlyProjects).arg(QDir::toNativeSeparators(file)));
         return false;
     }
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly) || input.size() > kMaxProjectFileBytes) {
-        Message(Tr(Texts::CannotRead).arg(QDir::toNativeSeparators(file), input.errorString()));
+        out.Say(Tr(Texts::CannotRead).arg(QDir::toNativeSeparators(file), input.errorString()));
         return false;
     }
     if (format == TableFormat::Workbook)
-        return TableOfWorkbook(file, input.readAll(), table);
-    if (!TableOfCsv(input.readAll(), table)) {
-        Message(Tr(Texts::NotOurCsv).arg(QDir::toNativeSeparators(file)));
+        return ArchiveOfWorkbook(file, input.readAll(), table, archive, out);
+    if (ReadArchiveCsv(input.readAll(), file, table, archive) != CsvReading::Read) {
+        out.Say(Tr(Texts::NotOurCsv).arg(QDir::toNativeSeparators(file)));
         return false;
     }
     return true;
-}
-
-int Import(Journal& journal, const QStringList& files)
-{
-    int code = ceOk;
-    for (const QString& file : files) {
-        GridData table(6, 2);
-        if (!LoadTable(file, table)) {
-            code = ceBadFile;
-            continue;
-        }
-        const ImportCount count =
-            journal.Import(NamedMeasurementsOfTable(table), {{}, {}, QFileInfo(file).absoluteFilePath()});
-        Message(Tr(Texts::FileAdded).arg(QDir::toNativeSeparators(file), ImportCountText(count)));
-        NoteLeftOut(count);
-    }
-    return code;
 }
 
 QString SourceOf(const JournalEntry& entry)
@@ -252,127 +140,90 @@ QByteArray StatisticsText(const JournalStatistics& journal)
 
 // A project file is the meter's archive table, read back as one: it takes no
 // notes. The other files are the journal's own table, notes last.
-int WriteEntries(const std::vector<JournalEntry>& entries, const QString& output)
+int WriteEntries(const std::vector<JournalEntry>& entries, const QString& output, CliOutput& out)
 {
     const bool project = TableFormatOf(output) == TableFormat::Project;
-    return WriteTableFile(project ? ArchiveTableOf(entries) : JournalTableOf(entries), output);
+    return WriteTableFile(project ? ArchiveTableOf(ArchiveOfEntries(entries).Taken) : JournalTableOf(entries), output,
+                          MeasuredTextForm::Desktop, out);
 }
 
-int List(Journal& journal, const CliOptions& options)
+} // namespace
+
+int ImportIntoJournal(const CliOptions& options, CliOutput& out)
 {
-    const std::vector<JournalEntry> entries = journal.List(JournalFilterOf(options));
-    if (options.json) {
-        Print(stdout, JsonOf(entries));
+    return WithJournal(options, out, [&](Journal& journal) {
+        int code = ceOk;
+        for (const QString& file : options.inputs) {
+            GridData table(6, 2);
+            Archive archive;
+            if (!LoadArchive(file, table, archive, out)) {
+                code = ceBadFile;
+                continue;
+            }
+            SayImportCount(journal.Import(archive.Taken, archive.Provenance), file, out);
+        }
+        return code;
+    });
+}
+
+int ListJournal(const CliOptions& options, CliOutput& out)
+{
+    return WithJournal(options, out, [&](Journal& journal) {
+        const std::vector<JournalEntry> entries = journal.List(JournalFilterOf(options));
+        if (options.json)
+            return out.Result(JsonOf(entries));
+        if (options.output.isEmpty())
+            return out.Result(TabSeparatedText(JournalTableOf(entries)));
+        return WriteEntries(entries, options.output, out);
+    });
+}
+
+int StatisticsOfJournal(const CliOptions& options, CliOutput& out)
+{
+    return WithJournal(options, out, [&](Journal& journal) {
+        return out.Result(StatisticsText(journal.Statistics(JournalFilterOf(options))));
+    });
+}
+
+int ExportJournal(const CliOptions& options, CliOutput& out)
+{
+    return WithJournal(options, out, [&](Journal& journal) {
+        return WriteEntries(journal.List(JournalFilterOf(options)), options.output, out);
+    });
+}
+
+int RemoveFromJournal(const CliOptions& options, CliOutput& out)
+{
+    return WithJournal(options, out, [&](Journal& journal) {
+        out.Say(Tr(Texts::Removed).arg(journal.Remove(options.ids)));
         return ceOk;
-    }
-    if (options.output.isEmpty()) {
-        Print(stdout, TabSeparatedText(JournalTableOf(entries)));
-        return ceOk;
-    }
-    return WriteEntries(entries, options.output);
+    });
 }
 
 // Each id's notes through the journal's SetNotes, which writes the change's
 // history entry; ids the journal does not know are named, and the status is
 // then 1.
-int Note(Journal& journal, const CliOptions& options)
+int NoteInJournal(const CliOptions& options, CliOutput& out)
 {
-    JournalFilter known;
-    known.Ids = options.ids;
-    std::vector<qint64> found;
-    int changed = 0;
-    for (const JournalEntry& entry : journal.List(known)) {
-        found.push_back(entry.Id);
-        if (entry.Notes != options.noteText) {
-            journal.SetNotes(entry.Id, options.noteText);
-            ++changed;
+    return WithJournal(options, out, [&](Journal& journal) {
+        JournalFilter known;
+        known.Ids = options.ids;
+        std::vector<qint64> found;
+        int changed = 0;
+        for (const JournalEntry& entry : journal.List(known)) {
+            found.push_back(entry.Id);
+            if (entry.Notes != options.noteText) {
+                journal.SetNotes(entry.Id, options.noteText);
+                ++changed;
+            }
         }
-    }
-    Message(Tr(Texts::Noted).arg(changed));
-    if (found.size() == options.ids.size())
-        return ceOk;
-    QStringList missing;
-    for (const qint64 id : options.ids)
-        if (std::find(found.begin(), found.end(), id) == found.end())
-            missing << QString::number(id);
-    Message(Tr(Texts::NotFound).arg(missing.join(QLatin1Char(','))));
-    return ceFailure;
-}
-
-} // namespace
-
-MaterialStatistics StatisticsOf(const JournalFigures& figures, const QString& material)
-{
-    MaterialStatistics statistics;
-    statistics.Material = material;
-    statistics.Values.Count = static_cast<int>(figures.Count);
-    statistics.Values.Mean = figures.Mean;
-    statistics.Values.Minimum = figures.Minimum;
-    statistics.Values.Maximum = figures.Maximum;
-    statistics.StandardDeviation = figures.StandardDeviation;
-    statistics.VariationPercent = figures.VariationPercent;
-    statistics.First = figures.First;
-    statistics.Last = figures.Last;
-    return statistics;
-}
-
-JournalFilter JournalFilterOf(const CliOptions& options)
-{
-    JournalFilter filter;
-    if (options.materialGiven)
-        filter.Material = options.material;
-    filter.From = options.from;
-    filter.To = options.to;
-    filter.Min = options.minValue;
-    filter.Max = options.maxValue;
-    filter.Text = options.text;
-    filter.Ids = options.ids;
-    return filter;
-}
-
-int AddReadToJournal(const CliOptions& options, const Measurements& measurements, const QString& meterVersion)
-{
-    if (options.noJournal)
-        return ceOk;
-    try {
-        auto journal = OpenJournal(options);
-        const ImportCount count = journal->Import(measurements, {QDateTime::currentDateTime(), meterVersion, {}});
-        Message(ImportCountText(count));
-        NoteLeftOut(count);
-    } catch (const JournalError& error) {
-        SayJournalError(error, options);
-        return ceJournal;
-    }
-    return ceOk;
-}
-
-int RunJournalCommand(const CliOptions& options)
-{
-    try {
-        auto journal = OpenJournal(options);
-        switch (options.journalCommand) {
-        case JournalCommand::Import:
-            return Import(*journal, options.inputs);
-        case JournalCommand::List:
-            return List(*journal, options);
-        case JournalCommand::Stats:
-            Print(stdout, StatisticsText(journal->Statistics(JournalFilterOf(options))));
+        out.Say(Tr(Texts::Noted).arg(changed));
+        if (found.size() == options.ids.size())
             return ceOk;
-        case JournalCommand::Export:
-            return WriteEntries(journal->List(JournalFilterOf(options)), options.output);
-        case JournalCommand::Remove:
-            Message(Tr(Texts::Removed).arg(journal->Remove(options.ids)));
-            return ceOk;
-        case JournalCommand::Note:
-            return Note(*journal, options);
-        case JournalCommand::SampleAdd:
-        case JournalCommand::SampleList:
-        case JournalCommand::Protocol:
-            return RunSampleCommand(options, *journal);
-        }
-    } catch (const JournalError& error) {
-        SayJournalError(error, options);
-        return ceJournal;
-    }
-    return ceFailure;
+        QStringList missing;
+        for (const qint64 id : options.ids)
+            if (std::find(found.begin(), found.end(), id) == found.end())
+                missing << QString::number(id);
+        return static_cast<int>(out.Fail(ceFailure, Tr(Texts::NotFound).arg(missing.join(QLatin1Char(',')))));
+    });
 }

@@ -1,27 +1,27 @@
 #pragma once
-// tlm-cli and the journal: what `read` adds to it, and `journal import`,
-// `list`, `stats`, `export`, `remove`. Messages on standard error, results on standard
-// output.
+// tlm-cli's journal commands: `journal import`, `list`, `stats`, `export`,
+// `remove`, `note`, each on the journal the command line names (JournalSession.h).
 
 #include "cli/CliArguments.h"
-#include "journal/Journal.h"
-#include "platform/GridData.h"
-#include "tables/ArchiveStatistics.h"
-#include "tables/Measurement.h"
+#include "cli/CliOutput.h"
 
-// The measurements of a read (straight from its records, with the meter's
-// version text as their provenance), added to the journal named by --journal,
-// TLM_JOURNAL, the window's settings or the default; "N новых, M уже в
-// журнале" on standard error. Nothing with --no-journal. ceOk, or ceJournal
-// with the journal's message.
-int AddReadToJournal(const CliOptions& options, const Measurements& measurements, const QString& meterVersion);
+// Project files, workbooks and the program's CSV files; ceBadFile when one
+// of them cannot be read (the others are added all the same).
+int ImportIntoJournal(const CliOptions& options, CliOutput& out);
 
-// The filters of the command line (--material, --from, --to, --min, --max,
-// --text, --ids).
-JournalFilter JournalFilterOf(const CliOptions& options);
+// The filter's measurements as `read` prints them (tab-separated, or a file
+// with -o), or JSON with --json, each object with the journal's own number.
+int ListJournal(const CliOptions& options, CliOutput& out);
 
-// The journal's figures in the form of the statistics of a table.
-MaterialStatistics StatisticsOf(const JournalFigures& figures, const QString& material);
+// The filter's statistics by material, as `stats` prints a table's.
+int StatisticsOfJournal(const CliOptions& options, CliOutput& out);
 
-// journal import|list|stats|export|remove.
-int RunJournalCommand(const CliOptions& options);
+// The filter's measurements into the file -o names.
+int ExportJournal(const CliOptions& options, CliOutput& out);
+
+// The measurements --ids names, out of the journal and their samples.
+int RemoveFromJournal(const CliOptions& options, CliOutput& out);
+
+// The notes of the measurements --ids names (none with --clear), each change
+// in the journal's history; ceFailure where an id is not in the journal.
+int NoteInJournal(const CliOptions& options, CliOutput& out);

@@ -1,14 +1,11 @@
 #include "cli/CliSamples.h"
 
-#include "cli/CliExitCodes.h"
-#include "cli/CliJournal.h"
 #include "cli/CliTexts.h"
+#include "cli/JournalSession.h"
 #include "journal/Journal.h"
 #include "output/protocol/TestProtocol.h"
 #include "output/statistics/StatisticsText.h"
 #include "texts/Plural.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -24,17 +21,6 @@ const TextPair Headers = {QStringLiteral("Образец\tМатериал об�
                           QStringLiteral("Sample\tSample's material\tSample ID\tOperator\tReceived")};
 } // namespace Texts
 
-void Print(FILE* stream, const QByteArray& bytes)
-{
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-    std::fflush(stream);
-}
-
-void Message(const QString& text)
-{
-    Print(stderr, (text + QLatin1Char('\n')).toUtf8());
-}
-
 // Tabs and line ends inside a field would break the line into cells.
 QString Cell(QString text)
 {
@@ -44,7 +30,7 @@ QString Cell(QString text)
     return text;
 }
 
-int Add(const CliOptions& options, Journal& journal)
+int Add(const CliOptions& options, Journal& journal, CliOutput& out)
 {
     const JournalFilter filter = JournalFilterOf(options);
     JournalSample sample;
@@ -55,7 +41,7 @@ int Add(const CliOptions& options, Journal& journal)
     sample.Received = options.received;
     sample.Notes = options.notes;
     const int members = journal.AddSample(sample, filter);
-    Message(Tr(Texts::Added, members).arg(sample.Name).arg(members));
+    out.Say(Tr(Texts::Added, members).arg(sample.Name).arg(members));
     return ceOk;
 }
 
@@ -67,7 +53,7 @@ QStringList FigureCells(const JournalFigures& figures)
     return cells;
 }
 
-int List(Journal& journal)
+int List(Journal& journal, CliOutput& out)
 {
     QStringList headers = MaterialStatisticsHeaders().mid(1);
     headers.removeLast();
@@ -78,17 +64,14 @@ int List(Journal& journal)
                           s.Received.toString(Qt::ISODate)};
         lines << (cells + FigureCells(item.Figures)).join(QLatin1Char('\t'));
     }
-    Print(stdout, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    return ceOk;
+    return out.Lines(lines);
 }
 
-int Protocol(const CliOptions& options, Journal& journal)
+int Protocol(const CliOptions& options, Journal& journal, CliOutput& out)
 {
     const auto sample = journal.SampleNamed(options.sampleName);
-    if (!sample) {
-        Message(Tr(Texts::NoSample).arg(journal.Location().Describe(), options.sampleName));
-        return ceJournal;
-    }
+    if (!sample)
+        return out.Fail(ceJournal, Tr(Texts::NoSample).arg(journal.Location().Describe(), options.sampleName));
     ProtocolHeader header;
     header.Laboratory = options.laboratory.isEmpty() ? ProtocolSettings::Laboratory() : options.laboratory;
     header.Address = options.laboratoryAddress.isEmpty() ? ProtocolSettings::Address() : options.laboratoryAddress;
@@ -98,30 +81,24 @@ int Protocol(const CliOptions& options, Journal& journal)
                     : !sample->Sample.SampleId.isEmpty() ? sample->Sample.SampleId
                                                          : header.Date.toString(QStringLiteral("yyyyMMdd"));
     QString error;
-    if (!WriteProtocolPdf(ProtocolOf(journal, *sample, header, options.language), options.output, error)) {
-        Message(Tr(CliTexts::CannotWrite).arg(options.output, error));
-        return ceBadFile;
-    }
+    if (!WriteProtocolPdf(ProtocolOf(journal, *sample, header, options.language), options.output, error))
+        return out.Fail(ceBadFile, Tr(CliTexts::CannotWrite).arg(options.output, error));
     return ceOk;
 }
 
 } // namespace
 
-int RunSampleCommand(const CliOptions& options, Journal& journal)
+int AddSample(const CliOptions& options, CliOutput& out)
 {
-    switch (options.journalCommand) {
-    case JournalCommand::SampleAdd:
-        return Add(options, journal);
-    case JournalCommand::SampleList:
-        return List(journal);
-    case JournalCommand::Protocol:
-        return Protocol(options, journal);
-    default:
-        return ceFailure;
-    }
+    return WithJournal(options, out, [&](Journal& journal) { return Add(options, journal, out); });
 }
 
-bool CliNeedsPainting(const QStringList& arguments)
+int ListSamples(const CliOptions& options, CliOutput& out)
 {
-    return arguments.contains(QLatin1String("journal")) && arguments.contains(QLatin1String("protocol"));
+    return WithJournal(options, out, [&](Journal& journal) { return List(journal, out); });
+}
+
+int WriteProtocol(const CliOptions& options, CliOutput& out)
+{
+    return WithJournal(options, out, [&](Journal& journal) { return Protocol(options, journal, out); });
 }

@@ -1,16 +1,17 @@
 #pragma once
-// tlm-cli's samples and protocols: `journal sample add NAME [filters]
-// [fields]`, `journal sample list`, `journal protocol NAME -o FILE.pdf`.
-// Messages on standard error, results on standard output.
+// tlm-cli's samples and protocols, on the journal the command line names:
+// `journal sample add NAME [filters] [fields]`, `journal sample list`,
+// `journal protocol NAME -o FILE.pdf`.
 
 #include "cli/CliArguments.h"
+#include "cli/CliOutput.h"
 
-class Journal;
+// A sample of the filter's measurements; ceJournal for a name already taken.
+int AddSample(const CliOptions& options, CliOutput& out);
 
-// ceOk; ceJournal where the journal refuses (a taken name, no such sample);
-// ceBadFile where the protocol cannot be written.
-int RunSampleCommand(const CliOptions& options, Journal& journal);
+// Each sample: its fields and figures, one line each.
+int ListSamples(const CliOptions& options, CliOutput& out);
 
-// A protocol draws text: the command line that asks for one needs Qt Gui's
-// application object (on the offscreen platform; no display is needed).
-bool CliNeedsPainting(const QStringList& arguments);
+// The sample's test protocol as PDF; ceJournal for no such sample, ceBadFile
+// where the file cannot be written.
+int WriteProtocol(const CliOptions& options, CliOutput& out);

@@ -1,8 +1,8 @@
 // tlm-cli: the meter's archive, materials, clock and display for scripts and
 // lab automation, on the program's own code without windows.
 
-#include "cli/CliCommands.h"
-#include "cli/CliSamples.h"
+#include "cli/CliArguments.h"
+#include "cli/CliDispatcher.h"
 #include "platform/FileReplacement.h"
 #include "platform/Locale.h"
 #include "platform/WorkerThread.h"
@@ -10,12 +10,17 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
+    // A reader that went away (`tlm-cli journal list | head -1`) is a failed
+    // write like a full disk: status 6 with the reason, not a silent death by
+    // SIGPIPE that a script could not tell from a crash.
+    std::signal(SIGPIPE, SIG_IGN);
     // A protocol's fonts need Qt Gui; a terminal tool needs no display.
     const bool painting = CliNeedsPainting(QStringList(argv + 1, argv + argc));
     if (painting && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -8,7 +8,6 @@
 #include "fuzz/FuzzSupport.h"
 #include "link/Frames.h"
 #include "link/Records.h"
-#include "platform/Wait.h"
 
 #include <array>
 #include <memory>
@@ -67,6 +66,7 @@ void ReadOneChunked(FuzzTransport& link, int total, int maxAttempts)
     ChunkRetry retry;
     retry.maxAttempts = maxAttempts;
     retry.pauseMs = 0;
+    retry.wait = [](int) {};
     retry.keepTrying = [&link] { return !link.Exhausted(); };
     const int result = ReadChunked(link, buffer.get(), total, retry);
     FUZZ_CHECK(result == total || result == feGaveUp);
@@ -76,12 +76,6 @@ void ReadOneChunked(FuzzTransport& link, int total, int maxAttempts)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool noPauses = [] {
-        SetWaitHandler([](int) {});
-        return true;
-    }();
-    (void)noPauses;
-
     FuzzInput input(data, size);
     FuzzTransport link(input);
     while (!input.Empty()) {

@@ -13,6 +13,7 @@
 
 #include "journal/JournalLocation.h"
 #include "platform/Exceptions.h"
+#include "tables/Archive.h"
 #include "tables/Measurement.h"
 
 #include <QDateTime>
@@ -41,12 +42,8 @@ public:
     using JournalError::JournalError;
 };
 
-// Where an import's measurements came from.
-struct JournalProvenance {
-    QDateTime ReadAt;     // when the meter was read; invalid for a file
-    QString MeterVersion; // the meter's version text, where a read knows it
-    QString File;         // the file they were taken from; empty for a read
-};
+// Where an import's measurements came from: the archive's own provenance.
+using JournalProvenance = ArchiveProvenance;
 
 struct ImportCount {
     int Added = 0;

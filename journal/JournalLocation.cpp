@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
 
 const QLatin1String kSqlitePrefix("sqlite:");
@@ -107,10 +109,12 @@ bool ParsePostgresUri(const QString& text, const QString& rest, JournalLocation&
     return true;
 }
 
-QSettings& Settings()
+// A settings object of its own for each use: Qt keeps the file's contents for
+// the whole process, so each sees what another wrote, and writes when it goes.
+std::unique_ptr<QSettings> Settings()
 {
-    static QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tlm"), QStringLiteral("tlm"));
-    return settings;
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tlm"),
+                                       QStringLiteral("tlm"));
 }
 
 } // namespace
@@ -177,24 +181,26 @@ namespace JournalSettings {
 
 QString Location()
 {
-    return Settings().value(QStringLiteral("journal/location")).toString();
+    return Settings()->value(QStringLiteral("journal/location")).toString();
 }
 
 void SetLocation(const QString& text)
 {
-    Settings().setValue(QStringLiteral("journal/location"), text);
-    Settings().sync();
+    const auto settings = Settings();
+    settings->setValue(QStringLiteral("journal/location"), text);
+    settings->sync();
 }
 
 bool Adding()
 {
-    return Settings().value(QStringLiteral("journal/adding"), true).toBool();
+    return Settings()->value(QStringLiteral("journal/adding"), true).toBool();
 }
 
 void SetAdding(bool on)
 {
-    Settings().setValue(QStringLiteral("journal/adding"), on);
-    Settings().sync();
+    const auto settings = Settings();
+    settings->setValue(QStringLiteral("journal/adding"), on);
+    settings->sync();
 }
 
 } // namespace JournalSettings

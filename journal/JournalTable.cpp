@@ -1,7 +1,8 @@
 #include "journal/JournalTable.h"
 
 #include "journal/Journal.h"
-#include "journal/TableMeasurements.h"
+#include "journal/JournalArchive.h"
+#include "tables/ArchiveTable.h"
 #include "texts/Language.h"
 
 namespace {
@@ -10,7 +11,7 @@ const TextPair NotesHeader = {QStringLiteral("Примечание"), QStringLit
 
 GridData JournalTableOf(const std::vector<JournalEntry>& entries)
 {
-    GridData table = ArchiveTableOf(entries);
+    GridData table = ArchiveTableOf(ArchiveOfEntries(entries).Taken);
     const int notes = table.ColCount();
     table.SetColCount(notes + 1);
     table.SetCell(notes, 0, Tr(NotesHeader));

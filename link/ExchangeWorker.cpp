@@ -3,7 +3,6 @@
 #include "link/Checksums.h"
 #include "link/Frames.h"
 #include "link/LibUSB.h"
-#include "platform/Wait.h"
 
 #include <algorithm>
 #include <atomic>
@@ -36,35 +35,12 @@ constexpr int kClockAttempts = 8;
 // keeps refusing the same transfer this many times in a row ends it.
 constexpr int kWriteAttempts = 20;
 
-std::mutex timeSourceMutex;
-std::function<QDateTime()>& TimeSource()
-{
-    static std::function<QDateTime()> source;
-    return source;
-}
-
-QDateTime CurrentTime()
-{
-    std::function<QDateTime()> source;
-    {
-        std::lock_guard lock(timeSourceMutex);
-        source = TimeSource();
-    }
-    return source ? source() : QDateTime::currentDateTime();
-}
-
 bool Failed(int result)
 {
     return !TransferSucceeded(result);
 }
 
 } // namespace
-
-void SetCurrentTimeSource(std::function<QDateTime()> source)
-{
-    std::lock_guard lock(timeSourceMutex);
-    TimeSource() = std::move(source);
-}
 
 // ---- The link -------------------------------------------------------------------
 
@@ -224,7 +200,7 @@ void BMTreadUSB::AfterRepeatedPass()
         return;
     }
     if (repeatPauseMs_ > 0 && !Terminated())
-        Wait(repeatPauseMs_);
+        port_->Pause(repeatPauseMs_);
 }
 
 // The meter left the bus in the middle of the route: its handle is dead, so
@@ -290,7 +266,7 @@ void BMTreadUSB::StepConnect()
         return;
     }
     LinkStatus = lsOk;
-    Wait(kConnectPauseMs);
+    port_->Pause(kConnectPauseMs);
     const int found = LibUSB.FindDevice();
     if (found == fdBusy) {
         // Another program holds the meter: waiting here would hold this
@@ -314,7 +290,7 @@ void BMTreadUSB::StepConnect()
         return;
     }
     LinkStatus = lsOk;
-    Wait(kConnectPauseMs);
+    port_->Pause(kConnectPauseMs);
     WorkerStep = stVersion;
 }
 
@@ -323,7 +299,7 @@ void BMTreadUSB::StepVersion()
     SetPriority(TThreadPriority::tpNormal);
     if (Failed(SendRequest(meterLink_, cmdReadVersion)))
         return RepeatOrSearch(kTransferRetryPauseMs);
-    Wait(kVersionPauseMs);
+    port_->Pause(kVersionPauseMs);
     std::uint8_t answer[kVersionMax] = {};
     const int size = ReadLengthPrefixed(meterLink_, answer, kVersionMax);
     if (Failed(size))
@@ -411,7 +387,7 @@ void BMTreadUSB::ShowProgress()
     // The "no data" text stays readable for a moment; the pause is the
     // worker's, so the windows keep working meanwhile.
     if (progress.link == lsNoData)
-        Wait(kNoDataPauseMs);
+        port_->Pause(kNoDataPauseMs);
 }
 
 // ---- Materials ------------------------------------------------------------------
@@ -421,7 +397,7 @@ void BMTreadUSB::StepMaterialsRead()
     SetPriority(TThreadPriority::tpIdle);
     if (Failed(SendRequest(meterLink_, cmdReadMaterials)))
         return RepeatOrSearch(kTransferRetryPauseMs);
-    Wait(kRequestPauseMs);
+    port_->Pause(kRequestPauseMs);
     const bool newGeneration = NewGeneration != 0;
     if (Failed(ReadLengthPrefixed(meterLink_, MaterialsTable.data(), MaterialTableSize(newGeneration))))
         return RepeatOrSearch(kTransferRetryPauseMs);
@@ -459,7 +435,7 @@ void BMTreadUSB::StepMaterialsWrite()
         [this, newGeneration](ExchangeObserver& observer) { observer.GiveMaterials(MaterialsTable, newGeneration); });
     progress_ = 25;
     ShowProgress();
-    Wait(kWritePauseMs);
+    port_->Pause(kWritePauseMs);
     // A window closed before the write began sends nothing: the table may
     // not have been taken from its grid.
     if (!writeUnderway_ && !BeginWrite())
@@ -468,7 +444,7 @@ void BMTreadUSB::StepMaterialsWrite()
         return EndWrite(WriteNewTable());
     if (Failed(SendRequest(meterLink_, cmdWriteMaterials)))
         return RepeatWrite();
-    Wait(kWritePauseMs);
+    port_->Pause(kWritePauseMs);
     if (Failed(SendLength(meterLink_, MaterialRecordOld::kTableSize)))
         return RepeatWrite();
     EndWrite(SendOldTable());
@@ -493,14 +469,14 @@ bool BMTreadUSB::SendOldTable()
         if (Failed(SendBytes(meterLink_, MaterialsTable.data() + (total - remaining), piece))) {
             if (meterLink_.MeterGone() || ++failuresInARow >= kWriteAttempts)
                 return false;
-            Wait(kTransferRetryPauseMs);
+            port_->Pause(kTransferRetryPauseMs);
             continue;
         }
         failuresInARow = 0;
         remaining -= piece;
         progress_ = (total - remaining) * 25 / total + 25;
         ShowProgress();
-        Wait(kPiecePauseMs);
+        port_->Pause(kPiecePauseMs);
     }
     return true;
 }
@@ -523,7 +499,7 @@ bool BMTreadUSB::WriteNewTable()
             continue;
         }
         progress_ = (100 * k + 100) / 20;
-        Wait(kRecordWritePauseMs);
+        port_->Pause(kRecordWritePauseMs);
         ShowProgress();
         if (CancelRequested)
             break;
@@ -549,7 +525,7 @@ void BMTreadUSB::StepIndex()
 {
     if (Failed(SendRequest(meterLink_, cmdReadIndex)))
         return RepeatOrSearch(kTransferRetryPauseMs);
-    Wait(kRequestPauseMs);
+    port_->Pause(kRequestPauseMs);
     const bool newGeneration = NewGeneration != 0;
     // A short answer must not pass on the marker of an earlier block.
     IndexBlockBuffer.fill(0);
@@ -589,12 +565,14 @@ void BMTreadUSB::StepIndex()
 // left the bus.
 ChunkRetry BMTreadUSB::ChunkRetries()
 {
-    return ChunkRetry{0, kChunkRetryPauseMs, [this] {
+    return ChunkRetry{0, kChunkRetryPauseMs,
+                      [this] {
                           if (meterLink_.MeterGone() || !KeepTrying())
                               return false;
                           ShowProgress();
                           return true;
-                      }};
+                      },
+                      [port = port_](int ms) { port->Pause(ms); }};
 }
 
 bool BMTreadUSB::PrepareRecords(std::uint32_t count)
@@ -621,14 +599,14 @@ bool BMTreadUSB::PrepareRecords(std::uint32_t count)
 bool BMTreadUSB::MeterIsBack()
 {
     LibUSB.CloseDevice();
-    Wait(kConnectPauseMs);
+    port_->Pause(kConnectPauseMs);
     const int found = LibUSB.FindDevice();
     if (found != fdOpen) {
         LinkStatus = found == fdNoAccess ? lsNoAccess : found == fdBusy ? lsBusy : lsNotFound;
         return false;
     }
     LinkStatus = lsOk;
-    Wait(kConnectPauseMs);
+    port_->Pause(kConnectPauseMs);
     return true;
 }
 
@@ -643,7 +621,7 @@ bool BMTreadUSB::ReadRecord(std::uint32_t j, bool newGeneration)
             LinkStatus = lsTransferFailed;
             return !meterLink_.MeterGone();
         }
-        Wait(kRequestPauseMs);
+        port_->Pause(kRequestPauseMs);
         const int size = ReadLengthPrefixed(meterLink_, record, ArchiveRecord::kSize);
         if (Failed(size))
             return !meterLink_.MeterGone();
@@ -694,10 +672,10 @@ void BMTreadUSB::StepRecords()
 void BMTreadUSB::StepSetClock()
 {
     // Taken before the request and its pause, and afresh on every attempt.
-    const auto payload = ClockRecord(CurrentTime());
+    const auto payload = ClockRecord(port_->Now());
     if (Failed(SendRequest(meterLink_, cmdSetClock)))
         return RepeatOrSearch(kTransferRetryPauseMs);
-    Wait(kWritePauseMs);
+    port_->Pause(kWritePauseMs);
     if (Failed(SendBytes(meterLink_, payload.data(), static_cast<int>(payload.size()))))
         return RepeatOrSearch(kTransferRetryPauseMs);
     LinkStatus = lsOk;
@@ -746,7 +724,7 @@ void BMTreadUSB::StepScreenNew()
             LinkStatus = lsTransferFailed;
             if (!KeepTrying())
                 break;
-            Wait(kTransferRetryPauseMs);
+            port_->Pause(kTransferRetryPauseMs);
             continue;
         }
         if (Failed(ReadFixed(meterLink_, ScreenChunkBuffer.data(), TScreenImageNew::kChunkSize))) {
@@ -763,7 +741,7 @@ void BMTreadUSB::StepScreenNew()
             badChunk = true;
         }
         progress_ = std::max(2, static_cast<int>((100 * c + 100) / TScreenImageNew::kChunkCount));
-        Wait(kScreenChunkPauseMs);
+        port_->Pause(kScreenChunkPauseMs);
         ShowProgress();
         ScreenChunkCounter = c + 1;
         if (CancelRequested || badChunk) {

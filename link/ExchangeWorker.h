@@ -28,10 +28,6 @@
 #include <mutex>
 #include <vector>
 
-// Where the clock set takes the PC's time from; tests replace it. An empty
-// source restores the system clock.
-void SetCurrentTimeSource(std::function<QDateTime()> source);
-
 // BMTreadUSB: the exchange worker, one per operation.
 class BMTreadUSB : public TThread {
     Q_OBJECT

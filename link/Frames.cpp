@@ -79,7 +79,7 @@ bool MayTryAgain(const ChunkRetry& retry, int failedAttempts)
         return false;
     if (retry.keepTrying && !retry.keepTrying())
         return false;
-    Wait(retry.pauseMs);
+    Wait(retry.wait, retry.pauseMs);
     return true;
 }
 

@@ -5,6 +5,8 @@
 // bulk transfer through a Transport, so the forms can be driven by the real
 // USB binding or by scripted transfers.
 
+#include "platform/Wait.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -77,10 +79,11 @@ int ReadLengthPrefixed(Transport& link, std::uint8_t* buffer, int maxLength);
 struct ChunkRetry {
     // Consecutive failed attempts after which the answer is given up; 0 = no bound.
     int maxAttempts = 0;
-    // Pause (through Wait) before the next attempt.
+    // Pause before the next attempt, through wait (a sleep when it is empty).
     int pauseMs = 20;
     // Asked before every new attempt; false gives the answer up (cancel).
     std::function<bool()> keepTrying;
+    WaitHandler wait{};
 };
 
 // Chunked answer of exactly total bytes: until all have arrived, a 4-byte read

@@ -47,6 +47,39 @@ void MeterPortMemory::SetMaterialNames(const MaterialNameTable& names)
     names_ = names;
 }
 
+void MeterPortMemory::Pause(int milliseconds) const
+{
+    Wait(CurrentWait(), milliseconds);
+}
+
+void MeterPortMemory::SetWait(WaitHandler wait)
+{
+    std::lock_guard lock(mutex_);
+    wait_ = std::move(wait);
+}
+
+WaitHandler MeterPortMemory::CurrentWait() const
+{
+    std::lock_guard lock(mutex_);
+    return wait_;
+}
+
+QDateTime MeterPortMemory::Now() const
+{
+    std::function<QDateTime()> clock;
+    {
+        std::lock_guard lock(mutex_);
+        clock = clock_;
+    }
+    return clock ? clock() : QDateTime::currentDateTime();
+}
+
+void MeterPortMemory::SetClock(std::function<QDateTime()> clock)
+{
+    std::lock_guard lock(mutex_);
+    clock_ = std::move(clock);
+}
+
 MeterPort::MeterPort() : memory_(std::make_shared<MeterPortMemory>())
 {}
 

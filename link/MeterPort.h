@@ -8,15 +8,20 @@
 
 #include "link/ExchangeObserver.h"
 #include "link/Records.h"
+#include "platform/Wait.h"
+
+#include <QDateTime>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 class BMTreadUSB;
 
 // What a port shares with its running exchange, which may outlive the port
-// (a write runs to its end after its window has gone).
+// (a write runs to its end after its window has gone): how it pauses and
+// where a clock set takes the PC's time from, besides what exchanges learn.
 class MeterPortMemory {
 public:
     MeterPortMemory() : names_(InitialMaterialNames()) {}
@@ -31,11 +36,21 @@ public:
     MaterialNameTable MaterialNames() const;
     void SetMaterialNames(const MaterialNameTable& names);
 
+    // Every pause of the exchange: the wait set, else a sleep.
+    void Pause(int milliseconds) const;
+    void SetWait(WaitHandler wait);
+    WaitHandler CurrentWait() const;
+    // The PC's time for a clock set: the source set, else the system clock.
+    QDateTime Now() const;
+    void SetClock(std::function<QDateTime()> clock);
+
 private:
     mutable std::mutex mutex_;
     int running_ = 0;
     std::uint8_t newGeneration_ = 0;
     MaterialNameTable names_;
+    WaitHandler wait_;
+    std::function<QDateTime()> clock_;
 };
 
 class MeterPort {
@@ -60,6 +75,15 @@ public:
     void SetNewGeneration(std::uint8_t generation) { memory_->SetNewGeneration(generation); }
     // As last read from the meter ("Объект 1" ... before any read).
     MaterialNameTable MaterialNames() const { return memory_->MaterialNames(); }
+
+    // How this port's exchanges pause (tests record the pauses instead of
+    // sleeping; an empty wait sleeps), from now on, running ones included.
+    void SetWait(WaitHandler wait) { memory_->SetWait(std::move(wait)); }
+    // Where a clock set takes the PC's time from (tests give a fixed one; an
+    // empty source is the system clock).
+    void SetClock(std::function<QDateTime()> clock) { memory_->SetClock(std::move(clock)); }
+    // What a worker made beside the port (a test's) shares with it.
+    const std::shared_ptr<MeterPortMemory>& Memory() const { return memory_; }
 
 private:
     std::shared_ptr<MeterPortMemory> memory_;

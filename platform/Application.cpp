@@ -2,9 +2,10 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Locale.h"
-#include "platform/MessageBox.h"
 #include "platform/MessageBoxWindow.h"
 #include "texts/MainTexts.h"
+
+#include <QDesktopServices>
 
 #include <cstdlib>
 #include <new>
@@ -13,7 +14,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     // QApplication has just set every C locale category from the desktop's.
     KeepCNumericConversions();
-    UseMessageBoxWindows();
+    UseMessageBoxWindows(services_);
+    services_.SetShellOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
@@ -48,7 +50,7 @@ QString TApplication::ExceptionMessage(std::exception_ptr error)
 
 void TApplication::ShowException(std::exception_ptr error)
 {
-    MessageBox(ExceptionMessage(error), applicationName(), MessageIcon::Error);
+    services_.MessageBox(ExceptionMessage(error), applicationName(), MessageIcon::Error);
 }
 
 int TApplication::Finish(int status)

@@ -3,6 +3,8 @@
 // here and is shown in an error box with its message, as the standard error
 // report of the classic toolkits does; the program goes on running.
 
+#include "platform/PlatformServices.h"
+
 #include <QApplication>
 
 #include <exception>
@@ -14,10 +16,15 @@ public:
     TApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // What the program's windows ask of the desktop, with the desktop's own
+    // box and question windows and its document opener: main hands it to the
+    // main window, which hands it on.
+    PlatformServices& Services() { return services_; }
+
     // The text the report shows for an exception: its message, or the empty
     // text for a kind it does not know.
     static QString ExceptionMessage(std::exception_ptr error);
-    static void ShowException(std::exception_ptr error);
+    void ShowException(std::exception_ptr error);
 
     // What main() returns, once everything the program owns has gone. On
     // Wayland the process ends right here instead, with the application object
@@ -27,4 +34,7 @@ public:
     // last window had closed. Static objects (the settings) still go as at
     // any end of the process.
     static int Finish(int status);
+
+private:
+    PlatformServices services_;
 };

@@ -55,6 +55,8 @@ private:
     std::mutex mutex_;
 };
 
+// One per direction for the whole process on purpose: the C library's
+// converter, opened once and reused; converting is a pure function of the bytes.
 Converter& Encoder()
 {
     static Converter converter("CP1251", "UTF-16LE");

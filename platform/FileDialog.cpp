@@ -1,14 +1,12 @@
 #include "platform/FileDialog.h"
 
 #include "platform/FileReplacement.h"
-#include "platform/MessageBox.h"
-#include "platform/Question.h"
+#include "platform/PlatformServices.h"
 #include "texts/Language.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHash>
 #include <QRegularExpression>
 
 #include <optional>
@@ -30,7 +28,9 @@ const TextPair kWarning{QStringLiteral("Внимание"), QStringLiteral("Warn
 // several) is refused here, with the dialog still open.
 class ByteExactFileDialog : public QFileDialog {
 public:
-    using QFileDialog::QFileDialog;
+    ByteExactFileDialog(PlatformServices& services, QWidget* owner, const QString& title)
+        : QFileDialog(owner, title), services_(services)
+    {}
 
     // The chosen name, when it had to be taken back to its bytes.
     std::optional<QString> Chosen;
@@ -42,34 +42,22 @@ public:
             return QFileDialog::accept();
         Chosen = ExistingFileNameOf(files.constFirst());
         if (!Chosen) {
-            MessageBox(Tr(kNameNotKept).arg(QFileInfo(files.constFirst()).fileName()), Tr(kWarning),
-                       MessageIcon::Error);
+            services_.MessageBox(Tr(kNameNotKept).arg(QFileInfo(files.constFirst()).fileName()), Tr(kWarning),
+                                 MessageIcon::Error);
             return;
         }
         QDialog::accept();
     }
+
+private:
+    PlatformServices& services_;
 };
 
-FileDialogHandler& Handler()
-{
-    static FileDialogHandler handler;
-    return handler;
-}
-// Nothing of it outlives the run: the program keeps no settings.
-QHash<QString, QString>& LastFolders()
-{
-    static QHash<QString, QString> folders;
-    return folders;
-}
 } // namespace
 
-TFileDialog::TFileDialog(Kind kind, QObject* parent) : QObject(parent), kind_(kind)
+TFileDialog::TFileDialog(Kind kind, PlatformServices& services, QObject* parent)
+    : QObject(parent), kind_(kind), services_(services)
 {}
-
-void SetFileDialogHandler(FileDialogHandler handler)
-{
-    Handler() = std::move(handler);
-}
 
 QString TFileDialog::KindKey() const
 {
@@ -82,7 +70,7 @@ QString TFileDialog::StartFolder() const
 {
     if (!FileName.isEmpty() && QFileInfo(FileName).isAbsolute())
         return QFileInfo(FileName).absolutePath();
-    return LastFolders().value(KindKey());
+    return services_.LastFolder(KindKey());
 }
 
 QString TFileDialog::ChosenTypeExtension() const
@@ -105,7 +93,7 @@ QString TFileDialog::ChosenTypeExtension() const
 void TFileDialog::RememberFolder() const
 {
     if (!FileName.isEmpty())
-        LastFolders().insert(KindKey(), QFileInfo(FileName).absolutePath());
+        services_.RememberFolder(KindKey(), QFileInfo(FileName).absolutePath());
 }
 
 bool TFileDialog::Execute(QWidget* owner)
@@ -114,13 +102,13 @@ bool TFileDialog::Execute(QWidget* owner)
         const QString before = FileName;
         if (!Choose(owner))
             return false;
-        if (kind_ != Kind::Save || !OverwritePrompt || ConfirmReplaceFile(FileName)) {
+        if (kind_ != Kind::Save || !OverwritePrompt || services_.ConfirmReplaceFile(FileName)) {
             RememberFolder();
             return true;
         }
         // A scripted choice is not asked again; the real dialog is, with the
         // name the user gave, as a desktop's dialog does after a "no".
-        if (Handler()) {
+        if (services_.FileDialogShow()) {
             FileName = before;
             return false;
         }
@@ -129,14 +117,14 @@ bool TFileDialog::Execute(QWidget* owner)
 
 bool TFileDialog::Choose(QWidget* owner)
 {
-    if (Handler())
-        return Handler()(*this);
+    if (const FileDialogHandler show = services_.FileDialogShow())
+        return show(*this);
     return ShowDialog(owner);
 }
 
 bool TFileDialog::ShowDialog(QWidget* owner)
 {
-    ByteExactFileDialog dialog(owner, Title);
+    ByteExactFileDialog dialog(services_, owner, Title);
     dialog.setAcceptMode(kind_ == Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(kind_ == Kind::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // Qt's own dialog reports every change of file type, which the type-change

@@ -1,12 +1,14 @@
 #pragma once
 // File dialogs kept as objects of the window that owns them, so the chosen name
-// stays in FileName for the next show. Tests replace what Execute shows.
+// stays in FileName for the next show. Tests replace what Execute shows
+// (PlatformServices::SetFileDialogHandler).
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
 
+class PlatformServices;
 class QWidget;
 
 // TFileDialog — the toolkit's open and save dialogs (filter, file name,
@@ -16,9 +18,14 @@ class TFileDialog : public QObject {
 public:
     enum class Kind { Open, Save };
 
-    TFileDialog(Kind kind, QObject* parent = nullptr);
+    // services: how the dialog shows (a test's script in place of the real
+    // one), the question before a replace, the folder each kind last used.
+    TFileDialog(Kind kind, PlatformServices& services, QObject* parent = nullptr);
 
     Kind DialogKind() const { return kind_; }
+    // What the dialog was made with: the saves that go through it ask and
+    // show their boxes there too.
+    PlatformServices& Services() const { return services_; }
     // Execute shows the dialog and waits; true when the user chose a file,
     // whose full name is then in FileName.
     bool Execute(QWidget* owner = nullptr);
@@ -35,7 +42,8 @@ public:
     // Asks before a save replaces an existing file (in our own box, in the
     // interface's language); a "no" shows the dialog again.
     bool OverwritePrompt = false;
-    // Dialogs of one kind of file share the folder last used within a run;
+    // Dialogs of one kind of file and services share the folder last used
+    // within a run;
     // empty: the default extension, else the filter, names the kind.
     QString FileKind;
     // The folder a dialog starts in when its FileName names none: the last
@@ -58,10 +66,5 @@ private:
     void RememberFolder() const;
 
     Kind kind_;
+    PlatformServices& services_;
 };
-
-// Replaces every dialog's show: the handler may change FileName and
-// FilterIndex and returns whether the user "chose" a file. An empty handler
-// restores the real dialogs.
-using FileDialogHandler = std::function<bool(TFileDialog& dialog)>;
-void SetFileDialogHandler(FileDialogHandler handler);

@@ -1,6 +1,6 @@
 #include "platform/FileReplacement.h"
 
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "texts/Language.h"
 
 #include <QDir>
@@ -21,13 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The one target a read-only replacement is allowed for, while its scope lives.
-QString& AllowedReadOnlyTarget()
-{
-    static QString target;
-    return target;
-}
 
 QByteArray FolderOf(const QByteArray& path)
 {
@@ -103,11 +96,10 @@ bool IsReadOnly(const Target& target)
     return ::access(target.path.constData(), W_OK) != 0 && errno == EACCES;
 }
 
-bool ReadOnlyAllowedFor(const Target& target)
+bool AllowedFor(const ReadOnlyReplacementAllowed& allowed, const Target& target)
 {
-    Target allowed;
-    const QString& agreed = AllowedReadOnlyTarget();
-    return !agreed.isEmpty() && Resolve(agreed, allowed) == 0 && allowed.path == target.path;
+    Target agreed;
+    return !allowed.Target().isEmpty() && Resolve(allowed.Target(), agreed) == 0 && agreed.path == target.path;
 }
 
 int WriteAll(int fd, const QByteArray& bytes, off_t offset)
@@ -281,12 +273,12 @@ bool NeedsWritingInPlace(const Target& target)
 
 } // namespace
 
-int ReplaceFile(const QString& target, const ContentWriter& write)
+int ReplaceFile(const QString& target, const ContentWriter& write, const ReadOnlyReplacementAllowed& allowed)
 {
     Target resolved;
     if (const int error = Resolve(target, resolved))
         return error;
-    if (IsReadOnly(resolved) && !ReadOnlyAllowedFor(resolved))
+    if (IsReadOnly(resolved) && !AllowedFor(allowed, resolved))
         return kReadOnlyFile;
     QByteArray contents;
     if (const int error = WriteContents(write, contents))
@@ -313,25 +305,15 @@ bool IsReadOnlyTarget(const QString& target)
     return Resolve(target, resolved) == 0 && IsReadOnly(resolved);
 }
 
-ReadOnlyReplacementAllowed::ReadOnlyReplacementAllowed(const QString& target) : previous_(AllowedReadOnlyTarget())
-{
-    AllowedReadOnlyTarget() = target;
-}
-
-ReadOnlyReplacementAllowed::~ReadOnlyReplacementAllowed()
-{
-    AllowedReadOnlyTarget() = previous_;
-}
-
-ReplacementConsent::ReplacementConsent(const QString& target)
+ReplacementConsent::ReplacementConsent(PlatformServices& services, const QString& target)
 {
     if (target.isEmpty() || !IsReadOnlyTarget(target))
         return;
     static const TextPair question = {QStringLiteral("Файл \"%1\" только для чтения. Заменить его?"),
                                       QStringLiteral("The file \"%1\" is read-only. Replace it?")};
     static const TextPair caption = {QStringLiteral("Внимание"), QStringLiteral("Warning")};
-    if (AskYesNo(Tr(question).arg(QDir::toNativeSeparators(target)), Tr(caption)))
-        allowed_.emplace(target);
+    if (services.AskYesNo(Tr(question).arg(QDir::toNativeSeparators(target)), Tr(caption)))
+        allowed_ = ReadOnlyReplacementAllowed(target);
     else
         refused_ = true;
 }

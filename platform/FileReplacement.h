@@ -18,6 +18,9 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
+
+class PlatformServices;
 
 // Writes the contents into the file at temporaryPath, which exists and is
 // empty. Returns 0, or the system's error number (errno) of what failed, or
@@ -30,10 +33,23 @@ inline constexpr int kNotARegularFile = -1001; // a folder, a pipe, a device
 inline constexpr int kReadOnlyFile = -1002;    // replaced only after the user agreed
 inline constexpr int kDamagedContents = -1003; // the written file failed its check
 
+// A save's leave to replace the read-only file at one target: the user agreed
+// (ReplacementConsent) or asked for it (tlm-cli --force). A save of another
+// file takes nothing from it; made empty, it allows nothing.
+class ReadOnlyReplacementAllowed {
+public:
+    ReadOnlyReplacementAllowed() = default;
+    explicit ReadOnlyReplacementAllowed(QString target) : target_(std::move(target)) {}
+    const QString& Target() const { return target_; }
+
+private:
+    QString target_;
+};
+
 // 0 when the target now holds what write wrote, else the system's error
 // number of the step that failed or a code above; the target is then
-// untouched.
-int ReplaceFile(const QString& target, const ContentWriter& write);
+// untouched. A read-only file is replaced only where allowed names it.
+int ReplaceFile(const QString& target, const ContentWriter& write, const ReadOnlyReplacementAllowed& allowed = {});
 
 // A ContentWriter step: the bytes into the file, flushed to the disk.
 int WriteWholeFile(const QString& path, const QByteArray& bytes);
@@ -43,29 +59,17 @@ int WriteWholeFile(const QString& path, const QByteArray& bytes);
 // a script must say so, before it is replaced.
 bool IsReadOnlyTarget(const QString& target);
 
-// While it lives, ReplaceFile may replace the read-only file at target: the
-// user agreed (GUI) or asked for it (tlm-cli --force).
-class ReadOnlyReplacementAllowed {
-public:
-    explicit ReadOnlyReplacementAllowed(const QString& target);
-    ~ReadOnlyReplacementAllowed();
-    ReadOnlyReplacementAllowed(const ReadOnlyReplacementAllowed&) = delete;
-    ReadOnlyReplacementAllowed& operator=(const ReadOnlyReplacementAllowed&) = delete;
-
-private:
-    QString previous_;
-};
-
 // Before a save the user started: when target is a read-only file, the user
-// is asked whether to replace it; a yes allows it while this lives, a no
-// means the save must not start.
+// is asked (through services) whether to replace it; a no means the save must
+// not start, a yes is the leave Allowed() hands to the save.
 class ReplacementConsent {
 public:
-    explicit ReplacementConsent(const QString& target);
+    ReplacementConsent(PlatformServices& services, const QString& target);
     bool Refused() const { return refused_; }
+    const ReadOnlyReplacementAllowed& Allowed() const { return allowed_; }
 
 private:
-    std::optional<ReadOnlyReplacementAllowed> allowed_;
+    ReadOnlyReplacementAllowed allowed_;
     bool refused_ = false;
 };
 

@@ -9,7 +9,8 @@ const QString kEmpty;
 }
 
 GridData::GridData(int colCount, int rowCount)
-    : rows_(std::max(rowCount, 1), std::vector<QString>(std::max(colCount, 1))), colCount_(std::max(colCount, 1))
+    : rows_(std::max(rowCount, 1), std::vector<QString>(std::max(colCount, 1))), rowTags_(rows_.size(), -1),
+      colCount_(std::max(colCount, 1))
 {
     colWidths_.assign(colCount_, defaultColWidth_);
     rowHeights_.assign(rows_.size(), defaultRowHeight_);
@@ -21,6 +22,7 @@ void GridData::SetRowCount(int count)
     if (count == RowCount())
         return;
     rows_.resize(count, std::vector<QString>(colCount_));
+    rowTags_.resize(count, -1);
     rowHeights_.resize(count, defaultRowHeight_);
     if (fixedRows_ >= count)
         fixedRows_ = count - 1;
@@ -81,7 +83,24 @@ void GridData::SwapRows(int a, int b)
     if (a == b || a < 0 || b < 0 || a >= RowCount() || b >= RowCount())
         return;
     rows_[a].swap(rows_[b]);
+    std::swap(rowTags_[a], rowTags_[b]);
     CellsChanged();
+}
+
+int GridData::RowTag(int row) const
+{
+    return row >= 0 && row < RowCount() ? rowTags_[row] : -1;
+}
+
+void GridData::SetRowTag(int row, int tag)
+{
+    if (row >= 0 && row < RowCount())
+        rowTags_[row] = tag;
+}
+
+void GridData::ClearRowTags()
+{
+    std::fill(rowTags_.begin(), rowTags_.end(), -1);
 }
 
 void GridData::SetDefaultColWidth(int width)

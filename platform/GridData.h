@@ -45,7 +45,16 @@ public:
     // Out-of-range cells read as the empty text; writes to them are ignored.
     const QString& Cell(int col, int row) const;
     void SetCell(int col, int row, const QString& text);
+    // Swaps the rows' cells and their tags.
     void SwapRows(int a, int b);
+
+    // A number each row may carry for its owner, -1 where none: the archive
+    // table's rows carry the index of the measurement they show. It moves with
+    // its row (SwapRows, so every sort) and stays out of the texts; rows a
+    // count change adds carry none.
+    int RowTag(int row) const;
+    void SetRowTag(int row, int tag);
+    void ClearRowTags();
 
     int DefaultColWidth() const { return defaultColWidth_; }
     int DefaultRowHeight() const { return defaultRowHeight_; }
@@ -67,6 +76,7 @@ private:
     void ClampSelection();
 
     std::vector<std::vector<QString>> rows_;
+    std::vector<int> rowTags_;
     int colCount_;
     int fixedRows_ = 1;
     int fixedCols_ = 1;

@@ -29,6 +29,9 @@ FormatSettings SystemFormats()
     return settings;
 }
 
+// One for the whole process on purpose: it stands for the process's locale,
+// which the C library and Qt keep once per process; a test switches it as a
+// desktop would be switched (tests/support/FormatsScope.h).
 FormatSettings& Formats()
 {
     static FormatSettings settings = SystemFormats();

@@ -1,12 +1,15 @@
 #include "platform/MessageBoxWindow.h"
 
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWindow>
+
+#include <vector>
 
 namespace {
 
@@ -58,10 +61,32 @@ bool ShowYesNoWindow(const QString& text, const QString& caption)
     return box.result() == QMessageBox::Yes;
 }
 
+int ShowQuestionWindow(const QString& text, const QString& caption, const QStringList& buttons)
+{
+    QMessageBox box(QMessageBox::Question, caption, text);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setAttribute(Qt::WA_QuitOnClose, false);
+    std::vector<QAbstractButton*> added;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        const bool last = i == buttons.size() - 1;
+        added.push_back(box.addButton(buttons.at(i), last ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+    }
+    if (added.empty())
+        return -1;
+    box.setDefaultButton(qobject_cast<QPushButton*>(added.front()));
+    box.setEscapeButton(added.back());
+    box.exec();
+    for (std::size_t i = 0; i < added.size(); ++i)
+        if (box.clickedButton() == added[i])
+            return static_cast<int>(i);
+    return static_cast<int>(added.size()) - 1;
+}
+
 } // namespace
 
-void UseMessageBoxWindows()
+void UseMessageBoxWindows(PlatformServices& services)
 {
-    SetMessageBoxPresenter(ShowBoxWindow);
-    SetYesNoPresenter(ShowYesNoWindow);
+    services.SetMessageBoxPresenter(ShowBoxWindow);
+    services.SetYesNoPresenter(ShowYesNoWindow);
+    services.SetQuestionPresenter(ShowQuestionWindow);
 }

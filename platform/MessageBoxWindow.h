@@ -1,8 +1,10 @@
 #pragma once
-// The real message box window, for the program's boxes and questions
-// (platform/MessageBox.h).
+// The real message box and question windows, for the program's boxes and
+// questions (platform/PlatformServices.h).
 
-// Makes every box from now on a window: application-modal with no owner, so
-// a click on one of the program's windows cannot bury it and it goes over a
-// modal window that runs at the same time.
-void UseMessageBoxWindows();
+class PlatformServices;
+
+// Makes every box and question of services from now on a window:
+// application-modal with no owner, so a click on one of the program's windows
+// cannot bury it and it goes over a modal window that runs at the same time.
+void UseMessageBoxWindows(PlatformServices& services);

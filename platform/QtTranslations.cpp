@@ -3,35 +3,17 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 
-namespace {
-
-// qtbase holds the texts of the widgets and print support modules.
-QTranslator& RussianQtTexts()
-{
-    static QTranslator translator;
-    return translator;
-}
-
-bool LoadRussianQtTexts()
-{
-    QTranslator& translator = RussianQtTexts();
-    if (!translator.isEmpty())
-        return true;
-    return translator.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-}
-
-} // namespace
-
-bool UseQtTranslations(bool russian)
+bool QtTranslations::Use(bool russian)
 {
     if (!QCoreApplication::instance())
         return false;
     if (!russian) {
-        QCoreApplication::removeTranslator(&RussianQtTexts());
+        QCoreApplication::removeTranslator(&russian_);
         return true;
     }
-    return LoadRussianQtTexts() && QCoreApplication::installTranslator(&RussianQtTexts());
+    if (russian_.isEmpty() && !russian_.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                                             QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(&russian_);
 }

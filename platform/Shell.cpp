@@ -1,29 +1,8 @@
 #include "platform/Shell.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-
-namespace {
-ShellOpenHandler& Handler()
-{
-    static ShellOpenHandler handler;
-    return handler;
-}
-} // namespace
-
-bool ShellOpen(const QUrl& url)
-{
-    if (Handler())
-        return Handler()(url);
-    return QDesktopServices::openUrl(url);
-}
-
-void SetShellOpenHandler(ShellOpenHandler handler)
-{
-    Handler() = std::move(handler);
-}
 
 QStringList DataFolders()
 {

@@ -11,15 +11,9 @@ namespace {
 constexpr char kMagic[4] = {'T', 'L', 'M', 'V'};
 constexpr std::size_t kHeaderSize = 12;
 
-VersionBlockSource& Source()
+QByteArray CurrentBlock(const VersionBlockSource& source)
 {
-    static VersionBlockSource source;
-    return source;
-}
-
-QByteArray CurrentBlock()
-{
-    return Source() ? Source()() : BuiltInVersionBlock();
+    return source ? source() : BuiltInVersionBlock();
 }
 
 void AppendU16(QByteArray& out, std::uint16_t value)
@@ -85,14 +79,14 @@ QString PathText(std::span<const std::byte> bytes)
 }
 } // namespace
 
-std::uint32_t ProgramVersionBlockSize()
+std::uint32_t ProgramVersionBlockSize(const VersionBlockSource& source)
 {
-    return static_cast<std::uint32_t>(CurrentBlock().size());
+    return static_cast<std::uint32_t>(CurrentBlock(source).size());
 }
 
-bool ReadProgramVersionBlock(std::span<std::byte> buffer)
+bool ReadProgramVersionBlock(std::span<std::byte> buffer, const VersionBlockSource& source)
 {
-    const QByteArray block = CurrentBlock();
+    const QByteArray block = CurrentBlock(source);
     if (block.isEmpty() || buffer.size() < static_cast<std::size_t>(block.size()))
         return false;
     std::memcpy(buffer.data(), block.constData(), static_cast<std::size_t>(block.size()));
@@ -210,9 +204,4 @@ QByteArray BuiltInVersionBlock()
     add(builder, u"ProductName", kProductName);
     add(builder, u"ProductVersion", kProductVersion);
     return builder.Build();
-}
-
-void SetVersionBlockSource(VersionBlockSource source)
-{
-    Source() = std::move(source);
 }

@@ -24,12 +24,17 @@
 #include <utility>
 #include <vector>
 
+// Where the program's block comes from: tests hand in blocks of their own or
+// none at all (an empty array); an empty source is the built-in block. The
+// platform services keep the program's (platform/PlatformServices.h).
+using VersionBlockSource = std::function<QByteArray()>;
+
 // Size in bytes of the running program's version block; 0 when it has none.
-std::uint32_t ProgramVersionBlockSize();
+std::uint32_t ProgramVersionBlockSize(const VersionBlockSource& source = {});
 
 // Copies the running program's version block into buffer. Fails when there is
 // no block or the buffer is smaller than the block.
-bool ReadProgramVersionBlock(std::span<std::byte> buffer);
+bool ReadProgramVersionBlock(std::span<std::byte> buffer, const VersionBlockSource& source = {});
 
 // The value stored under subBlock (paths compare without regard to case, as
 // version paths always have). Nothing when the path is absent or the block is
@@ -69,8 +74,3 @@ private:
 
 // The block compiled into the program from the build's version.
 QByteArray BuiltInVersionBlock();
-
-// Where the program's block comes from: tests hand in blocks of their own or
-// none at all (an empty array). An empty source restores the built-in block.
-using VersionBlockSource = std::function<QByteArray()>;
-void SetVersionBlockSource(VersionBlockSource source);

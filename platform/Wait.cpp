@@ -1,33 +1,12 @@
 #include "platform/Wait.h"
 
 #include <chrono>
-#include <mutex>
 #include <thread>
 
-namespace {
-std::mutex handlerMutex;
-WaitHandler& Handler()
+void Wait(const WaitHandler& handler, int milliseconds)
 {
-    static WaitHandler handler;
-    return handler;
-}
-} // namespace
-
-void Wait(int milliseconds)
-{
-    WaitHandler handler;
-    {
-        std::lock_guard lock(handlerMutex);
-        handler = Handler();
-    }
     if (handler)
         handler(milliseconds);
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-void SetWaitHandler(WaitHandler handler)
-{
-    std::lock_guard lock(handlerMutex);
-    Handler() = std::move(handler);
 }

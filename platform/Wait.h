@@ -1,11 +1,11 @@
 #pragma once
-// Every pause of an exchange goes through Wait, so tests can record the pauses
-// instead of sleeping through them.
+// Every pause of an exchange goes through the wait of the port that started
+// it (link/MeterPort.h), so tests can record the pauses instead of sleeping
+// through them.
 
 #include <functional>
 
-void Wait(int milliseconds);
-
 using WaitHandler = std::function<void(int milliseconds)>;
-// Replaces the pause for the whole process; an empty handler restores sleeping.
-void SetWaitHandler(WaitHandler handler);
+
+// The pause: handler when there is one, else a sleep of that length.
+void Wait(const WaitHandler& handler, int milliseconds);

@@ -11,6 +11,8 @@
 
 namespace {
 
+// One registry for the whole process on purpose: it stands for the process's
+// own threads, every one of which must end before the application object goes.
 std::mutex registryMutex;
 std::vector<TThread*>& Registry()
 {

@@ -27,6 +27,8 @@ struct Entry {
     LaneDevice* served;
 };
 
+// The lane's table is one for the whole process on purpose: it stands in for
+// the C library's ioctl, which every thread of the process calls.
 std::shared_mutex& Mutex()
 {
     static std::shared_mutex mutex;

@@ -88,6 +88,8 @@ std::string DescriptorHex(std::uint16_t vendor, std::uint16_t product)
     return text;
 }
 
+// Counted for the whole process on purpose: umockdev's emulated /dev is one
+// per process (its environment), so every bus's devices need numbers of their own.
 int NextDeviceNumber()
 {
     static std::atomic<int> next{2};

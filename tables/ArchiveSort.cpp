@@ -204,8 +204,6 @@ std::int64_t VisitAllowance(std::size_t count)
     return 8 * static_cast<std::int64_t>(count) * std::bit_width(count);
 }
 
-int mergeSortedSegmentsOfLastSort = 0;
-
 // Keys ordered, the equal ones as they stand: the same result for the same
 // input in every run.
 template <class Compare>
@@ -295,11 +293,11 @@ void MoveRows(GridData& table, int firstRow, const std::vector<TMyData>& records
 
 } // namespace
 
-void SortByColumn(GridData& table, int column, int direction)
+SortReport SortByColumn(GridData& table, int column, int direction)
 {
     const int firstRow = table.FixedRows();
     if (direction == 0 || firstRow == 0 || table.RowCount() <= firstRow)
-        return;
+        return {};
 
     // The table's own layout picks the rules: a five-column table opened from
     // a project after an old meter was read is still a five-column table.
@@ -320,23 +318,21 @@ void SortByColumn(GridData& table, int column, int direction)
             keys.push_back(record.Key);
     }
 
-    MoveRows(table, firstRow, records, SortedKeyOrder(keys, direction));
+    const KeyOrder sorted = SortedKeyOrder(keys, direction);
+    MoveRows(table, firstRow, records, sorted.Order);
+    return {sorted.MergeSortedSegments};
 }
 
-std::vector<std::int32_t> SortedKeyOrder(const std::vector<std::int32_t>& keys, int direction)
+KeyOrder SortedKeyOrder(const std::vector<std::int32_t>& keys, int direction)
 {
-    std::vector<std::int32_t> order(keys.size());
-    std::iota(order.begin(), order.end(), 0);
+    KeyOrder sorted;
+    sorted.Order.resize(keys.size());
+    std::iota(sorted.Order.begin(), sorted.Order.end(), 0);
     if (direction > 0)
-        mergeSortedSegmentsOfLastSort =
-            ListQuickSort(order, [&keys](std::int32_t a, std::int32_t b) { return CompareKeys(keys[a], keys[b]); });
+        sorted.MergeSortedSegments = ListQuickSort(
+            sorted.Order, [&keys](std::int32_t a, std::int32_t b) { return CompareKeys(keys[a], keys[b]); });
     else
-        mergeSortedSegmentsOfLastSort =
-            ListQuickSort(order, [&keys](std::int32_t a, std::int32_t b) { return CompareKeys(keys[b], keys[a]); });
-    return order;
-}
-
-int MergeSortedSegmentsOfLastSort()
-{
-    return mergeSortedSegmentsOfLastSort;
+        sorted.MergeSortedSegments = ListQuickSort(
+            sorted.Order, [&keys](std::int32_t a, std::int32_t b) { return CompareKeys(keys[b], keys[a]); });
+    return sorted;
 }

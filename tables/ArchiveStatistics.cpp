@@ -1,13 +1,17 @@
 #include "tables/ArchiveStatistics.h"
 
 #include "platform/Locale.h"
+#include "tables/Archive.h"
 #include "tables/ArchiveTable.h"
 #include "tables/Measurement.h"
 #include "tables/MeasurementReading.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -106,7 +110,9 @@ private:
 
 class MaterialAccumulator {
 public:
-    explicit MaterialAccumulator(QString material = QString()) : material_(std::move(material)) {}
+    explicit MaterialAccumulator(QString material = QString(), int materialIndex = -1)
+        : material_(std::move(material)), materialIndex_(materialIndex)
+    {}
 
     void AddNumber(double value, const MeasurementMoment* moment)
     {
@@ -133,6 +139,7 @@ public:
     {
         MaterialStatistics statistics;
         statistics.Material = material_;
+        statistics.MaterialIndex = materialIndex_;
         statistics.Values = values_.Figures();
         values_.Spread(statistics.StandardDeviation, statistics.VariationPercent);
         if (first_)
@@ -146,6 +153,7 @@ public:
 
 private:
     QString material_;
+    int materialIndex_;
     ValueAccumulator values_;
     std::optional<MeasurementMoment> first_;
     std::optional<MeasurementMoment> last_;
@@ -153,16 +161,27 @@ private:
     QStringList unreadable_;
 };
 
-// One accumulator per material text, in the order the materials first appear.
+// One accumulator per material, in the order the materials first appear.
 class MaterialGroups {
 public:
-    MaterialAccumulator& Of(const QString& material)
+    MaterialAccumulator& Of(const QString& material, int materialIndex)
     {
-        bool added = false;
-        const int index = indexes_.IndexOf(material, added);
-        if (added)
-            groups_.emplace_back(material);
-        return groups_[static_cast<std::size_t>(index)];
+        int index = 0;
+        if (materialIndex < 0) {
+            bool added = false;
+            index = indexes_.IndexOf(material, added);
+            if (!added)
+                return groups_[static_cast<std::size_t>(place_[static_cast<std::size_t>(index)])];
+            place_.push_back(static_cast<int>(groups_.size()));
+        } else {
+            const auto key = std::make_pair(material, materialIndex);
+            const auto found = numbered_.constFind(key);
+            if (found != numbered_.constEnd())
+                return groups_[static_cast<std::size_t>(found.value())];
+            numbered_.insert(key, static_cast<int>(groups_.size()));
+        }
+        groups_.emplace_back(material, materialIndex);
+        return groups_.back();
     }
 
     std::vector<MaterialStatistics> InTextOrder() const
@@ -173,17 +192,68 @@ public:
             materials.push_back(group.Statistics());
         const TextCollator collator;
         std::stable_sort(materials.begin(), materials.end(), [&collator](const auto& a, const auto& b) {
-            return collator.Compare(a.Material, b.Material) < 0;
+            return ListedBefore(collator, a.Material, a.MaterialIndex, b.Material, b.MaterialIndex);
         });
         return materials;
     }
 
 private:
-    TextIndex indexes_;
+    TextIndex indexes_;      // names that are one material each
+    std::vector<int> place_; // the group of each of those names
+    QHash<std::pair<QString, int>, int> numbered_;
     std::vector<MaterialAccumulator> groups_;
 };
 
 } // namespace
+
+MaterialGrouping::MaterialGrouping(const Measurements& measurements)
+{
+    // A file's measurements know no numbers: nothing to tell apart.
+    if (std::none_of(measurements.begin(), measurements.end(),
+                     [](const Measurement& m) { return m.MaterialIndex >= 0; }))
+        return;
+    struct Name {
+        int First = -1;       // the first number seen
+        bool Differ = false;  // another number seen
+        bool Unknown = false; // a measurement without a number seen
+    };
+    TextIndex indexes;
+    std::vector<Name> names;
+    for (const Measurement& m : measurements) {
+        bool added = false;
+        const int at = indexes.IndexOf(m.Material, added);
+        if (added)
+            names.emplace_back();
+        Name& name = names[static_cast<std::size_t>(at)];
+        if (m.MaterialIndex < 0)
+            name.Unknown = true;
+        else if (name.First < 0)
+            name.First = m.MaterialIndex;
+        else
+            name.Differ = name.Differ || m.MaterialIndex != name.First;
+    }
+    for (const Measurement& m : measurements) {
+        if (told_.contains(m.Material))
+            continue;
+        bool added = false;
+        const Name& name = names[static_cast<std::size_t>(indexes.IndexOf(m.Material, added))];
+        if (name.Differ && !name.Unknown)
+            told_.insert(m.Material);
+    }
+}
+
+int MaterialGrouping::DistinctIndex(const Measurement& measurement) const
+{
+    if (told_.isEmpty() || measurement.MaterialIndex < 0 || !told_.contains(measurement.Material))
+        return -1;
+    return measurement.MaterialIndex;
+}
+
+bool ListedBefore(const TextCollator& collator, const QString& a, int aIndex, const QString& b, int bIndex)
+{
+    const int order = collator.Compare(a, b);
+    return order < 0 || (order == 0 && aIndex < bIndex);
+}
 
 struct StatisticsGatherer::Groups {
     MaterialGroups Materials;
@@ -193,17 +263,23 @@ struct StatisticsGatherer::Groups {
 StatisticsGatherer::StatisticsGatherer() : groups_(std::make_unique<Groups>())
 {}
 
+StatisticsGatherer::StatisticsGatherer(const MaterialGrouping& grouping)
+    : groups_(std::make_unique<Groups>()), grouping_(&grouping)
+{}
+
 StatisticsGatherer::~StatisticsGatherer() = default;
 
-void StatisticsGatherer::AddNumber(const QString& material, double value, const MeasurementMoment* moment)
+void StatisticsGatherer::AddNumber(const QString& material, double value, const MeasurementMoment* moment,
+                                   int materialIndex)
 {
-    groups_->Materials.Of(material).AddNumber(value, moment);
+    groups_->Materials.Of(material, materialIndex).AddNumber(value, moment);
     groups_->Overall.AddNumber(value, moment);
 }
 
-void StatisticsGatherer::AddOther(const QString& material, ValueReading reading, const QString& recordNumber)
+void StatisticsGatherer::AddOther(const QString& material, ValueReading reading, const QString& recordNumber,
+                                  int materialIndex)
 {
-    groups_->Materials.Of(material).AddOther(reading, recordNumber);
+    groups_->Materials.Of(material, materialIndex).AddOther(reading, recordNumber);
     groups_->Overall.AddOther(reading, recordNumber);
 }
 
@@ -214,18 +290,21 @@ ArchiveStatistics StatisticsGatherer::Result() const
 
 void StatisticsGatherer::Add(const Measurement& measurement, const MeasurementMoment* moment)
 {
+    const int materialIndex = grouping_ ? grouping_->DistinctIndex(measurement) : -1;
     if (measurement.HasValue()) {
-        AddNumber(measurement.Material, measurement.Value, moment);
+        AddNumber(measurement.Material, measurement.Value, moment, materialIndex);
         return;
     }
     const ValueReading reading = measurement.ValueUnreadable ? ValueReading::Unreadable : ValueReading::NotANumber;
     AddOther(measurement.Material, reading,
-             measurement.RecordNumber >= 0 ? QString::number(measurement.RecordNumber) : kNotANumberText);
+             measurement.RecordNumber >= 0 ? QString::number(measurement.RecordNumber) : kNotANumberText,
+             materialIndex);
 }
 
 ArchiveStatistics ComputeArchiveStatistics(const Measurements& measurements)
 {
-    StatisticsGatherer gatherer;
+    const MaterialGrouping grouping(measurements);
+    StatisticsGatherer gatherer(grouping);
     for (const Measurement& measurement : measurements) {
         MeasurementMoment moment;
         moment.Date = measurement.Date;
@@ -250,19 +329,26 @@ RowSpan StatusRows(const GridData& table)
     return {std::max(selection.Top, kFirstRecordRow), std::min(selection.Bottom, lastRecordRow), true};
 }
 
-ValueFigures SummarizeValues(const GridData& table, const RowSpan& rows)
+Measurements MeasurementsOfRows(const Measurements& measurements, const GridData& table, const RowSpan& rows)
 {
-    const int valueColumn = ArchiveColumnsOf(table).Value;
+    Measurements shown;
+    for (int row = std::max(rows.First, kFirstRecordRow); row <= rows.Last && row < table.RowCount(); ++row)
+        if (const Measurement* m = MeasurementOfRow(measurements, table, row))
+            shown.push_back(*m);
+    return shown;
+}
+
+ValueFigures SummarizeValues(const Measurements& measurements, const GridData& table, const RowSpan& rows)
+{
     ValueAccumulator accumulator;
     for (int row = std::max(rows.First, kFirstRecordRow); row <= rows.Last && row < table.RowCount(); ++row) {
-        if (!HoldsMeasurement(table, row))
+        const Measurement* m = MeasurementOfRow(measurements, table, row);
+        if (!m)
             continue;
-        double value = 0;
-        const ValueReading reading = ReadValue(table.Cell(valueColumn, row), value);
-        if (reading == ValueReading::Number)
-            accumulator.AddNumber(value);
+        if (m->HasValue())
+            accumulator.AddNumber(m->Value);
         else
-            accumulator.AddOther(reading);
+            accumulator.AddOther(m->ValueUnreadable ? ValueReading::Unreadable : ValueReading::NotANumber);
     }
     return accumulator.Figures();
 }

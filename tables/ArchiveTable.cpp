@@ -1,7 +1,10 @@
 #include "tables/ArchiveTable.h"
 
+#include "link/ExchangeObserver.h"
 #include "platform/GridData.h"
 #include "platform/Locale.h"
+#include "tables/Archive.h"
+#include "tables/MeasurementReading.h"
 #include "texts/MainTexts.h"
 
 #include <QDate>
@@ -106,6 +109,7 @@ QStringList ArchiveRowTexts(const ArchiveRecord& record, bool newGeneration, con
 void FillArchiveTable(GridData& grid, const std::uint8_t* records, std::uint32_t count, bool newGeneration,
                       const MaterialNameTable& names)
 {
+    grid.ClearRowTags();
     if (count == 0) {
         // Shrinking to the header alone dropped the fixed row; the table keeps
         // its header texts and one empty row.
@@ -123,6 +127,7 @@ void FillArchiveTable(GridData& grid, const std::uint8_t* records, std::uint32_t
     ArchiveRowTexter texter(newGeneration, names);
     for (std::uint32_t j = 0; j < count; ++j) {
         const int row = static_cast<int>(j) + 1;
+        grid.SetRowTag(row, static_cast<int>(j));
         int col = 0;
         texter.Write(ArchiveRecord::Decode(records + ArchiveRecord::kSize * j),
                      [&](const QString& text) { grid.SetCell(col++, row, text); });
@@ -141,4 +146,39 @@ void TakeArchiveRead(GridData& grid, const std::uint8_t* records, std::uint32_t 
         for (int col = 0; col < grid.ColCount(); ++col)
             grid.SetCell(col, static_cast<int>(j) + 1, kNotANumberText);
     }
+}
+
+Archive ArchiveOfRead(const ArchiveRead& read, const QDateTime& readAt)
+{
+    Archive archive;
+    archive.Source = ArchiveSource::MeterRead;
+    archive.Provenance.ReadAt = readAt;
+    archive.Provenance.MeterVersion = read.MeterVersion;
+    archive.Taken = MeasurementsOfRecords(read.RecordBytes(), read.Count, read.Missing, read.NewGeneration,
+                                          read.Names.data(), Lang);
+    return archive;
+}
+
+GridData ArchiveTableOf(const Measurements& measurements)
+{
+    bool ranges = false;
+    for (const Measurement& m : measurements)
+        ranges = ranges || m.HasRange();
+    const QStringList headers = ArchiveHeaders(ranges ? 0 : 1);
+    GridData table(static_cast<int>(headers.size()), static_cast<int>(measurements.size()) + 1);
+    for (int col = 0; col < headers.size(); ++col)
+        table.SetCell(col, 0, headers[col]);
+    int row = 1;
+    for (const Measurement& m : measurements) {
+        QStringList cells{QString::number(m.RecordNumber), m.Material};
+        if (ranges)
+            cells << (m.HasRange() ? FormatFixed(m.RangeLow, 2) + QStringLiteral(" - ") + FormatFixed(m.RangeHigh, 2)
+                                   : QString());
+        cells << FormatFixed(m.Value, 4) << FormatShortDate(m.Date) << FormatLongTime(m.Time);
+        for (int col = 0; col < cells.size(); ++col)
+            table.SetCell(col, row, cells[col]);
+        table.SetRowTag(row, row - 1);
+        ++row;
+    }
+    return table;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The archive table's texts from the meter's records: one row per record in
-// the layout of the meter's generation, and the table a read leaves behind.
+// the layout of the meter's generation, and the table a read leaves behind;
+// beside it the typed archive of the same read (tables/Archive.h), and the
+// table of typed measurements that came from elsewhere (the journal's).
 
 #include "link/Records.h"
 
@@ -11,6 +13,10 @@
 #include <vector>
 
 class GridData;
+class QDateTime;
+struct Archive;
+struct ArchiveRead;
+struct Measurement;
 
 // Texts of one archive row: old generation 6 cells (number, material, range,
 // value, date, time), new generation 5 (no range). A cell that cannot be
@@ -28,6 +34,7 @@ inline const QString kNotANumberText = QStringLiteral("NAN");
 // row count count + 1; with records, the column count and header row of the
 // generation and one row per record. With none, the header row keeps its
 // texts and one empty row follows it. Row 0 stays the fixed header row.
+// Row j + 1 is tagged j, the index of its record's measurement (ArchiveOfRead).
 // Call it on the thread that owns the grid's view.
 void FillArchiveTable(GridData& grid, const std::uint8_t* records, std::uint32_t count, bool newGeneration,
                       const MaterialNameTable& names);
@@ -38,3 +45,15 @@ void FillArchiveTable(GridData& grid, const std::uint8_t* records, std::uint32_t
 // table as an empty archive.
 void TakeArchiveRead(GridData& grid, const std::uint8_t* records, std::uint32_t count, const std::vector<bool>& missing,
                      bool newGeneration, const MaterialNameTable& names);
+
+// The typed archive of a read, straight from its records and the names the
+// meter gave (MeasurementsOfRecords): measurement j is record j, shown by row
+// j + 1 of the table TakeArchiveRead makes of the same read; the material as
+// the table shows it in the interface's language (Lang), both names and the
+// material's number kept. readAt: when the read was taken.
+Archive ArchiveOfRead(const ArchiveRead& read, const QDateTime& readAt);
+
+// The archive table of typed measurements in the current language: six
+// columns when any has a range (the old meter's layout), five otherwise; row
+// k + 1 shows measurement k and is tagged k.
+GridData ArchiveTableOf(const std::vector<Measurement>& measurements);

@@ -1,9 +1,11 @@
 #pragma once
 // One measurement of the archive as data: what a row of the archive table
 // says, typed, so that it reads the same on every desktop whatever desktop
-// wrote it. Made straight from the records after a read, or from the texts of
-// a table opened from a file; statistics, chart, status line, typed workbook
-// cells, CSV, tlm-cli and the journal work from these, the table keeps its texts.
+// wrote it. Made straight from the records after a read (in the window as in
+// tlm-cli), or from the texts of a file (a project, a workbook, CSV), which
+// hold nothing else; gathered with where they came from in a typed archive
+// (tables/Archive.h). Statistics, chart, status line, typed workbook cells,
+// CSV, tlm-cli and the journal work from these, the table keeps its texts.
 
 #include <QDate>
 #include <QString>
@@ -28,7 +30,8 @@ struct Measurement {
     // The meter's record number; -1 when the row's number cell holds none.
     std::int64_t RecordNumber = -1;
     // The meter's material number (byte 22 of the record) where a read knows
-    // it; -1 for a measurement read from a table's texts.
+    // it; -1 for a measurement read from a table's texts. Two materials the
+    // meter names alike are told apart by it.
     int MaterialIndex = -1;
     // The material as the table shows it, in the language the table was made in.
     QString Material;

@@ -2,6 +2,7 @@
 
 #include "platform/CodePage1251.h"
 #include "platform/FileReplacement.h"
+#include "tables/Archive.h"
 #include "texts/MainTexts.h"
 #include "texts/Plural.h"
 
@@ -326,6 +327,7 @@ void FillTable(GridData& table, const QByteArray& bytes, CellCounts counts)
 {
     table.SetColCount(counts.Cols);
     table.SetRowCount(counts.Rows);
+    table.ClearRowTags();
     const char* at = bytes.constData() + 2 * kCountSize;
     CellReader reader;
     for (int col = 0; col < counts.Cols; ++col) {
@@ -340,11 +342,11 @@ void FillTable(GridData& table, const QByteArray& bytes, CellCounts counts)
 
 } // namespace
 
-void SaveProject(const GridData& table, const QString& fileName)
+void SaveProject(const GridData& table, const QString& fileName, const ReadOnlyReplacementAllowed& allowed)
 {
     const QByteArray bytes = ProjectBytes(table);
-    const int error =
-        ReplaceFile(fileName, [&bytes](const QString& temporary) { return WriteWholeFile(temporary, bytes); });
+    const int error = ReplaceFile(
+        fileName, [&bytes](const QString& temporary) { return WriteWholeFile(temporary, bytes); }, allowed);
     if (error != 0)
         Fail(ProjectFileTexts.CannotWrite, fileName, SystemErrorText(error, Lang == 0));
 }
@@ -423,4 +425,10 @@ void LoadProjectFromBytes(GridData& table, const QByteArray& bytes, const QStrin
 {
     const CellCounts counts = CheckLayout(bytes, fileName);
     FillTable(table, bytes, counts);
+}
+
+Archive LoadProjectArchive(GridData& table, const QString& fileName)
+{
+    LoadProject(table, fileName);
+    return ReadTableArchive(table, ArchiveSource::ProjectFile, fileName);
 }

@@ -5,10 +5,13 @@
 // no trailer.
 
 #include "platform/Exceptions.h"
+#include "platform/FileReplacement.h"
 #include "platform/GridData.h"
 
 #include <QByteArray>
 #include <QString>
+
+struct Archive;
 
 // The message, in the current interface language, names the file and what is
 // wrong with it.
@@ -26,8 +29,9 @@ public:
 
 // Writes beside the target and renames into place, so a failed save never leaves
 // a half-written file under the chosen name; a link is followed and the file
-// keeps its permissions. A failure names the system's reason.
-void SaveProject(const GridData& table, const QString& fileName);
+// keeps its permissions; a read-only file only where allowed names it. A failure
+// names the system's reason.
+void SaveProject(const GridData& table, const QString& fileName, const ReadOnlyReplacementAllowed& allowed = {});
 
 // Limits no table of the meter comes near (its largest archive is 131 071
 // rows of six short cells, about 5 MB): what lies beyond them is refused
@@ -41,7 +45,13 @@ inline constexpr int kMaxProjectCellBytes = 65536;
 // Reads and checks the whole file before the table is touched; on any fault the
 // table keeps its size and cells. Sets the column and row counts (the grid lowers
 // a fixed count that no longer fits), then every cell; widths stay as they are.
+// The rows carry no tags: the texts show no archive until one is read of them.
 void LoadProject(GridData& table, const QString& fileName);
+
+// The project file's reader: LoadProject, then the typed archive of the texts
+// it holds (ReadTableArchive: any desktop's forms; the rows tagged), from the
+// file. On a fault the table and its tags stay as they were.
+Archive LoadProjectArchive(GridData& table, const QString& fileName);
 
 // The same checks and the same fill over a file's bytes already read;
 // fileName only names the file in the messages.

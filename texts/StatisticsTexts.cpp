@@ -27,6 +27,7 @@ const TStatisticsTexts StatisticsTexts = {
     .NotANumberHeader = {QStringLiteral("NAN"), QStringLiteral("NAN")},
     .AllMaterials = {QStringLiteral("Все материалы"), QStringLiteral("All materials")},
     .ReportTitle = {QStringLiteral("Статистика по материалам"), QStringLiteral("Statistics by material")},
+    .NumberedMaterial = {QStringLiteral("%1 (материал %2)"), QStringLiteral("%1 (material %2)")},
 
     .EmptyTable = {QStringLiteral("Таблица пуста: в ней нет ни одного измерения."),
                    QStringLiteral("The table is empty: it holds no measurement.")},

@@ -33,6 +33,9 @@ struct TStatisticsTexts {
     TextPair NotANumberHeader;
     TextPair AllMaterials;
     TextPair ReportTitle;
+    // A material whose name another material shares: %1 the name, %2 its
+    // number as the materials window counts it.
+    TextPair NumberedMaterial;
 
     // What the figures leave out, said in full sentences.
     TextPair EmptyTable;

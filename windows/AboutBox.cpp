@@ -1,6 +1,6 @@
 #include "windows/AboutBox.h"
 
-#include "platform/Shell.h"
+#include "platform/PlatformServices.h"
 #include "platform/VersionBlock.h"
 #include "windows/HelpWindow.h"
 #include "windows/MakerContacts.h"
@@ -131,11 +131,12 @@ static void RegisterAboutResources()
     Q_UNUSED(registered);
 }
 
-TAboutBox::TAboutBox(QWidget* parent, std::optional<QString> buildDate, std::optional<MakerContacts> contacts)
-    : QDialog(parent), buildDate_(buildDate.value_or(ProgramBuildDate())),
+TAboutBox::TAboutBox(PlatformServices& services, QWidget* parent, std::optional<QString> buildDate,
+                     std::optional<MakerContacts> contacts)
+    : QDialog(parent), services_(services), buildDate_(buildDate.value_or(ProgramBuildDate())),
       contacts_(contacts.value_or(BuildMakerContacts()))
 {
-    GiveHelpPage(this, QStringLiteral("about.html"));
+    GiveHelpPage(this, services_, QStringLiteral("about.html"));
     CreateControls();
     LayOutLines();
     FormCreate();
@@ -230,7 +231,8 @@ void TAboutBox::FormCreate()
     setWindowTitle(Tr(AboutTexts.Caption));
     ProductName->setText(Tr(AboutTexts.ProductName));
 
-    const std::uint32_t blockSize = ProgramVersionBlockSize();
+    const VersionBlockSource source = services_.VersionBlock();
+    const std::uint32_t blockSize = ProgramVersionBlockSize(source);
     if (blockSize == 0)
         return;
     const std::optional<BuildDateFields> date = SplitBuildDate(buildDate_);
@@ -241,7 +243,7 @@ void TAboutBox::FormCreate()
     Label2->setText(Tr(AboutTexts.PhoneNote));
 
     std::vector<std::byte> block(blockSize);
-    if (!ReadProgramVersionBlock(block))
+    if (!ReadProgramVersionBlock(block, source))
         return;
     const std::optional<VersionTranslation> translation = QueryFirstTranslation(block);
     if (!translation)
@@ -256,13 +258,14 @@ void TAboutBox::FormCreate()
 void TAboutBox::LabelEMailClick()
 {
     // The subject goes out as it stands; tolerant parsing keeps its blanks.
-    ShellOpen(QUrl(MailToText(LabelEMail->text(), QGuiApplication::applicationDisplayName()), QUrl::TolerantMode));
+    services_.ShellOpen(
+        QUrl(MailToText(LabelEMail->text(), QGuiApplication::applicationDisplayName()), QUrl::TolerantMode));
 }
 
 void TAboutBox::LabelWWWClick()
 {
     // The desktop's default browser; the address is written without a scheme.
-    ShellOpen(QUrl::fromUserInput(LabelWWW->text()));
+    services_.ShellOpen(QUrl::fromUserInput(LabelWWW->text()));
 }
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event)

@@ -57,14 +57,18 @@ struct TAboutTexts {
 };
 extern const TAboutTexts AboutTexts;
 
+class PlatformServices;
+
 // TAboutBox — the About window: version, maker, contacts.
 class TAboutBox : public QDialog {
     Q_OBJECT
 
 public:
     // buildDate and contacts replace the program's own build date and the
-    // build's contact details (tests).
-    explicit TAboutBox(QWidget* parent = nullptr, std::optional<QString> buildDate = std::nullopt,
+    // build's contact details (tests); the version block and the links'
+    // opener are services'.
+    explicit TAboutBox(PlatformServices& services, QWidget* parent = nullptr,
+                       std::optional<QString> buildDate = std::nullopt,
                        std::optional<MakerContacts> contacts = std::nullopt);
 
     QFrame* Panel1;
@@ -94,6 +98,7 @@ private:
     void SetVersionTexts(const QString& dateText);
     void CentreOnMainWindow();
 
+    PlatformServices& services_;
     QString buildDate_;
     MakerContacts contacts_;
 };

@@ -4,8 +4,9 @@
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
 #include "platform/Locale.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "platform/StringGrid.h"
+#include "tables/Archive.h"
 #include "texts/MainTexts.h"
 #include "texts/StatisticsTexts.h"
 #include "windows/HelpWindow.h"
@@ -262,12 +263,12 @@ std::vector<QPointF> LegendMarkerCentres(QGraphicsItem* item)
 
 } // namespace
 
-TChartWindow::TChartWindow(TStringGrid& table, QWidget* parent)
+TChartWindow::TChartWindow(PlatformServices& services, TStringGrid& table, const Archive& archive, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                           Qt::WindowCloseButtonHint),
-      table_(table), points_(CollectChartPoints(table.Data()))
+      services_(services), table_(table), points_(CollectChartPoints(archive.Taken, table.Data()))
 {
-    GiveHelpPage(this, QStringLiteral("chart.html"));
+    GiveHelpPage(this, services_, QStringLiteral("chart.html"));
     setObjectName(QStringLiteral("ChartWindow"));
     setWindowTitle(Tr(ChartWindowTexts.Caption));
     Chart = new QChart;
@@ -289,12 +290,12 @@ TChartWindow::TChartWindow(TStringGrid& table, QWidget* parent)
     CloseButton = new QPushButton(Tr(ChartWindowTexts.Close), this);
     ResetViewButton = new QPushButton(Tr(ChartWindowTexts.ResetView), this);
     rubberBand_ = new QRubberBand(QRubberBand::Rectangle, ChartView->viewport());
-    PngDialog = new TFileDialog(TFileDialog::Kind::Save, this);
+    PngDialog = new TFileDialog(TFileDialog::Kind::Save, services_, this);
     PngDialog->Filter = QStringLiteral("PNG (*.png)");
     PngDialog->DefaultExt = QStringLiteral("png");
     PngDialog->FileName = QStringLiteral("tlm-chart.png");
     PngDialog->OverwritePrompt = true;
-    SvgDialog = new TFileDialog(TFileDialog::Kind::Save, this);
+    SvgDialog = new TFileDialog(TFileDialog::Kind::Save, services_, this);
     SvgDialog->Filter = QStringLiteral("SVG (*.svg)");
     SvgDialog->DefaultExt = QStringLiteral("svg");
     SvgDialog->FileName = QStringLiteral("tlm-chart.svg");
@@ -524,18 +525,19 @@ void TChartWindow::AddMaterial(int index, const QColor& color, double xFrom, dou
 {
     const MaterialPoints& material = points_.Materials[static_cast<std::size_t>(index)];
     const auto& materials = Statistics().Materials;
-    const auto statistics = std::find_if(materials.begin(), materials.end(),
-                                         [&](const MaterialStatistics& m) { return m.Material == material.Material; });
+    const auto statistics = std::find_if(materials.begin(), materials.end(), [&](const MaterialStatistics& m) {
+        return m.Material == material.Material && m.MaterialIndex == material.MaterialIndex;
+    });
     const ValueFigures values = statistics != materials.end() ? statistics->Values : ValueFigures();
     // The mean first, so the points are drawn over it.
-    AddMeanLine(material.Material, values.Mean, color, xFrom, xTo);
+    AddMeanLine(MaterialLabel(material.Material, material.MaterialIndex), values.Mean, color, xFrom, xTo);
     AddPoints(material, values, color);
 }
 
-void TChartWindow::AddMeanLine(const QString& material, double mean, const QColor& color, double xFrom, double xTo)
+void TChartWindow::AddMeanLine(const QString& name, double mean, const QColor& color, double xFrom, double xTo)
 {
     auto* line = new QLineSeries;
-    line->setName(material);
+    line->setName(name);
     line->setPen(QPen(color, 1.5, Qt::DashLine));
     line->append(xFrom, mean);
     line->append(xTo, mean);
@@ -557,9 +559,9 @@ void TChartWindow::AddPoints(const MaterialPoints& material, const ValueFigures&
     for (const ChartPoint& point : material.Points)
         points.append(QPointF(static_cast<double>(point.MSecsSinceEpoch), point.Value));
     auto* series = new QLineSeries;
-    series->setName(
-        Tr(ChartWindowTexts.SeriesName)
-            .arg(material.Material, QString::number(values.Count), FormatFixed(values.Mean, kValueDecimals)));
+    series->setName(Tr(ChartWindowTexts.SeriesName)
+                        .arg(MaterialLabel(material.Material, material.MaterialIndex), QString::number(values.Count),
+                             FormatFixed(values.Mean, kValueDecimals)));
     QPen noLine(color);
     noLine.setStyle(Qt::NoPen);
     series->setPen(noLine);
@@ -628,9 +630,10 @@ std::optional<ChartPointRef> TChartWindow::PointAt(QPoint viewportPosition) cons
 QString TChartWindow::PointRecordText(const ChartPointRef& point) const
 {
     const ChartPoint& p = PointOf(point);
+    const MaterialPoints& material = points_.Materials[static_cast<std::size_t>(point.Material)];
     return Tr(ChartWindowTexts.PointText)
-        .arg(p.Number, points_.Materials[static_cast<std::size_t>(point.Material)].Material,
-             FormatFixed(p.Value, kValueDecimals), FormatShortDate(p.MeasuredDate), FormatLongTime(p.MeasuredTime));
+        .arg(p.Number, MaterialLabel(material.Material, material.MaterialIndex), FormatFixed(p.Value, kValueDecimals),
+             FormatShortDate(p.MeasuredDate), FormatLongTime(p.MeasuredTime));
 }
 
 void TChartWindow::ShowPoint(const ChartPointRef& point, QPoint globalPosition)
@@ -833,13 +836,13 @@ QString TChartWindow::SaveFailed(const QString& fileName) const
 void TChartWindow::SavePngClick()
 {
     if (PngDialog->Execute(this) && !SavePng(PngDialog->FileName))
-        MessageBox(SaveFailed(PngDialog->FileName), Tr(MainTexts.Error), MessageIcon::Error);
+        services_.MessageBox(SaveFailed(PngDialog->FileName), Tr(MainTexts.Error), MessageIcon::Error);
 }
 
 void TChartWindow::SaveSvgClick()
 {
     if (SvgDialog->Execute(this) && !SaveSvg(SvgDialog->FileName))
-        MessageBox(SaveFailed(SvgDialog->FileName), Tr(MainTexts.Error), MessageIcon::Error);
+        services_.MessageBox(SaveFailed(SvgDialog->FileName), Tr(MainTexts.Error), MessageIcon::Error);
 }
 
 void TChartWindow::PrintClick()

@@ -2,9 +2,10 @@
 // The chart window: thermal conductivity against the date and time of
 // measurement, one series of points per material with its mean as a dashed
 // line, the legend beside them. Pointing at a point shows its record; a click
-// selects the record's row in the archive table, found again by its record
-// number, date and time wherever a sort has put it. The chart is that of the
-// table when the window was opened; it is saved as PNG or SVG and printed.
+// selects the record's row in the archive table, the row that carries its
+// measurement's tag wherever a sort has put it. The chart is that of the
+// archive when the window was opened, from its typed measurements
+// (tables/Archive.h); it is saved as PNG or SVG and printed.
 
 #include "tables/ArchiveChartPoints.h"
 #include "texts/Language.h"
@@ -14,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+struct Archive;
+class PlatformServices;
 class QChart;
 class QPainter;
 class QChartView;
@@ -60,7 +63,9 @@ class TChartWindow : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TChartWindow(TStringGrid& table, QWidget* parent = nullptr);
+    // The archive and the table that shows it, whose rows a click selects;
+    // the save dialogs and boxes are services'.
+    TChartWindow(PlatformServices& services, TStringGrid& table, const Archive& archive, QWidget* parent = nullptr);
     ~TChartWindow() override;
 
     QChart* Chart;
@@ -125,7 +130,7 @@ protected:
 private:
     void BuildChart();
     void AddMaterial(int index, const QColor& color, double xFrom, double xTo);
-    void AddMeanLine(const QString& material, double mean, const QColor& color, double xFrom, double xTo);
+    void AddMeanLine(const QString& name, double mean, const QColor& color, double xFrom, double xTo);
     void AddPoints(const MaterialPoints& material, const ValueFigures& values, const QColor& color);
     void SetAxisRanges();
     QString PointRecordText(const ChartPointRef& point) const;
@@ -136,6 +141,7 @@ private:
     void PaintChart(QPainter& painter);
     bool HandleMouse(QEvent* event);
 
+    PlatformServices& services_;
     TStringGrid& table_;
     ArchiveChartPoints points_;
     QDateTimeAxis* timeAxis_ = nullptr;

@@ -1,7 +1,7 @@
 #include "windows/ExchangeWidgets.h"
 
 #include "link/MeterPort.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "platform/StringGrid.h"
 #include "tables/ArchiveTable.h"
 #include "tables/MaterialsGrid.h"
@@ -23,9 +23,9 @@ struct Overloaded : Ts... {
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
-void ShowErrorBox(const TextPair& text, const TextPair& caption)
+void ShowErrorBox(PlatformServices& services, const TextPair& text, const TextPair& caption)
 {
-    MessageBox(Tr(text), Tr(caption), MessageIcon::Error);
+    services.MessageBox(Tr(text), Tr(caption), MessageIcon::Error);
 }
 
 // The text of a link that keeps an operation from going on; nullptr when it
@@ -50,23 +50,23 @@ const TextPair* LinkTrouble(LinkState link)
 
 // A failure a box tells whatever window started the exchange; false for
 // those that end without one.
-bool ShowFailureBox(ExchangeFailureKind kind)
+bool ShowFailureBox(PlatformServices& services, ExchangeFailureKind kind)
 {
     switch (kind) {
     case ExchangeFailureKind::NoMeter:
-        ShowErrorBox(WorkerTexts::CheckConnection, MainTexts.Error);
+        ShowErrorBox(services, WorkerTexts::CheckConnection, MainTexts.Error);
         return true;
     case ExchangeFailureKind::NoAccess:
-        ShowErrorBox(WorkerTexts::NoAccess, MainTexts.Error);
+        ShowErrorBox(services, WorkerTexts::NoAccess, MainTexts.Error);
         return true;
     case ExchangeFailureKind::Busy:
-        ShowErrorBox(WorkerTexts::MeterBusyBox, MainTexts.Error);
+        ShowErrorBox(services, WorkerTexts::MeterBusyBox, MainTexts.Error);
         return true;
     case ExchangeFailureKind::LinkError:
-        ShowErrorBox(WorkerTexts::LinkError, MainTexts.Error);
+        ShowErrorBox(services, WorkerTexts::LinkError, MainTexts.Error);
         return true;
     case ExchangeFailureKind::NoMemory:
-        ShowErrorBox(MainTexts.MemoryError, MainTexts.Warning);
+        ShowErrorBox(services, MainTexts.MemoryError, MainTexts.Warning);
         QCoreApplication::exit(1);
         return true;
     default:
@@ -76,9 +76,10 @@ bool ShowFailureBox(ExchangeFailureKind kind)
 
 } // namespace
 
-ExchangeWidgets::ExchangeWidgets(QObject* owner, QProgressBar* gauge, QWidget* captionWindow, QLabel* statusLabel,
-                                 TStringGrid* grid)
-    : ExchangeObserver(owner), gauge_(gauge), captionWindow_(captionWindow), statusLabel_(statusLabel), grid_(grid)
+ExchangeWidgets::ExchangeWidgets(PlatformServices& services, QObject* owner, QProgressBar* gauge,
+                                 QWidget* captionWindow, QLabel* statusLabel, TStringGrid* grid)
+    : ExchangeObserver(owner), services_(services), gauge_(gauge), captionWindow_(captionWindow),
+      statusLabel_(statusLabel), grid_(grid)
 {}
 
 void ExchangeWidgets::OnProgress(const Progress& progress)
@@ -126,7 +127,7 @@ void ExchangeWidgets::OnNotice(Notice notice)
 {
     switch (notice) {
     case Notice::ChecksumMismatch:
-        ShowErrorBox(WorkerTexts::CrcError, MainTexts.Warning);
+        ShowErrorBox(services_, WorkerTexts::CrcError, MainTexts.Warning);
         break;
     case Notice::NewMaterialsLayout:
         if (grid_)
@@ -173,8 +174,8 @@ void ExchangeWidgets::TakeArchive(const ArchiveRead& read)
     }
     CloseWindow();
     if (read.Unread > 0)
-        MessageBox(Tr(WorkerTexts::RecordsUnread, read.Announced()).arg(read.Unread).arg(read.Announced()),
-                   Tr(MainTexts.Warning), MessageIcon::Error);
+        services_.MessageBox(Tr(WorkerTexts::RecordsUnread, read.Announced()).arg(read.Unread).arg(read.Announced()),
+                             Tr(MainTexts.Warning), MessageIcon::Error);
 }
 
 // A write that did not go through whole must not end in "Ready"; a cancel
@@ -191,7 +192,7 @@ void ExchangeWidgets::TakeFailure(const Failure& failure)
         CloseWindow();
         return;
     default:
-        ShowFailureBox(failure.Kind);
+        ShowFailureBox(services_, failure.Kind);
         CloseWindow();
         return;
     }
@@ -230,26 +231,29 @@ void ExchangeWidgets::CloseWindow()
         captionWindow_->close();
 }
 
+ClockSetBoxes::ClockSetBoxes(PlatformServices& services, QObject* owner) : ExchangeObserver(owner), services_(services)
+{}
+
 void ClockSetBoxes::OnOutcome(const Outcome& outcome)
 {
     if (std::holds_alternative<ClockSet>(outcome))
-        MessageBox(Tr(WorkerTexts::TimeSet), Tr(MainTexts.Warning), MessageIcon::Information);
+        services_.MessageBox(Tr(WorkerTexts::TimeSet), Tr(MainTexts.Warning), MessageIcon::Information);
     else if (const auto* failure = std::get_if<Failure>(&outcome))
-        ShowFailureBox(failure->Kind);
+        ShowFailureBox(services_, failure->Kind);
     deleteLater();
 }
 
-void ShowUnattendedOutcome(const Outcome& outcome)
+void ShowUnattendedOutcome(PlatformServices& services, const Outcome& outcome)
 {
     if (const auto* failure = std::get_if<Failure>(&outcome);
         failure && failure->Kind == ExchangeFailureKind::LinkError)
-        ShowErrorBox(WorkerTexts::LinkError, MainTexts.Error);
+        ShowErrorBox(services, WorkerTexts::LinkError, MainTexts.Error);
 }
 
-bool RefuseSecondExchange(const MeterPort& port)
+bool RefuseSecondExchange(PlatformServices& services, const MeterPort& port)
 {
     if (!port.ExchangeIsRunning())
         return false;
-    ShowErrorBox(WorkerTexts::ExchangeBusy, MainTexts.Warning);
+    ShowErrorBox(services, WorkerTexts::ExchangeBusy, MainTexts.Warning);
     return true;
 }

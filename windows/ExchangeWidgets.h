@@ -11,6 +11,7 @@
 #include <functional>
 
 class MeterPort;
+class PlatformServices;
 class QLabel;
 class QProgressBar;
 class QWidget;
@@ -20,9 +21,10 @@ class ExchangeWidgets : public ExchangeObserver {
     Q_OBJECT
 
 public:
-    // Any of the widgets may be nullptr; owner is the window the observer belongs to.
-    ExchangeWidgets(QObject* owner, QProgressBar* gauge, QWidget* captionWindow, QLabel* statusLabel,
-                    TStringGrid* grid = nullptr);
+    // Any of the widgets may be nullptr; owner is the window the observer
+    // belongs to; the boxes are services'.
+    ExchangeWidgets(PlatformServices& services, QObject* owner, QProgressBar* gauge, QWidget* captionWindow,
+                    QLabel* statusLabel, TStringGrid* grid = nullptr);
 
     void OnProgress(const Progress& progress) override;
     void OnNotice(Notice notice) override;
@@ -50,6 +52,7 @@ private:
     void TakeFailure(const Failure& failure);
     void TakeArchive(const ArchiveRead& read);
 
+    PlatformServices& services_;
     QPointer<QProgressBar> gauge_;
     QPointer<QWidget> captionWindow_;
     QPointer<QLabel> statusLabel_;
@@ -61,14 +64,18 @@ class ClockSetBoxes : public ExchangeObserver {
     Q_OBJECT
 
 public:
-    using ExchangeObserver::ExchangeObserver;
+    ClockSetBoxes(PlatformServices& services, QObject* owner);
     void OnOutcome(const Outcome& outcome) override;
+
+private:
+    PlatformServices& services_;
 };
 
 // For an exchange whose window has gone (a write runs to its end): what
-// must still reach the user, in a box. Runs on the worker's thread.
-void ShowUnattendedOutcome(const Outcome& outcome);
+// must still reach the user, in a box of services (which outlive the window).
+// Runs on the worker's thread.
+void ShowUnattendedOutcome(PlatformServices& services, const Outcome& outcome);
 
 // For a command that would start an exchange: when one of port's is running,
 // tells the user so and returns true (the command is refused).
-bool RefuseSecondExchange(const MeterPort& port);
+bool RefuseSecondExchange(PlatformServices& services, const MeterPort& port);

@@ -1,17 +1,19 @@
 #include "windows/HelpWindow.h"
 
+#include "platform/PlatformServices.h"
 #include "platform/Shell.h"
 #include "texts/Language.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -21,12 +23,6 @@ const TextPair kHome{QStringLiteral("Содержание"), QStringLiteral("Con
 const QSize kSize{720, 560};
 const char* const kPageProperty = "tlmHelpPage";
 
-QPointer<THelpWindow>& Shown()
-{
-    static QPointer<THelpWindow> window;
-    return window;
-}
-
 } // namespace
 
 QString HelpIndexPage(int lang)
@@ -34,12 +30,25 @@ QString HelpIndexPage(int lang)
     return FindDataFile(lang == 0 ? QStringLiteral("help/ru/index.html") : QStringLiteral("help/en/index.html"));
 }
 
-void GiveHelpPage(QWidget* window, const QString& page)
+void GiveHelpPage(QWidget* window, PlatformServices& services, const QString& page)
 {
     window->setProperty(kPageProperty, page);
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), window);
     f1->setContext(Qt::WindowShortcut);
-    QObject::connect(f1, &QShortcut::activated, window, [window, page] { THelpWindow::ShowHelp(window, page); });
+    auto help = std::make_shared<QPointer<THelpWindow>>();
+    QObject::connect(f1, &QShortcut::activated, window,
+                     [window, &services, page, help] { THelpWindow::ShowHelp(*help, services, window, page); });
+}
+
+void GiveHelpPage(QWidget* window, const QString& page)
+{
+    auto own = std::make_shared<PlatformServices>();
+    window->setProperty(kPageProperty, page);
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    f1->setContext(Qt::WindowShortcut);
+    auto help = std::make_shared<QPointer<THelpWindow>>();
+    QObject::connect(f1, &QShortcut::activated, window,
+                     [window, own, page, help] { THelpWindow::ShowHelp(*help, *own, window, page); });
 }
 
 QString HelpPageOf(const QWidget* window)
@@ -47,7 +56,7 @@ QString HelpPageOf(const QWidget* window)
     return window->property(kPageProperty).toString();
 }
 
-THelpWindow::THelpWindow(QWidget* parent)
+THelpWindow::THelpWindow(PlatformServices& services, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::WindowMinMaxButtonsHint)
 {
@@ -56,11 +65,11 @@ THelpWindow::THelpWindow(QWidget* parent)
     Browser->setObjectName(QStringLiteral("HelpBrowser"));
     // Pages of the help open here; addresses beyond it in the desktop's browser.
     Browser->setOpenLinks(false);
-    connect(Browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+    connect(Browser, &QTextBrowser::anchorClicked, this, [this, &services](const QUrl& url) {
         if (url.isLocalFile() || url.isRelative())
             Browser->setSource(Browser->source().resolved(url));
         else
-            ShellOpen(url);
+            services.ShellOpen(url);
     });
     BackButton = new QPushButton(this);
     HomeButton = new QPushButton(this);
@@ -96,23 +105,19 @@ void THelpWindow::Open(const QString& indexPage, const QString& page)
     Browser->setSource(QUrl::fromLocalFile(QFileInfo::exists(shown) ? shown : indexPage));
 }
 
-bool THelpWindow::ShowHelp(QWidget* parent, const QString& page)
+bool THelpWindow::ShowHelp(QPointer<THelpWindow>& window, PlatformServices& services, QWidget* parent,
+                           const QString& page)
 {
     const QString index = HelpIndexPage(Lang);
     if (index.isEmpty())
         return false;
-    if (!Shown()) {
-        Shown() = new THelpWindow(parent);
-        Shown()->setAttribute(Qt::WA_DeleteOnClose);
+    if (!window) {
+        window = new THelpWindow(services, parent);
+        window->setAttribute(Qt::WA_DeleteOnClose);
     }
-    Shown()->Open(index, page);
-    Shown()->show();
-    Shown()->raise();
-    Shown()->activateWindow();
+    window->Open(index, page);
+    window->show();
+    window->raise();
+    window->activateWindow();
     return true;
-}
-
-THelpWindow* THelpWindow::Current()
-{
-    return Shown();
 }

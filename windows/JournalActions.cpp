@@ -4,7 +4,7 @@
 #include "output/protocol/TestProtocol.h"
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "platform/StringGrid.h"
 #include "tables/ProjectFile.h"
 #include "texts/MainTexts.h"
@@ -29,9 +29,9 @@ void ShowBeside(QWidget* window)
     window->show();
 }
 
-void ShowError(const QString& text)
+void ShowError(PlatformServices& services, const QString& text)
 {
-    MessageBox(text, Tr(MainTexts.Error), MessageIcon::Error);
+    services.MessageBox(text, Tr(MainTexts.Error), MessageIcon::Error);
 }
 
 // As tlm-cli numbers a protocol given no number: the sample's own code, else the day.
@@ -47,19 +47,19 @@ ProtocolHeader HeaderFor(const JournalSample& sample)
 
 } // namespace
 
-void ShowStatisticsOf(const GridData& table, QWidget* parent)
+void ShowStatisticsOf(const Archive& archive, const GridData& table, QWidget* parent)
 {
-    ShowBeside(new TStatisticsWindow(table, parent));
+    ShowBeside(new TStatisticsWindow(archive, table, parent));
 }
 
 // The chart selects the row of a clicked point in its table: here a table of
 // its own, hidden, that goes with the chart window (after it, as its last child).
-void ShowChartOf(const GridData& table, QWidget* parent)
+void ShowChartOf(PlatformServices& services, const Archive& archive, const GridData& table, QWidget* parent)
 {
     auto* grid = new TStringGrid;
     grid->hide();
     CopyCells(table, grid->Data());
-    auto* chart = new TChartWindow(*grid, parent);
+    auto* chart = new TChartWindow(services, *grid, archive, parent);
     grid->setParent(chart);
     grid->hide();
     ShowBeside(chart);
@@ -69,9 +69,11 @@ void CopyCells(const GridData& table, GridData& target)
 {
     target.SetColCount(table.ColCount());
     target.SetRowCount(table.RowCount());
-    for (int row = 0; row < table.RowCount(); ++row)
+    for (int row = 0; row < table.RowCount(); ++row) {
         for (int col = 0; col < table.ColCount(); ++col)
             target.SetCell(col, row, table.Cell(col, row));
+        target.SetRowTag(row, table.RowTag(row));
+    }
 }
 
 void PrepareProjectDialog(TFileDialog& dialog)
@@ -89,18 +91,19 @@ bool SaveTableAsProject(TFileDialog& dialog, const GridData& table)
     PrepareProjectDialog(dialog);
     if (!dialog.Execute(QApplication::activeWindow()))
         return false;
+    PlatformServices& services = dialog.Services();
     if (ArchiveIsEmpty(table)) {
-        ShowError(Tr(MainTexts.ArchiveNotRead));
+        ShowError(services, Tr(MainTexts.ArchiveNotRead));
         return false;
     }
-    const ReplacementConsent consent(dialog.FileName);
+    const ReplacementConsent consent(services, dialog.FileName);
     if (consent.Refused())
         return false;
     try {
-        SaveProject(table, dialog.FileName);
+        SaveProject(table, dialog.FileName, consent.Allowed());
         return true;
     } catch (const ProjectFileError& error) {
-        ShowError(error.Message());
+        ShowError(services, error.Message());
         return false;
     }
 }
@@ -122,7 +125,8 @@ bool SaveSampleProtocol(TFileDialog& dialog, const Journal& journal, const QStri
     PrepareProtocolDialog(dialog);
     if (!dialog.Execute(QApplication::activeWindow()))
         return false;
-    const ReplacementConsent consent(dialog.FileName);
+    PlatformServices& services = dialog.Services();
+    const ReplacementConsent consent(services, dialog.FileName);
     if (consent.Refused())
         return false;
     const std::int8_t language = dialog.FilterIndex == 2 ? 1 : 0;
@@ -130,7 +134,7 @@ bool SaveSampleProtocol(TFileDialog& dialog, const Journal& journal, const QStri
     try {
         const auto sample = journal.SampleNamed(sampleName);
         if (!sample) {
-            ShowError(Tr(NoSample).arg(sampleName));
+            ShowError(services, Tr(NoSample).arg(sampleName));
             return false;
         }
         if (WriteProtocolPdf(ProtocolOf(journal, *sample, HeaderFor(sample->Sample), language), dialog.FileName, error))
@@ -138,6 +142,6 @@ bool SaveSampleProtocol(TFileDialog& dialog, const Journal& journal, const QStri
     } catch (const JournalError& failure) {
         error = failure.Message();
     }
-    ShowError(Tr(CannotWriteProtocol).arg(dialog.FileName, error));
+    ShowError(services, Tr(CannotWriteProtocol).arg(dialog.FileName, error));
     return false;
 }

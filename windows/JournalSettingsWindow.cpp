@@ -58,9 +58,10 @@ bool KeptAsText(const QString& name)
 }
 } // namespace
 
-TJournalSettingsWindow::TJournalSettingsWindow(QWidget* parent) : QDialog(parent)
+TJournalSettingsWindow::TJournalSettingsWindow(PlatformServices& services, QWidget* parent)
+    : QDialog(parent), services_(services)
 {
-    GiveHelpPage(this, QStringLiteral("journal-settings.html"));
+    GiveHelpPage(this, services_, QStringLiteral("journal-settings.html"));
     setObjectName(QStringLiteral("JournalSettings"));
     setWindowTitle(Tr(Title));
     Place1 = new QLineEdit(this);
@@ -121,7 +122,7 @@ TJournalSettingsWindow::TJournalSettingsWindow(QWidget* parent) : QDialog(parent
 void TJournalSettingsWindow::Browse1Click()
 {
     const QString start = Place1->text().startsWith(QLatin1String("postgres")) ? DefaultJournalPath() : Place1->text();
-    TFileDialog dialog(TFileDialog::Kind::Save);
+    TFileDialog dialog(TFileDialog::Kind::Save, services_);
     dialog.Title = Tr(Title);
     dialog.Filter = Tr(FileFilter);
     dialog.FileName = start;

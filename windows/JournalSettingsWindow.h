@@ -11,6 +11,7 @@
 
 #include <QDialog>
 
+class PlatformServices;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -19,7 +20,8 @@ class QPushButton;
 class TJournalSettingsWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TJournalSettingsWindow(QWidget* parent = nullptr);
+    // The file dialog of "Browse" is services'.
+    explicit TJournalSettingsWindow(PlatformServices& services, QWidget* parent = nullptr);
 
     QLineEdit* Place1;
     QPushButton* Browse1;
@@ -61,4 +63,6 @@ private:
     int tries_ = 0;  // tries started, so an abandoned one's result is left aside
     QString tried_;  // the address last tried with success
     JournalProbe probe_;
+
+    PlatformServices& services_;
 };

@@ -1,8 +1,8 @@
 #include "windows/JournalWindow.h"
 
+#include "journal/JournalArchive.h"
 #include "journal/JournalOverview.h"
 #include "journal/JournalTable.h"
-#include "journal/TableMeasurements.h"
 #include "output/clipboard/ClipboardCopy.h"
 #include "output/csv/CsvSaveDialog.h"
 #include "output/report/ReportForm.h"
@@ -10,8 +10,8 @@
 #include "platform/AccessibleNames.h"
 #include "platform/FileDialog.h"
 #include "platform/Locale.h"
-#include "platform/MessageBox.h"
-#include "platform/Question.h"
+#include "platform/PlatformServices.h"
+#include "tables/ArchiveTable.h"
 #include "texts/Language.h"
 #include "texts/MainTexts.h"
 #include "windows/DayEdit.h"
@@ -123,12 +123,13 @@ QString Shown(const QString& name)
 
 } // namespace
 
-TJournalWindow::TJournalWindow(std::unique_ptr<Journal> journal, JournalChanges* changes, QWidget* parent)
-    : QDialog(parent), journal_(std::move(journal)), changes_(changes),
+TJournalWindow::TJournalWindow(PlatformServices& services, std::unique_ptr<Journal> journal, JournalChanges* changes,
+                               QWidget* parent)
+    : QDialog(parent), services_(services), journal_(std::move(journal)), changes_(changes),
       place_(JournalChanges::PlaceOf(journal_->Location())), model_(new JournalModel(*journal_, changes, this)),
       filterPause_(new QTimer(this))
 {
-    GiveHelpPage(this, QStringLiteral("journal.html"));
+    GiveHelpPage(this, services_, QStringLiteral("journal.html"));
     setObjectName(QStringLiteral("JournalWindow"));
     Titled([this] { setWindowTitle(Tr(Title)); });
     CreateFilters();
@@ -375,10 +376,10 @@ void TJournalWindow::CreateActions()
 
 void TJournalWindow::CreateDialogs()
 {
-    XlsxDialog = new TFileDialog(TFileDialog::Kind::Save, this);
-    CsvDialog = new TFileDialog(TFileDialog::Kind::Save, this);
-    ProjectDialog = new TFileDialog(TFileDialog::Kind::Save, this);
-    ProtocolDialog = new TFileDialog(TFileDialog::Kind::Save, this);
+    XlsxDialog = new TFileDialog(TFileDialog::Kind::Save, services_, this);
+    CsvDialog = new TFileDialog(TFileDialog::Kind::Save, services_, this);
+    ProjectDialog = new TFileDialog(TFileDialog::Kind::Save, services_, this);
+    ProtocolDialog = new TFileDialog(TFileDialog::Kind::Save, services_, this);
     XlsxDialog->OnTypeChange = [this] { ExportDialogTypeChanged(*XlsxDialog); };
 }
 
@@ -570,7 +571,7 @@ std::vector<JournalEntry> TJournalWindow::ChosenEntries() const
 
 GridData TJournalWindow::ChosenTable() const
 {
-    return ArchiveTableOf(ChosenEntries());
+    return ArchiveTableOf(ArchiveOfEntries(ChosenEntries()).Taken);
 }
 
 bool TJournalWindow::Take(std::vector<JournalEntry>& entries) const
@@ -583,59 +584,62 @@ bool TJournalWindow::Take(std::vector<JournalEntry>& entries) const
     }
     if (!entries.empty())
         return true;
-    MessageBox(Tr(NothingFound), Tr(Title), MessageIcon::Information);
+    services_.MessageBox(Tr(NothingFound), Tr(Title), MessageIcon::Information);
     return false;
 }
 
 void TJournalWindow::ShowFailure(const QString& message) const
 {
-    MessageBox(message, Tr(MainTexts.Error), MessageIcon::Error);
+    services_.MessageBox(message, Tr(MainTexts.Error), MessageIcon::Error);
 }
-void TJournalWindow::WithChosenTable(const std::function<void(const GridData&)>& use, bool notes)
+void TJournalWindow::WithChosenTable(const std::function<void(const Archive&, const GridData&)>& use, bool notes)
 {
     std::vector<JournalEntry> entries;
-    if (Take(entries))
-        use(notes ? JournalTableOf(entries) : ArchiveTableOf(entries));
+    if (!Take(entries))
+        return;
+    const Archive archive = ArchiveOfEntries(entries);
+    use(archive, notes ? JournalTableOf(entries) : ArchiveTableOf(archive.Taken));
 }
 
 void TJournalWindow::StatisticsClick()
 {
-    WithChosenTable([this](const GridData& table) { ShowStatisticsOf(table, this); });
+    WithChosenTable([this](const Archive& archive, const GridData& table) { ShowStatisticsOf(archive, table, this); });
 }
 
 void TJournalWindow::ChartClick()
 {
-    WithChosenTable([this](const GridData& table) { ShowChartOf(table, this); });
+    WithChosenTable(
+        [this](const Archive& archive, const GridData& table) { ShowChartOf(services_, archive, table, this); });
 }
 
 void TJournalWindow::CopyClick()
 {
-    WithChosenTable([](const GridData& table) { ACopyTableExecute(table); }, true);
+    WithChosenTable([this](const Archive&, const GridData& table) { ACopyTableExecute(services_, table); }, true);
 }
 
 void TJournalWindow::ExportXlsxClick()
 {
-    WithChosenTable([this](const GridData& table) { SaveArchiveToExcel(*XlsxDialog, table); }, true);
+    WithChosenTable([this](const Archive&, const GridData& table) { SaveArchiveToExcel(*XlsxDialog, table); }, true);
 }
 
 void TJournalWindow::ExportCsvClick()
 {
-    WithChosenTable([this](const GridData& table) { SaveArchiveToCsv(*CsvDialog, table); }, true);
+    WithChosenTable([this](const Archive&, const GridData& table) { SaveArchiveToCsv(*CsvDialog, table); }, true);
 }
 
 void TJournalWindow::ExportProjectClick()
 {
-    WithChosenTable([this](const GridData& table) { SaveTableAsProject(*ProjectDialog, table); });
+    WithChosenTable([this](const Archive&, const GridData& table) { SaveTableAsProject(*ProjectDialog, table); });
 }
 
 void TJournalWindow::PrintClick()
 {
-    WithChosenTable([this](const GridData& table) { PrintArchiveReport(table, this); }, true);
+    WithChosenTable([this](const Archive&, const GridData& table) { PrintArchiveReport(table, this); }, true);
 }
 
 void TJournalWindow::OpenAsArchiveClick()
 {
-    WithChosenTable([this](const GridData& table) { emit ArchiveTableChosen(table); });
+    WithChosenTable([this](const Archive& archive, const GridData& table) { emit ArchiveTableChosen(table, archive); });
 }
 
 QString TJournalWindow::ChosenSampleName() const
@@ -648,7 +652,7 @@ void TJournalWindow::ProtocolClick()
     QString name = ChosenSampleName();
     if (name.isEmpty()) {
         if (SampleBox->count() < 2) {
-            MessageBox(Tr(NoSamples), Tr(Title), MessageIcon::Information);
+            services_.MessageBox(Tr(NoSamples), Tr(Title), MessageIcon::Information);
             return;
         }
         // Names shown short may meet: each is told apart by its place.
@@ -694,7 +698,8 @@ void TJournalWindow::RemoveClick()
     const std::vector<qint64> ids = SelectedIds();
     if (ids.empty())
         return;
-    const int answer = AskQuestion(Tr(RemoveQuestion).arg(ids.size()), Tr(Title), {Tr(RemoveText), Tr(CancelText)});
+    const int answer =
+        services_.AskQuestion(Tr(RemoveQuestion).arg(ids.size()), Tr(Title), {Tr(RemoveText), Tr(CancelText)});
     // The question has no owner: the keys (Ctrl+Z) come back here, not to wherever it left them.
     activateWindow();
     Table->setFocus();

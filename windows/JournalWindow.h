@@ -11,6 +11,7 @@
 #include "journal/Journal.h"
 #include "journal/JournalChanges.h"
 #include "platform/GridData.h"
+#include "tables/Archive.h"
 #include "texts/Language.h"
 
 #include <QDialog>
@@ -33,14 +34,17 @@ class QTableView;
 class QTimer;
 class QToolBar;
 class TDayEdit;
+class PlatformServices;
 class TFileDialog;
 
 class TJournalWindow : public QDialog {
     Q_OBJECT
 public:
     // The window keeps the journal open while it is shown; `changes` (may be
-    // none) is the program's notifier of the journal's changes.
-    TJournalWindow(std::unique_ptr<Journal> journal, JournalChanges* changes = nullptr, QWidget* parent = nullptr);
+    // none) is the program's notifier of the journal's changes. Its dialogs,
+    // boxes and questions are services'.
+    TJournalWindow(PlatformServices& services, std::unique_ptr<Journal> journal, JournalChanges* changes = nullptr,
+                   QWidget* parent = nullptr);
     ~TJournalWindow() override;
 
     // A part of either name of the material, in either case; its list
@@ -100,6 +104,7 @@ public:
     // The measurements the actions take: the selected rows in the table's
     // order, or, with none selected, every one the filter finds.
     std::vector<JournalEntry> ChosenEntries() const;
+    // Those measurements as an archive table (its rows tagged).
     GridData ChosenTable() const;
 
     void StatisticsClick();
@@ -118,9 +123,9 @@ public:
 
 signals:
     // "В таблицу архива" / "To the archive table": the chosen measurements
-    // as an archive table for the main window, which asks about unsaved
-    // work first.
-    void ArchiveTableChosen(const GridData& table);
+    // as an archive table and its typed archive for the main window, which
+    // asks about unsaved work first.
+    void ArchiveTableChosen(const GridData& table, const Archive& archive);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -154,17 +159,19 @@ private:
     void ShowSelection();
     // The chosen measurements, or a box saying why there are none.
     bool Take(std::vector<JournalEntry>& entries) const;
-    // The chosen measurements as an archive table, handed to what the user
-    // asked for; nothing when there are none (Take has said why). With
-    // notes, the journal's own table (JournalTableOf): for the clipboard, the
-    // workbook, CSV and print, not for what reads the meter's table.
-    void WithChosenTable(const std::function<void(const GridData&)>& use, bool notes = false);
+    // The chosen measurements as their typed archive and its archive table,
+    // handed to what the user asked for; nothing when there are none (Take
+    // has said why). With notes, the table is the journal's own
+    // (JournalTableOf): for the clipboard, the workbook, CSV and print, not
+    // for what reads the meter's table.
+    void WithChosenTable(const std::function<void(const Archive&, const GridData&)>& use, bool notes = false);
     void ShowFailure(const QString& message) const;
     QString ChosenSampleName() const;
     int SelectedRowCount() const;
     std::vector<qint64> SelectedIds() const;
     void ShowUndo();
 
+    PlatformServices& services_;
     std::unique_ptr<Journal> journal_;
     QPointer<JournalChanges> changes_;
     QString place_; // the journal's, as the notifier names it

@@ -2,8 +2,7 @@
 
 #include "link/ExchangeWorker.h"
 #include "link/MeterPort.h"
-#include "platform/MessageBox.h"
-#include "platform/Question.h"
+#include "platform/PlatformServices.h"
 #include "platform/StringGrid.h"
 #include "tables/MaterialCells.h"
 #include "texts/Plural.h"
@@ -64,12 +63,14 @@ const TextPair kCancel{QStringLiteral("Отмена"), QStringLiteral("Cancel")}
 
 } // namespace
 
-TForm3::TForm3(QWidget* parent, MeterPort* port)
+TForm3::TForm3(PlatformServices& services, QWidget* parent, MeterPort* port)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      ownPort_(port ? nullptr : std::make_unique<MeterPort>()), port_(port ? port : ownPort_.get()),
-      names_(port_->MaterialNames())
+      services_(services), ownPort_(port ? nullptr : std::make_unique<MeterPort>()),
+      port_(port ? port : ownPort_.get()), names_(port_->MaterialNames())
 {
-    GiveHelpPage(this, QStringLiteral("materials.html"));
+    GiveHelpPage(this, services_, QStringLiteral("materials.html"));
+    if (ownPort_)
+        ownPort_->SetWait(services_.ExchangeWait());
     StringGrid1 = new TStringGrid(this);
     GridData& grid = StringGrid1->Data();
     grid.SetColCount(5);
@@ -178,7 +179,7 @@ void TForm3::StringGrid1KeyPress(QObject*, QChar& Key)
 
 void TForm3::Button1Click(QObject*)
 {
-    if (RefuseSecondExchange(*port_))
+    if (RefuseSecondExchange(services_, *port_))
         return;
     if (!NewGeneration() && !RangesAreOrdered())
         return;
@@ -195,7 +196,7 @@ bool TForm3::NewGeneration() const
 
 BMTreadUSB* TForm3::StartExchange(int operation)
 {
-    auto* view = new ExchangeWidgets(this, CGauge1, nullptr, Label1, StringGrid1);
+    auto* view = new ExchangeWidgets(services_, this, CGauge1, nullptr, Label1, StringGrid1);
     view->OnMaterialsTaken = [this](const MaterialTableRead& read) {
         lastTable_ = read.Table;
         names_ = read.Names;
@@ -213,7 +214,8 @@ BMTreadUSB* TForm3::StartExchange(int operation)
     }
     // A write that has begun runs to its end when this window closes; its
     // failure then still reaches the user.
-    worker->SetUnattendedOutcome(ShowUnattendedOutcome);
+    worker->SetUnattendedOutcome(
+        [&services = services_](const Outcome& outcome) { ShowUnattendedOutcome(services, outcome); });
     worker_ = worker;
     Button1->setEnabled(false);
     connect(worker, &QObject::destroyed, this, [this] { Button1->setEnabled(true); });
@@ -253,7 +255,7 @@ void TForm3::EmptyCell(int col, int row)
 
 void TForm3::ShowWarning(const TextPair& text)
 {
-    MessageBox(Tr(text), Tr(MainTexts.Warning), MessageIcon::Error);
+    services_.MessageBox(Tr(text), Tr(MainTexts.Warning), MessageIcon::Error);
 }
 
 void TForm3::closeEvent(QCloseEvent* event)
@@ -296,7 +298,7 @@ bool TForm3::MayClose()
 {
     if (worker_ || !HasUnwrittenEdits())
         return true;
-    switch (AskQuestion(Tr(kUnwrittenText), Tr(MainTexts.Warning), {Tr(kWrite), Tr(kDiscard), Tr(kCancel)})) {
+    switch (services_.AskQuestion(Tr(kUnwrittenText), Tr(MainTexts.Warning), {Tr(kWrite), Tr(kDiscard), Tr(kCancel)})) {
     case 0:
         // The window stays to show the write's progress and outcome.
         Button1Click(Button1);

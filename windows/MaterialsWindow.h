@@ -15,6 +15,7 @@
 
 class BMTreadUSB;
 class MeterPort;
+class PlatformServices;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -40,8 +41,9 @@ class TForm3 : public QDialog {
 
 public:
     // Exchanges go through port, the main window's; without one the window
-    // has a port of its own.
-    explicit TForm3(QWidget* parent = nullptr, MeterPort* port = nullptr);
+    // has a port of its own, which pauses as services say. Its boxes and
+    // questions are services'.
+    explicit TForm3(PlatformServices& services, QWidget* parent = nullptr, MeterPort* port = nullptr);
     ~TForm3() override;
 
     TStringGrid* StringGrid1;
@@ -86,6 +88,7 @@ private:
     // window may close now.
     bool MayClose();
 
+    PlatformServices& services_;
     std::unique_ptr<MeterPort> ownPort_;
     MeterPort* port_;
     QPointer<BMTreadUSB> worker_;

@@ -5,7 +5,7 @@
 #include "output/screen/ScreenRender.h"
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "windows/ExchangeWidgets.h"
 #include "windows/HelpWindow.h"
 
@@ -173,12 +173,14 @@ void TColorBox::SetSelected(const QColor& color)
 
 // ---- TForm5 ---------------------------------------------------------------------
 
-TForm5::TForm5(QWidget* parent, MeterPort* port)
+TForm5::TForm5(PlatformServices& services, QWidget* parent, MeterPort* port)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                           Qt::WindowCloseButtonHint),
-      ownPort_(port ? nullptr : std::make_unique<MeterPort>()), port_(port ? port : ownPort_.get())
+      services_(services), ownPort_(port ? nullptr : std::make_unique<MeterPort>()), port_(port ? port : ownPort_.get())
 {
-    GiveHelpPage(this, QStringLiteral("screenshot.html"));
+    GiveHelpPage(this, services_, QStringLiteral("screenshot.html"));
+    if (ownPort_)
+        ownPort_->SetWait(services_.ExchangeWait());
     QFont interfaceFont = font();
     interfaceFont.setPixelSize(14);
     setFont(interfaceFont);
@@ -202,7 +204,7 @@ TForm5::TForm5(QWidget* parent, MeterPort* port)
     Label3 = new QLabel(this);
     Timer1 = new QTimer(this);
     Timer1->setInterval(kRenderPollMs);
-    OpenPictureDialog1 = new TFileDialog(TFileDialog::Kind::Save, this);
+    OpenPictureDialog1 = new TFileDialog(TFileDialog::Kind::Save, services_, this);
     OpenPictureDialog1->Filter = Tr(kBitmapFilter);
     OpenPictureDialog1->DefaultExt = QStringLiteral("bmp");
 
@@ -258,13 +260,13 @@ void TForm5::FormCreate(QObject*)
 
 void TForm5::Button1Click(QObject*)
 {
-    if (RefuseSecondExchange(*port_))
+    if (RefuseSecondExchange(services_, *port_))
         return;
     // The gauge still shows the 100 of the last read until the new worker
     // reports; that must not pass for the end of this one.
     CGauge1->setValue(0);
     image_.reset();
-    auto* view = new ExchangeWidgets(this, CGauge1, nullptr, Label3);
+    auto* view = new ExchangeWidgets(services_, this, CGauge1, nullptr, Label3);
     view->OnScreenTaken = [this](const ScreenRead& read) { image_ = read; };
     // A read that ends without an image (another program holds the meter)
     // gives the window back at once.
@@ -328,8 +330,8 @@ void TForm5::SavePicture()
     const bool made = Image1->Picture().save(&buffer, "BMP");
     if (!made ||
         ReplaceFile(fileName, [&bitmap](const QString& temporary) { return WriteWholeFile(temporary, bitmap); }) != 0)
-        MessageBox(Tr(ScreenshotTexts.CannotWrite) + QLatin1Char('\n') + fileName, Tr(MainTexts.Error),
-                   MessageIcon::Error);
+        services_.MessageBox(Tr(ScreenshotTexts.CannotWrite) + QLatin1Char('\n') + fileName, Tr(MainTexts.Error),
+                             MessageIcon::Error);
 }
 
 void TForm5::CopyPicture()

@@ -18,6 +18,7 @@
 
 class BMTreadUSB;
 class MeterPort;
+class PlatformServices;
 class QCheckBox;
 class QLabel;
 class QProgressBar;
@@ -72,8 +73,9 @@ class TForm5 : public QDialog {
 
 public:
     // Exchanges go through port, the main window's; without one the window
-    // has a port of its own.
-    explicit TForm5(QWidget* parent = nullptr, MeterPort* port = nullptr);
+    // has a port of its own, which pauses as services say. Its boxes and
+    // questions are services'.
+    explicit TForm5(PlatformServices& services, QWidget* parent = nullptr, MeterPort* port = nullptr);
     ~TForm5() override;
 
     TImage* Image1;
@@ -104,6 +106,7 @@ private:
     void StopWorker();
     void EndRead();
 
+    PlatformServices& services_;
     std::unique_ptr<MeterPort> ownPort_;
     MeterPort* port_;
     QPointer<BMTreadUSB> worker_;

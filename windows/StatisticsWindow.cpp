@@ -4,6 +4,7 @@
 #include "output/statistics/StatisticsReport.h"
 #include "output/statistics/StatisticsText.h"
 #include "platform/GridData.h"
+#include "tables/Archive.h"
 #include "texts/StatisticsTexts.h"
 #include "windows/HelpWindow.h"
 
@@ -17,8 +18,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 const TStatisticsWindowTexts StatisticsWindowTexts{
     {QStringLiteral("Статистика по материалам"), QStringLiteral("Statistics by material")},
@@ -38,30 +37,17 @@ Qt::Alignment CellAlignment(int column)
     return (column == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
 }
 
-// The header row and the selected rows, as a table of their own.
-GridData SelectedRowsOf(const GridData& table, const RowSpan& rows)
-{
-    const int count = std::max(0, rows.Last - rows.First + 1);
-    GridData selected(table.ColCount(), 1 + count);
-    for (int col = 0; col < table.ColCount(); ++col) {
-        selected.SetCell(col, 0, table.Cell(col, 0));
-        for (int i = 0; i < count; ++i)
-            selected.SetCell(col, 1 + i, table.Cell(col, rows.First + i));
-    }
-    return selected;
-}
-
 } // namespace
 
-TStatisticsWindow::TStatisticsWindow(const GridData& table, QWidget* parent)
+TStatisticsWindow::TStatisticsWindow(const Archive& archive, const GridData& table, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                           Qt::WindowCloseButtonHint),
-      statistics_(ComputeArchiveStatistics(table)), wholeTable_(statistics_)
+      statistics_(ComputeArchiveStatistics(archive.Taken)), wholeTable_(statistics_)
 {
     GiveHelpPage(this, QStringLiteral("statistics.html"));
     const RowSpan rows = StatusRows(table);
     if (rows.Selected)
-        selectedRows_ = ComputeArchiveStatistics(SelectedRowsOf(table, rows));
+        selectedRows_ = ComputeArchiveStatistics(MeasurementsOfRows(archive.Taken, table, rows));
     setObjectName(QStringLiteral("StatisticsWindow"));
     setWindowTitle(Tr(StatisticsWindowTexts.Caption));
     Table = new QTableWidget(this);

@@ -2,15 +2,17 @@
 // The statistics window: each material of the archive table with its n, mean,
 // sample standard deviation, coefficient of variation, minimum, maximum and
 // first and last date, and the whole table below them; the rows left out are
-// named under the table. The figures are those of the table when the window
-// was opened; it copies them to the clipboard and prints them.
+// named under the table. The figures are those of the archive when the window
+// was opened, taken from its typed measurements (tables/Archive.h); it copies
+// them to the clipboard and prints them.
 
 #include "tables/ArchiveStatistics.h"
 #include "texts/Language.h"
 
 #include <QDialog>
 
-class GridData;
+struct Archive;
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -29,7 +31,9 @@ class TStatisticsWindow : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TStatisticsWindow(const GridData& table, QWidget* parent = nullptr);
+    // The archive and the table that shows it: its selected rows, by their
+    // tags, give the figures of "Only the selected rows".
+    TStatisticsWindow(const Archive& archive, const GridData& table, QWidget* parent = nullptr);
 
     const ArchiveStatistics& Statistics() const { return statistics_; }
 

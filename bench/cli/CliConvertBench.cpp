@@ -62,9 +62,8 @@ bool ConvertWithTheProgram(const QString& input, const QString& output)
 
 bool ExportInProcess(const GridData& table, const QString& output)
 {
-    const ExportServices services{&SpreadsheetServerFactory(), [](const QString& text, const QString&) {
-                                      std::fprintf(stderr, "%s\n", qPrintable(text));
-                                  }};
+    const ExportServices services{
+        nullptr, [](const QString& text, const QString&) { std::fprintf(stderr, "%s\n", qPrintable(text)); }};
     return ExportArchive(table, output, services);
 }
 

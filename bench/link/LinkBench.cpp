@@ -41,7 +41,7 @@ void BM_Crc16OldMaterialTable(benchmark::State& state)
 }
 BENCHMARK(BM_Crc16OldMaterialTable);
 
-std::vector<std::uint8_t> Archive(std::uint32_t count)
+std::vector<std::uint8_t> SyntheticRecords(std::uint32_t count)
 {
     std::vector<std::uint8_t> records(ArchiveRecord::kSize * count, 0);
     for (std::uint32_t j = 0; j < count; ++j) {
@@ -72,7 +72,7 @@ void MeasureFill(benchmark::State& state, std::vector<std::uint8_t> (*archiveOf)
 
 void BM_FillArchiveTable(benchmark::State& state)
 {
-    MeasureFill(state, Archive);
+    MeasureFill(state, SyntheticRecords);
 }
 BENCHMARK(BM_FillArchiveTable)->Args({1984, 0})->Args({4000, 1})->Unit(benchmark::kMillisecond);
 

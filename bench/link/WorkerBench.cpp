@@ -16,6 +16,7 @@
 #include "link/Frames.h"
 #include "link/LibUSB.h"
 #include "link/MeterPort.h"
+#include "platform/PlatformServices.h"
 #include "platform/StringGrid.h"
 #include "platform/Wait.h"
 #include "sim/Scenario.h"
@@ -98,10 +99,11 @@ void ReadArchive(benchmark::State& state)
     bus.AddMeter(std::make_shared<tlmsim::SharedMeter>(scenario));
 
     std::atomic<long long> pausedMs{0};
-    SetWaitHandler([&](int ms) {
+    PlatformServices services; // boxes on standard error
+    const WaitHandler pause = [&](int ms) {
         pausedMs += ms;
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    });
+    };
     double beyondPerRecordMs = 0;
     double longestUiGapMs = 0;
     double longestUiEventMs = 0;
@@ -129,7 +131,8 @@ void ReadArchive(benchmark::State& state)
         gapClock.start();
         ticker.start();
         MeterPort port;
-        port.Start(opReadArchive, new ExchangeWidgets(&form, form.CGauge1, &form, form.Label1, &grid));
+        port.SetWait(pause);
+        port.Start(opReadArchive, new ExchangeWidgets(services, &form, form.CGauge1, &form, form.Label1, &grid));
         while (TThread::UnfinishedCount() > 0 || clock.elapsed() < 10) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -145,7 +148,6 @@ void ReadArchive(benchmark::State& state)
         beyondPerRecordMs = (elapsedMs - static_cast<double>(pausedMs.load())) / kRecords;
         longestUiGapMs = static_cast<double>(longestGap) / 1e6;
     }
-    SetWaitHandler({});
     state.counters["beyond_pauses_ms_per_record"] = beyondPerRecordMs;
     state.counters["longest_ui_gap_ms"] = longestUiGapMs;
     state.counters["longest_ui_event_ms"] = longestUiEventMs;

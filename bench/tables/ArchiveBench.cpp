@@ -4,6 +4,7 @@
 
 #include "platform/GridData.h"
 #include "platform/Locale.h"
+#include "tables/Archive.h"
 #include "tables/ArchiveSort.h"
 #include "tables/ProjectFile.h"
 #include "texts/MainTexts.h"
@@ -124,6 +125,27 @@ void BM_LoadProject(benchmark::State& state)
 }
 BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond);
 
+// What "Open Project" does with the file: the table and its typed archive
+// (the texts read into measurements once, the rows tagged).
+void BM_LoadProjectArchive(benchmark::State& state)
+{
+    Shared();
+    std::size_t measurements = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto table = std::make_unique<GridData>(6, 9);
+        state.ResumeTiming();
+        auto archive = std::make_unique<Archive>(LoadProjectArchive(*table, Shared().path));
+        state.PauseTiming();
+        measurements = archive->Taken.size();
+        archive.reset();
+        table.reset();
+        state.ResumeTiming();
+    }
+    state.counters["measurements"] = static_cast<double>(measurements);
+}
+BENCHMARK(BM_LoadProjectArchive)->Unit(benchmark::kMillisecond);
+
 void BM_SaveProject(benchmark::State& state)
 {
     const QString path = Shared().dir.filePath("Saved.tl");
@@ -217,16 +239,17 @@ GridData ValueTable(const std::vector<int>& keys)
 void SortValuesBench(benchmark::State& state, std::vector<int> (*makeKeys)(int))
 {
     const GridData original = ValueTable(makeKeys(static_cast<int>(state.range(0))));
+    SortReport report;
     for (auto _ : state) {
         state.PauseTiming();
         auto table = std::make_unique<GridData>(original);
         state.ResumeTiming();
-        SortByColumn(*table, 3, 1);
+        report = SortByColumn(*table, 3, 1);
         state.PauseTiming();
         table.reset();
         state.ResumeTiming();
     }
-    state.counters["merge_sorted_segments"] = MergeSortedSegmentsOfLastSort();
+    state.counters["merge_sorted_segments"] = report.MergeSortedSegments;
 }
 
 BENCHMARK_CAPTURE(SortValuesBench, shuffled, ShuffledKeys)->Arg(131069)->Arg(600000)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,9 @@
 // The archive's figures on a full archive of 131 070 records as a working
 // meter stores them, in both layouts: the measurements made from the records
-// of a read and from the table's texts, the per-material statistics, the
-// status line's figures of the whole table, the chart's points.
+// of a read and from the table's texts, the per-material statistics (of the
+// typed archive, as the window takes them, and of a table's texts, as tlm-cli
+// takes a file), the status line's figures of the whole table and the
+// chart's points from the typed archive.
 
 #include "bench/link/PlausibleArchive.h"
 #include "platform/GridData.h"
@@ -17,8 +19,14 @@ namespace {
 
 constexpr std::uint32_t kRecords = 131070;
 
-// The table a read of a full archive leaves, on a Russian desktop.
-GridData& FullArchive(bool newGeneration)
+// The table a read of a full archive leaves, on a Russian desktop, and the
+// typed archive of the same read.
+struct ReadArchive {
+    GridData Table;
+    Measurements Taken;
+};
+
+const ReadArchive& FullRead(bool newGeneration)
 {
     static const bool desktop = [] {
         Formats().DecimalSeparator = QLatin1Char(',');
@@ -28,14 +36,22 @@ GridData& FullArchive(bool newGeneration)
     }();
     (void)desktop;
     auto make = [](bool generation) {
-        GridData table(6, 9);
+        ReadArchive read{GridData(6, 9), {}};
         const std::vector<std::uint8_t> records = PlausibleArchive(kRecords);
-        FillArchiveTable(table, records.data(), kRecords, generation, InitialMaterialNames());
-        return table;
+        const MaterialNameTable names = InitialMaterialNames();
+        FillArchiveTable(read.Table, records.data(), kRecords, generation, names);
+        read.Taken = MeasurementsOfRecords(records.data(), kRecords, std::vector<bool>(kRecords, false), generation,
+                                           names.data(), 0);
+        return read;
     };
-    static GridData old = make(false);
-    static GridData fresh = make(true);
+    static const ReadArchive old = make(false);
+    static const ReadArchive fresh = make(true);
     return newGeneration ? fresh : old;
+}
+
+const GridData& FullArchive(bool newGeneration)
+{
+    return FullRead(newGeneration).Table;
 }
 
 void BM_MeasurementsOfRecords(benchmark::State& state)
@@ -82,11 +98,24 @@ void BM_ArchiveStatistics(benchmark::State& state)
 }
 BENCHMARK(BM_ArchiveStatistics)->ArgName("new")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+void BM_ArchiveStatisticsOfTheTypedArchive(benchmark::State& state)
+{
+    const ReadArchive& read = FullRead(state.range(0) == 1);
+    std::size_t materials = 0;
+    for (auto _ : state) {
+        const ArchiveStatistics statistics = ComputeArchiveStatistics(read.Taken);
+        materials = statistics.Materials.size();
+        benchmark::DoNotOptimize(statistics.Overall.Values.Mean);
+    }
+    state.counters["materials"] = static_cast<double>(materials);
+}
+BENCHMARK(BM_ArchiveStatisticsOfTheTypedArchive)->ArgName("new")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_StatusLineOfTheWholeTable(benchmark::State& state)
 {
-    const GridData& table = FullArchive(state.range(0) == 1);
+    const ReadArchive& read = FullRead(state.range(0) == 1);
     for (auto _ : state) {
-        const ValueFigures figures = SummarizeValues(table, StatusRows(table));
+        const ValueFigures figures = SummarizeValues(read.Taken, read.Table, StatusRows(read.Table));
         benchmark::DoNotOptimize(figures.Mean);
     }
 }
@@ -94,9 +123,9 @@ BENCHMARK(BM_StatusLineOfTheWholeTable)->ArgName("new")->Arg(0)->Arg(1)->Unit(be
 
 void BM_ChartPoints(benchmark::State& state)
 {
-    const GridData& table = FullArchive(state.range(0) == 1);
+    const ReadArchive& read = FullRead(state.range(0) == 1);
     for (auto _ : state) {
-        const ArchiveChartPoints points = CollectChartPoints(table);
+        const ArchiveChartPoints points = CollectChartPoints(read.Taken, read.Table);
         benchmark::DoNotOptimize(points.Materials.data());
     }
 }

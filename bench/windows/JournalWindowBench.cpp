@@ -2,6 +2,7 @@
 // (set figure: 300 ms) and a filter changed (100 ms); its model's orders by
 // value, material and notes, and its text filter, each with the count of
 // all it finds (100 ms); SQLite.
+#include "platform/PlatformServices.h"
 #include "tests/journal/JournalSamples.h"
 #include "windows/JournalModel.h"
 #include "windows/JournalWindow.h"
@@ -34,9 +35,10 @@ const JournalLocation& MillionJournal()
 
 void JournalWindowOpen(benchmark::State& state)
 {
+    PlatformServices services; // boxes on standard error
     const JournalLocation& location = MillionJournal();
     for (auto _ : state) {
-        TJournalWindow window(std::make_unique<Journal>(location));
+        TJournalWindow window(services, std::make_unique<Journal>(location));
         window.show();
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(window.Model().rowCount());
@@ -46,7 +48,8 @@ BENCHMARK(JournalWindowOpen)->Unit(benchmark::kMillisecond);
 
 void JournalWindowFilter(benchmark::State& state)
 {
-    TJournalWindow window(std::make_unique<Journal>(MillionJournal()));
+    PlatformServices services; // boxes on standard error
+    TJournalWindow window(services, std::make_unique<Journal>(MillionJournal()));
     window.show();
     QCoreApplication::processEvents();
     int turn = 0;
@@ -62,7 +65,8 @@ BENCHMARK(JournalWindowFilter)->Unit(benchmark::kMillisecond);
 // of all it finds.
 void JournalWindowTextFilter(benchmark::State& state)
 {
-    TJournalWindow window(std::make_unique<Journal>(MillionJournal()));
+    PlatformServices services; // boxes on standard error
+    TJournalWindow window(services, std::make_unique<Journal>(MillionJournal()));
     window.show();
     QCoreApplication::processEvents();
     int turn = 0;

@@ -2,7 +2,7 @@
 
 #include "output/clipboard/ClipboardHtml.h"
 #include "output/clipboard/ClipboardText.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "texts/MainTexts.h"
 
 #include <QClipboard>
@@ -22,11 +22,11 @@ void PlaceOnClipboard(const QString& text, const QString& html)
     QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
 }
 
-bool RefuseEmptyTable(const GridData& grid)
+bool RefuseEmptyTable(PlatformServices& services, const GridData& grid)
 {
     if (!ClipboardTableIsEmpty(grid))
         return false;
-    MessageBox(Tr(MainTexts.TableEmpty), Tr(MainTexts.Warning), MessageIcon::Error);
+    services.MessageBox(Tr(MainTexts.TableEmpty), Tr(MainTexts.Warning), MessageIcon::Error);
     return true;
 }
 
@@ -40,16 +40,16 @@ constexpr int kCyrillicEsKey = 0x0421;
 
 } // namespace
 
-void ACopyTableExecute(const GridData& grid)
+void ACopyTableExecute(PlatformServices& services, const GridData& grid)
 {
-    if (RefuseEmptyTable(grid))
+    if (RefuseEmptyTable(services, grid))
         return;
     PlaceOnClipboard(WholeTableText(grid), WholeTableHtml(grid));
 }
 
-void ACopyBlockTableExecute(const GridData& grid)
+void ACopyBlockTableExecute(PlatformServices& services, const GridData& grid)
 {
-    if (RefuseEmptyTable(grid))
+    if (RefuseEmptyTable(services, grid))
         return;
     PlaceOnClipboard(SelectionText(grid, grid.Selection()), SelectionHtml(grid, grid.Selection()));
 }
@@ -59,13 +59,13 @@ bool IsTableCopyKey(int key, Qt::KeyboardModifiers modifiers)
     return modifiers.testFlag(Qt::ControlModifier) && (key == Qt::Key_C || key == kCyrillicEsKey);
 }
 
-bool StringGrid1KeyDown(const GridData& grid, int key, Qt::KeyboardModifiers modifiers)
+bool StringGrid1KeyDown(PlatformServices& services, const GridData& grid, int key, Qt::KeyboardModifiers modifiers)
 {
     if (!IsTableCopyKey(key, modifiers))
         return false;
     if (IsSingleCell(grid.Selection()))
-        ACopyTableExecute(grid);
+        ACopyTableExecute(services, grid);
     else
-        ACopyBlockTableExecute(grid);
+        ACopyBlockTableExecute(services, grid);
     return true;
 }

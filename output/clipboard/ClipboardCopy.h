@@ -6,15 +6,17 @@
 
 #include <Qt>
 
+class PlatformServices;
+
 // Whole table with alignment tabs. An empty table shows "the table is empty"
-// and leaves the clipboard alone.
-void ACopyTableExecute(const GridData& grid);
+// (a box of services) and leaves the clipboard alone.
+void ACopyTableExecute(PlatformServices& services, const GridData& grid);
 // The selected block, plain. Same guard.
-void ACopyBlockTableExecute(const GridData& grid);
+void ACopyBlockTableExecute(PlatformServices& services, const GridData& grid);
 
 // Ctrl+C, by the key's place on the keyboard (Latin C or Cyrillic Es).
 bool IsTableCopyKey(int key, Qt::KeyboardModifiers modifiers);
 
 // Ctrl+C in the table: a single selected cell copies the whole table, a larger
 // selection copies the block. Returns whether the key was taken.
-bool StringGrid1KeyDown(const GridData& grid, int key, Qt::KeyboardModifiers modifiers);
+bool StringGrid1KeyDown(PlatformServices& services, const GridData& grid, int key, Qt::KeyboardModifiers modifiers);

@@ -3,7 +3,7 @@
 #include "output/csv/CsvText.h"
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "texts/MainTexts.h"
 
 #include <QApplication>
@@ -23,16 +23,17 @@ void SaveArchiveToCsv(TFileDialog& dialog, const GridData& grid)
     PrepareCsvDialog(dialog);
     if (!dialog.Execute(QApplication::activeWindow()))
         return;
+    PlatformServices& services = dialog.Services();
     if (ArchiveIsEmpty(grid)) {
-        MessageBox(Tr(MainTexts.ArchiveNotRead), Tr(MainTexts.Error), MessageIcon::Error);
+        services.MessageBox(Tr(MainTexts.ArchiveNotRead), Tr(MainTexts.Error), MessageIcon::Error);
         return;
     }
-    const ReplacementConsent consent(dialog.FileName);
+    const ReplacementConsent consent(services, dialog.FileName);
     if (consent.Refused())
         return;
     try {
-        SaveCsv(grid, dialog.FileName);
+        SaveCsv(grid, dialog.FileName, MeasuredTextForm::Desktop, consent.Allowed());
     } catch (const CsvFileError& error) {
-        MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
+        services.MessageBox(error.Message(), Tr(MainTexts.Error), MessageIcon::Error);
     }
 }

@@ -14,5 +14,7 @@ void PrepareCsvDialog(TFileDialog& dialog);
 
 // Shows the dialog; a cancel does nothing. An unread archive gives "Архив не
 // считан!" / "Archive not read!" after the dialog, as the other saves do; a
-// file that cannot be written gives a box naming the system's reason.
+// file that cannot be written gives a box naming the system's reason. Boxes
+// and the question before a read-only file is replaced go through the
+// dialog's services.
 void SaveArchiveToCsv(TFileDialog& dialog, const GridData& grid);

@@ -65,10 +65,12 @@ QByteArray CsvBytes(const GridData& grid, QChar separator)
     return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
 }
 
-void SaveCsv(const GridData& grid, const QString& fileName, MeasuredTextForm form)
+void SaveCsv(const GridData& grid, const QString& fileName, MeasuredTextForm form,
+             const ReadOnlyReplacementAllowed& allowed)
 {
     const QByteArray bytes = CsvBytes(TableInForm(grid, form), CsvSeparator(form));
-    const int error = ReplaceFile(fileName, [&](const QString& temporary) { return WriteWholeFile(temporary, bytes); });
+    const int error = ReplaceFile(
+        fileName, [&](const QString& temporary) { return WriteWholeFile(temporary, bytes); }, allowed);
     if (error != 0)
         throw CsvFileError(Tr(kCannotWrite).arg(QDir::toNativeSeparators(fileName), SystemErrorText(error, Lang == 0)));
 }

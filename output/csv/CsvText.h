@@ -12,6 +12,7 @@
 // = + - @, a tab or a CR, and is no number) gets an apostrophe in front.
 
 #include "platform/Exceptions.h"
+#include "platform/FileReplacement.h"
 #include "platform/GridData.h"
 #include "tables/MeasurementReading.h"
 #include "texts/Language.h"
@@ -38,8 +39,10 @@ public:
 };
 
 // Writes beside the target and renames into place, as every save does: a
-// failed save leaves an existing file as it was. Throws CsvFileError.
-void SaveCsv(const GridData& grid, const QString& fileName, MeasuredTextForm form = MeasuredTextForm::Desktop);
+// failed save leaves an existing file as it was; a read-only one is replaced
+// only where allowed names it. Throws CsvFileError.
+void SaveCsv(const GridData& grid, const QString& fileName, MeasuredTextForm form = MeasuredTextForm::Desktop,
+             const ReadOnlyReplacementAllowed& allowed = {});
 
 // The menu item's text.
 inline const TextPair kSaveAsCsvText = {QStringLiteral("Сохранить в CSV"), QStringLiteral("Save as CSV")};

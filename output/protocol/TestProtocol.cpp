@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 
 namespace {
@@ -301,10 +302,12 @@ private:
     double y_ = kTop;
 };
 
-QSettings& Settings()
+// A settings object of its own for each use: Qt keeps the file's contents for
+// the whole process, so each sees what another wrote, and writes when it goes.
+std::unique_ptr<QSettings> Settings()
 {
-    static QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tlm"), QStringLiteral("tlm"));
-    return settings;
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tlm"),
+                                       QStringLiteral("tlm"));
 }
 
 } // namespace
@@ -390,18 +393,18 @@ bool WriteProtocolPdf(const ProtocolContent& content, const QString& path, QStri
 namespace ProtocolSettings {
 QString Laboratory()
 {
-    return Settings().value(QStringLiteral("protocol/laboratory")).toString();
+    return Settings()->value(QStringLiteral("protocol/laboratory")).toString();
 }
 QString Address()
 {
-    return Settings().value(QStringLiteral("protocol/address")).toString();
+    return Settings()->value(QStringLiteral("protocol/address")).toString();
 }
 void SetLaboratory(const QString& text)
 {
-    Settings().setValue(QStringLiteral("protocol/laboratory"), text);
+    Settings()->setValue(QStringLiteral("protocol/laboratory"), text);
 }
 void SetAddress(const QString& text)
 {
-    Settings().setValue(QStringLiteral("protocol/address"), text);
+    Settings()->setValue(QStringLiteral("protocol/address"), text);
 }
 } // namespace ProtocolSettings

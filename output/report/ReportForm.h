@@ -11,10 +11,9 @@
 
 class QWidget;
 
-// Shared by every report form: the next line the body field prints, and the
-// table's row count when the last report was built.
-extern int ReportLineIndex;
-extern int ReportRowCount;
+// Shared by every report form, as the meter's first program kept them.
+extern int ReportLineIndex; // the next line the body field prints
+extern int ReportRowCount;  // the table's row count when the last report was built
 
 // TForm6 — the report form of the printed archive: never shown itself, it
 // holds the report the preview shows.

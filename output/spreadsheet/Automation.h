@@ -5,6 +5,7 @@
 // behind it (our workbook writer, or a recorder in tests) is interchangeable.
 
 #include "platform/Exceptions.h"
+#include "platform/FileReplacement.h"
 
 #include <QString>
 
@@ -133,6 +134,9 @@ public:
     virtual ~AutomationServerFactory() = default;
     virtual ObjectRef GetActiveObject(const QString& progId) = 0;
     virtual ObjectRef CreateObject(const QString& progId) = 0;
+    // Which read-only file the servers created from now on may replace when
+    // they save: the export says what the user agreed to.
+    virtual void SetReadOnlyReplacement(const ReadOnlyReplacementAllowed&) {}
 };
 
 // Helpers for servers checking what a call brings.

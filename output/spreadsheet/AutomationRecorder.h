@@ -26,6 +26,11 @@ public:
 
     ObjectRef GetActiveObject(const QString& progId) override;
     ObjectRef CreateObject(const QString& progId) override;
+    void SetReadOnlyReplacement(const ReadOnlyReplacementAllowed& allowed) override
+    {
+        if (server_)
+            server_->SetReadOnlyReplacement(allowed);
+    }
 
     // The call with this index (0-based, counted over every object) throws.
     void FailAtCall(std::optional<std::size_t> index) { failAt_ = index; }

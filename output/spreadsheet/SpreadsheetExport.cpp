@@ -53,21 +53,16 @@ QString NotesText(const QStringList& notes)
     return shown.join(QLatin1Char('\n'));
 }
 
-std::shared_ptr<AutomationServerFactory>& FactoryOverride()
-{
-    static std::shared_ptr<AutomationServerFactory> factory;
-    return factory;
-}
-
 // The user's own running spreadsheet is never borrowed: the sequence hides the
 // instance, addresses its first workbook and quits it, which would close the
 // user's open work without a question. Every export starts its own server.
 ObjectRef StartServer(const ExportServices& services)
 {
     try {
-        if (!services.factory)
-            throw AutomationError(QStringLiteral("No automation server"));
-        return services.factory->CreateObject(kSpreadsheetProgId);
+        XlsxServerFactory ownServer;
+        AutomationServerFactory& factory = services.factory ? *services.factory : ownServer;
+        factory.SetReadOnlyReplacement(services.readOnly);
+        return factory.CreateObject(kSpreadsheetProgId);
     } catch (const std::exception&) {
         services.showError(Tr(MainTexts.ExcelCannotOpen) + QLatin1Char('\n') + Tr(MainTexts.ExcelMissing),
                            Tr(MainTexts.Error));
@@ -142,18 +137,6 @@ void RunExportSequence(const ObjectRef& application, const GridData& grid, const
 }
 
 } // namespace
-
-AutomationServerFactory& SpreadsheetServerFactory()
-{
-    static XlsxServerFactory ownServer;
-    auto& replacement = FactoryOverride();
-    return replacement ? *replacement : ownServer;
-}
-
-void SetSpreadsheetServerFactory(std::shared_ptr<AutomationServerFactory> factory)
-{
-    FactoryOverride() = std::move(factory);
-}
 
 std::shared_ptr<VariantArray> BuildSheetBlock(const GridData& grid, int firstRow, const QString& sheetName,
                                               QStringList* notes)

@@ -4,6 +4,7 @@
 // here: the server and the message boxes come in through ExportServices.
 
 #include "output/spreadsheet/Automation.h"
+#include "platform/FileReplacement.h"
 #include "platform/GridData.h"
 
 #include <functional>
@@ -18,15 +19,13 @@ inline constexpr int kTableRowsPerSheet = 65535;
 inline constexpr std::int32_t kCentredAlignment = 3;
 
 struct ExportServices {
+    // The server's factory; none: our own workbook server, one for the export.
     AutomationServerFactory* factory = nullptr;
     // Shows an error box: text, caption.
     std::function<void(const QString& text, const QString& caption)> showError;
+    // The read-only file the server may replace (the user agreed).
+    ReadOnlyReplacementAllowed readOnly{};
 };
-
-// The process-wide server factory: our workbook server unless replaced
-// (tests); a null factory restores it.
-AutomationServerFactory& SpreadsheetServerFactory();
-void SetSpreadsheetServerFactory(std::shared_ptr<AutomationServerFactory> factory);
 
 // Writes every table row into a new workbook and saves it as path, 65535 rows
 // per sheet, sheets named title + 1, title + 2, ... Failures reach the user

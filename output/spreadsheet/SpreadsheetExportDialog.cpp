@@ -2,7 +2,7 @@
 
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -15,17 +15,6 @@ const char* const kPreparedMark = "exportDialogPrepared";
 // dialog proposes it next time, as the dialog's own name would be restored.
 const char* const kTypeChangeName = "exportTypeChangeName";
 } // namespace
-
-ExportServices DefaultExportServices()
-{
-    return {&SpreadsheetServerFactory(),
-            [](const QString& text, const QString& caption) { MessageBox(text, caption, MessageIcon::Error); }};
-}
-
-bool ExportGridToExcel(const GridData& grid, const QString& title, const QString& path)
-{
-    return ExportGridToExcel(grid, title, path, DefaultExportServices());
-}
 
 void PrepareExportDialog(TFileDialog& SaveDialog1)
 {
@@ -45,7 +34,7 @@ void PrepareExportDialog(TFileDialog& SaveDialog1)
     }
 }
 
-void SaveArchiveToExcel(TFileDialog& SaveDialog1, const GridData& grid)
+void SaveArchiveToExcel(TFileDialog& SaveDialog1, const GridData& grid, AutomationServerFactory* server)
 {
     PrepareExportDialog(SaveDialog1);
     SaveDialog1.setProperty(kTypeChangeName, QVariant());
@@ -56,10 +45,16 @@ void SaveArchiveToExcel(TFileDialog& SaveDialog1, const GridData& grid)
         return;
     }
     // An unread archive is said first, as before; no question about the file then.
-    const ReplacementConsent consent(ArchiveIsEmpty(grid) ? QString() : SaveDialog1.FileName);
+    PlatformServices& services = SaveDialog1.Services();
+    const ReplacementConsent consent(services, ArchiveIsEmpty(grid) ? QString() : SaveDialog1.FileName);
     if (consent.Refused())
         return;
-    if (ExportArchive(grid, SaveDialog1.FileName, DefaultExportServices()))
+    const ExportServices exportServices{server,
+                                        [&services](const QString& text, const QString& caption) {
+                                            services.MessageBox(text, caption, MessageIcon::Error);
+                                        },
+                                        consent.Allowed()};
+    if (ExportArchive(grid, SaveDialog1.FileName, exportServices))
         SaveDialog1.FileName.clear();
 }
 

@@ -6,20 +6,17 @@
 
 class TFileDialog;
 
-// Error boxes through MessageBox and the process-wide server factory.
-ExportServices DefaultExportServices();
-
-// ExportGridToExcel with the default services.
-bool ExportGridToExcel(const GridData& grid, const QString& title, const QString& path);
-
 // Gives SaveDialog1 the export's file types, default extension and the
 // overwrite question; the first time, also the xlsx type and the proposed
 // name "Arhive.xlsx". A name typed without an extension gets the chosen type's.
 void PrepareExportDialog(TFileDialog& SaveDialog1);
 
 // "Save to Excel": the dialog, then the empty-archive check, then the export.
-// After a successful export the dialog proposes no name any more.
-void SaveArchiveToExcel(TFileDialog& SaveDialog1, const GridData& grid);
+// After a successful export the dialog proposes no name any more. Boxes and
+// the question before a read-only file is replaced go through the dialog's
+// services; server is the spreadsheet's factory (none: our own workbook
+// server).
+void SaveArchiveToExcel(TFileDialog& SaveDialog1, const GridData& grid, AutomationServerFactory* server = nullptr);
 
 // The file-type change, while the dialog is open: the name the dialog now
 // shows (the entered path with the chosen type's extension in place of its

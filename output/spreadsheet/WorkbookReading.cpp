@@ -340,6 +340,7 @@ WorkbookReading ReadArchiveWorkbook(const QByteArray& bytes, GridData& table, QS
     const int columns = static_cast<int>(rows.front().size());
     table.SetColCount(columns);
     table.SetRowCount(static_cast<int>(rows.size()));
+    table.ClearRowTags();
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
         const std::vector<QString>& cells = rows[static_cast<std::size_t>(row)];
         for (int col = 0; col < columns; ++col)
@@ -347,4 +348,13 @@ WorkbookReading ReadArchiveWorkbook(const QByteArray& bytes, GridData& table, QS
                           col < static_cast<int>(cells.size()) ? cells[static_cast<std::size_t>(col)] : QString());
     }
     return WorkbookReading::Read;
+}
+
+WorkbookReading ReadArchiveWorkbook(const QByteArray& bytes, const QString& fileName, GridData& table, Archive& archive,
+                                    QString& cause)
+{
+    const WorkbookReading reading = ReadArchiveWorkbook(bytes, table, cause);
+    if (reading == WorkbookReading::Read)
+        archive = ReadTableArchive(table, ArchiveSource::Workbook, fileName);
+    return reading;
 }

@@ -5,9 +5,10 @@
 // times come back through the number formats they were written with (a date
 // "dd.mm.yyyy" as 17.05.2016, "m/d/yy" as 5/17/16, a value "0.0000" as
 // 0.0576 with a point), so the table's readers take them as they take any
-// desktop's texts. No widgets.
+// desktop's texts, and into the typed archive of them. No widgets.
 
 #include "platform/GridData.h"
+#include "tables/Archive.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,3 +25,9 @@ enum class WorkbookReading {
 
 // The table of bytes; the table is untouched unless the workbook was read.
 WorkbookReading ReadArchiveWorkbook(const QByteArray& bytes, GridData& table, QString& cause);
+
+// The workbook's reader: the table as above and, once read, its typed
+// archive (ReadTableArchive: a workbook holds texts and numbers shown as
+// texts; its rows tagged) from fileName.
+WorkbookReading ReadArchiveWorkbook(const QByteArray& bytes, const QString& fileName, GridData& table, Archive& archive,
+                                    QString& cause);

@@ -161,6 +161,8 @@ struct WorkbookModel {
 };
 
 struct ServerState {
+    // The read-only file SaveAs may replace: the user agreed to it.
+    ReadOnlyReplacementAllowed readOnly;
     bool visible = false;
     bool displayAlerts = true;
     bool quit = false;
@@ -396,7 +398,7 @@ QString DamagedWorkbookReason(const QByteArray& temporaryFolder)
 
 // The workbook replaces the target only when complete: a failed save leaves
 // an existing file intact (and a link or the file's permissions as they were).
-void SaveWorkbook(const WorkbookModel& workbook, const QString& path)
+void SaveWorkbook(const WorkbookModel& workbook, const QString& path, const ReadOnlyReplacementAllowed& readOnly)
 {
     if (path.isEmpty())
         throw AutomationError(QStringLiteral("SaveAs needs a file name"));
@@ -405,22 +407,25 @@ void SaveWorkbook(const WorkbookModel& workbook, const QString& path)
         if (sheet->typing && !forms)
             forms = DateFormsOf(workbook, sheet->typing->Settings());
     const QByteArray temporaryFolder = TemporaryPartsFolder(path);
-    const int error = ReplaceFile(path, [&](const QString& temporary) {
-        {
-            const LibraryLinesSilenced silenced;
-            XlsxWriter writer(temporary, temporaryFolder);
-            for (std::size_t i = 0; i < workbook.sheets.size(); ++i) {
-                const SheetModel& sheet = *workbook.sheets[i];
-                std::optional<CellTyping> typing;
-                if (sheet.typing)
-                    typing.emplace(sheet.typing->Settings(), *forms);
-                writer.WriteSheet(sheet, path, i == 0, typing ? &*typing : nullptr);
+    const int error = ReplaceFile(
+        path,
+        [&](const QString& temporary) {
+            {
+                const LibraryLinesSilenced silenced;
+                XlsxWriter writer(temporary, temporaryFolder);
+                for (std::size_t i = 0; i < workbook.sheets.size(); ++i) {
+                    const SheetModel& sheet = *workbook.sheets[i];
+                    std::optional<CellTyping> typing;
+                    if (sheet.typing)
+                        typing.emplace(sheet.typing->Settings(), *forms);
+                    writer.WriteSheet(sheet, path, i == 0, typing ? &*typing : nullptr);
+                }
+                writer.Close(path);
             }
-            writer.Close(path);
-        }
-        // Not every failed write of a temporary part reaches a status.
-        return WorkbookDamage(FileContents(temporary)).isEmpty() ? 0 : kDamagedContents;
-    });
+            // Not every failed write of a temporary part reaches a status.
+            return WorkbookDamage(FileContents(temporary)).isEmpty() ? 0 : kDamagedContents;
+        },
+        readOnly);
     if (error != 0)
         ThrowWriteError(path, error == kDamagedContents ? DamagedWorkbookReason(temporaryFolder)
                                                         : SystemErrorText(error, Lang == 0));
@@ -773,7 +778,7 @@ protected:
             if (args.empty() ||
                 std::any_of(args.begin() + 1, args.end(), [](const Variant& a) { return !a.IsMissing(); }))
                 throw AutomationError(QStringLiteral("SaveAs takes the file name only"));
-            SaveWorkbook(*workbook_, args.front().ToText());
+            SaveWorkbook(*workbook_, args.front().ToText(), state_->readOnly);
             return {};
         }
         ThrowUnknownMember(*this, member, kind);
@@ -869,5 +874,7 @@ ObjectRef XlsxServerFactory::CreateObject(const QString& progId)
 {
     if (progId != kSpreadsheetProgId)
         throw AutomationError(QStringLiteral("Invalid class string \"%1\"").arg(progId));
-    return ObjectRef(std::make_shared<ApplicationObject>(std::make_shared<ServerState>()));
+    auto state = std::make_shared<ServerState>();
+    state->readOnly = readOnly_;
+    return ObjectRef(std::make_shared<ApplicationObject>(std::move(state)));
 }

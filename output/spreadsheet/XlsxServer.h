@@ -33,6 +33,12 @@ public:
     ObjectRef GetActiveObject(const QString& progId) override;
     // A new, invisible application with no workbooks; fails for any other progId.
     ObjectRef CreateObject(const QString& progId) override;
+    // The read-only file its servers' SaveAs may replace (none until an
+    // export says the user agreed).
+    void SetReadOnlyReplacement(const ReadOnlyReplacementAllowed& allowed) override { readOnly_ = allowed; }
+
+private:
+    ReadOnlyReplacementAllowed readOnly_;
 };
 
 // The width, in the format's character units, that fits the text in the

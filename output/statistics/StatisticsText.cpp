@@ -42,10 +42,17 @@ QStringList MaterialStatisticsHeaders()
             Tr(t.LastDateHeader),  Tr(t.NotANumberHeader)};
 }
 
+QString MaterialLabel(const QString& material, int materialIndex)
+{
+    if (materialIndex < 0)
+        return material;
+    return Tr(StatisticsTexts.NumberedMaterial).arg(material, QString::number(materialIndex + 1));
+}
+
 QStringList MaterialStatisticsCells(const MaterialStatistics& statistics)
 {
     const ValueFigures& values = statistics.Values;
-    return {statistics.Material,
+    return {MaterialLabel(statistics.Material, statistics.MaterialIndex),
             QString::number(values.Count),
             Figure(values.Mean, kValueDecimals),
             Figure(statistics.StandardDeviation, kValueDecimals),

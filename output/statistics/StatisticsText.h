@@ -14,6 +14,11 @@
 // Written where a figure does not exist (no number, one number for a spread).
 inline const QString kNoFigureText = QStringLiteral("—");
 
+// The material's name, and its number as the materials window counts it
+// (index + 1) where another material of the same name is listed beside it
+// (materialIndex >= 0).
+QString MaterialLabel(const QString& material, int materialIndex);
+
 // Material, n, mean, standard deviation, variation in %, minimum, maximum,
 // first date, last date, NAN rows.
 QStringList MaterialStatisticsHeaders();

@@ -23,6 +23,7 @@
 
 namespace {
 
+// Process-wide on purpose: a signal handler reaches nothing else.
 pid_t child = 0;
 
 void Forward(int signal)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Application.h"
+#include "tests/support/QuestionScript.h"
 #include <QAction>
 
 #include <QApplication>
@@ -15,7 +16,8 @@
 
 TEST(AboutMenu, ShowsTheAboutWindowModallyOverTheMainWindowAndDestroysIt)
 {
-    TForm1 form;
+    TestServices services;
+    TForm1 form(services);
     form.setGeometry(100, 100, 684, 400);
     form.show();
     Lang = 1;

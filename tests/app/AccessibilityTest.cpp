@@ -7,7 +7,9 @@
 #include "journal/Journal.h"
 #include "journal/JournalLocation.h"
 #include "platform/StringGrid.h"
+#include "tables/Archive.h"
 #include "tests/support/ArchiveTableSamples.h"
+#include "tests/support/QuestionScript.h"
 #include "tests/support/TableHelpers.h"
 #include "tests/support/TemporaryFolder.h"
 #include "texts/Language.h"
@@ -154,6 +156,7 @@ protected:
         EXPECT_TRUE(walked);
     }
 
+    TestServices services;
     TemporaryFolder folder;
 
 private:
@@ -162,7 +165,7 @@ private:
 
 TEST_P(Accessibility, TheMainWindowsControlsAndColumnsHaveNames)
 {
-    TForm1 form;
+    TForm1 form(services);
     form.ApplyLanguage(GetParam());
     Fill(*form.StringGrid1, ArchiveTable(0, SixColumnRecords(3)));
     form.show();
@@ -180,7 +183,7 @@ TEST_P(Accessibility, TheMainWindowsControlsAndColumnsHaveNames)
     // Without a screen reader Qt keeps the accessible cells of a table's
     // shape gone (a reader's bridge has them renewed): the other layout in a
     // window of its own.
-    TForm1 other;
+    TForm1 other(services);
     other.ApplyLanguage(GetParam());
     Fill(*other.StringGrid1, ArchiveTable(1, {{"1", "Кирпич", "0.5600", "05.03.2017", "09:07:03"}}));
     EXPECT_EQ(ColumnNames(other.StringGrid1), Spoken(ArchiveHeaders(1))) << "the new meter's layout";
@@ -190,9 +193,9 @@ TEST_P(Accessibility, TheExchangeWindowsHaveNames)
 {
     TForm2 progress;
     ExpectEveryControlNamed(&progress);
-    TForm3 materials;
+    TForm3 materials(services);
     ExpectEveryControlNamed(&materials);
-    TForm5 screenshot;
+    TForm5 screenshot(services);
     ExpectEveryControlNamed(&screenshot);
 }
 
@@ -200,11 +203,12 @@ TEST_P(Accessibility, TheAnalysisAndHelpWindowsHaveNames)
 {
     TStringGrid table;
     Fill(table, ArchiveTable(0, SixColumnRecords(12)));
-    TStatisticsWindow statistics(table.Data());
+    const Archive archive = ReadTableArchive(table.Data(), ArchiveSource::ProjectFile, QString());
+    TStatisticsWindow statistics(archive, table.Data());
     ExpectEveryControlNamed(&statistics);
-    TChartWindow chart(table);
+    TChartWindow chart(services, table, archive);
     ExpectEveryControlNamed(&chart);
-    THelpWindow help;
+    THelpWindow help(services);
     ExpectEveryControlNamed(&help);
 }
 
@@ -214,9 +218,9 @@ TEST_P(Accessibility, TheJournalWindowsHaveNames)
     QString error;
     ASSERT_TRUE(ParseJournalLocation(folder.filePath(QStringLiteral("journal.sqlite")), location, error))
         << error.toStdString();
-    TJournalWindow journal(std::make_unique<Journal>(location));
+    TJournalWindow journal(services, std::make_unique<Journal>(location));
     ExpectEveryControlNamed(&journal);
-    TJournalSettingsWindow settings;
+    TJournalSettingsWindow settings(services);
     ExpectEveryControlNamed(&settings);
 }
 

@@ -7,11 +7,13 @@
 
 #include "platform/FileDialog.h"
 #include "platform/Locale.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "platform/StringGrid.h"
+#include "tables/Archive.h"
 #include "tables/ArchiveSort.h"
 #include "tables/ProjectFile.h"
 #include "tests/support/FormatsScope.h"
+#include "tests/support/QuestionScript.h"
 #include "windows/ChartWindow.h"
 #include "windows/StatisticsWindow.h"
 
@@ -38,30 +40,34 @@ protected:
         Formats().DecimalSeparator = QLatin1Char(',');
         Formats().ShortDateFormat = QStringLiteral("dd.MM.yyyy");
         SortDirection = 0;
-        SetMessageBoxHandler([this](const QString& text, const QString&, MessageIcon) { boxes << text; });
-        SetFileDialogHandler([this](TFileDialog& dialog) {
+        services.SetMessageBoxHandler([this](const QString& text, const QString&, MessageIcon) { boxes << text; });
+        services.SetFileDialogHandler([this](TFileDialog& dialog) {
             dialog.FileName = chosenName;
             return !chosenName.isEmpty();
         });
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<TForm1>(services);
     }
     void TearDown() override
     {
         form.reset();
-        SetMessageBoxHandler({});
-        SetFileDialogHandler({});
+        services.SetMessageBoxHandler({});
+        services.SetFileDialogHandler({});
         Lang = 0;
     }
 
     GridData& Table() { return form->StringGrid1->Data(); }
 
-    // Six columns: number, material, range, value, date, time.
+    // Six columns: number, material, range, value, date, time; into the
+    // window with the typed archive of their texts, as a file's come.
     void FillArchive(const std::vector<QStringList>& records)
     {
-        Table().SetRowCount(static_cast<int>(records.size()) + 1);
+        GridData table(6, static_cast<int>(records.size()) + 1);
+        for (int col = 0; col < 6; ++col)
+            table.SetCell(col, 0, Table().Cell(col, 0));
         for (int row = 1; row <= static_cast<int>(records.size()); ++row)
             for (int col = 0; col < 6; ++col)
-                Table().SetCell(col, row, records[static_cast<std::size_t>(row - 1)].value(col));
+                table.SetCell(col, row, records[static_cast<std::size_t>(row - 1)].value(col));
+        form->ShowArchiveTable(table, ReadTableArchive(table, ArchiveSource::ProjectFile, {}));
     }
 
     // The line once the turn of the event loop that hands on the changes is over.
@@ -72,6 +78,7 @@ protected:
         return form->StatusLine1->text();
     }
 
+    TestServices services;
     std::unique_ptr<TForm1> form;
     QStringList boxes;
     QString chosenName;

@@ -62,7 +62,7 @@ protected:
 TEST_F(Commands, ReadArchiveFillsTheMainTableBehindAModalProgressWindow)
 {
     tlmsim::SimulatedMeter sim(WithRecords(Generation::Old, 5));
-    TForm1 form;
+    TForm1 form(recorder);
     QPointer<TForm2> seen;
     QTimer::singleShot(0, [&] { seen = qobject_cast<TForm2*>(QApplication::activeModalWidget()); });
     form.Button1Click(form.Button1); // returns when the worker closes the window
@@ -78,7 +78,7 @@ TEST_F(Commands, ReadArchiveFillsTheMainTableBehindAModalProgressWindow)
 // caption from the start, also on a read after a cancelled one.
 TEST_F(Commands, AReadArchiveReplacesTheProjectInTheCaptionACancelledOneDoesNot)
 {
-    TForm1 form;
+    TForm1 form(recorder);
     QTemporaryDir dir;
     const QString project = dir.filePath(QStringLiteral("Arhive.tl"));
     GridData saved(6, 2);
@@ -121,7 +121,7 @@ TEST_F(Commands, AReadIsFollowedByTheStatusLineStatisticsAndChart)
 {
     for (Generation generation : {Generation::Old, Generation::New}) {
         tlmsim::SimulatedMeter sim(WithRecords(generation, 12));
-        TForm1 form;
+        TForm1 form(recorder);
         form.Button1Click(form.Button1);
         const GridData& table = form.StringGrid1->Data();
         ASSERT_EQ(table.ColCount(), generation == Generation::New ? 5 : 6);
@@ -151,7 +151,7 @@ TEST_F(Commands, AReadIsFollowedByTheStatusLineStatisticsAndChart)
 TEST_F(Commands, MaterialSettingsReadsIntoTheMaterialWindow)
 {
     tlmsim::SimulatedMeter sim(tlmsim::DefaultScenario(Generation::New));
-    TForm1 form;
+    TForm1 form(recorder);
     QString firstName;
     // The user closes the window once the read has ended.
     QTimer poll;
@@ -174,7 +174,7 @@ TEST_F(Commands, MaterialSettingsReadsIntoTheMaterialWindow)
 TEST_F(Commands, AMeterHeldByAnotherProgramIsReportedInABox)
 {
     tlmsim::SimulatedMeter sim(WithRecords(Generation::Old, 3), tlmsim::Refusal::Busy);
-    TForm1 form;
+    TForm1 form(recorder);
     form.StringGrid1->Data().SetCell(0, 1, QStringLiteral("kept"));
     for (const int language : {0, 1}) {
         form.ApplyLanguage(language);
@@ -201,7 +201,7 @@ TEST_F(Commands, ClosingTheMaterialWindowDuringTheReadStopsTheWorker)
     tlmsim::Scenario s = tlmsim::DefaultScenario(Generation::Old);
     s.Fault.NeverAnswers = true; // the worker keeps retrying the version
     tlmsim::SimulatedMeter sim(s);
-    TForm1 form;
+    TForm1 form(recorder);
     QTimer::singleShot(300, [] {
         if (QWidget* window = QApplication::activeModalWidget())
             window->close();
@@ -222,7 +222,7 @@ TEST_F(Commands, ClockRunsWithoutAWindowAndASecondCommandIsRefusedMeanwhile)
                 QThread::msleep(1);
         }
     });
-    TForm1 form;
+    TForm1 form(recorder);
     form.SpeedButton1Click(form.SpeedButton1);
     ASSERT_TRUE(RunUntil([&] { return inPause.load(); }));
     form.Button1Click(form.Button1); // refused: no progress window, no second worker
@@ -244,7 +244,7 @@ TEST_F(Commands, AClockSetThatCannotReachTheMeterEndsAndFreesIt)
     tlmsim::Scenario s = tlmsim::DefaultScenario(Generation::New);
     s.Fault.NeverAnswers = true;
     tlmsim::SimulatedMeter sim(s);
-    TForm1 form;
+    TForm1 form(recorder);
     form.SpeedButton1Click(form.SpeedButton1);
     ASSERT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 60000)) << "the clock set never gave up";
     const auto boxes = recorder.Boxes();
@@ -257,7 +257,7 @@ TEST_F(Commands, AClockSetThatCannotReachTheMeterEndsAndFreesIt)
         versionRequests += request.Command == cmdReadVersion ? 1 : 0;
     EXPECT_LE(versionRequests, 8);
     EXPECT_TRUE(sim.Meter().Payloads().empty());
-    EXPECT_FALSE(RefuseSecondExchange(form.Meter())) << "other commands are taken again";
+    EXPECT_FALSE(RefuseSecondExchange(recorder, form.Meter())) << "other commands are taken again";
 }
 
 TEST_F(Commands, ExitDuringAClockSetEndsTheApplicationCleanly)
@@ -270,12 +270,17 @@ TEST_F(Commands, ExitDuringAClockSetEndsTheApplicationCleanly)
             QThread::msleep(100); // real pauses, so Exit comes in the middle
         }
     });
-    auto* form = new TForm1;
+    auto* form = new TForm1(recorder);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->show();
     form->SpeedButton1Click(form->SpeedButton1);
     QTimer::singleShot(150, form, [form] { form->Exit1Click(form->Exit1); });
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(3); }); // a hang fails the test
+    // A hang fails the test; the timer goes with it, so it cannot end the
+    // event loop of a later test (a read's progress window) ten seconds on.
+    QTimer hang;
+    hang.setSingleShot(true);
+    QObject::connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+    hang.start(10000);
     const int code = qApp->exec();
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(inPause);

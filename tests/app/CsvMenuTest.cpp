@@ -4,8 +4,9 @@
 #include "app/MainWindow.h"
 #include "output/csv/CsvText.h"
 #include "platform/FileDialog.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "platform/StringGrid.h"
+#include "tests/support/QuestionScript.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,8 @@
 
 TEST(CsvMenu, StandsAfterSaveToExcelInTheCurrentLanguage)
 {
-    TForm1 form;
+    TestServices services;
+    TForm1 form(services);
     const QList<QAction*> items = form.File1->actions();
     ASSERT_GE(items.size(), 2);
     EXPECT_EQ(items[0], form.Save1);
@@ -30,12 +32,13 @@ TEST(CsvMenu, StandsAfterSaveToExcelInTheCurrentLanguage)
 
 TEST(CsvMenu, SavesTheTableShownOrRefusesAnUnreadArchive)
 {
-    TForm1 form;
+    TestServices services;
+    TForm1 form(services);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Arhive.csv"));
     std::vector<QString> boxes;
-    SetMessageBoxHandler([&](const QString& text, const QString&, MessageIcon) { boxes.push_back(text); });
-    SetFileDialogHandler([&](TFileDialog& dialog) {
+    services.SetMessageBoxHandler([&](const QString& text, const QString&, MessageIcon) { boxes.push_back(text); });
+    services.SetFileDialogHandler([&](TFileDialog& dialog) {
         dialog.FileName = path;
         return true;
     });
@@ -48,8 +51,8 @@ TEST(CsvMenu, SavesTheTableShownOrRefusesAnUnreadArchive)
     table.SetCell(0, 1, QStringLiteral("1"));
     table.SetCell(1, 1, QStringLiteral("Кирпич; \"М100\""));
     form.SaveCsv1->trigger();
-    SetFileDialogHandler({});
-    SetMessageBoxHandler({});
+    services.SetFileDialogHandler({});
+    services.SetMessageBoxHandler({});
     EXPECT_EQ(boxes.size(), 1u);
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));

@@ -9,7 +9,7 @@
 #include "app/StartOptions.h"
 #include "platform/FileDialog.h"
 #include "platform/Locale.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "platform/StringGrid.h"
 #include "tables/ArchiveSort.h"
 #include "tables/ProjectFile.h"
@@ -39,8 +39,8 @@ protected:
     void SetUp() override
     {
         SortDirection = 0;
-        SetMessageBoxHandler([this](const QString& text, const QString&, MessageIcon) { boxes << text; });
-        SetFileDialogHandler([this](TFileDialog& dialog) {
+        services.SetMessageBoxHandler([this](const QString& text, const QString&, MessageIcon) { boxes << text; });
+        services.SetFileDialogHandler([this](TFileDialog& dialog) {
             proposed << dialog.FileName;
             startFolders << dialog.StartFolder();
             if (chosen.isEmpty())
@@ -48,13 +48,13 @@ protected:
             dialog.FileName = chosen;
             return true;
         });
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<TForm1>(services);
     }
     void TearDown() override
     {
         form.reset();
-        SetMessageBoxHandler({});
-        SetFileDialogHandler({});
+        services.SetMessageBoxHandler({});
+        services.SetFileDialogHandler({});
     }
 
     GridData& Table() { return form->StringGrid1->Data(); }
@@ -91,6 +91,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    TestServices services;
     std::unique_ptr<TForm1> form;
     QStringList boxes;
     QStringList proposed;
@@ -111,14 +112,14 @@ TEST_F(EverydayPaths, ReplacingAFileIsAskedFirst)
         SCOPED_TRACE(c.name);
         chosen = WriteFile(QLatin1String(c.name), "keep me");
         {
-            QuestionScript questions({QStringLiteral("Нет")});
+            QuestionScript questions(services, {QStringLiteral("Нет")});
             c.command->trigger();
             ASSERT_EQ(questions.asked.size(), 1u);
             EXPECT_TRUE(questions.asked[0].Text.contains(QLatin1String(c.name)));
             EXPECT_EQ(questions.asked[0].Buttons, (QStringList{QStringLiteral("Да"), QStringLiteral("Нет")}));
             EXPECT_EQ(Contents(chosen), QByteArray("keep me"));
         }
-        QuestionScript questions({QStringLiteral("Да")});
+        QuestionScript questions(services, {QStringLiteral("Да")});
         c.command->trigger();
         EXPECT_EQ(questions.asked.size(), 1u);
         EXPECT_NE(Contents(chosen), QByteArray("keep me"));
@@ -152,14 +153,14 @@ TEST_F(EverydayPaths, DialogsStartInTheFolderLastUsedForTheirKind)
 {
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("проекты")));
     const QString project = dir.filePath(QStringLiteral("проекты/a.tl"));
-    TFileDialog open(TFileDialog::Kind::Open);
+    TFileDialog open(TFileDialog::Kind::Open, services);
     open.FileKind = QStringLiteral("test-kind-a");
     chosen = project;
     ASSERT_TRUE(open.Execute());
-    TFileDialog save(TFileDialog::Kind::Save);
+    TFileDialog save(TFileDialog::Kind::Save, services);
     save.FileKind = QStringLiteral("test-kind-a");
     save.FileName = QStringLiteral("b.tl");
-    TFileDialog other(TFileDialog::Kind::Save);
+    TFileDialog other(TFileDialog::Kind::Save, services);
     other.FileKind = QStringLiteral("test-kind-b");
     EXPECT_EQ(save.StartFolder(), QFileInfo(project).absolutePath());
     EXPECT_TRUE(other.StartFolder().isEmpty());
@@ -257,8 +258,8 @@ protected:
     }
     void TearDown() override
     {
-        if (THelpWindow::Current())
-            delete THelpWindow::Current();
+        if (form->HelpWindow())
+            delete form->HelpWindow();
         QDir(target).removeRecursively();
         EverydayPaths::TearDown();
     }
@@ -273,7 +274,7 @@ TEST_F(HelpPages, F1OpensTheProgramsOwnHelpInTheInterfacesLanguage)
         form->ApplyLanguage(lang);
         form->StringGrid1->setFocus();
         QTest::keyClick(form->StringGrid1, Qt::Key_F1);
-        THelpWindow* help = THelpWindow::Current();
+        THelpWindow* help = form->HelpWindow();
         ASSERT_NE(help, nullptr);
         EXPECT_TRUE(help->isVisible());
         const QString page = help->Browser->source().toLocalFile();

@@ -6,10 +6,9 @@
 #include "app/AnalysisMenu.h"
 #include "app/MainWindow.h"
 #include "journal/JournalLocation.h"
-#include "journal/TableMeasurements.h"
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "platform/StringGrid.h"
 #include "tables/MeasurementReading.h"
 #include "tables/ProjectFile.h"
@@ -61,11 +60,11 @@ QByteArray FileBytes(const QString& path)
 
 // The small archive saved as a project in the folder, and the open dialog
 // answering with it.
-QString SmallProjectToOpen(const QTemporaryDir& folder)
+QString SmallProjectToOpen(PlatformServices& services, const QTemporaryDir& folder)
 {
     const QString project = folder.filePath(QStringLiteral("archive.tl"));
     SaveProject(SmallArchive(), project);
-    SetFileDialogHandler([project](TFileDialog& dialog) {
+    services.SetFileDialogHandler([project](TFileDialog& dialog) {
         dialog.FileName = project;
         return true;
     });
@@ -85,25 +84,21 @@ void WaitForTheJournal(TForm1& form)
     EXPECT_TRUE(RunUntil([&] { return form.JournalMenu1->AddsPending() == 0; }, 60000));
 }
 
-// The boxes shown and the yes/no questions asked, each answered with
-// `answer`; the handlers and the journal's place are reset at the end.
+// The boxes shown through services and the yes/no questions asked there,
+// each answered with `answer`; the journal's place is reset at the end.
 struct JournalQuestions {
     std::vector<QString> boxes, questions;
     bool answer = false;
-    JournalQuestions()
+    explicit JournalQuestions(PlatformServices& services)
     {
-        SetMessageBoxHandler([this](const QString& text, const QString&, MessageIcon) { boxes.push_back(text); });
-        SetYesNoHandler([this](const QString& text, const QString&) {
+        services.SetMessageBoxHandler(
+            [this](const QString& text, const QString&, MessageIcon) { boxes.push_back(text); });
+        services.SetYesNoHandler([this](const QString& text, const QString&) {
             questions.push_back(text);
             return answer;
         });
     }
-    ~JournalQuestions()
-    {
-        SetMessageBoxHandler({});
-        SetYesNoHandler({});
-        JournalSettings::SetLocation(QString());
-    }
+    ~JournalQuestions() { JournalSettings::SetLocation(QString()); }
     JournalQuestions(const JournalQuestions&) = delete;
     JournalQuestions& operator=(const JournalQuestions&) = delete;
 };
@@ -119,7 +114,8 @@ void WriteNoJournal(const QString& place)
 
 TEST(JournalMenu, StandsAfterAnalysisInTheCurrentLanguage)
 {
-    TForm1 form;
+    TestServices services;
+    TForm1 form(services);
     const QList<QAction*> menus = form.MainMenu1->actions();
     const qsizetype journal = menus.indexOf(form.JournalMenu1->Journal1->menuAction());
     ASSERT_GE(journal, 1);
@@ -135,11 +131,12 @@ TEST(JournalMenu, StandsAfterAnalysisInTheCurrentLanguage)
 TEST(JournalMenu, OpenedProjectsGoToTheJournalOnceUnlessTurnedOff)
 {
     QTemporaryDir folder;
-    SmallProjectToOpen(folder);
+    TestServices services;
+    SmallProjectToOpen(services, folder);
     JournalAt(folder.filePath(QStringLiteral("journal.sqlite")));
     std::vector<QString> boxes;
-    SetMessageBoxHandler([&](const QString& text, const QString&, MessageIcon) { boxes.push_back(text); });
-    TForm1 form;
+    services.SetMessageBoxHandler([&](const QString& text, const QString&, MessageIcon) { boxes.push_back(text); });
+    TForm1 form(services);
     form.N2->trigger();
     WaitForTheJournal(form);
     EXPECT_EQ(form.JournalMenu1->JournalCount1->text(), QStringLiteral("2 новых, 0 уже в журнале"));
@@ -160,15 +157,12 @@ TEST(JournalMenu, OpenedProjectsGoToTheJournalOnceUnlessTurnedOff)
     // the question offering another); the table stays.
     JournalSettings::SetAdding(true);
     std::vector<QString> questions;
-    SetYesNoHandler([&](const QString& text, const QString&) {
+    services.SetYesNoHandler([&](const QString& text, const QString&) {
         questions.push_back(text);
         return false;
     });
     form.N2->trigger();
     WaitForTheJournal(form);
-    SetMessageBoxHandler({});
-    SetFileDialogHandler({});
-    SetYesNoHandler({});
     EXPECT_TRUE(boxes.empty());
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_TRUE(questions[0].contains(QStringLiteral("/proc/version"))) << questions[0].toStdString();
@@ -182,9 +176,10 @@ TEST(JournalMenu, OpenedProjectsGoToTheJournalOnceUnlessTurnedOff)
 TEST(JournalMenu, TheOpenJournalWindowFollowsTheJournalAndTheLanguage)
 {
     QTemporaryDir folder;
-    SmallProjectToOpen(folder);
+    TestServices services;
+    SmallProjectToOpen(services, folder);
     JournalAt(folder.filePath(QStringLiteral("journal.sqlite")));
-    TForm1 form;
+    TForm1 form(services);
     form.JournalMenu1->JournalWindow1->trigger();
     TJournalWindow* window = form.JournalMenu1->OpenWindow();
     ASSERT_NE(window, nullptr);
@@ -202,7 +197,6 @@ TEST(JournalMenu, TheOpenJournalWindowFollowsTheJournalAndTheLanguage)
     form.ApplyLanguage(0);
     EXPECT_EQ(window->CountLabel->text(), QStringLiteral("Найдено: 2 из 2"));
     window->close();
-    SetFileDialogHandler({});
     JournalSettings::SetLocation(QString());
 }
 
@@ -216,7 +210,8 @@ TEST(JournalMenu, TheJournalWindowIsAWindowOfItsOwnThatGoesWithTheProgram)
     JournalAt(folder.filePath(QStringLiteral("journal.sqlite")));
     QPointer<TJournalWindow> window;
     {
-        TForm1 form;
+        TestServices services;
+        TForm1 form(services);
         form.show();
         form.JournalMenu1->JournalWindow1->trigger();
         window = form.JournalMenu1->OpenWindow();
@@ -259,15 +254,16 @@ TEST(JournalMenu, AFileThatCannotBeAJournalOffersANewOneBesideIt)
     for (const auto& situation : cases) {
         SCOPED_TRACE(situation.name);
         QTemporaryDir folder;
-        SmallProjectToOpen(folder);
+        TestServices services;
+        JournalQuestions asked(services);
+        SmallProjectToOpen(services, folder);
         const QString place = folder.filePath(QStringLiteral("journal.sqlite"));
         const QString beside = folder.filePath(QStringLiteral("journal-2.sqlite"));
         situation.make(place);
         const QByteArray before = FileBytes(place);
         JournalAt(place);
-        JournalQuestions asked;
         auto& [boxes, questions, answer] = asked;
-        TForm1 form;
+        TForm1 form(services);
         form.N2->trigger();
         WaitForTheJournal(form);
         ASSERT_EQ(questions.size(), 1u);
@@ -287,7 +283,6 @@ TEST(JournalMenu, AFileThatCannotBeAJournalOffersANewOneBesideIt)
         EXPECT_EQ(OpenChosenJournal(beside)->Count(), 2);
         EXPECT_EQ(FileBytes(place), before) << "the file that is no journal is left as it was";
         EXPECT_TRUE(boxes.empty());
-        SetFileDialogHandler({});
     }
 }
 
@@ -300,9 +295,10 @@ TEST(JournalMenu, TheJournalWindowOnAFileThatIsNoJournalOffersANewOne)
     const QString beside = folder.filePath(QStringLiteral("journal-2.sqlite"));
     WriteNoJournal(place);
     JournalSettings::SetLocation(place);
-    JournalQuestions asked;
+    TestServices services;
+    JournalQuestions asked(services);
     auto& [boxes, questions, answer] = asked;
-    TForm1 form;
+    TForm1 form(services);
     form.JournalMenu1->JournalWindow1->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(questions.size(), 1u);
@@ -346,12 +342,13 @@ TEST(JournalMenu, AdditionsRunBesideTheWindowAndClosingWaitsForThem)
     SaveProject(big, project);
     const QString place = folder.filePath(QStringLiteral("journal.sqlite"));
     JournalAt(place);
-    SetFileDialogHandler([&](TFileDialog& dialog) {
+    TestServices services;
+    services.SetFileDialogHandler([&](TFileDialog& dialog) {
         dialog.FileName = project;
         return true;
     });
     {
-        TForm1 form;
+        TForm1 form(services);
         form.N2->trigger();
         EXPECT_EQ(form.JournalMenu1->JournalCount1->text(), QStringLiteral("Добавление в журнал…"));
         form.N2->trigger();
@@ -361,20 +358,20 @@ TEST(JournalMenu, AdditionsRunBesideTheWindowAndClosingWaitsForThem)
     const QString other = folder.filePath(QStringLiteral("closed.sqlite"));
     JournalSettings::SetLocation(other);
     {
-        TForm1 form;
+        TForm1 form(services);
         form.N2->trigger();
         ASSERT_GT(form.JournalMenu1->AddsPending(), 0);
         EXPECT_TRUE(form.close());
         EXPECT_EQ(OpenChosenJournal(other)->Count(), 20000) << "the addition ended whole before the window closed";
     }
-    SetFileDialogHandler({});
     JournalSettings::SetLocation(QString());
 }
 
 TEST(JournalSettingsWindow, KeepsAPlaceTheJournalCanBeAtAndTheSwitch)
 {
     JournalAt(QString());
-    TJournalSettingsWindow window;
+    TestServices services;
+    TJournalSettingsWindow window(services);
     EXPECT_EQ(window.Place1->text(), DefaultJournalPath());
     EXPECT_TRUE(window.Adding1->isChecked());
     window.Place1->setText(QStringLiteral("postgresql://lab:secret@db/tlm"));
@@ -405,14 +402,14 @@ TEST(JournalSettingsWindow, RefusesANameThatIsNoUtf8)
     JournalSettings::SetLocation(QString());
     TemporaryFolder dir;
     const QString chosen = FileNameText(QFile::encodeName(dir.path()) + "/\xea\xf3\xf0\xed\xe0\xeb.sqlite");
-    SetFileDialogHandler([&](TFileDialog& dialog) {
+    TestServices services;
+    services.SetFileDialogHandler([&](TFileDialog& dialog) {
         dialog.FileName = chosen;
         return true;
     });
-    TJournalSettingsWindow window;
+    TJournalSettingsWindow window(services);
     const QString before = window.Place1->text();
     window.Browse1->click();
-    SetFileDialogHandler({});
     EXPECT_EQ(window.Place1->text(), before) << "the name is not taken";
     EXPECT_TRUE(window.Problem1->isVisibleTo(&window));
     EXPECT_TRUE(window.Problem1->text().contains(QStringLiteral("UTF-8")));

@@ -7,6 +7,7 @@
 #include "tests/support/QuestionScript.h"
 #include "tests/support/Recorder.h"
 
+#include "app/AnalysisMenu.h"
 #include "app/JournalMenu.h"
 #include "app/MainWindow.h"
 #include "journal/JournalLocation.h"
@@ -15,23 +16,31 @@
 #include "link/LibUSB.h"
 #include "platform/StringGrid.h"
 #include "sim/SimulatedMeter.h"
+#include "tables/Archive.h"
+#include "tables/ArchiveSort.h"
+#include "tables/ArchiveStatistics.h"
 #include "tests/support/TestPort.h"
 #include "texts/MainTexts.h"
 #include "texts/WorkerTexts.h"
+#include "windows/ChartWindow.h"
 #include "windows/JournalModel.h"
 #include "windows/JournalWindow.h"
+#include "windows/StatisticsWindow.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineSeries>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 using SimGeneration = tlmsim::Generation;
 
@@ -48,12 +57,13 @@ TEST(JournalRead, AReadGoesToTheJournalOnceWithBothNames)
     tlmsim::SimulatedMeter sim(scenario);
     MaterialNameTable names;
     {
-        TForm1 form;
+        TestServices services;
+        TForm1 form(services);
         form.Button1Click(form.Button1);
         EXPECT_TRUE(RunUntil([&] { return form.JournalMenu1->AddsPending() == 0; }, 60000));
         EXPECT_EQ(form.JournalMenu1->JournalCount1->text(), QStringLiteral("5 новых, 0 уже в журнале"));
         // The first read was never saved: the second asks first.
-        QuestionScript unsaved({QStringLiteral("Не сохранять")});
+        QuestionScript unsaved(services, {QStringLiteral("Не сохранять")});
         form.Button1Click(form.Button1);
         EXPECT_TRUE(RunUntil([&] { return form.JournalMenu1->AddsPending() == 0; }, 60000));
         EXPECT_EQ(form.JournalMenu1->JournalCount1->text(), QStringLiteral("0 новых, 5 уже в журнале"));
@@ -120,7 +130,8 @@ TEST_P(JournalReadOf, EveryMeasurementCarriesTheMetersVersionText)
 {
     tlmsim::SimulatedMeter sim(FiveRecords(GetParam()));
     {
-        TForm1 form;
+        TestServices services;
+        TForm1 form(services);
         form.Button1Click(form.Button1);
         QCoreApplication::processEvents();
     }
@@ -149,7 +160,7 @@ TEST_P(JournalReadOf, ARecordLostThroughTheLinkIsSaidAndLeftOut)
         fault.Number = 3; // the request of record 2
         scenario.Fault.Transfers.push_back(fault);
         tlmsim::SimulatedMeter sim(scenario);
-        TForm1 form;
+        TForm1 form(recorder);
         form.ApplyLanguage(language);
         form.Button1Click(form.Button1); // returns once the read has ended
         QCoreApplication::processEvents();
@@ -187,7 +198,8 @@ TEST(JournalRead, TheJournalWindowsRowsBecomeTheArchiveTableAfterTheQuestion)
     tlmsim::Scenario scenario = tlmsim::DefaultScenario(tlmsim::Generation::New);
     scenario.Records = tlmsim::GenerateRecords(scenario, 6, 3, {0, 0, 8, 2, 3, 17}, 1);
     tlmsim::SimulatedMeter sim(scenario);
-    TForm1 form;
+    TestServices services;
+    TForm1 form(services);
     form.Button1Click(form.Button1);
     QCoreApplication::processEvents();
     ASSERT_TRUE(form.ArchiveUnsaved());
@@ -204,13 +216,13 @@ TEST(JournalRead, TheJournalWindowsRowsBecomeTheArchiveTableAfterTheQuestion)
     const GridData chosen = window->ChosenTable();
     const GridData& table = form.StringGrid1->Data();
     {
-        QuestionScript cancel({QStringLiteral("Отмена")});
+        QuestionScript cancel(services, {QStringLiteral("Отмена")});
         window->OpenAsArchiveAction->trigger();
         ASSERT_EQ(cancel.asked.size(), 1u);
         EXPECT_EQ(table.RowCount(), 7) << "the read stays";
     }
     {
-        QuestionScript discard({QStringLiteral("Не сохранять")});
+        QuestionScript discard(services, {QStringLiteral("Не сохранять")});
         window->OpenAsArchiveAction->trigger();
         EXPECT_EQ(discard.asked.size(), 1u);
     }
@@ -219,9 +231,147 @@ TEST(JournalRead, TheJournalWindowsRowsBecomeTheArchiveTableAfterTheQuestion)
         for (int col = 0; col < chosen.ColCount(); ++col)
             EXPECT_EQ(table.Cell(col, row), chosen.Cell(col, row));
     EXPECT_FALSE(form.ArchiveUnsaved()) << "kept in the journal: nothing to lose";
+    // Beside the table, the typed archive of the rows sent, each row showing its own.
+    const Archive& shown = form.ShownArchive();
+    EXPECT_EQ(shown.Source, ArchiveSource::Journal);
+    ASSERT_EQ(shown.Taken.size(), 2u);
+    for (int row = 1; row < 3; ++row) {
+        const Measurement* m = MeasurementOfRow(shown.Taken, table, row);
+        ASSERT_NE(m, nullptr) << row;
+        EXPECT_EQ(QString::number(m->RecordNumber), table.Cell(0, row));
+        EXPECT_GE(m->MaterialIndex, 0) << "the number the read gave it";
+    }
     window->OpenAsArchiveAction->trigger(); // no question now
     JournalSettings::SetLocation(QString());
     EXPECT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 10000));
+}
+
+// What the window adds to the journal after a read is the read's typed
+// archive: every measurement with its number, value, range, moment, the
+// material's number and both names, and the read's moment and version text.
+TEST_P(JournalReadOf, TheAdditionsOfAReadAreItsTypedArchive)
+{
+    tlmsim::Scenario scenario = tlmsim::DefaultScenario(GetParam());
+    scenario.Records = tlmsim::GenerateRecords(scenario, 40, 7, {0, 0, 8, 2, 3, 17}, 1);
+    tlmsim::SimulatedMeter sim(scenario);
+    Recorder recorder;
+    Archive read;
+    {
+        TForm1 form;
+        form.ApplyLanguage(1);
+        form.Button1Click(form.Button1);
+        EXPECT_TRUE(recorder.Boxes().empty()) << "the whole archive read";
+        ASSERT_TRUE(RunUntil([&] { return form.JournalMenu1->AddsPending() == 0; }, 60000));
+        read = form.ShownArchive();
+        const GridData& table = form.StringGrid1->Data();
+        for (int row = 1; row < table.RowCount(); ++row)
+            EXPECT_EQ(table.RowTag(row), row - 1) << "row j + 1 shows record j";
+    }
+    EXPECT_EQ(read.Source, ArchiveSource::MeterRead);
+    EXPECT_EQ(read.Provenance.MeterVersion, VersionTextOf(GetParam()));
+    ASSERT_EQ(read.Taken.size(), 40u);
+    std::vector<JournalEntry> entries = Entries();
+    ASSERT_EQ(entries.size(), read.Taken.size());
+    std::sort(entries.begin(), entries.end(),
+              [](const JournalEntry& a, const JournalEntry& b) { return a.Taken.RecordNumber < b.Taken.RecordNumber; });
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Measurement& added = entries[k].Taken;
+        const Measurement& m = read.Taken[k];
+        EXPECT_EQ(added.RecordNumber, m.RecordNumber);
+        EXPECT_EQ(added.ValueKey(), m.ValueKey());
+        EXPECT_EQ(added.HasRange(), m.HasRange());
+        if (m.HasRange()) {
+            EXPECT_EQ(added.RangeLowKey(), m.RangeLowKey());
+            EXPECT_EQ(added.RangeHighKey(), m.RangeHighKey());
+        }
+        EXPECT_EQ(QDateTime(added.Date, added.Time), QDateTime(m.Date, m.Time));
+        EXPECT_EQ(added.MaterialIndex, m.MaterialIndex);
+        EXPECT_EQ(added.MaterialRu, m.MaterialRu);
+        EXPECT_EQ(added.MaterialEn, m.MaterialEn);
+        EXPECT_EQ(added.Source, m.Source);
+        EXPECT_EQ(entries[k].Source.MeterVersion, read.Provenance.MeterVersion);
+        EXPECT_EQ(entries[k].Source.ReadAt.toSecsSinceEpoch(), read.Provenance.ReadAt.toSecsSinceEpoch());
+        EXPECT_TRUE(entries[k].Source.File.isEmpty());
+    }
+}
+
+// A meter whose material table names two materials alike (sim/scenarios/
+// twin-names.json: "Бетон" as materials 4 and 12). The table's texts cannot
+// tell them apart; the read's typed archive can, and so the journal, the
+// statistics and the chart keep each measurement with its own material.
+TEST(JournalRead, TwoMaterialsOfOneNameKeepTheirOwnNumbers)
+{
+    QTemporaryDir folder;
+    const QString place = folder.filePath(QStringLiteral("journal.sqlite"));
+    JournalSettings::SetLocation(place);
+    JournalSettings::SetAdding(true);
+    const tlmsim::Scenario scenario = tlmsim::LoadScenario(tlmsim::ShippedScenario("twin-names.json"));
+    tlmsim::SimulatedMeter sim(scenario);
+    Recorder recorder;
+    std::map<std::int64_t, int> numberOfRecord;
+    for (const tlmsim::RecordSpec& record : scenario.Records)
+        numberOfRecord[record.Number] = record.Material;
+    {
+        TForm1 form;
+        form.Button1Click(form.Button1);
+        ASSERT_TRUE(RunUntil([&] { return form.JournalMenu1->AddsPending() == 0; }, 60000));
+        GridData& table = form.StringGrid1->Data();
+        ASSERT_EQ(table.RowCount(), 8);
+        // A sort first: the windows find each row's measurement wherever it stands.
+        SortByColumn(table, 3, -1);
+        form.StringGrid1->FlushChanges();
+
+        // The texts alone: one "Бетон" of six measurements.
+        const ArchiveStatistics ofTexts = ComputeArchiveStatistics(table);
+        ASSERT_EQ(ofTexts.Materials.size(), 2u);
+        EXPECT_EQ(ofTexts.Materials[0].Values.Count, 6);
+
+        form.AnalysisMenu1->Statistics1->trigger();
+        form.AnalysisMenu1->Chart1->trigger();
+        auto* statistics = form.findChild<TStatisticsWindow*>();
+        auto* chart = form.findChild<TChartWindow*>();
+        ASSERT_TRUE(statistics && chart);
+        // Бетон (material 4): 0,20, 0,30, 0,25; Бетон (material 12): 1,10, 1,20, 1,30.
+        const struct {
+            int Index;
+            int Count;
+            double Mean;
+            const char* Label;
+        } concretes[] = {{3, 3, 0.25, "Бетон (материал 4)"}, {11, 3, 1.2, "Бетон (материал 12)"}};
+        const std::vector<MaterialStatistics>& materials = statistics->Statistics().Materials;
+        ASSERT_EQ(materials.size(), 3u);
+        for (std::size_t k = 0; k < 2; ++k) {
+            SCOPED_TRACE(concretes[k].Label);
+            EXPECT_EQ(materials[k].Material, QStringLiteral("Бетон"));
+            EXPECT_EQ(materials[k].MaterialIndex, concretes[k].Index);
+            EXPECT_EQ(materials[k].Values.Count, concretes[k].Count);
+            EXPECT_NEAR(materials[k].Values.Mean, concretes[k].Mean, 1e-12);
+            EXPECT_EQ(statistics->Table->item(static_cast<int>(k), 0)->text(), QString::fromUtf8(concretes[k].Label));
+            const MaterialPoints& series = chart->Points().Materials[k];
+            EXPECT_EQ(series.MaterialIndex, concretes[k].Index);
+            EXPECT_EQ(series.Points.size(), static_cast<std::size_t>(concretes[k].Count));
+            EXPECT_TRUE(chart->PointSeries()[k]->name().startsWith(QString::fromUtf8(concretes[k].Label)));
+            for (const ChartPoint& point : series.Points)
+                EXPECT_EQ(numberOfRecord[point.Number.toLongLong()], concretes[k].Index) << point.Number.toStdString();
+        }
+        EXPECT_EQ(materials[2].Material, QStringLiteral("Пенополистирол"));
+        EXPECT_EQ(materials[2].MaterialIndex, -1);
+
+        // A click on a point of material 12 selects that record's row after the sort.
+        chart->SelectPointRow({1, 0});
+        const int row = table.Selection().Top;
+        EXPECT_EQ(table.Cell(0, row), chart->Points().Materials[1].Points[0].Number);
+        EXPECT_EQ(MeasurementOfRow(form.ShownArchive().Taken, table, row)->MaterialIndex, 11);
+    }
+    const auto entries = OpenChosenJournal(place)->List({});
+    ASSERT_EQ(entries.size(), 7u);
+    for (const JournalEntry& entry : entries)
+        EXPECT_EQ(entry.Taken.MaterialIndex, numberOfRecord[entry.Taken.RecordNumber])
+            << "record " << entry.Taken.RecordNumber;
+    JournalSettings::SetLocation(QString());
+    EXPECT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 10000));
+    EXPECT_FALSE(LibUSB.IsDeviceOpen());
 }
 
 } // namespace

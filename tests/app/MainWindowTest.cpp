@@ -4,11 +4,12 @@
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
 #include "platform/Locale.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "platform/Shell.h"
 #include "platform/StringGrid.h"
 #include "tables/ArchiveSort.h"
 #include "tables/ProjectFile.h"
+#include "tests/support/QuestionScript.h"
 #include "tests/support/TemporaryFolder.h"
 #include "texts/MainTexts.h"
 
@@ -56,11 +57,11 @@ protected:
     {
         Lang = 1; // a start must set it back
         SortDirection = 0;
-        SetMessageBoxHandler([this](const QString& text, const QString& caption, MessageIcon icon) {
+        services.SetMessageBoxHandler([this](const QString& text, const QString& caption, MessageIcon icon) {
             events << QStringLiteral("box");
             boxes.push_back({text, caption, icon});
         });
-        SetFileDialogHandler([this](TFileDialog& dialog) {
+        services.SetFileDialogHandler([this](TFileDialog& dialog) {
             events << QStringLiteral("dialog:") + dialog.objectName();
             dialogFilter = dialog.Filter;
             if (chosenName.isEmpty())
@@ -68,19 +69,19 @@ protected:
             dialog.FileName = chosenName;
             return true;
         });
-        SetShellOpenHandler([this](const QUrl& url) {
+        services.SetShellOpenHandler([this](const QUrl& url) {
             opened << url;
             return true;
         });
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<TForm1>(services);
     }
 
     void TearDown() override
     {
         form.reset();
-        SetMessageBoxHandler({});
-        SetFileDialogHandler({});
-        SetShellOpenHandler({});
+        services.SetMessageBoxHandler({});
+        services.SetFileDialogHandler({});
+        services.SetShellOpenHandler({});
     }
 
     GridData& Table() { return form->StringGrid1->Data(); }
@@ -156,6 +157,9 @@ protected:
         return texts;
     }
 
+    // The application object's, as main hands them to the main window: the
+    // standard error report shows its boxes there too.
+    PlatformServices& services = static_cast<TApplication*>(QCoreApplication::instance())->Services();
     std::unique_ptr<TForm1> form;
     std::vector<Box> boxes;
     QStringList events;
@@ -766,7 +770,7 @@ TEST_F(MainWindowTest, OneF1OneMissingHelpBox)
 {
     ASSERT_TRUE(FindDataFile(QStringLiteral("TLM11.chm")).isEmpty());
     ShowActive();
-    SetMessageBoxHandler([this](const QString& text, const QString& caption, MessageIcon icon) {
+    services.SetMessageBoxHandler([this](const QString& text, const QString& caption, MessageIcon icon) {
         boxes.push_back({text, caption, icon});
         QDialog box;
         QPushButton ok(QStringLiteral("OK"), &box);

@@ -31,7 +31,7 @@ protected:
     {
         scenario = tlmsim::DefaultScenario(Generation::Old);
         scenario.Records = tlmsim::GenerateRecords(scenario, 4, 3, {0, 0, 8, 2, 3, 17}, 1);
-        SetFileDialogHandler([this](TFileDialog& dialog) {
+        recorder.SetFileDialogHandler([this](TFileDialog& dialog) {
             dialogs << dialog.objectName();
             if (chosen.isEmpty())
                 return false;
@@ -42,7 +42,7 @@ protected:
     void TearDown() override
     {
         EXPECT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 10000));
-        SetFileDialogHandler({});
+        recorder.SetFileDialogHandler({});
     }
 
     tlmsim::Scenario scenario;
@@ -55,7 +55,7 @@ protected:
 TEST_F(UnsavedRead, ANewReadAnotherProjectAndTheEndAskFirst)
 {
     tlmsim::SimulatedMeter sim(scenario);
-    TForm1 form;
+    TForm1 form(recorder);
     form.show();
     form.StringGrid1->SelectCells(GridRect{1, 2, 3, 4});
     form.Button1Click(form.Button1);
@@ -70,7 +70,7 @@ TEST_F(UnsavedRead, ANewReadAnotherProjectAndTheEndAskFirst)
         EXPECT_GE(table.ColWidth(1), metrics.horizontalAdvance(table.Cell(1, row))) << row;
 
     {
-        QuestionScript questions({QStringLiteral("Отмена")});
+        QuestionScript questions(recorder, {QStringLiteral("Отмена")});
         form.Button1Click(form.Button1);
         form.N2->trigger();
         form.close();
@@ -83,14 +83,14 @@ TEST_F(UnsavedRead, ANewReadAnotherProjectAndTheEndAskFirst)
     }
     {
         // "Save" is "Create Project"; a cancelled save dialog keeps the table.
-        QuestionScript questions({QStringLiteral("Сохранить")});
+        QuestionScript questions(recorder, {QStringLiteral("Сохранить")});
         form.close();
         EXPECT_EQ(dialogs, QStringList{QStringLiteral("SaveDialog2")});
         EXPECT_TRUE(form.isVisible());
     }
     {
         chosen = dir.filePath(QStringLiteral("read.tl"));
-        QuestionScript questions({QStringLiteral("Сохранить")});
+        QuestionScript questions(recorder, {QStringLiteral("Сохранить")});
         form.close();
         EXPECT_TRUE(QFile::exists(chosen));
         EXPECT_FALSE(form.isVisible());
@@ -105,12 +105,12 @@ TEST_F(UnsavedRead, ANewReadAnotherProjectAndTheEndAskFirst)
 TEST_F(UnsavedRead, DiscardLetsTheNextReadReplaceIt)
 {
     tlmsim::SimulatedMeter sim(scenario);
-    TForm1 form;
+    TForm1 form(recorder);
     form.Button1Click(form.Button1);
     ASSERT_TRUE(form.ArchiveUnsaved());
     ASSERT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 10000));
     form.StringGrid1->Data().SetCell(3, 1, QStringLiteral("edited"));
-    QuestionScript questions({QStringLiteral("Не сохранять")});
+    QuestionScript questions(recorder, {QStringLiteral("Не сохранять")});
     form.Button1Click(form.Button1);
     EXPECT_EQ(questions.asked.size(), 1u);
     EXPECT_NE(form.StringGrid1->Data().Cell(3, 1), QStringLiteral("edited")) << "read again";

@@ -2,6 +2,7 @@
 // error (in the language asked for) of each line that cannot run.
 
 #include "cli/CliArguments.h"
+#include "cli/CliExitCodes.h"
 
 #include <QRegularExpression>
 
@@ -304,6 +305,15 @@ TEST(Usage, ListsEveryCommandAndExitCodeInBothLanguages)
             EXPECT_TRUE(usage.contains(QLatin1String(word))) << word;
         for (int code = 0; code <= 6; ++code)
             EXPECT_TRUE(usage.contains(QRegularExpression(QStringLiteral("\\s%1 \\S").arg(code)))) << code;
+        // The last paragraph is the exit statuses: every one that exists, in order.
+        const QString statuses = usage.trimmed().section(QStringLiteral("\n\n"), -1);
+        qsizetype at = 0;
+        for (int code = ceOk; code <= ceJournal; ++code) {
+            const QRegularExpressionMatch found =
+                QRegularExpression(QStringLiteral("(^|\\s)%1 \\S").arg(code)).match(statuses, at);
+            EXPECT_TRUE(found.hasMatch()) << "status " << code << " in " << statuses.toStdString();
+            at = found.hasMatch() ? found.capturedEnd() : at;
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // What tlm-cli does with what it writes: standard output that cannot take the
-// result, what already sits at a target, names that are not UTF-8, a workbook
-// saved while the temporary folder is full.
+// result (a full disk, a reader gone), what already sits at a target, names
+// that are not UTF-8, a workbook saved while the temporary folder is full.
 
 #include "cli/CliExitCodes.h"
 #include "output/spreadsheet/WorkbookCheck.h"
@@ -13,15 +13,19 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <functional>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -51,6 +55,72 @@ QString SampleProject(const QTemporaryDir& folder, int records = 30)
     const QString path = folder.filePath(QStringLiteral("archive.tl"));
     SaveProject(ArchiveTable(0, SixColumnRecords(records)), path);
     return path;
+}
+
+// A journal in folder with the project's measurements and a sample "S" of
+// them; the options that name it.
+QStringList JournalWithASample(const QTemporaryDir& folder, const QString& project)
+{
+    const QStringList at{QStringLiteral("--journal"), folder.filePath(QStringLiteral("journal.sqlite"))};
+    EXPECT_EQ(RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("import"), project}).exitCode,
+              ceOk);
+    EXPECT_EQ(RunCli({}, at + QStringList{QStringLiteral("journal"), QStringLiteral("sample"), QStringLiteral("add"),
+                                          QStringLiteral("S")})
+                  .exitCode,
+              ceOk);
+    return at;
+}
+
+// tlm-cli (under tlm-sim when a scenario is given) writing into a pipe whose
+// reader has gone, with SIGPIPE as a shell leaves it (QProcess has this
+// program ignore it, and that would be inherited).
+CliRun RunIntoClosedPipe(const QString& scenario, const QStringList& arguments)
+{
+    QStringList words{QStringLiteral(TLM_CLI)};
+    if (!scenario.isEmpty())
+        words = QStringList{QStringLiteral(TLM_SIM), scenario, QStringLiteral("--"), QStringLiteral(TLM_CLI)};
+    words += arguments;
+    std::vector<QByteArray> bytes;
+    for (const QString& word : words)
+        bytes.push_back(QFile::encodeName(word));
+    std::vector<char*> argv;
+    for (QByteArray& word : bytes)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    CliRun run;
+    QTemporaryFile errors;
+    int ends[2];
+    if (!errors.open() || ::pipe(ends) != 0) {
+        ADD_FAILURE() << "no pipe or file for standard error";
+        return run;
+    }
+    ::close(ends[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errors.handle(), STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(ends[1]);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << argv[0];
+        return run;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = QString::fromUtf8(FileBytes(errors.fileName()));
+    return run;
 }
 
 // A shell line, for what QProcess cannot pass as it is: bytes that are no
@@ -108,6 +178,7 @@ TEST(CliStandardOutput, AFullDiskIsAFailureWithTheSystemsReason)
     QTemporaryDir folder;
     const QString project = SampleProject(folder);
     const QString meter = kScenarios + QStringLiteral("/demo.json");
+    const QStringList journal = JournalWithASample(folder, project) + QStringList{QStringLiteral("journal")};
     const struct {
         QString scenario;
         QStringList arguments;
@@ -118,6 +189,12 @@ TEST(CliStandardOutput, AFullDiskIsAFailureWithTheSystemsReason)
         {meter, {QStringLiteral("read")}},
         {meter, {QStringLiteral("materials"), QStringLiteral("--json")}},
         {meter, {QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("materials")}},
+        {{}, journal + QStringList{QStringLiteral("list")}},
+        {{}, journal + QStringList{QStringLiteral("list"), QStringLiteral("--json")}},
+        {{}, journal + QStringList{QStringLiteral("stats")}},
+        {{},
+         QStringList{QStringLiteral("--lang"), QStringLiteral("en")} + journal +
+             QStringList{QStringLiteral("sample"), QStringLiteral("list")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -126,6 +203,35 @@ TEST(CliStandardOutput, AFullDiskIsAFailureWithTheSystemsReason)
         const bool english = c.arguments.contains(QStringLiteral("en"));
         EXPECT_TRUE(run.err.contains(english ? QStringLiteral("Cannot write the output (No space left on device).")
                                              : QStringLiteral("Не удаётся вывести результат (")))
+            << run.err.toStdString();
+    }
+}
+
+// A reader that has gone (a closed pipe) is the same: status 6 and the
+// system's reason, not a death by SIGPIPE.
+TEST(CliStandardOutput, AClosedPipeIsAFailureWithTheSystemsReason)
+{
+    QTemporaryDir folder;
+    const QString project = SampleProject(folder);
+    const QStringList journal = JournalWithASample(folder, project) + QStringList{QStringLiteral("journal")};
+    const struct {
+        QString scenario;
+        QStringList arguments;
+    } cases[] = {
+        {{}, {QStringLiteral("--help")}},
+        {{}, {QStringLiteral("stats"), QStringLiteral("--json"), project}},
+        {{}, {QStringLiteral("convert"), QStringLiteral("--json"), project}},
+        {kScenarios + QStringLiteral("/demo.json"), {QStringLiteral("read"), QStringLiteral("--no-journal")}},
+        {{}, journal + QStringList{QStringLiteral("list"), QStringLiteral("--json")}},
+        {{}, journal + QStringList{QStringLiteral("stats")}},
+        {{}, journal + QStringList{QStringLiteral("sample"), QStringLiteral("list")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const CliRun run =
+            RunIntoClosedPipe(c.scenario, QStringList{QStringLiteral("--lang"), QStringLiteral("en")} + c.arguments);
+        EXPECT_EQ(run.exitCode, ceBadFile) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Cannot write the output (Broken pipe).")))
             << run.err.toStdString();
     }
 }

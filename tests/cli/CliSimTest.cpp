@@ -3,7 +3,7 @@
 // archive cell by cell, its project file and text against the archive the
 // meter holds, and convert's round trip byte for byte.
 
-#include "cli/CliCommands.h"
+#include "cli/TableOutput.h"
 #include "link/Records.h"
 #include "output/csv/CsvText.h"
 #include "output/spreadsheet/SpreadsheetExport.h"
@@ -107,8 +107,7 @@ QJsonObject WorkbookCells(const QString& path)
 QString ExportLikeTheWindow(const GridData& table, const QString& path)
 {
     QStringList errors;
-    const ExportServices services{&SpreadsheetServerFactory(),
-                                  [&errors](const QString& text, const QString&) { errors << text; }};
+    const ExportServices services{nullptr, [&errors](const QString& text, const QString&) { errors << text; }};
     EXPECT_TRUE(ExportArchive(table, path, services)) << errors.join(QLatin1Char(' ')).toStdString();
     return path;
 }

@@ -102,14 +102,12 @@ protected:
     {
         Lang = 0;
         ResetTestPort();
-        SetCurrentTimeSource({});
         formats_.emplace('.', "dd.MM.yyyy");
     }
     void TearDown() override
     {
         EXPECT_TRUE(RunUntil([] { return !ExchangeIsRunning(); }, 10000));
         EXPECT_FALSE(LibUSB.IsDeviceOpen()) << "every operation closes the meter";
-        SetCurrentTimeSource({});
         formats_.reset();
         Lang = 0;
     }
@@ -127,7 +125,7 @@ protected:
 
     BMTreadUSB* Start(int operation, QProgressBar* gauge, QWidget* window, QLabel* label, TStringGrid* grid)
     {
-        return StartWithWidgets(static_cast<Operation>(operation), gauge, window, label, grid);
+        return StartWithWidgets(recorder, static_cast<Operation>(operation), gauge, window, label, grid);
     }
 
     static bool RunToEnd(int timeoutMs = 60000)
@@ -577,7 +575,7 @@ TEST_P(MaterialsRead, BadRecordsAreReportedAndStillGiveTheirNames)
         s.Fault.MaterialWrongMarker = {2, 9};
     }
     SimulatedMeter sim(s);
-    TForm3 form;
+    TForm3 form(recorder);
     Start(opReadMaterials, form.CGauge1, nullptr, form.Label1, form.StringGrid1);
     ASSERT_TRUE(RunToEnd());
 
@@ -605,7 +603,7 @@ INSTANTIATE_TEST_SUITE_P(BothGenerations, MaterialsRead, ::testing::Values(Gener
 TEST_F(Exchange, OldMaterialsWriteSends960BytesIn64BytePieces)
 {
     SimulatedMeter sim(tlmsim::DefaultScenario(Generation::Old));
-    TForm3 form;
+    TForm3 form(recorder);
     Start(opReadMaterials, form.CGauge1, nullptr, form.Label1, form.StringGrid1);
     ASSERT_TRUE(RunToEnd());
     form.StringGrid1->Data().SetCell(1, 1, QStringLiteral("Сосна"));
@@ -639,7 +637,7 @@ TEST_F(Exchange, OldMaterialsWriteSends960BytesIn64BytePieces)
 TEST_F(Exchange, NewMaterialsWriteSendsExactly13Records)
 {
     SimulatedMeter sim(tlmsim::DefaultScenario(Generation::New));
-    TForm3 form;
+    TForm3 form(recorder);
     Start(opReadMaterials, form.CGauge1, nullptr, form.Label1, form.StringGrid1);
     ASSERT_TRUE(RunToEnd());
     form.StringGrid1->Data().SetCell(2, 3, QStringLiteral("0.5"));
@@ -670,7 +668,7 @@ TEST_F(Exchange, ClockPayloadCarriesTheTimeTakenBeforeThePause)
     SimulatedMeter sim(tlmsim::DefaultScenario(Generation::New));
     std::mutex clockMutex;
     QDateTime now(QDate(2021, 6, 30), QTime(23, 59, 58));
-    SetCurrentTimeSource([&] {
+    TestPort().SetClock([&] {
         std::lock_guard lock(clockMutex);
         return now;
     });
@@ -858,14 +856,14 @@ TEST_F(Exchange, ClosingTheMaterialsWindowMidWriteStillDeliversEveryRecord)
         read.Names = InitialMaterialNames();
         read.NewGeneration = isNew;
         TakeMaterialNames(table.data(), isNew, read.Names);
-        QPointer<TForm3> form = new TForm3;
+        QPointer<TForm3> form = new TForm3(recorder);
         if (isNew)
             ShapeMaterialsGridForNewGeneration(form->StringGrid1->Data());
         FillMaterialsGrid(form->StringGrid1->Data(), table.data(), isNew, read.Names);
         form->StringGrid1->Data().SetCell(1, MaterialCount(isNew), QStringLiteral("Сосна"));
         {
             WindowGoesAtAPause afterTheFirstPiece(recorder, [isNew](int ms) { return ms == (isNew ? 25 : 15); });
-            StartWithWidgets(opWriteMaterials, form->CGauge1, nullptr, form->Label1, form->StringGrid1, read);
+            StartWithWidgets(recorder, opWriteMaterials, form->CGauge1, nullptr, form->Label1, form->StringGrid1, read);
             ASSERT_TRUE(afterTheFirstPiece.Close([&] { delete form; }));
             ASSERT_TRUE(RunToEnd(5000));
         }
@@ -895,7 +893,7 @@ TEST_F(Exchange, AWriteWithoutItsWindowReportsALinkFailureInABox)
     scenario.Fault.VanishAtTransfer = 8; // while the records go out
     SimulatedMeter sim(scenario);
     TestPort().SetNewGeneration(1);
-    QPointer<TForm3> form = new TForm3;
+    QPointer<TForm3> form = new TForm3(recorder);
     WindowGoesAtAPause afterTheFirstRecord(recorder, [](int ms) { return ms == 25; });
     Start(opWriteMaterials, form->CGauge1, nullptr, form->Label1, form->StringGrid1);
     ASSERT_TRUE(afterTheFirstRecord.Close([&] { delete form; }));
@@ -908,7 +906,7 @@ TEST_F(Exchange, AWriteWithoutItsWindowReportsALinkFailureInABox)
 TEST_F(Exchange, MaterialsWindowClosedBeforeTheWriteSendsNothing)
 {
     SimulatedMeter sim(tlmsim::DefaultScenario(Generation::New));
-    QPointer<TForm3> form = new TForm3;
+    QPointer<TForm3> form = new TForm3(recorder);
     std::atomic<BMTreadUSB*> worker{nullptr};
     WindowGoesAtAPause beforeTheWrite(recorder, [&](int ms) {
         BMTreadUSB* running = worker.load();
@@ -952,11 +950,11 @@ TEST_F(Exchange, SecondExchangeIsRefusedWhileOneRuns)
     Start(opSetClock, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(RunUntil([&] { return inPause.load(); }));
     EXPECT_TRUE(ExchangeIsRunning());
-    EXPECT_TRUE(RefuseSecondExchange(TestPort()));
+    EXPECT_TRUE(RefuseSecondExchange(recorder, TestPort()));
     EXPECT_EQ(TestPort().Start(opReadArchive, nullptr), nullptr) << "the port starts no second exchange";
     release = true;
     ASSERT_TRUE(RunToEnd());
-    EXPECT_FALSE(RefuseSecondExchange(TestPort()));
+    EXPECT_FALSE(RefuseSecondExchange(recorder, TestPort()));
     const auto boxes = recorder.Boxes();
     ASSERT_GE(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, Tr(WorkerTexts::ExchangeBusy));

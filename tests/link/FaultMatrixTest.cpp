@@ -11,9 +11,8 @@
 #include "link/LibUSB.h"
 #include "link/Records.h"
 #include "platform/Locale.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "platform/StringGrid.h"
-#include "platform/Wait.h"
 #include "sim/SimulatedMeter.h"
 #include "texts/MainTexts.h"
 #include "texts/WorkerTexts.h"
@@ -469,7 +468,7 @@ struct Box {
 // the UI thread at every pause and right after every call the worker has the
 // UI thread make, so every text it shows is seen, however short the time
 // before the next one.
-class Watch : public QObject {
+class Watch : public QObject, public TestServices {
 public:
     Watch()
     {
@@ -488,12 +487,14 @@ public:
             std::lock_guard lock(mutex_);
             boxes_.push_back({text, icon});
         });
+        TestPort().SetWait(ExchangeWait());
     }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
     ~Watch() override
     {
         qApp->removeEventFilter(this);
-        SetWaitHandler({});
-        SetMessageBoxHandler({});
+        TestPort().SetWait({});
     }
 
     // The worker's calls reach the UI thread as queued calls; each is run
@@ -622,11 +623,10 @@ protected:
         Lang = 1;
         ResetTestPort();
         formats_.emplace('.', "dd.MM.yyyy");
-        SetCurrentTimeSource([] { return kPcTime; });
+        TestPort().SetClock([] { return kPcTime; });
     }
     void TearDown() override
     {
-        SetCurrentTimeSource({});
         formats_.reset();
         Lang = 0;
     }
@@ -661,10 +661,10 @@ FirstTransfers FirstTransfersOf(const Route& route)
     return firsts;
 }
 
-BMTreadUSB* StartWorker(Operation op, QProgressBar* gauge, QWidget* window, QLabel* label, TStringGrid* grid,
-                        std::optional<MaterialTableRead> lastRead = std::nullopt)
+BMTreadUSB* StartWorker(Watch& watch, Operation op, QProgressBar* gauge, QWidget* window, QLabel* label,
+                        TStringGrid* grid, std::optional<MaterialTableRead> lastRead = std::nullopt)
 {
-    return StartWithWidgets(op, gauge, window, label, grid, std::move(lastRead));
+    return StartWithWidgets(watch, op, gauge, window, label, grid, std::move(lastRead));
 }
 
 // Failed transfers of the step's command so far (connect: bus scans).
@@ -748,7 +748,7 @@ void RunRoute(const Route& route, SimulatedMeter& sim, Watch& watch, const Expec
         t.SetCell(1, 1, Sentinel());
         auto form = std::make_unique<TForm2>();
         watch.SetLabel(form->Label1);
-        StartWorker(opReadArchive, form->CGauge1, form.get(), form->Label1, grid.get());
+        StartWorker(watch, opReadArchive, form->CGauge1, form.get(), form->Label1, grid.get());
         form->show();
         if (keepsTrying) {
             ASSERT_TRUE(ServeUntil(stepFailedTwice, watch, kTimeoutMs)) << "the step never failed";
@@ -792,11 +792,11 @@ void RunRoute(const Route& route, SimulatedMeter& sim, Watch& watch, const Expec
         return;
     }
     case opReadMaterials: {
-        auto form = std::make_unique<TForm3>();
+        auto form = std::make_unique<TForm3>(watch);
         watch.SetLabel(form->Label1);
         GridData before = form->StringGrid1->Data();
         before.SetListener(nullptr);
-        StartWorker(opReadMaterials, form->CGauge1, nullptr, form->Label1, form->StringGrid1);
+        StartWorker(watch, opReadMaterials, form->CGauge1, nullptr, form->Label1, form->StringGrid1);
         form->show();
         QPointer<TForm3> window = form.get();
         if (keepsTrying) {
@@ -829,7 +829,7 @@ void RunRoute(const Route& route, SimulatedMeter& sim, Watch& watch, const Expec
         lastRead.Names = InitialMaterialNames();
         TakeMaterialNames(meterBefore.data(), isNew, lastRead.Names);
         lastRead.NewGeneration = isNew;
-        auto form = std::make_unique<TForm3>();
+        auto form = std::make_unique<TForm3>(watch);
         watch.SetLabel(form->Label1);
         GridData& g = form->StringGrid1->Data();
         if (isNew)
@@ -852,7 +852,7 @@ void RunRoute(const Route& route, SimulatedMeter& sim, Watch& watch, const Expec
                 }
             });
         }
-        StartWorker(opWriteMaterials, form->CGauge1, nullptr, form->Label1, form->StringGrid1, lastRead);
+        StartWorker(watch, opWriteMaterials, form->CGauge1, nullptr, form->Label1, form->StringGrid1, lastRead);
         form->show();
         if (expect && expect->CloseWindowMidWrite) {
             ASSERT_TRUE(ServeUntil([&] { return closeNow.load(); }, watch, kTimeoutMs)) << "the write never began";
@@ -884,7 +884,7 @@ void RunRoute(const Route& route, SimulatedMeter& sim, Watch& watch, const Expec
     }
     case opSetClock: {
         const auto clockBefore = sim.Meter().Clock();
-        StartWorker(opSetClock, nullptr, nullptr, nullptr, nullptr);
+        StartWorker(watch, opSetClock, nullptr, nullptr, nullptr, nullptr);
         if (keepsTrying) {
             ASSERT_TRUE(ServeUntil(stepFailedTwice, watch, kTimeoutMs)) << "the step never failed";
             // No window to close: leaving the program ends it.
@@ -912,7 +912,7 @@ void RunRoute(const Route& route, SimulatedMeter& sim, Watch& watch, const Expec
     case opReadScreen: {
         auto window = std::make_unique<ScreenWindow>();
         watch.SetLabel(window->Label);
-        StartWorker(opReadScreen, window->Gauge, nullptr, window->Label, nullptr);
+        StartWorker(watch, opReadScreen, window->Gauge, nullptr, window->Label, nullptr);
         window->show();
         if (keepsTrying) {
             ASSERT_TRUE(ServeUntil(stepFailedTwice, watch, kTimeoutMs)) << "the step never failed";
@@ -1015,7 +1015,7 @@ TEST(FaultMatrixAfterwards, CancelEndsARunOfFailingOldRecords)
     grid.Data().SetCell(1, 1, Sentinel());
     TForm2 form;
     watch.SetLabel(form.Label1);
-    StartWorker(opReadArchive, form.CGauge1, &form, form.Label1, &grid);
+    StartWorker(watch, opReadArchive, form.CGauge1, &form, form.Label1, &grid);
     form.show();
     ASSERT_TRUE(ServeUntil([&] { return FailuresSoFar(sim, StepId::Records) >= 2; }, watch, 60000));
     form.Button1Click();

@@ -1,7 +1,6 @@
 #include "link/Frames.h"
 #include "link/Records.h"
 
-#include "platform/Wait.h"
 #include "tests/link/ScriptedTransport.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +19,15 @@ Bytes Pattern(int size, int seed = 0)
     return bytes;
 }
 
+// The pauses of the retries it gives are recorded, not slept.
 class RecordedWaits : public ::testing::Test {
 protected:
-    void SetUp() override
+    ChunkRetry Retry()
     {
-        SetWaitHandler([this](int ms) { waits.push_back(ms); });
+        ChunkRetry retry;
+        retry.wait = [this](int ms) { waits.push_back(ms); };
+        return retry;
     }
-    void TearDown() override { SetWaitHandler({}); }
     std::vector<int> waits;
 };
 
@@ -152,7 +153,7 @@ TEST_F(RecordedWaits, ChunkedIndexBlockArrivesIn64ByteChunksInOrder)
         link.QueueRead(Bytes(block.begin() + at, block.begin() + at + n));
     }
     Bytes buffer(IndexBlock::kSizeNew);
-    EXPECT_EQ(ReadChunked(link, buffer.data(), IndexBlock::kSizeNew), IndexBlock::kSizeNew);
+    EXPECT_EQ(ReadChunked(link, buffer.data(), IndexBlock::kSizeNew, Retry()), IndexBlock::kSizeNew);
     EXPECT_EQ(buffer, block);
     EXPECT_TRUE(link.Exhausted());
     EXPECT_TRUE(waits.empty());
@@ -170,7 +171,7 @@ TEST_F(RecordedWaits, ChunkedRetriesAFailedReadFromTheLengthWordAtTheSamePlace)
     link.QueueLength(18);
     link.QueueRead(Bytes(record.begin() + 10, record.end()));
     Bytes buffer(ArchiveRecord::kSize);
-    EXPECT_EQ(ReadChunked(link, buffer.data(), ArchiveRecord::kSize), ArchiveRecord::kSize);
+    EXPECT_EQ(ReadChunked(link, buffer.data(), ArchiveRecord::kSize, Retry()), ArchiveRecord::kSize);
     EXPECT_EQ(buffer, record);
     EXPECT_EQ(link.readSizes, (std::vector<int>{4, 10, 4, 4, 18, 4, 18}));
     EXPECT_EQ(waits, (std::vector<int>{20, 20}));
@@ -184,7 +185,7 @@ TEST_F(RecordedWaits, ChunkLongerThanWhatIsMissingIsCutAndNeverOverruns)
     link.QueueLength(5000); // only 8 are missing
     link.QueueRead(Pattern(5000, 1));
     Bytes buffer(ArchiveRecord::kSize + 8, 0xEE);
-    EXPECT_EQ(ReadChunked(link, buffer.data(), ArchiveRecord::kSize), ArchiveRecord::kSize);
+    EXPECT_EQ(ReadChunked(link, buffer.data(), ArchiveRecord::kSize, Retry()), ArchiveRecord::kSize);
     EXPECT_EQ(link.readSizes, (std::vector<int>{4, 20, 4, 8}));
     for (int i = ArchiveRecord::kSize; i < ArchiveRecord::kSize + 8; ++i)
         EXPECT_EQ(buffer[static_cast<std::size_t>(i)], 0xEE);
@@ -198,7 +199,7 @@ TEST_F(RecordedWaits, ShortPayloadAdvancesOnlyByWhatArrived)
     link.QueueLength(16);
     link.QueueRead(Pattern(16, 3));
     Bytes buffer(ArchiveRecord::kSize);
-    EXPECT_EQ(ReadChunked(link, buffer.data(), ArchiveRecord::kSize), ArchiveRecord::kSize);
+    EXPECT_EQ(ReadChunked(link, buffer.data(), ArchiveRecord::kSize, Retry()), ArchiveRecord::kSize);
     EXPECT_EQ(link.readSizes, (std::vector<int>{4, 28, 4, 16}));
     EXPECT_EQ(buffer[12], Pattern(16, 3)[0]);
 }
@@ -216,7 +217,7 @@ TEST_P(ChunkedGivesUp, WhenThePolicySaysStop)
 {
     const auto& c = GetParam();
     ScriptedTransport silent; // every read times out
-    ChunkRetry retry;
+    ChunkRetry retry = Retry();
     retry.maxAttempts = c.maxAttempts;
     int checks = 0;
     if (c.allowedChecks >= 0)
@@ -239,7 +240,7 @@ TEST_F(RecordedWaits, ZeroLengthChunksCountAsFailedAttempts)
         link.QueueLength(0);
         link.QueueRead({});
     }
-    ChunkRetry retry;
+    ChunkRetry retry = Retry();
     retry.maxAttempts = 5;
     std::uint8_t buffer[ArchiveRecord::kSize];
     EXPECT_EQ(ReadChunked(link, buffer, ArchiveRecord::kSize, retry), feGaveUp);

@@ -5,7 +5,8 @@
 
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
+#include "tests/support/QuestionScript.h"
 #include "tests/support/TemporaryFolder.h"
 #include "texts/Language.h"
 
@@ -37,9 +38,9 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         folder = QFile::encodeName(dir.path());
-        SetMessageBoxHandler([this](const QString& text, const QString&, MessageIcon) { boxes << text; });
+        services.SetMessageBoxHandler([this](const QString& text, const QString&, MessageIcon) { boxes << text; });
     }
-    void TearDown() override { SetMessageBoxHandler({}); }
+    TestServices services;
 
     // Once the dialog is up: its folder, the name in its name field in the
     // form Qt gives it (U+FFFD for each odd byte; its list leaves such a
@@ -78,7 +79,7 @@ TEST_P(ByteNamesOfKind, AChosenFileKeepsItsBytes)
 {
     const QByteArray name = QByteArray::fromHex(GetParam().name);
     MakeFile(folder + '/' + name);
-    TFileDialog dialog(GetParam().kind);
+    TFileDialog dialog(GetParam().kind, services);
     dialog.Filter = QStringLiteral("Project (*.tl)");
     dialog.DefaultExt = QStringLiteral("tl");
     ASSERT_TRUE(ChooseWithTheDialog(dialog, name)) << boxes.join('\n').toStdString();
@@ -104,7 +105,7 @@ TEST_F(ByteNames, NamesShownAlikeAreRefusedWithABox)
     for (const TFileDialog::Kind kind : {TFileDialog::Kind::Open, TFileDialog::Kind::Save}) {
         boxes.clear();
         stayedOpen = false;
-        TFileDialog dialog(kind);
+        TFileDialog dialog(kind, services);
         dialog.Filter = QStringLiteral("Project (*.tl)");
         EXPECT_FALSE(ChooseWithTheDialog(dialog, "\xff.tl"));
         EXPECT_TRUE(stayedOpen) << "the dialog stays for another choice";
@@ -119,7 +120,7 @@ TEST_F(ByteNames, TheLastChoiceShownAgainIsTheSameFile)
 {
     const QByteArray name("\xff\xfe.tl");
     MakeFile(folder + '/' + name);
-    TFileDialog dialog(TFileDialog::Kind::Save);
+    TFileDialog dialog(TFileDialog::Kind::Save, services);
     dialog.Filter = QStringLiteral("Project (*.tl)");
     dialog.FileName = FileNameText(folder + '/' + name);
     QTimer::singleShot(0, [] {
@@ -168,8 +169,9 @@ TEST(ChosenTypeExtension, IsTheChosenTypesOnlyExtensionElseTheDefault)
         {"PDF, по-английски (*.pdf)", 1, "pdf"},
         {"*.csv", 1, "csv"},
     };
+    TestServices services;
     for (const auto& c : cases) {
-        TFileDialog dialog(TFileDialog::Kind::Save);
+        TFileDialog dialog(TFileDialog::Kind::Save, services);
         dialog.Filter = QString::fromUtf8(c.filter);
         dialog.FilterIndex = c.index;
         dialog.DefaultExt = QStringLiteral("dflt");

@@ -45,9 +45,10 @@ mode_t ModeOf(const QString& path)
     return info.st_mode & 07777;
 }
 
-int Save(const QString& path, const QByteArray& bytes)
+int Save(const QString& path, const QByteArray& bytes, const ReadOnlyReplacementAllowed& allowed = {})
 {
-    return ReplaceFile(path, [&](const QString& temporary) { return WriteWholeFile(temporary, bytes); });
+    return ReplaceFile(
+        path, [&](const QString& temporary) { return WriteWholeFile(temporary, bytes); }, allowed);
 }
 
 class Replacement : public ::testing::Test {
@@ -198,11 +199,11 @@ TEST_F(Replacement, AReadOnlyFileIsReplacedOnlyWhenTheUserAgreed)
     EXPECT_EQ(Contents(path), QByteArray("old"));
     {
         const ReadOnlyReplacementAllowed agreed(Path("other.tl"));
-        EXPECT_EQ(Save(path, "new"), kReadOnlyFile) << "agreed for another file";
+        EXPECT_EQ(Save(path, "new", agreed), kReadOnlyFile) << "agreed for another file";
     }
     {
         const ReadOnlyReplacementAllowed agreed(path);
-        EXPECT_EQ(Save(path, "new"), 0);
+        EXPECT_EQ(Save(path, "new", agreed), 0);
     }
     EXPECT_EQ(Contents(path), QByteArray("new"));
     EXPECT_EQ(ModeOf(path), mode_t{0444});

@@ -54,3 +54,33 @@ TEST(GridData, EmptyArchiveLooksAtTheFirstRecordNumber)
     grid.SetCell(0, 1, QStringLiteral("1"));
     EXPECT_FALSE(ArchiveIsEmpty(grid));
 }
+
+// A row's tag names what the row shows (the archive table's rows, their
+// measurements): it travels with the row's cells, and a row a count change
+// adds or brings back carries none.
+TEST(GridData, ARowTagMovesWithItsRowAndNewRowsCarryNone)
+{
+    GridData grid(2, 4);
+    for (int row = 0; row < 4; ++row) {
+        grid.SetCell(0, row, QString::number(row));
+        grid.SetRowTag(row, 10 + row);
+    }
+    grid.SwapRows(1, 3);
+    EXPECT_EQ(grid.Cell(0, 1), QStringLiteral("3"));
+    EXPECT_EQ(grid.RowTag(1), 13);
+    EXPECT_EQ(grid.RowTag(3), 11);
+    EXPECT_EQ(grid.RowTag(-1), -1);
+    EXPECT_EQ(grid.RowTag(4), -1);
+    grid.SetRowTag(9, 1); // ignored, as a write to a cell outside
+
+    grid.SetRowCount(2);
+    grid.SetRowCount(5);
+    EXPECT_EQ(grid.RowTag(1), 13);
+    for (int row = 2; row < 5; ++row)
+        EXPECT_EQ(grid.RowTag(row), -1) << row;
+    const GridData copy = grid;
+    EXPECT_EQ(copy.RowTag(1), 13);
+    grid.ClearRowTags();
+    EXPECT_EQ(grid.RowTag(0), -1);
+    EXPECT_EQ(grid.RowTag(1), -1);
+}

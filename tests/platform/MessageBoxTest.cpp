@@ -2,7 +2,8 @@
 // modal window runs, never buried under the program's windows, and it does
 // not keep the program alive once the main window has closed.
 
-#include "platform/MessageBox.h"
+#include "platform/MessageBoxWindow.h"
+#include "platform/PlatformServices.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,6 +17,11 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Boxes shown as the application object's services show them.
+struct DesktopBoxes : PlatformServices {
+    DesktopBoxes() { UseMessageBoxWindows(*this); }
+};
 
 QMessageBox* OpenBox()
 {
@@ -54,6 +60,7 @@ SeenBox LookAtAndCloseTheBox()
 // closing the main window still ends the program.
 TEST(MessageBoxOverModalWindow, ApplicationModalOverTheModalWindowWithoutAnOwner)
 {
+    DesktopBoxes boxes;
     QDialog modal;
     SeenBox seen;
     bool modalBlocked = false;
@@ -63,7 +70,7 @@ TEST(MessageBoxOverModalWindow, ApplicationModalOverTheModalWindowWithoutAnOwner
             seen = LookAtAndCloseTheBox();
             modal.accept();
         });
-        MessageBox(QStringLiteral("text"), QStringLiteral("caption"));
+        boxes.MessageBox(QStringLiteral("text"), QStringLiteral("caption"));
     });
     modal.exec();
     EXPECT_EQ(seen.Parent, nullptr);
@@ -77,21 +84,23 @@ TEST(MessageBoxOverModalWindow, ApplicationModalOverTheModalWindowWithoutAnOwner
 // With no modal window, the box stands on the main window.
 TEST(MessageBoxOverModalWindow, WithoutAModalWindowTheBoxStandsOnTheMainWindow)
 {
+    DesktopBoxes boxes;
     QMainWindow main;
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     SeenBox seen;
     QTimer::singleShot(0, [&] { seen = LookAtAndCloseTheBox(); });
-    MessageBox(QStringLiteral("text"), QStringLiteral("caption"));
+    boxes.MessageBox(QStringLiteral("text"), QStringLiteral("caption"));
     EXPECT_EQ(seen.Parent, nullptr);
     EXPECT_EQ(seen.StandsOn, main.windowHandle());
 }
 
 TEST(MessageBoxOverModalWindow, WithoutAModalWindowTheBoxIsApplicationModalToo)
 {
+    DesktopBoxes boxes;
     SeenBox seen;
     QTimer::singleShot(0, [&] { seen = LookAtAndCloseTheBox(); });
-    MessageBox(QStringLiteral("text"), QStringLiteral("caption"));
+    boxes.MessageBox(QStringLiteral("text"), QStringLiteral("caption"));
     EXPECT_EQ(seen.Parent, nullptr);
     EXPECT_EQ(seen.Modality, Qt::ApplicationModal);
     EXPECT_TRUE(seen.OnTopOfTheModalStack);

@@ -14,10 +14,7 @@ std::span<const std::byte> Bytes(const QByteArray& block)
     return std::as_bytes(std::span(block.constData(), static_cast<std::size_t>(block.size())));
 }
 
-class VersionBlockTest : public ::testing::Test {
-protected:
-    void TearDown() override { SetVersionBlockSource({}); }
-};
+class VersionBlockTest : public ::testing::Test {};
 } // namespace
 
 TEST_F(VersionBlockTest, BuiltInBlockCarriesTheBuildsVersionUnderTheRussian1251Table)
@@ -43,9 +40,9 @@ TEST_F(VersionBlockTest, ProgramBlockIsTheBuiltInOneUnlessReplaced)
     ASSERT_TRUE(ReadProgramVersionBlock(buffer));
     EXPECT_TRUE(std::ranges::equal(buffer, Bytes(builtIn)));
 
-    SetVersionBlockSource([] { return QByteArray(); });
-    EXPECT_EQ(ProgramVersionBlockSize(), 0u);
-    EXPECT_FALSE(ReadProgramVersionBlock(buffer));
+    const VersionBlockSource none = [] { return QByteArray(); };
+    EXPECT_EQ(ProgramVersionBlockSize(none), 0u);
+    EXPECT_FALSE(ReadProgramVersionBlock(buffer, none));
 }
 
 TEST_F(VersionBlockTest, ReadingIntoASmallerBufferFails)

@@ -10,7 +10,6 @@
 #include "link/Frames.h"
 #include "link/LibUSB.h"
 #include "link/Records.h"
-#include "platform/Wait.h"
 
 #include <chrono>
 #include <cstdio>
@@ -36,7 +35,9 @@ int main(int argc, char** argv)
     const bool expectNew = std::strcmp(argv[1], "new") == 0;
     const std::uint32_t expectedCount = static_cast<std::uint32_t>(std::atoi(argv[2]));
     const bool all = argc > 3 && std::strcmp(argv[3], "all") == 0;
-    SetWaitHandler([](int) {});
+    // Chunked answers pause between retries; the client needs no real pauses.
+    ChunkRetry noPauses;
+    noPauses.wait = [](int) {};
 
     if (LibUSB.Load() != lrLoaded)
         return Fail("libusb 0.1 did not load");
@@ -56,7 +57,7 @@ int main(int argc, char** argv)
     std::vector<std::uint8_t> block(IndexBlock::Size(isNew));
     if (SendRequest(LibUSB, cmdReadIndex) < 0)
         return Fail("index request failed");
-    const int got = isNew ? ReadChunked(LibUSB, block.data(), IndexBlock::kSizeNew)
+    const int got = isNew ? ReadChunked(LibUSB, block.data(), IndexBlock::kSizeNew, noPauses)
                           : ReadLengthPrefixed(LibUSB, block.data(), IndexBlock::kSizeOld);
     if (got < 0 || !IndexBlock::IsValid(block.data(), isNew))
         return Fail("index block failed");
@@ -74,7 +75,7 @@ int main(int argc, char** argv)
         std::uint8_t record[ArchiveRecord::kSize];
         if (SendRecordRequest(LibUSB, i, isNew) < 0)
             return Fail("record request failed");
-        const int n = isNew ? ReadChunked(LibUSB, record, ArchiveRecord::kSize)
+        const int n = isNew ? ReadChunked(LibUSB, record, ArchiveRecord::kSize, noPauses)
                             : ReadLengthPrefixed(LibUSB, record, ArchiveRecord::kSize);
         if (n != ArchiveRecord::kSize)
             return Fail("record answer failed");

@@ -149,7 +149,13 @@ TEST(Scenario, ShippedScenariosLoad)
     EXPECT_EQ(loose.Records.size(), 4000u);
     EXPECT_GT(loose.Fault.VanishAtTransfer, 0);
     EXPECT_GT(loose.Fault.ReappearAfterScans, 0);
-    for (const Scenario* s : {&old, &fresh, &demo, &loose})
+    const Scenario twins = LoadScenario(ShippedScenario("twin-names.json"));
+    EXPECT_EQ(twins.Materials[3].NameRu, twins.Materials[11].NameRu) << "two materials of one name";
+    EXPECT_EQ(twins.Materials[3].NameEn, twins.Materials[11].NameEn);
+    EXPECT_NE(twins.Materials[3].RangeMax, twins.Materials[11].RangeMax);
+    EXPECT_EQ(twins.Materials[4].NameRu, old.Materials[4].NameRu) << "the others as by default";
+    EXPECT_EQ(twins.Records.size(), 7u);
+    for (const Scenario* s : {&old, &fresh, &demo, &loose, &twins})
         for (const MaterialSpec& m : s->Materials) {
             EXPECT_FALSE(m.NameRu.empty());
             EXPECT_FALSE(m.NameEn.empty());

@@ -6,7 +6,6 @@
 #include "link/Frames.h"
 #include "link/LibUSB.h"
 #include "link/Records.h"
-#include "platform/Wait.h"
 #include "sim/InProcessLane.h"
 #include "sim/SimulatedMeter.h"
 
@@ -26,16 +25,15 @@ using Bytes = std::vector<std::uint8_t>;
 
 class UsbExchange : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { ASSERT_TRUE(SimulatedMeter::UnderPreload()) << "run under umockdev's preload"; }
+    void TearDown() override { usb.CloseDevice(); }
+
+    // Chunked answers pause between retries; the tests need no real pauses.
+    static ChunkRetry NoPauses()
     {
-        ASSERT_TRUE(SimulatedMeter::UnderPreload()) << "run under umockdev's preload";
-        // Chunked answers pause between retries; the tests need no real pauses.
-        SetWaitHandler([](int) {});
-    }
-    void TearDown() override
-    {
-        usb.CloseDevice();
-        SetWaitHandler({});
+        ChunkRetry retry;
+        retry.wait = [](int) {};
+        return retry;
     }
 
     // Opens the meter; fails the test otherwise.
@@ -98,7 +96,7 @@ TEST_F(UsbExchange, NewIndexBlockInChunksOf64IsAssembledInOrder)
     Open();
     ASSERT_EQ(SendRequest(usb, cmdReadIndex), 2);
     std::vector<std::uint8_t> block(IndexBlock::kSizeNew);
-    ASSERT_EQ(ReadChunked(usb, block.data(), IndexBlock::kSizeNew), IndexBlock::kSizeNew);
+    ASSERT_EQ(ReadChunked(usb, block.data(), IndexBlock::kSizeNew, NoPauses()), IndexBlock::kSizeNew);
     EXPECT_EQ(block, meter.Meter().With([](const MeterModel& m) { return m.IndexBlock(); }));
     EXPECT_TRUE(Crc32WordsMatches(block.data(), 16504));
     int lengthWords = 0;
@@ -125,7 +123,7 @@ TEST_F(UsbExchange, OversizedChunkDoesNotOverrunTheBuffer)
     Open();
     ASSERT_EQ(SendRecordRequest(usb, 2, true), 4);
     std::vector<std::uint8_t> record(ArchiveRecord::kSize + 16, 0x77);
-    ASSERT_EQ(ReadChunked(usb, record.data(), ArchiveRecord::kSize), ArchiveRecord::kSize);
+    ASSERT_EQ(ReadChunked(usb, record.data(), ArchiveRecord::kSize, NoPauses()), ArchiveRecord::kSize);
     EXPECT_EQ(Bytes(record.begin(), record.begin() + 28),
               meter.Meter().With([](const MeterModel& m) { return m.RecordBytes(2); }));
     EXPECT_EQ(Bytes(record.begin() + 28, record.end()), Bytes(16, 0x77));

@@ -10,9 +10,8 @@
 // -DTLM_SOAK=ON, or by hand, see tests/soak/README.md). Exit code 0 when stable.
 
 #include "link/ExchangeWorker.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "platform/StringGrid.h"
-#include "platform/Wait.h"
 #include "sim/SimulatedMeter.h"
 #include "windows/MaterialsWindow.h"
 #include "windows/ScreenshotWindow.h"
@@ -97,20 +96,20 @@ tlmsim::Scenario ScenarioFor(int read, int records)
     return s;
 }
 
-bool ReadArchive(TStringGrid& table, int records)
+bool ReadArchive(PlatformServices& services, TStringGrid& table, int records)
 {
     auto progress = std::make_unique<TForm2>();
     Recorded() = {}; // a soak keeps no outcome beyond its round
-    StartWithWidgets(opReadArchive, progress->CGauge1, progress.get(), progress->Label1, &table);
+    StartWithWidgets(services, opReadArchive, progress->CGauge1, progress.get(), progress->Label1, &table);
     progress->show();
     if (!ServeUntil(ExchangeEnded))
         return false;
     return table.Data().RowCount() == records + 1;
 }
 
-bool ReadMaterials()
+bool ReadMaterials(PlatformServices& services)
 {
-    auto window = std::make_unique<TForm3>();
+    auto window = std::make_unique<TForm3>(services);
     window->StartExchange(opReadMaterials);
     window->show();
     const bool ended = ServeUntil(ExchangeEnded);
@@ -118,9 +117,9 @@ bool ReadMaterials()
     return ended && !window->StringGrid1->Data().Cell(1, 1).isEmpty();
 }
 
-bool ReadScreen()
+bool ReadScreen(PlatformServices& services)
 {
-    auto window = std::make_unique<TForm5>();
+    auto window = std::make_unique<TForm5>(services);
     window->show();
     window->Button1Click(window->Button1);
     // The window renders the picture and enables its button again.
@@ -139,22 +138,22 @@ long LogBytes(const SimulatedMeter& sim)
 }
 
 // A widget shown and destroyed with no exchange.
-template <class Widget>
-void OpenAndCloseIdle()
+template <class Widget, class... Made>
+void OpenAndCloseIdle(Made&... with)
 {
-    auto widget = std::make_unique<Widget>();
+    auto widget = std::make_unique<Widget>(with...);
     widget->show();
     ServeUntil([] { return true; });
 }
 
 // The same read with no screenshot window: a bare gauge and label.
-bool ReadScreenBare()
+bool ReadScreenBare(PlatformServices& services)
 {
     auto window = std::make_unique<QWidget>();
     auto* gauge = new QProgressBar(window.get());
     auto* label = new QLabel(window.get());
     Recorded() = {};
-    StartWithWidgets(opReadScreen, gauge, nullptr, label, nullptr);
+    StartWithWidgets(services, opReadScreen, gauge, nullptr, label, nullptr);
     window->show();
     return ServeUntil(ExchangeEnded) && gauge->value() == 100;
 }
@@ -185,8 +184,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "run under LD_PRELOAD=libumockdev-preload.so.0\n");
         return 2;
     }
-    SetWaitHandler([](int) {});
-    SetMessageBoxHandler([](const QString&, const QString&, MessageIcon) {});
+    PlatformServices services;
+    services.SetWaitHandler([](int) {});
+    TestPort().SetWait(services.ExchangeWait());
+    services.SetMessageBoxHandler([](const QString&, const QString&, MessageIcon) {});
 
     TStringGrid table;
     const ProcessFigures start = ReadFigures();
@@ -201,17 +202,17 @@ int main(int argc, char** argv)
         std::unique_ptr<SimulatedMeter> fresh;
         if (!kept)
             fresh = std::make_unique<SimulatedMeter>(ScenarioFor(read, records));
-        if (!windows.contains('n') && !ReadArchive(table, records)) {
+        if (!windows.contains('n') && !ReadArchive(services, table, records)) {
             std::fprintf(stderr, "archive read %d did not end with %d rows\n", read + 1, records + 1);
             return 1;
         }
-        if ((windows.contains('m') && !ReadMaterials()) || (windows.contains('s') && !ReadScreen()) ||
-            (windows.contains('p') && !ReadScreenBare())) {
+        if ((windows.contains('m') && !ReadMaterials(services)) || (windows.contains('s') && !ReadScreen(services)) ||
+            (windows.contains('p') && !ReadScreenBare(services))) {
             std::fprintf(stderr, "window exchange after read %d failed\n", read + 1);
             return 1;
         }
         if (windows.contains('f'))
-            OpenAndCloseIdle<TForm3>();
+            OpenAndCloseIdle<TForm3>(services);
         if (windows.contains('g'))
             OpenAndCloseIdle<TStringGrid>();
         if (read + 1 == std::min(kWarmUp, reads)) {

@@ -12,7 +12,8 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     TApplication app(argc, argv);
     // A question no test expected would wait for a click forever: it fails
-    // the test and is answered with its last button (cancel, no).
-    FailOnUnexpectedQuestions();
+    // the test and is answered with its last button (cancel, no). Tests hand
+    // their windows services of their own (TestServices), which do the same.
+    FailOnUnexpectedQuestions(app.Services());
     return TApplication::Finish(RUN_ALL_TESTS());
 }

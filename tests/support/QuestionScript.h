@@ -1,10 +1,10 @@
 #pragma once
-// Questions answered by a script: each question asked is recorded with its
-// buttons and answered with the next button text of the script (the last
-// button once the script has run out). Outside a script, a question fails the
-// test: nothing would answer a real box.
+// Questions answered by a script: each question asked through the services
+// is recorded with its buttons and answered with the next button text of the
+// script (the last button once the script has run out). Outside a script, a
+// question fails the test: nothing would answer a real box.
 
-#include "platform/Question.h"
+#include "platform/PlatformServices.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,21 @@
 #include <deque>
 #include <vector>
 
-inline void FailOnUnexpectedQuestions()
+inline void FailOnUnexpectedQuestions(PlatformServices& services)
 {
-    SetQuestionHandler([](const QString& text, const QString&, const QStringList& buttons) {
+    services.SetQuestionHandler([](const QString& text, const QString&, const QStringList& buttons) {
         ADD_FAILURE() << "unexpected question: " << text.toStdString();
         return static_cast<int>(buttons.size()) - 1;
     });
 }
+
+// The platform services a test hands its windows: a question no test expected
+// fails the test (and is answered with its last button, cancel or no); boxes
+// without a handler go to standard error, as without a desktop.
+class TestServices : public PlatformServices {
+public:
+    TestServices() { FailOnUnexpectedQuestions(*this); }
+};
 
 struct AskedQuestion {
     QString Text;
@@ -30,9 +38,10 @@ struct AskedQuestion {
 
 class QuestionScript {
 public:
-    explicit QuestionScript(std::deque<QString> answers = {}) : answers_(std::move(answers))
+    explicit QuestionScript(PlatformServices& services, std::deque<QString> answers = {})
+        : services_(services), answers_(std::move(answers))
     {
-        SetQuestionHandler([this](const QString& text, const QString& caption, const QStringList& buttons) {
+        services_.SetQuestionHandler([this](const QString& text, const QString& caption, const QStringList& buttons) {
             asked.push_back({text, caption, buttons});
             int choice = static_cast<int>(buttons.size()) - 1;
             if (!answers_.empty()) {
@@ -47,12 +56,13 @@ public:
     }
     QuestionScript(const QuestionScript&) = delete;
     QuestionScript& operator=(const QuestionScript&) = delete;
-    ~QuestionScript() { FailOnUnexpectedQuestions(); }
+    ~QuestionScript() { FailOnUnexpectedQuestions(services_); }
 
     void Answer(const QString& button) { answers_.push_back(button); }
 
     std::vector<AskedQuestion> asked;
 
 private:
+    PlatformServices& services_;
     std::deque<QString> answers_;
 };

@@ -3,6 +3,7 @@
 // or comma, Russian or English, names as at start-up) and material tables as
 // a meter keeps them.
 
+#include "link/Checksums.h"
 #include "link/Records.h"
 #include "platform/Locale.h"
 #include "tests/support/FormatsScope.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 using Bytes = std::vector<std::uint8_t>;
@@ -20,6 +23,21 @@ using Bytes = std::vector<std::uint8_t>;
 inline Bytes AsBytes(const QByteArray& text)
 {
     return Bytes(text.begin(), text.end());
+}
+
+// One archive record's 28 bytes; moment: second, minute, hour, day, month,
+// year - 2000, as the meter stores them.
+inline Bytes ArchiveRecordBytes(std::int32_t number, float value, float low, float high,
+                                std::array<std::uint8_t, 6> moment, std::uint8_t material)
+{
+    Bytes bytes(ArchiveRecord::kSize, 0);
+    WriteU32(bytes.data(), static_cast<std::uint32_t>(number));
+    std::memcpy(bytes.data() + 4, &value, 4);
+    std::memcpy(bytes.data() + 8, &low, 4);
+    std::memcpy(bytes.data() + 12, &high, 4);
+    std::memcpy(bytes.data() + 16, moment.data(), 6);
+    bytes[22] = material;
+    return bytes;
 }
 
 // Point or comma locale, Russian or English interface, names as at start-up.

@@ -2,8 +2,9 @@
 // What the worker tests share: an event loop to wait in, and recorders for
 // pauses and message boxes (the exchange's pauses are recorded, not slept).
 
-#include "platform/MessageBox.h"
-#include "platform/Wait.h"
+#include "platform/PlatformServices.h"
+#include "tests/support/QuestionScript.h"
+#include "tests/support/TestPort.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -39,9 +40,10 @@ struct ShownBox {
     MessageIcon Icon;
 };
 
-// Records every pause and every box while it lives. onPause runs on the
-// worker thread inside the pause, with the pause's length.
-class Recorder {
+// Platform services that record every pause and every box: of the windows
+// made with them, and of the test port's exchanges while the recorder lives.
+// onPause runs on the worker thread inside the pause, with the pause's length.
+class Recorder : public TestServices {
 public:
     Recorder()
     {
@@ -59,12 +61,11 @@ public:
             std::lock_guard lock(mutex_);
             boxes_.push_back({text, caption, icon});
         });
+        TestPort().SetWait(ExchangeWait());
     }
-    ~Recorder()
-    {
-        SetWaitHandler({});
-        SetMessageBoxHandler({});
-    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+    ~Recorder() { TestPort().SetWait({}); }
 
     std::vector<int> Pauses() const
     {

@@ -1,9 +1,10 @@
 #pragma once
 // A save dialog that "shows" through a script: it answers with a path
 // (confirmed) or cancels when the path is empty, and remembers the name and
-// the filter each dialog proposed.
+// the filter each dialog proposed. The dialogs are those made with services.
 
 #include "platform/FileDialog.h"
+#include "tests/support/QuestionScript.h"
 
 #include <QString>
 
@@ -13,11 +14,10 @@ struct SaveDialogScript {
     SaveDialogScript() = default;
     SaveDialogScript(const SaveDialogScript&) = delete;
     SaveDialogScript& operator=(const SaveDialogScript&) = delete;
-    ~SaveDialogScript() { SetFileDialogHandler({}); }
 
     void AnswerDialog(const QString& path)
     {
-        SetFileDialogHandler([this, path](TFileDialog& dialog) {
+        services.SetFileDialogHandler([this, path](TFileDialog& dialog) {
             proposed.push_back(dialog.FileName);
             filters.push_back(dialog.Filter);
             if (path.isEmpty())
@@ -27,6 +27,7 @@ struct SaveDialogScript {
         });
     }
 
+    TestServices services;
     std::vector<QString> proposed;
     std::vector<QString> filters;
 };

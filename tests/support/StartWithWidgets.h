@@ -50,16 +50,17 @@ public:
 };
 
 // lastRead: what a write builds on, as the materials window keeps it; by
-// default the last materials read of the test.
-inline BMTreadUSB* StartWithWidgets(Operation operation, QProgressBar* gauge, QWidget* captionWindow, QLabel* label,
-                                    TStringGrid* grid, std::optional<MaterialTableRead> lastRead = std::nullopt)
+// default the last materials read of the test. The boxes are services'.
+inline BMTreadUSB* StartWithWidgets(PlatformServices& services, Operation operation, QProgressBar* gauge,
+                                    QWidget* captionWindow, QLabel* label, TStringGrid* grid,
+                                    std::optional<MaterialTableRead> lastRead = std::nullopt)
 {
     QWidget* owner = captionWindow ? captionWindow
                      : gauge       ? gauge->window()
                      : label       ? label->window()
                      : grid        ? grid->window()
                                    : nullptr;
-    RecordingWidgets* view = owner ? new RecordingWidgets(owner, gauge, captionWindow, label, grid) : nullptr;
+    RecordingWidgets* view = owner ? new RecordingWidgets(services, owner, gauge, captionWindow, label, grid) : nullptr;
     if (view)
         view->MaterialsLastRead = [lastRead](MaterialTableBytes& table, MaterialNameTable& names) {
             if (lastRead) {
@@ -73,10 +74,10 @@ inline BMTreadUSB* StartWithWidgets(Operation operation, QProgressBar* gauge, QW
         };
     ExchangeObserver* observer = view;
     if (!view && operation == opSetClock)
-        observer = new RecordingClockBoxes(QCoreApplication::instance()); // goes with the application
+        observer = new RecordingClockBoxes(services, QCoreApplication::instance()); // goes with the application
     BMTreadUSB* worker = TestPort().Start(operation, observer);
     if (worker)
-        worker->SetUnattendedOutcome(ShowUnattendedOutcome);
+        worker->SetUnattendedOutcome([&services](const Outcome& outcome) { ShowUnattendedOutcome(services, outcome); });
     if (auto* progress = qobject_cast<TForm2*>(captionWindow))
         progress->Follow(worker);
     return worker;

@@ -45,10 +45,13 @@ inline MeterPort& TestPort()
     return *TestPortSlot();
 }
 
-// A worker still running keeps what it shares with the old port.
+// A worker still running keeps what it shares with the old port; the new
+// port pauses as the old one did (the test's wait), with the system clock.
 inline void ResetTestPort()
 {
-    TestPortSlot() = std::make_unique<MeterPort>();
+    auto fresh = std::make_unique<MeterPort>();
+    fresh->SetWait(TestPortSlot()->Memory()->CurrentWait());
+    TestPortSlot() = std::move(fresh);
     Recorded() = {};
 }
 

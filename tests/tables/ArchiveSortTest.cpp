@@ -357,8 +357,8 @@ TEST_P(SortAgainstLiteral, MatchesOnRandomTablesWithDuplicates)
                 for (int direction : {1, -1}) {
                     GridData fast = original;
                     GridData reference = original;
-                    SortByColumn(fast, column, direction);
-                    ASSERT_EQ(MergeSortedSegmentsOfLastSort(), 0);
+                    const SortReport report = SortByColumn(fast, column, direction);
+                    ASSERT_EQ(report.MergeSortedSegments, 0);
                     literal::Sort(reference, column, direction);
                     ASSERT_EQ(StateOf(fast), StateOf(reference))
                         << rows << " rows, column " << column << ", direction " << direction;
@@ -599,10 +599,10 @@ TEST_P(MeterShapedKeys, NeverReachTheMergeSort)
         const Keys ring = Rotated(plain, random);
         for (const Keys* keys : {&plain, &ring}) {
             for (int direction : {1, -1}) {
-                const std::vector<std::int32_t> order = SortedKeyOrder(*keys, direction);
-                ASSERT_EQ(MergeSortedSegmentsOfLastSort(), 0)
+                const KeyOrder sorted = SortedKeyOrder(*keys, direction);
+                ASSERT_EQ(sorted.MergeSortedSegments, 0)
                     << count << " keys, " << (keys == &ring ? "rotated" : "as made") << ", direction " << direction;
-                ASSERT_TRUE(OrdersKeys(*keys, order, direction)) << count << " keys";
+                ASSERT_TRUE(OrdersKeys(*keys, sorted.Order, direction)) << count << " keys";
             }
         }
     }
@@ -669,8 +669,8 @@ TEST_P(KeysSetAgainstThePivot, AreMergeSortedIntoTheReferenceOrder)
             key = -key;
     const GridData original = ValueTable(keys);
     GridData fast = original;
-    SortByColumn(fast, 3, direction);
-    EXPECT_GT(MergeSortedSegmentsOfLastSort(), 0);
+    const SortReport report = SortByColumn(fast, 3, direction);
+    EXPECT_GT(report.MergeSortedSegments, 0);
     GridData reference = original;
     literal::Sort(reference, 3, direction);
     EXPECT_EQ(StateOf(fast), StateOf(reference));
@@ -688,9 +688,30 @@ TEST_F(SortTest, OrganPipeKeysAreMergeSortedInOrder)
         for (int i = 0; i < count; ++i)
             keys[i] = std::min(i, count - 1 - i);
         for (int direction : {1, -1}) {
-            const std::vector<std::int32_t> order = SortedKeyOrder(keys, direction);
-            EXPECT_GT(MergeSortedSegmentsOfLastSort(), 0) << count << " keys";
-            EXPECT_TRUE(OrdersKeys(keys, order, direction)) << count << " keys";
+            const KeyOrder sorted = SortedKeyOrder(keys, direction);
+            EXPECT_GT(sorted.MergeSortedSegments, 0) << count << " keys";
+            EXPECT_TRUE(OrdersKeys(keys, sorted.Order, direction)) << count << " keys";
         }
     }
+}
+
+// The rows carry their measurements' indexes as tags (tables/Archive.h): a
+// sort by any column, either way, moves each tag with its row's texts.
+TEST_F(SortTest, EverySortMovesEachRowsTagWithItsTexts)
+{
+    GridData table = MakeTable({kSixHeader,
+                                {"3", "Кирпич", "0.03 - 2.00", "0.5600", "02.06.2017", "10:00:00"},
+                                {"1", "Бетон", "0.10 - 5.00", "1.7500", "01.06.2017", "11:30:00"},
+                                {"4", "Газобетон", "0.03 - 2.00", "0.1410", "03.06.2017", "08:15:00"},
+                                {"2", "Бетон", "0.10 - 5.00", "1.7000", "01.06.2017", "09:45:00"}});
+    for (int row = 1; row < table.RowCount(); ++row)
+        table.SetRowTag(row, table.Cell(0, row).toInt() * 10);
+    for (int column = 0; column < table.ColCount(); ++column)
+        for (const int direction : {1, -1}) {
+            SortByColumn(table, column, direction);
+            for (int row = 1; row < table.RowCount(); ++row)
+                EXPECT_EQ(table.RowTag(row), table.Cell(0, row).toInt() * 10)
+                    << "column " << column << ", direction " << direction << ", row " << row;
+        }
+    EXPECT_EQ(table.RowTag(0), -1) << "the header row shows no measurement";
 }

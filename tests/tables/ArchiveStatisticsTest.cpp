@@ -1,6 +1,8 @@
 #include "tables/ArchiveStatistics.h"
 
 #include "platform/Locale.h"
+#include "tables/Archive.h"
+#include "tables/ArchiveSort.h"
 #include "tests/support/FormatsScope.h"
 #include "tests/support/TableHelpers.h"
 
@@ -15,6 +17,8 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -292,11 +296,12 @@ TEST_P(StatisticsCases, StatusLineFiguresOfTheWholeTableAgreeWithTheStatistics)
 {
     const auto& [testCase, desktop] = GetParam();
     RussianDesktop formats(desktop.Separator, testCase.DateFormat);
-    const GridData table = CaseTable(testCase.Rows, desktop.Columns);
+    GridData table = CaseTable(testCase.Rows, desktop.Columns);
+    const Archive archive = ReadTableArchive(table, ArchiveSource::ProjectFile, {});
 
     const RowSpan rows = StatusRows(table);
     EXPECT_FALSE(rows.Selected) << "one selected cell stands for no selection";
-    const ValueFigures figures = SummarizeValues(table, rows);
+    const ValueFigures figures = SummarizeValues(archive.Taken, table, rows);
     const Expected expected = ExpectedOf(testCase.Rows);
     EXPECT_EQ(figures.Count, expected.Count);
     EXPECT_EQ(figures.NotANumberRows, expected.NotANumber);
@@ -350,6 +355,7 @@ TEST_F(StatisticsTest, StatusRowsAreTheSelectedOnesBelowTheHeader)
                                 {"5", "Бетон", "?0.5000?", "2017-06-01", "10:04:00"},
                                 {"6", "Бетон", "0.6000", "2017-06-01", "10:05:00"}},
                                5);
+    const Archive archive = ReadTableArchive(table, ArchiveSource::ProjectFile, {});
 
     struct Selection {
         GridRect Rect;
@@ -371,7 +377,7 @@ TEST_F(StatisticsTest, StatusRowsAreTheSelectedOnesBelowTheHeader)
         EXPECT_EQ(span.First, selection.Rows.First);
         EXPECT_EQ(span.Last, selection.Rows.Last);
         EXPECT_EQ(span.Selected, selection.Rows.Selected);
-        const ValueFigures figures = SummarizeValues(table, span);
+        const ValueFigures figures = SummarizeValues(archive.Taken, table, span);
         EXPECT_EQ(figures.Count, selection.Count);
         EXPECT_NEAR(figures.Mean, selection.Mean, 1e-12);
         EXPECT_EQ(figures.NotANumberRows, selection.NotANumber);
@@ -387,7 +393,8 @@ TEST_F(StatisticsTest, BlankRowsOfAFreshTableAreNoMeasurements)
     const ArchiveStatistics statistics = ComputeArchiveStatistics(table);
     EXPECT_TRUE(statistics.Materials.empty()) << "a row without a record number is no record";
     EXPECT_EQ(statistics.Overall.Values.Count, 0);
-    EXPECT_EQ(SummarizeValues(table, StatusRows(table)).Count, 0);
+    const Archive archive = ReadTableArchive(table, ArchiveSource::ProjectFile, {});
+    EXPECT_EQ(SummarizeValues(archive.Taken, table, StatusRows(table)).Count, 0);
 }
 
 TEST_F(StatisticsTest, AnyColumnCountButFiveIsTheOldMetersLayout)
@@ -402,6 +409,81 @@ TEST_F(StatisticsTest, AnyColumnCountButFiveIsTheOldMetersLayout)
     ASSERT_EQ(statistics.Materials.size(), 1u);
     EXPECT_DOUBLE_EQ(statistics.Materials[0].Values.Mean, 1.25);
     EXPECT_EQ(statistics.Materials[0].First, QDateTime(QDate(2017, 6, 1), QTime(10, 0)));
+}
+
+// A meter may give two materials one name: a read knows their numbers and
+// keeps them apart; where a measurement of that name knows none (a file's),
+// the name is one material, as its table shows it.
+struct GroupingCase {
+    const char* Name;
+    std::vector<std::pair<int, double>> Concrete; // number, value of each "Бетон"
+    // What the statistics list: number (-1 none), n, mean.
+    std::vector<std::tuple<int, int, double>> Expected;
+};
+
+TEST(MaterialGroupingOfStatistics, TellsMaterialsOfOneNameApartByTheirNumbersWhereAllAreKnown)
+{
+    RussianDesktop formats(',', "dd.MM.yyyy");
+    const GroupingCase cases[] = {
+        {"two numbers", {{5, 3.0}, {2, 1.0}, {2, 2.0}}, {{2, 2, 1.5}, {5, 1, 3.0}}},
+        {"one number", {{2, 1.0}, {2, 2.0}}, {{-1, 2, 1.5}}},
+        {"a number unknown", {{2, 1.0}, {5, 2.0}, {-1, 3.0}}, {{-1, 3, 2.0}}},
+        {"no numbers (a file)", {{-1, 1.0}, {-1, 2.0}}, {{-1, 2, 1.5}}},
+    };
+    for (const GroupingCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Measurements measurements;
+        for (const auto& [number, value] : c.Concrete) {
+            Measurement m;
+            m.RecordNumber = static_cast<std::int64_t>(measurements.size()) + 1;
+            m.Material = QStringLiteral("Бетон");
+            m.MaterialIndex = number;
+            m.Value = value;
+            measurements.push_back(m);
+        }
+        Measurement other; // a material of its own name keeps no number in the list
+        other.RecordNumber = 99;
+        other.Material = QStringLiteral("Газобетон");
+        other.MaterialIndex = 7;
+        other.Value = 0.25;
+        measurements.push_back(other);
+
+        const ArchiveStatistics statistics = ComputeArchiveStatistics(measurements);
+        ASSERT_EQ(statistics.Materials.size(), c.Expected.size() + 1);
+        for (std::size_t k = 0; k < c.Expected.size(); ++k) {
+            const auto& [number, count, mean] = c.Expected[k];
+            const MaterialStatistics& material = statistics.Materials[k];
+            EXPECT_EQ(material.Material, QStringLiteral("Бетон"));
+            EXPECT_EQ(material.MaterialIndex, number);
+            EXPECT_EQ(material.Values.Count, count);
+            EXPECT_DOUBLE_EQ(material.Values.Mean, mean);
+        }
+        EXPECT_EQ(statistics.Materials.back().MaterialIndex, -1);
+        EXPECT_EQ(statistics.Overall.Values.Count, static_cast<int>(c.Concrete.size()) + 1);
+    }
+}
+
+// The status line's rows are the measurements the rows show now: a sort
+// moves them, and the figures follow.
+TEST_F(StatisticsTest, StatusRowsAfterASortAreTheMeasurementsTheRowsShowNow)
+{
+    GridData table = CaseTable({{"1", "Бетон", "0.4000", "2017-06-01", "10:00:00"},
+                                {"2", "Бетон", "0.1000", "2017-06-01", "10:01:00"},
+                                {"3", "Бетон", "0.3000", "2017-06-01", "10:02:00"},
+                                {"4", "Бетон", "0.2000", "2017-06-01", "10:03:00"}},
+                               6);
+    const Archive archive = ReadTableArchive(table, ArchiveSource::ProjectFile, {});
+    table.SetSelection({1, 1, 5, 2});
+    EXPECT_NEAR(SummarizeValues(archive.Taken, table, StatusRows(table)).Mean, 0.25, 1e-12) << "0,4 and 0,1";
+    // Sorted by value the first two rows are 0,1 and 0,2; by number down, 0,2 and 0,3.
+    SortByColumn(table, 3, 1);
+    EXPECT_NEAR(SummarizeValues(archive.Taken, table, StatusRows(table)).Mean, 0.15, 1e-12);
+    SortByColumn(table, 0, -1);
+    const Measurements shown = MeasurementsOfRows(archive.Taken, table, StatusRows(table));
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].RecordNumber, 4);
+    EXPECT_EQ(shown[1].RecordNumber, 3);
+    EXPECT_NEAR(SummarizeValues(archive.Taken, table, StatusRows(table)).Mean, 0.25, 1e-12);
 }
 
 // ---- extreme values ------------------------------------------------------------

@@ -135,19 +135,6 @@ TEST(DecimalTexts, EitherSeparatorNothingElse)
 
 // ---- a read against the file it was saved to --------------------------------
 
-Bytes Record(std::int32_t number, float value, float low, float high, std::array<std::uint8_t, 6> moment,
-             std::uint8_t material)
-{
-    Bytes bytes(ArchiveRecord::kSize, 0);
-    WriteU32(bytes.data(), static_cast<std::uint32_t>(number));
-    std::memcpy(bytes.data() + 4, &value, 4);
-    std::memcpy(bytes.data() + 8, &low, 4);
-    std::memcpy(bytes.data() + 12, &high, 4);
-    std::memcpy(bytes.data() + 16, moment.data(), 6);
-    bytes[22] = material;
-    return bytes;
-}
-
 // Records whose values sit on the edges of four decimals, dates that say
 // day first and dates that could stand either way, a record that did not
 // come, a date and a time that are no date or time, a material past 19.
@@ -155,13 +142,13 @@ Bytes Records()
 {
     Bytes all;
     auto add = [&all](const Bytes& record) { all.insert(all.end(), record.begin(), record.end()); };
-    add(Record(1, 0.0345f, 0.05f, 0.5f, {3, 7, 9, 5, 3, 17}, 3));
-    add(Record(2, 0.03125f, 0.05f, 0.5f, {0, 0, 10, 18, 9, 17}, 3));
-    add(Record(3, 1.23455f, 0.1f, 2.0f, {59, 59, 23, 1, 2, 17}, 0));
-    add(Record(4, -0.00001f, 0.1f, 2.0f, {0, 0, 0, 31, 12, 99}, 0));
-    add(Record(5, 123456.7f, 0.1f, 2.0f, {0, 0, 0, 30, 2, 17}, 25));
-    add(Record(6, 0.5f, 0.1f, 2.0f, {60, 0, 0, 1, 1, 18}, 1));
-    add(Record(7, 0.5f, 0.1f, 2.0f, {0, 0, 0, 1, 1, 18}, 1)); // missing
+    add(ArchiveRecordBytes(1, 0.0345f, 0.05f, 0.5f, {3, 7, 9, 5, 3, 17}, 3));
+    add(ArchiveRecordBytes(2, 0.03125f, 0.05f, 0.5f, {0, 0, 10, 18, 9, 17}, 3));
+    add(ArchiveRecordBytes(3, 1.23455f, 0.1f, 2.0f, {59, 59, 23, 1, 2, 17}, 0));
+    add(ArchiveRecordBytes(4, -0.00001f, 0.1f, 2.0f, {0, 0, 0, 31, 12, 99}, 0));
+    add(ArchiveRecordBytes(5, 123456.7f, 0.1f, 2.0f, {0, 0, 0, 30, 2, 17}, 25));
+    add(ArchiveRecordBytes(6, 0.5f, 0.1f, 2.0f, {60, 0, 0, 1, 1, 18}, 1));
+    add(ArchiveRecordBytes(7, 0.5f, 0.1f, 2.0f, {0, 0, 0, 1, 1, 18}, 1)); // missing
     return all;
 }
 

@@ -52,7 +52,7 @@ protected:
 };
 
 // A table as the archive read leaves it, in either layout.
-GridData Archive(bool fiveColumns, int records)
+GridData SampleArchive(bool fiveColumns, int records)
 {
     std::vector<QStringList> rows;
     rows.push_back(fiveColumns
@@ -91,7 +91,7 @@ TEST_F(ProjectFileTest, ReadsTheFormatsExampleIntoALargerTable)
 TEST_F(ProjectFileTest, RoundTripKeepsEveryCellInBothLayouts)
 {
     for (bool five : {false, true}) {
-        const GridData saved = Archive(five, 5);
+        const GridData saved = SampleArchive(five, 5);
         const QString path = PathOf(five ? "five.tl" : "six.tl");
         SaveProject(saved, path);
         const QByteArray bytes = Read(path);
@@ -122,7 +122,7 @@ TEST_F(ProjectFileTest, OpensAFileOfTheMetersSoftwareWithCodePage1251Texts)
 
 TEST_F(ProjectFileTest, HeaderOnlyFileLeavesNoFixedRowAndNothingToSort)
 {
-    GridData table = Archive(false, 3);
+    GridData table = SampleArchive(false, 3);
     LoadProject(table, Write("header.tl", QByteArray::fromHex("01000000 01000000 01000000 41")));
     EXPECT_EQ(table.RowCount(), 1);
     EXPECT_EQ(table.ColCount(), 1);
@@ -151,7 +151,7 @@ class ProjectFileDamage : public ProjectFileTest, public ::testing::WithParamInt
 TEST_P(ProjectFileDamage, IsRefusedWithTheTableUntouched)
 {
     const QString path = Write("damaged.tl", GetParam().bytes);
-    GridData table = Archive(false, 4);
+    GridData table = SampleArchive(false, 4);
     const TableState before = StateOf(table);
     for (std::int8_t language : {0, 1}) {
         Lang = language;
@@ -198,7 +198,7 @@ TEST_P(ForeignFiles, AreNamedForWhatTheyAreWithoutFiguresFromTheirBytes)
 {
     const ForeignFile& c = GetParam();
     const QString path = Write("given.tl", c.bytes);
-    GridData table = Archive(false, 2);
+    GridData table = SampleArchive(false, 2);
     const TableState before = StateOf(table);
     for (std::int8_t language : {0, 1}) {
         Lang = language;
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProjectFileTest, UnreadableFilesAreReportedWithTheTableUntouched)
 {
-    GridData table = Archive(true, 2);
+    GridData table = SampleArchive(true, 2);
     const TableState before = StateOf(table);
     for (const QString& path : {PathOf("missing.tl"), dir_.path()}) {
         EXPECT_THROW(LoadProject(table, path), ProjectFileError) << path.toStdString();
@@ -281,7 +281,7 @@ TEST_F(ProjectFileTest, AFailedSaveNamesTheSystemsReason)
     for (std::int8_t language : {0, 1}) {
         Lang = language;
         try {
-            SaveProject(Archive(false, 100), PathOf("big.tl"));
+            SaveProject(SampleArchive(false, 100), PathOf("big.tl"));
         } catch (const ProjectFileError& error) {
             messages << error.Message();
         }
@@ -312,7 +312,7 @@ TEST_F(ProjectFileTest, OnlyARegularFileIsRead)
 {
     const QString fifo = PathOf("pipe.tl");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    GridData table = Archive(true, 2);
+    GridData table = SampleArchive(true, 2);
     const TableState before = StateOf(table);
     for (const QString& path : {fifo, QStringLiteral("/dev/zero"), dir_.path()}) {
         try {
@@ -344,7 +344,7 @@ TEST_F(ProjectFileTest, TablesBeyondTheLimitsAreRefusedNamingTheLimit)
         {"long.tl", 3, 2, 160 * 1024 * 1024, "65536"},
         {"cell-just-too-long.tl", 1, 1, kMaxProjectCellBytes + 1, "65536"},
     };
-    GridData table = Archive(false, 3);
+    GridData table = SampleArchive(false, 3);
     const TableState before = StateOf(table);
     for (const Case& c : cases) {
         Lang = 1;
@@ -401,7 +401,7 @@ TEST_F(ProjectFileTest, ARefusalsCountsTakeTheFormsOfTheirNumbers)
         const QString path = Write("counted.tl", bytes);
         for (std::int8_t language : {0, 1}) {
             Lang = language;
-            GridData table = Archive(false, 2);
+            GridData table = SampleArchive(false, 2);
             try {
                 LoadProject(table, path);
                 ADD_FAILURE() << "opened";
@@ -419,7 +419,7 @@ TEST_F(ProjectFileTest, AFileLargerThanAnyProjectIsRefusedUnread)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_TRUE(file.resize(kMaxProjectFileBytes + 1));
     file.close();
-    GridData table = Archive(false, 3);
+    GridData table = SampleArchive(false, 3);
     Lang = 0;
     try {
         LoadProject(table, PathOf("huge.tl"));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Application.h"
+#include "tests/support/QuestionScript.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -37,14 +38,12 @@ protected:
     void TearDown() override
     {
         Lang = 0;
-        SetVersionBlockSource({});
-        SetShellOpenHandler({});
         QGuiApplication::setApplicationDisplayName(QString());
     }
 
-    static void UseBlock(const QByteArray& block)
+    void UseBlock(const QByteArray& block)
     {
-        SetVersionBlockSource([block] { return block; });
+        services.SetVersionBlockSource([block] { return block; });
     }
 
     // The texts of the labels that the start-up steps may leave as designed.
@@ -57,10 +56,12 @@ protected:
                   contactsSet ? QStringLiteral(" многоканальный ") : QStringLiteral("(многоканальный)"));
     }
 
+    // What the About windows of the test are made with.
+    TestServices services;
     std::vector<QUrl> opened_;
     void RecordShellOpens()
     {
-        SetShellOpenHandler([this](const QUrl& url) {
+        services.SetShellOpenHandler([this](const QUrl& url) {
             opened_.push_back(url);
             return true;
         });
@@ -121,7 +122,7 @@ TEST(SplitBuildDate, FewerThanThreeFieldsGiveNothing)
 TEST_F(AboutBoxTest, FullVersionLineInBothLanguages)
 {
     UseBlock(BlockWith(QStringLiteral("1.1.0"), QStringLiteral("© test")));
-    const TAboutBox russian(nullptr, QStringLiteral("May 17 2017"));
+    const TAboutBox russian(services, nullptr, QStringLiteral("May 17 2017"));
     EXPECT_EQ(russian.windowTitle(), QStringLiteral(" О программе "));
     EXPECT_EQ(russian.ProductName->text(), QStringLiteral("Измеритель теплопроводности"));
     EXPECT_EQ(russian.Version->text(), QStringLiteral("Версия 1.1.0 от 17 мая 2017 г."));
@@ -130,7 +131,7 @@ TEST_F(AboutBoxTest, FullVersionLineInBothLanguages)
     EXPECT_EQ(russian.Label2->text(), QStringLiteral(" многоканальный "));
 
     Lang = 1;
-    const TAboutBox english(nullptr, QStringLiteral("May 17 2017"));
+    const TAboutBox english(services, nullptr, QStringLiteral("May 17 2017"));
     EXPECT_EQ(english.windowTitle(), QStringLiteral(" About "));
     EXPECT_EQ(english.ProductName->text(), QStringLiteral("Measuring of heat conductivity"));
     EXPECT_EQ(english.Version->text(), QStringLiteral("Version 1.1.0 of 17 may 2017 г."));
@@ -140,7 +141,7 @@ TEST_F(AboutBoxTest, FullVersionLineInBothLanguages)
 
 TEST_F(AboutBoxTest, ProgramsOwnBlockAndBuildDateGiveTheBuiltVersion)
 {
-    const TAboutBox box;
+    const TAboutBox box(services);
     const auto date = SplitBuildDate(ProgramBuildDate());
     ASSERT_TRUE(date);
     EXPECT_EQ(box.Version->text(), QStringLiteral("Версия " TLM_PROJECT_VERSION) + BuildDateText(*date));
@@ -150,7 +151,7 @@ TEST_F(AboutBoxTest, ProgramsOwnBlockAndBuildDateGiveTheBuiltVersion)
 TEST_F(AboutBoxTest, WithoutABlockOnlyCaptionAndProductNameAreSet)
 {
     UseBlock(QByteArray());
-    const TAboutBox box(nullptr, QStringLiteral("May 17 2017"));
+    const TAboutBox box(services, nullptr, QStringLiteral("May 17 2017"));
     EXPECT_EQ(box.windowTitle(), QStringLiteral(" О программе "));
     EXPECT_EQ(box.ProductName->text(), QStringLiteral("Измеритель теплопроводности"));
     ExpectDesignTexts(box, false);
@@ -159,7 +160,7 @@ TEST_F(AboutBoxTest, WithoutABlockOnlyCaptionAndProductNameAreSet)
 TEST_F(AboutBoxTest, DateThatDoesNotSplitStopsBeforeTheContacts)
 {
     UseBlock(BlockWith(QStringLiteral("1.1.0"), QStringLiteral("© test")));
-    const TAboutBox box(nullptr, QStringLiteral("May 17"));
+    const TAboutBox box(services, nullptr, QStringLiteral("May 17"));
     EXPECT_EQ(box.windowTitle(), QStringLiteral(" О программе "));
     ExpectDesignTexts(box, false);
 }
@@ -176,7 +177,7 @@ TEST_F(AboutBoxTest, MissingOrShortTranslationKeepsVersionAndCopyright)
                                             .Build();
     for (const QByteArray& block : {strings, shortTranslation}) {
         UseBlock(block);
-        const TAboutBox box(nullptr, QStringLiteral("May 17 2017"));
+        const TAboutBox box(services, nullptr, QStringLiteral("May 17 2017"));
         ExpectDesignTexts(box, true);
     }
 }
@@ -187,7 +188,7 @@ TEST_F(AboutBoxTest, MissingStringsKeepTheirDesignTexts)
                  .AddTranslation(0x0419, 0x04E3)
                  .AddString(StringFileInfoPath(kRussianKey, u"LegalCopyright"), QStringLiteral("© test"))
                  .Build());
-    const TAboutBox noVersion(nullptr, QStringLiteral("May 17 2017"));
+    const TAboutBox noVersion(services, nullptr, QStringLiteral("May 17 2017"));
     EXPECT_EQ(noVersion.Version->text(), QStringLiteral("Version"));
     EXPECT_EQ(noVersion.txtCopyright->text(), QStringLiteral("© test"));
 
@@ -195,7 +196,7 @@ TEST_F(AboutBoxTest, MissingStringsKeepTheirDesignTexts)
                  .AddTranslation(0x0419, 0x04E3)
                  .AddString(StringFileInfoPath(kRussianKey, u"FileVersion"), QStringLiteral("1.1.0"))
                  .Build());
-    const TAboutBox noCopyright(nullptr, QStringLiteral("May 17 2017"));
+    const TAboutBox noCopyright(services, nullptr, QStringLiteral("May 17 2017"));
     EXPECT_EQ(noCopyright.Version->text(), QStringLiteral("Версия 1.1.0 от 17 мая 2017 г."));
     EXPECT_EQ(noCopyright.txtCopyright->text(), QStringLiteral("Copyright"));
 }
@@ -207,7 +208,7 @@ TEST_F(AboutBoxTest, StringTableIsTheOneTheTranslationNames)
                  .AddString(StringFileInfoPath(kRussianKey, u"FileVersion"), QStringLiteral("9.9"))
                  .AddString(StringFileInfoPath(u"040904B0", u"FileVersion"), QStringLiteral("2.0"))
                  .Build());
-    const TAboutBox box(nullptr, QStringLiteral("Jan  2 2021"));
+    const TAboutBox box(services, nullptr, QStringLiteral("Jan  2 2021"));
     EXPECT_EQ(box.Version->text(), QStringLiteral("Версия 2.0 от 2 января 2021 г."));
 }
 
@@ -215,15 +216,15 @@ TEST_F(AboutBoxTest, BlockThatCannotBeReadStopsAfterTheContacts)
 {
     const QByteArray block = BlockWith(QStringLiteral("1.1.0"), QStringLiteral("© test"));
     auto calls = std::make_shared<int>(0);
-    SetVersionBlockSource([block, calls] { return ++*calls == 1 ? block : QByteArray(); });
-    const TAboutBox box(nullptr, QStringLiteral("May 17 2017"));
+    services.SetVersionBlockSource([block, calls] { return ++*calls == 1 ? block : QByteArray(); });
+    const TAboutBox box(services, nullptr, QStringLiteral("May 17 2017"));
     ExpectDesignTexts(box, true);
 }
 
 TEST_F(AboutBoxTest, MailLinkPassesTheTitleUnencoded)
 {
     RecordShellOpens();
-    TAboutBox box(nullptr, QStringLiteral("May 17 2017"), kContacts);
+    TAboutBox box(services, nullptr, QStringLiteral("May 17 2017"), kContacts);
     box.show();
     for (const QString& title : {QStringLiteral("T"), QStringLiteral("ТЛМ program 1.1")}) {
         QGuiApplication::setApplicationDisplayName(title);
@@ -238,7 +239,7 @@ TEST_F(AboutBoxTest, MailLinkPassesTheTitleUnencoded)
 TEST_F(AboutBoxTest, WebLabelAndPictureOpenTheWebPage)
 {
     RecordShellOpens();
-    TAboutBox box(nullptr, QStringLiteral("May 17 2017"), kContacts);
+    TAboutBox box(services, nullptr, QStringLiteral("May 17 2017"), kContacts);
     box.show();
     QTest::mouseClick(box.LabelWWW, Qt::LeftButton);
     QTest::mouseClick(box.ProgramIcon, Qt::LeftButton);
@@ -253,7 +254,7 @@ TEST_F(AboutBoxTest, WebLabelAndPictureOpenTheWebPage)
 
 TEST_F(AboutBoxTest, DesignedAsAFixedDialogWithLinksAndADefaultButton)
 {
-    const TAboutBox box(nullptr, QStringLiteral("May 17 2017"), kContacts);
+    const TAboutBox box(services, nullptr, QStringLiteral("May 17 2017"), kContacts);
     EXPECT_EQ(box.size(), QSize(303, 226));
     EXPECT_EQ(box.ProgramIcon->size(), QSize(81, 65));
     EXPECT_TRUE(box.ProgramIcon->hasScaledContents());
@@ -293,7 +294,7 @@ TEST_F(AboutBoxTest, EachContactLineOnlyWithAValue)
         SCOPED_TRACE(given);
         const MakerContacts contacts = {given & 1 ? kContacts.Phones : QString(),
                                         given & 2 ? kContacts.EMail : QString(), given & 4 ? kContacts.Web : QString()};
-        TAboutBox box(nullptr, QStringLiteral("May 17 2017"), contacts);
+        TAboutBox box(services, nullptr, QStringLiteral("May 17 2017"), contacts);
         box.show();
         for (QLabel* phoneLine : {box.Comments, box.Label1, box.Label2})
             EXPECT_EQ(phoneLine->isVisible(), bool(given & 1));
@@ -321,7 +322,7 @@ TEST_F(AboutBoxTest, TheLicenceInEitherLanguage)
 {
     for (int language : {0, 1}) {
         Lang = static_cast<std::int8_t>(language);
-        const TAboutBox box(nullptr, QStringLiteral("May 17 2017"), MakerContacts{});
+        const TAboutBox box(services, nullptr, QStringLiteral("May 17 2017"), MakerContacts{});
         EXPECT_EQ(box.LabelLicence->text(), LicenceText[language]);
         EXPECT_GE(box.LabelLicence->width(), box.LabelLicence->sizeHint().width()) << "the line is not cut";
     }
@@ -330,7 +331,7 @@ TEST_F(AboutBoxTest, TheLicenceInEitherLanguage)
 TEST_F(AboutBoxTest, OkButtonAndEnterCloseWithOk)
 {
     for (const bool useEnter : {false, true}) {
-        TAboutBox box(nullptr, QStringLiteral("May 17 2017"));
+        TAboutBox box(services, nullptr, QStringLiteral("May 17 2017"));
         QTimer::singleShot(0, &box, [&box, useEnter] {
             if (useEnter)
                 QTest::keyClick(&box, Qt::Key_Return);
@@ -346,7 +347,7 @@ TEST_F(AboutBoxTest, ShownCentredOnTheMainWindow)
     QMainWindow mainWindow;
     mainWindow.setGeometry(200, 150, 684, 400);
     mainWindow.show();
-    TAboutBox box(&mainWindow, QStringLiteral("May 17 2017"));
+    TAboutBox box(services, &mainWindow, QStringLiteral("May 17 2017"));
     box.show();
     EXPECT_LE((box.frameGeometry().center() - mainWindow.frameGeometry().center()).manhattanLength(), 2);
 }

@@ -5,7 +5,9 @@
 
 #include "platform/Locale.h"
 #include "platform/StringGrid.h"
+#include "tables/Archive.h"
 #include "tests/support/FormatsScope.h"
+#include "tests/support/QuestionScript.h"
 #include "texts/MainTexts.h"
 
 #include <QColor>
@@ -71,7 +73,8 @@ protected:
     }
 
     // The archive table as a read of these records leaves it in the layout
-    // under test; no records: the header and one blank row.
+    // under test, and its typed archive (read of its texts, the rows tagged);
+    // no records: the header and one blank row.
     void FillGrid(const std::vector<Record>& records)
     {
         GridData& data = grid->Data();
@@ -89,10 +92,14 @@ protected:
             for (int col = 0; col < cells.size(); ++col)
                 data.SetCell(col, i + 1, cells[col]);
         }
+        archive = ReadTableArchive(data, ArchiveSource::ProjectFile, {});
         grid->FlushChanges();
     }
 
+    // What the windows of the test are made with.
+    TestServices services;
     std::unique_ptr<TStringGrid> grid;
+    Archive archive;
 
 private:
     FormatsScope formats_; // puts the regional formats back

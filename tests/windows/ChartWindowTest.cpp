@@ -42,7 +42,7 @@ protected:
     // The window over the grid, shown and laid out.
     std::unique_ptr<TChartWindow> ShownChart()
     {
-        auto window = std::make_unique<TChartWindow>(*grid);
+        auto window = std::make_unique<TChartWindow>(services, *grid, archive);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         QCoreApplication::processEvents();
@@ -353,7 +353,7 @@ TEST_P(ChartWindowTest, NanRowsAndRowsWithoutADateAreNamedUnderTheChart)
     records[4].Date = "NAN";
     records.push_back({"NAN", "NAN", "NAN", "NAN", "NAN"});
     FillGrid(records);
-    TChartWindow window(*grid);
+    TChartWindow window(services, *grid, archive);
     EXPECT_EQ(window.Notes->text(), QStringLiteral("Строк со значением NAN: 2 (№ 2). Они не вошли в расчёт.\n"
                                                    "Строк без даты или времени: 1 (№ 9). Их нет на графике."));
     EXPECT_FALSE(window.Notes->isHidden());
@@ -372,7 +372,7 @@ TEST_P(ChartWindowTest, ValuesNearTheLargestDoubleGiveAnAxisWithNumbers)
     };
     for (const std::vector<Record>& records : cases) {
         FillGrid(records);
-        TChartWindow window(*grid);
+        TChartWindow window(services, *grid, archive);
         auto* values = qobject_cast<QValueAxis*>(window.Chart->axes(Qt::Vertical).first());
         ASSERT_TRUE(values);
         EXPECT_TRUE(std::isfinite(values->min()) && std::isfinite(values->max()))
@@ -391,7 +391,7 @@ TEST_P(ChartWindowTest, ValuesNearTheLargestDoubleGiveAnAxisWithNumbers)
 TEST_P(ChartWindowTest, AnEmptyTableSaysThereIsNothingToPlot)
 {
     FillGrid({});
-    TChartWindow window(*grid);
+    TChartWindow window(services, *grid, archive);
     EXPECT_TRUE(window.PointSeries().empty());
     EXPECT_TRUE(window.Chart->series().isEmpty());
     EXPECT_EQ(window.Chart->title(),
@@ -408,9 +408,9 @@ TEST_P(ChartWindowTest, ATableOpenedFromAProjectFileGivesTheSameChart)
     const QString path = folder.filePath(QStringLiteral("Arhive.tl"));
     SaveProject(grid->Data(), path);
     TStringGrid opened;
-    LoadProject(opened.Data(), path);
-    TChartWindow fromFile(opened);
-    TChartWindow fromTable(*grid);
+    const Archive openedArchive = LoadProjectArchive(opened.Data(), path);
+    TChartWindow fromFile(services, opened, openedArchive);
+    TChartWindow fromTable(services, *grid, archive);
     ASSERT_EQ(fromFile.PointSeries().size(), fromTable.PointSeries().size());
     for (std::size_t m = 0; m < fromFile.PointSeries().size(); ++m) {
         EXPECT_EQ(fromFile.PointSeries()[m]->points(), fromTable.PointSeries()[m]->points());

@@ -4,6 +4,7 @@
 // as the test runs on two desktops at once).
 
 #include "journal/Journal.h"
+#include "tests/support/QuestionScript.h"
 #include "texts/Language.h"
 #include "windows/AboutBox.h"
 #include "windows/HelpWindow.h"
@@ -41,7 +42,6 @@ protected:
     }
     void TearDown() override
     {
-        delete THelpWindow::Current();
         Lang = 0;
     }
     QString target;
@@ -50,6 +50,7 @@ protected:
 TEST_F(HelpPages, F1InEachWindowOpensItsOwnPage)
 {
     QTemporaryDir folder;
+    TestServices services;
     const struct {
         const char* page;
         std::function<std::unique_ptr<QWidget>()> make;
@@ -59,10 +60,10 @@ TEST_F(HelpPages, F1InEachWindowOpensItsOwnPage)
              JournalLocation location;
              QString error;
              ParseJournalLocation(folder.filePath(QStringLiteral("journal.sqlite")), location, error);
-             return std::make_unique<TJournalWindow>(std::make_unique<Journal>(location));
+             return std::make_unique<TJournalWindow>(services, std::make_unique<Journal>(location));
          }},
-        {"journal-settings.html", [] { return std::make_unique<TJournalSettingsWindow>(); }},
-        {"about.html", [] { return std::make_unique<TAboutBox>(); }},
+        {"journal-settings.html", [&] { return std::make_unique<TJournalSettingsWindow>(services); }},
+        {"about.html", [&] { return std::make_unique<TAboutBox>(services); }},
     };
     for (const std::int8_t language : {std::int8_t(0), std::int8_t(1)}) {
         Lang = language;
@@ -73,14 +74,15 @@ TEST_F(HelpPages, F1InEachWindowOpensItsOwnPage)
             ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
             EXPECT_EQ(HelpPageOf(window.get()), QLatin1String(w.page));
             QTest::keyClick(window.get(), Qt::Key_F1);
-            THelpWindow* help = THelpWindow::Current();
+            // The help window the window keeps, its child.
+            THelpWindow* help = window->findChild<THelpWindow*>();
             ASSERT_NE(help, nullptr);
+            EXPECT_TRUE(help->isVisible());
             const QString shown = help->Browser->source().toLocalFile();
             EXPECT_TRUE(shown.endsWith(
                 QStringLiteral("help/%1/%2")
                     .arg(language == 0 ? QStringLiteral("ru") : QStringLiteral("en"), QLatin1String(w.page))))
                 << shown.toStdString();
-            delete help;
         }
     }
 }

@@ -2,11 +2,10 @@
 // the filters as the user sets them, the statistics of the chosen rows, the
 // clipboard, the three files read back by their own readers (openpyxl for
 // the workbook), and a sample's protocol read back by pdftotext.
-#include "journal/TableMeasurements.h"
 #include "output/protocol/ProtocolTexts.h"
 #include "platform/FileDialog.h"
 #include "platform/Locale.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "tables/ProjectFile.h"
 #include "tests/journal/JournalSamples.h"
 #include "tests/support/QuestionScript.h"
@@ -79,37 +78,39 @@ QString PdfText(const QString& pdf)
 // Each save dialog "chooses" this path and, where given, this file type.
 class ScriptedDialogs {
 public:
-    explicit ScriptedDialogs(const QString& path, int filterIndex = 0)
+    ScriptedDialogs(PlatformServices& services, const QString& path, int filterIndex = 0) : services_(services)
     {
-        SetFileDialogHandler([path, filterIndex](TFileDialog& dialog) {
+        services_.SetFileDialogHandler([path, filterIndex](TFileDialog& dialog) {
             dialog.FileName = path;
             if (filterIndex > 0)
                 dialog.FilterIndex = filterIndex;
             return true;
         });
     }
-    ~ScriptedDialogs() { SetFileDialogHandler({}); }
+    ScriptedDialogs(const ScriptedDialogs&) = delete;
+    ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
+    ~ScriptedDialogs() { services_.SetFileDialogHandler({}); }
+
+private:
+    PlatformServices& services_;
 };
 
 class JournalActions : public testing::Test {
 protected:
     void SetUp() override
     {
-        SetMessageBoxHandler([this](const QString& text, const QString&, MessageIcon) { boxes.push_back(text); });
+        services.SetMessageBoxHandler(
+            [this](const QString& text, const QString&, MessageIcon) { boxes.push_back(text); });
         JournalLocation location;
         QString error;
         ASSERT_TRUE(ParseJournalLocation(folder.filePath(QStringLiteral("journal.sqlite")), location, error));
         auto journal = std::make_unique<Journal>(location);
         journal->Import(archive, {});
-        window = std::make_unique<TJournalWindow>(std::move(journal));
+        window = std::make_unique<TJournalWindow>(services, std::move(journal));
         window->show();
         QApplication::setActiveWindow(window.get());
     }
-    void TearDown() override
-    {
-        window.reset();
-        SetMessageBoxHandler({});
-    }
+    void TearDown() override { window.reset(); }
 
     void FetchAll()
     {
@@ -142,6 +143,7 @@ protected:
 
     QTemporaryDir folder;
     const Measurements archive = SampleArchive(0, kMeasurements, 4);
+    TestServices services;
     std::unique_ptr<TJournalWindow> window;
     std::vector<QString> boxes;
 };
@@ -284,7 +286,7 @@ TEST_F(JournalActions, NotesStillBeingEditedWhenTheWindowClosesAreKept)
 TEST_F(JournalActions, RemovalAsksWithTheCountAndCtrlZPutsItBack)
 {
     Select({1, 2, 3});
-    QuestionScript answers({QStringLiteral("Отмена"), QStringLiteral("Удалить")});
+    QuestionScript answers(services, {QStringLiteral("Отмена"), QStringLiteral("Удалить")});
     window->RemoveButton->click();
     ASSERT_EQ(answers.asked.size(), 1u);
     EXPECT_TRUE(answers.asked[0].Text.contains(QStringLiteral("(3)"))) << answers.asked[0].Text.toStdString();
@@ -408,7 +410,7 @@ TEST_F(JournalActions, ExportsTheSelectionToEachFormat)
     const GridData expected = window->ChosenTable();
     ASSERT_EQ(expected.RowCount(), 4);
     {
-        ScriptedDialogs dialogs(Path("chosen.xlsx"));
+        ScriptedDialogs dialogs(services, Path("chosen.xlsx"));
         window->ExportXlsxAction->trigger();
     }
     const QJsonArray rows = WorkbookRows(Path("chosen.xlsx"));
@@ -420,7 +422,7 @@ TEST_F(JournalActions, ExportsTheSelectionToEachFormat)
         EXPECT_NEAR(cells[2].toString().toDouble(), archive[static_cast<size_t>(2 * (row - 1))].Value, 1e-9);
     }
     {
-        ScriptedDialogs dialogs(Path("chosen.csv"));
+        ScriptedDialogs dialogs(services, Path("chosen.csv"));
         window->ExportCsvAction->trigger();
     }
     QFile csv(Path("chosen.csv"));
@@ -429,7 +431,7 @@ TEST_F(JournalActions, ExportsTheSelectionToEachFormat)
     EXPECT_EQ(csvText.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 4);
     EXPECT_TRUE(csvText.contains(QStringLiteral("Материал 2")));
     {
-        ScriptedDialogs dialogs(Path("chosen.tl"));
+        ScriptedDialogs dialogs(services, Path("chosen.tl"));
         window->ExportProjectAction->trigger();
     }
     GridData project;
@@ -458,7 +460,7 @@ TEST_F(JournalActions, NotesTravelWithTheCopyAndTheExportsButNotIntoAProject)
     EXPECT_TRUE(copied->html().contains(notes.toHtmlEscaped())) << copied->html().toStdString();
 
     {
-        ScriptedDialogs dialogs(Path("notes.xlsx"));
+        ScriptedDialogs dialogs(services, Path("notes.xlsx"));
         window->ExportXlsxAction->trigger();
     }
     const QJsonArray rows = WorkbookRows(Path("notes.xlsx"));
@@ -466,14 +468,14 @@ TEST_F(JournalActions, NotesTravelWithTheCopyAndTheExportsButNotIntoAProject)
     EXPECT_EQ(rows[0].toArray().last().toString(), QStringLiteral("Примечание"));
     EXPECT_EQ(rows[2].toArray().last().toString(), notes);
     {
-        ScriptedDialogs dialogs(Path("notes.csv"));
+        ScriptedDialogs dialogs(services, Path("notes.csv"));
         window->ExportCsvAction->trigger();
     }
     QFile csv(Path("notes.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(csv.readAll()).contains(QStringLiteral("\"скол <угол> & \"\"край\"\"\"")));
     {
-        ScriptedDialogs dialogs(Path("notes.tl"));
+        ScriptedDialogs dialogs(services, Path("notes.tl"));
         window->ExportProjectAction->trigger();
     }
     GridData project;
@@ -515,7 +517,7 @@ TEST_F(JournalActions, AProtocolOfASampleAskedForAmongNamesAlikeWhereShown)
         ask->accept();
     });
     {
-        ScriptedDialogs dialogs(Path("asked.pdf"), 2);
+        ScriptedDialogs dialogs(services, Path("asked.pdf"), 2);
         window->ProtocolClick();
     }
     ASSERT_EQ(offered.size(), 2);
@@ -539,9 +541,10 @@ TEST(JournalWindowReadOnly, OffersNoRemovalAndSaysWhatFails)
     auto journal = std::make_unique<Journal>(location);
     ASSERT_TRUE(journal->ReadOnly());
     std::vector<QString> boxes;
-    SetMessageBoxHandler([&](const QString& text, const QString&, MessageIcon) { boxes.push_back(text); });
+    TestServices services;
+    services.SetMessageBoxHandler([&](const QString& text, const QString&, MessageIcon) { boxes.push_back(text); });
     {
-        TJournalWindow window(std::move(journal));
+        TJournalWindow window(services, std::move(journal));
         window.show();
         window.Table->selectionModel()->select(window.Model().index(1, 0),
                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -549,7 +552,6 @@ TEST(JournalWindowReadOnly, OffersNoRemovalAndSaysWhatFails)
         EXPECT_FALSE(window.RemoveAction->isEnabled());
         window.Model().setData(window.Model().index(1, JournalModel::NotesColumn), QStringLiteral("x"));
     }
-    SetMessageBoxHandler({});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("journal.sqlite"))) << boxes[0].toStdString();
 }
@@ -571,7 +573,7 @@ TEST_F(JournalActions, AProtocolOfTheChosenSampleInEitherLanguage)
         window->SampleBox->setCurrentIndex(window->SampleBox->findData(QStringLiteral("Образец А")));
         const QString pdf = Path(c.language == 0 ? "ru.pdf" : "en.pdf");
         {
-            ScriptedDialogs dialogs(pdf, c.filterIndex);
+            ScriptedDialogs dialogs(services, pdf, c.filterIndex);
             window->ProtocolClick();
         }
         const QString text = PdfText(pdf);
@@ -584,7 +586,7 @@ TEST_F(JournalActions, AProtocolOfTheChosenSampleInEitherLanguage)
         }
         window->SampleBox->setCurrentIndex(window->SampleBox->findData(QStringLiteral("Пустой")));
         {
-            ScriptedDialogs dialogs(Path(c.language == 0 ? "empty-ru.pdf" : "empty-en.pdf"), c.filterIndex);
+            ScriptedDialogs dialogs(services, Path(c.language == 0 ? "empty-ru.pdf" : "empty-en.pdf"), c.filterIndex);
             window->ProtocolClick();
         }
         EXPECT_TRUE(PdfText(Path(c.language == 0 ? "empty-ru.pdf" : "empty-en.pdf"))

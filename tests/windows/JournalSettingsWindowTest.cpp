@@ -8,6 +8,7 @@
 #include "journal/Journal.h"
 #include "journal/JournalLocation.h"
 #include "tests/support/PostgresServer.h"
+#include "tests/support/QuestionScript.h"
 #include "texts/Language.h"
 
 #include <QLabel>
@@ -95,7 +96,8 @@ protected:
         EXPECT_TRUE(window.Ok1->isEnabled());
     }
 
-    TJournalSettingsWindow window;
+    TestServices services;
+    TJournalSettingsWindow window{services};
 };
 
 TEST_F(JournalSettingsTry, AJournalThereIsSaidWithItsVersionAndRightsBeforeItIsKept)

@@ -6,6 +6,7 @@
 #include "journal/JournalChanges.h"
 #include "platform/Locale.h"
 #include "tests/journal/JournalSamples.h"
+#include "tests/support/QuestionScript.h"
 #include "texts/Language.h"
 #include "windows/DayEdit.h"
 #include "windows/JournalModel.h"
@@ -202,7 +203,8 @@ TEST(JournalModel, RemovedRowsLeaveAndComeBackInTheirPlaces)
 TEST(JournalWindow, FiltersAndMakesASampleOfTheSelection)
 {
     QTemporaryDir folder;
-    TJournalWindow window(JournalIn(folder, 1000));
+    TestServices services;
+    TJournalWindow window(services, JournalIn(folder, 1000));
     window.show();
     EXPECT_LE(window.Model().rowCount(), 2 * JournalModel::kPageRows) << "the first screen, not the journal";
     window.MaterialEdit->setText(QStringLiteral("Material 3"));
@@ -226,9 +228,10 @@ TEST(JournalWindow, WhatOneWindowChangesTheOtherOnTheSameJournalShows)
 {
     QTemporaryDir folder, elsewhere;
     JournalChanges changes;
-    TJournalWindow changing(JournalIn(folder, 10), &changes);
-    TJournalWindow following(JournalIn(folder, 10), &changes); // adds nothing: the same ten
-    TJournalWindow other(JournalIn(elsewhere, 10), &changes);
+    TestServices services;
+    TJournalWindow changing(services, JournalIn(folder, 10), &changes);
+    TJournalWindow following(services, JournalIn(folder, 10), &changes); // adds nothing: the same ten
+    TJournalWindow other(services, JournalIn(elsewhere, 10), &changes);
     const std::vector<qint64> ids = ModelIds(following.Model());
     ASSERT_EQ(ModelIds(changing.Model()), ids);
     QSignalSpy changingReset(&changing.Model(), &QAbstractItemModel::modelReset);
@@ -259,7 +262,8 @@ TEST(JournalWindow, WhatOneWindowChangesTheOtherOnTheSameJournalShows)
 TEST(JournalWindow, ClosesWithAnEditStillBeingEdited)
 {
     QTemporaryDir folder;
-    auto window = std::make_unique<TJournalWindow>(JournalIn(folder, 10));
+    TestServices services;
+    auto window = std::make_unique<TJournalWindow>(services, JournalIn(folder, 10));
     window->show();
     QApplication::setActiveWindow(window.get());
     window->MaterialEdit->setFocus();
@@ -309,7 +313,8 @@ QString DigitsOf(const QDate& day)
 TEST(JournalFilters, ADayIsTypedInAnyFormTheTablesTakeAndClearedBackToAny)
 {
     QTemporaryDir folder;
-    TJournalWindow window(MaterialsJournalIn(folder));
+    TestServices services;
+    TJournalWindow window(services, MaterialsJournalIn(folder));
     window.show();
     const QDate day(2017, 3, 6);
     const QString forms[] = {FormatShortDate(day), QStringLiteral("2017-03-06"), DigitsOf(day)};
@@ -336,7 +341,8 @@ TEST(JournalFilters, ADayIsTypedInAnyFormTheTablesTakeAndClearedBackToAny)
 TEST(JournalFilters, TheCalendarsOpenOnTheJournalsMonthsAndAPickedDayFilters)
 {
     QTemporaryDir folder;
-    TJournalWindow window(MaterialsJournalIn(folder));
+    TestServices services;
+    TJournalWindow window(services, MaterialsJournalIn(folder));
     window.show();
     window.FromEdit->ShowCalendar();
     EXPECT_EQ(window.FromEdit->Calendar->yearShown(), 2017);
@@ -355,7 +361,8 @@ TEST(JournalFilters, TheCalendarsOpenOnTheJournalsMonthsAndAPickedDayFilters)
 TEST(JournalFilters, AMaterialInPartInEitherCaseFromTheJournalsListAndResetBringsAllBack)
 {
     QTemporaryDir folder;
-    TJournalWindow window(MaterialsJournalIn(folder));
+    TestServices services;
+    TJournalWindow window(services, MaterialsJournalIn(folder));
     window.show();
     const auto* list = qobject_cast<QStringListModel*>(window.MaterialEdit->completer()->model());
     ASSERT_NE(list, nullptr);

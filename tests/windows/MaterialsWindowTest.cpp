@@ -2,6 +2,7 @@
 // comma and on a point system, the checks before a write, and a whole
 // read-edit-write against the simulated meter through the real libusb 0.1.
 
+#include "platform/MessageBoxWindow.h"
 #include "tests/support/QuestionScript.h"
 #include "tests/windows/WindowTestSupport.h"
 
@@ -68,7 +69,7 @@ protected:
     std::unique_ptr<TForm3> ShownForm(bool newGeneration)
     {
         TestPort().SetNewGeneration(newGeneration ? 1 : 0);
-        auto form = std::make_unique<TForm3>(nullptr, &TestPort());
+        auto form = std::make_unique<TForm3>(Services(), nullptr, &TestPort());
         FillValidTable(form->StringGrid1->Data(), newGeneration);
         form->show();
         QApplication::setActiveWindow(form.get());
@@ -161,7 +162,7 @@ TEST_P(MaterialTyping, ARefusedTextIsGoneFromCellAndEditorBeforeTheMessage)
     auto form = ShownForm(false);
     QString cellAtBox = QStringLiteral("unset");
     QString editorAtBox = QStringLiteral("unset");
-    SetMessageBoxHandler([&](const QString& text, const QString& caption, MessageIcon icon) {
+    Services().SetMessageBoxHandler([&](const QString& text, const QString& caption, MessageIcon icon) {
         EXPECT_EQ(text, Tr(MaterialTexts.RangeMessage));
         EXPECT_EQ(caption, QStringLiteral("Внимание"));
         EXPECT_EQ(icon, MessageIcon::Error);
@@ -180,7 +181,9 @@ TEST_P(MaterialTyping, TheRealRangeMessageClosedWithOkOrEnterLeavesTheEditorUsab
 {
     for (const bool withEnter : {false, true}) {
         auto form = ShownForm(false);
-        SetMessageBoxHandler({});
+        // The real box windows, as the application object's services have them.
+        Services().SetMessageBoxHandler({});
+        UseMessageBoxWindows(Services());
         int boxesClosed = 0;
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -441,7 +444,7 @@ TEST_F(MaterialWindow, OldMeterReadEditWrite)
     SimulatedMeter sim(tlmsim::DefaultScenario(Generation::Old));
     const std::vector<std::uint8_t> before = sim.Meter().MaterialTable();
     TestPort().SetNewGeneration(1); // what the last connection left; the read finds the old meter
-    auto form = std::make_unique<TForm3>(nullptr, &TestPort());
+    auto form = std::make_unique<TForm3>(Services(), nullptr, &TestPort());
     form->show();
     QApplication::setActiveWindow(form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -503,7 +506,7 @@ TEST_F(MaterialWindow, NewMeterReadEditWrite)
 {
     SimulatedMeter sim(tlmsim::DefaultScenario(Generation::New));
     const std::vector<std::uint8_t> before = sim.Meter().MaterialTable();
-    auto form = std::make_unique<TForm3>();
+    auto form = std::make_unique<TForm3>(Services());
     form->show();
     QApplication::setActiveWindow(form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -546,7 +549,7 @@ TEST_F(MaterialWindow, TheNewMetersOwnTableGoesBackUnchanged)
     scenario.Materials[4].Coded = 0.2f;
     SimulatedMeter sim(scenario);
     const std::vector<std::uint8_t> before = sim.Meter().MaterialTable();
-    auto form = std::make_unique<TForm3>();
+    auto form = std::make_unique<TForm3>(Services());
     form->show();
     form->StartExchange(opReadMaterials);
     ASSERT_TRUE(RunToExchangeEnd());
@@ -579,7 +582,7 @@ TEST_F(MaterialWindow, ClosingTheWindowStopsItsWorker)
 TEST_F(MaterialWindow, ClosingWithUnwrittenEditsAsksFirst)
 {
     SimulatedMeter sim(tlmsim::DefaultScenario(Generation::New));
-    auto form = std::make_unique<TForm3>();
+    auto form = std::make_unique<TForm3>(Services());
     form->show();
     QApplication::setActiveWindow(form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -598,7 +601,7 @@ TEST_F(MaterialWindow, ClosingWithUnwrittenEditsAsksFirst)
     Type(*form, mcName, 1, QStringLiteral("Сосна"));
     ASSERT_TRUE(form->HasUnwrittenEdits());
     {
-        QuestionScript questions({QStringLiteral("Отмена")});
+        QuestionScript questions(Services(), {QStringLiteral("Отмена")});
         form->close();
         ASSERT_EQ(questions.asked.size(), 1u);
         EXPECT_EQ(questions.asked[0].Buttons,
@@ -606,7 +609,7 @@ TEST_F(MaterialWindow, ClosingWithUnwrittenEditsAsksFirst)
         EXPECT_TRUE(form->isVisible());
     }
     {
-        QuestionScript questions({QStringLiteral("Записать")});
+        QuestionScript questions(Services(), {QStringLiteral("Записать")});
         form->close();
         EXPECT_TRUE(form->isVisible()) << "the window stays to show the write";
         ASSERT_TRUE(RunToExchangeEnd());
@@ -620,7 +623,7 @@ TEST_F(MaterialWindow, ClosingWithUnwrittenEditsAsksFirst)
     QApplication::setActiveWindow(form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     Type(*form, mcName, 2, QStringLiteral("Ель"));
-    QuestionScript questions({QStringLiteral("Не записывать")});
+    QuestionScript questions(Services(), {QStringLiteral("Не записывать")});
     form->close();
     EXPECT_EQ(questions.asked.size(), 1u);
     EXPECT_FALSE(form->isVisible());
@@ -630,7 +633,7 @@ TEST_F(MaterialWindow, TextsOfTheLanguageAtCreation)
 {
     for (int lang : {0, 1}) {
         Lang = static_cast<std::int8_t>(lang);
-        TForm3 form;
+        TForm3 form(Services());
         const GridData& grid = form.StringGrid1->Data();
         EXPECT_EQ(form.windowTitle(),
                   lang ? QStringLiteral("Material Settings") : QStringLiteral("Настройка Материалов"));
@@ -655,7 +658,7 @@ TEST_F(MaterialWindow, TextsOfTheLanguageAtCreation)
 
 TEST_F(MaterialWindow, LayoutAndGrowth)
 {
-    TForm3 form;
+    TForm3 form(Services());
     form.show();
     const GridData& grid = form.StringGrid1->Data();
     // The status label's own row below the button: the grid keeps its size.

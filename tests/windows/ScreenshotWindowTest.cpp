@@ -35,7 +35,7 @@ class ScreenshotWindow : public WindowTest {
 protected:
     void TearDown() override
     {
-        SetFileDialogHandler({});
+        Services().SetFileDialogHandler({});
         WindowTest::TearDown();
     }
 
@@ -53,7 +53,7 @@ protected:
 
     void ChooseFile(const QString& name)
     {
-        SetFileDialogHandler([name](TFileDialog& dialog) {
+        Services().SetFileDialogHandler([name](TFileDialog& dialog) {
             dialog.FileName = name;
             return true;
         });
@@ -69,7 +69,7 @@ TEST_F(ScreenshotWindow, TextsAndStateWhenCreated)
 {
     for (int lang : {0, 1}) {
         Lang = static_cast<std::int8_t>(lang);
-        TForm5 form;
+        TForm5 form(Services());
         EXPECT_EQ(form.windowTitle(), lang ? QStringLiteral("Screenshot") : QStringLiteral("Скриншот"));
         EXPECT_EQ(form.Button1->text(), lang ? QStringLiteral("Update") : QStringLiteral("Обновить"));
         EXPECT_EQ(form.CheckBox1->text(), lang ? QStringLiteral("save to *.bmp") : QStringLiteral("сохранять в *.bmp"));
@@ -116,7 +116,7 @@ TEST_F(ScreenshotWindow, OldMeterDisplayInItsFrame)
 {
     SimulatedMeter sim(tlmsim::DefaultScenario(Generation::Old));
     const auto display = DisplayOf(sim);
-    TForm5 form;
+    TForm5 form(Services());
     ASSERT_TRUE(ReadScreen(form));
 
     const QImage picture = form.Image1->Picture();
@@ -151,7 +151,7 @@ TEST_F(ScreenshotWindow, NewMeterDisplayInColour)
 {
     SimulatedMeter sim(tlmsim::DefaultScenario(Generation::New));
     const auto display = DisplayOf(sim);
-    TForm5 form;
+    TForm5 form(Services());
     ASSERT_TRUE(ReadScreen(form));
 
     const QImage picture = form.Image1->Picture();
@@ -169,7 +169,7 @@ TEST_F(ScreenshotWindow, NewMeterDisplayInColour)
 TEST_F(ScreenshotWindow, AStale100IsNotTakenForTheEnd)
 {
     SimulatedMeter sim(tlmsim::DefaultScenario(Generation::Old));
-    TForm5 form;
+    TForm5 form(Services());
     form.CGauge1->setValue(100);
     form.Button1->click();
     EXPECT_EQ(form.CGauge1->value(), 0);
@@ -185,7 +185,7 @@ TEST_F(ScreenshotWindow, AStale100IsNotTakenForTheEnd)
 TEST_F(ScreenshotWindow, ANewInkColourWaitsForTheNextUpdate)
 {
     SimulatedMeter sim(tlmsim::DefaultScenario(Generation::Old));
-    TForm5 form;
+    TForm5 form(Services());
     ASSERT_TRUE(ReadScreen(form));
     const QImage before = form.Image1->Picture();
     form.ColorBox1->SetSelected(Qt::red);
@@ -208,7 +208,7 @@ TEST_F(ScreenshotWindow, SavedAsABitmapWhateverTheExtensionAndCopied)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("shot.png"));
     ChooseFile(path);
-    TForm5 form;
+    TForm5 form(Services());
     form.CheckBox1->setChecked(true);
     EXPECT_EQ(form.OpenPictureDialog1->FileName, path);
     form.CheckBox2->setChecked(true);
@@ -230,7 +230,7 @@ TEST_F(ScreenshotWindow, ANameWithoutExtensionGetsBmp)
     SimulatedMeter sim(tlmsim::DefaultScenario(Generation::Old));
     QTemporaryDir dir;
     ChooseFile(dir.filePath(QStringLiteral("экран")));
-    TForm5 form;
+    TForm5 form(Services());
     form.CheckBox1->setChecked(true);
     ASSERT_TRUE(ReadScreen(form));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("экран"))));
@@ -250,7 +250,7 @@ TEST_F(ScreenshotWindow, ANameThatIsNoUtf8IsSavedUnderItsBytes)
     TemporaryFolder dir;
     const QByteArray path = QFile::encodeName(dir.path()) + "/\xfd\xea\xf0\xe0\xed.bmp"; // "экран" in code page 1251
     ChooseFile(FileNameText(path));
-    TForm5 form;
+    TForm5 form(Services());
     form.CheckBox1->setChecked(true);
     ASSERT_TRUE(ReadScreen(form));
     EXPECT_TRUE(Boxes().empty());
@@ -282,7 +282,7 @@ TEST_F(ScreenshotWindow, AnExistingFileIsReplacedOnEveryRead)
         old.write("not a picture");
     }
     ChooseFile(path);
-    TForm5 form;
+    TForm5 form(Services());
     form.CheckBox1->setChecked(true);
     ASSERT_TRUE(ReadScreen(form));
     EXPECT_EQ(Rgb(QImage(path, "BMP")), Rgb(form.Image1->Picture()));
@@ -292,11 +292,11 @@ TEST_F(ScreenshotWindow, NoFileNameMeansNothingSavedAndNothingSaid)
 {
     SimulatedMeter sim(tlmsim::DefaultScenario(Generation::Old));
     int dialogs = 0;
-    SetFileDialogHandler([&](TFileDialog&) {
+    Services().SetFileDialogHandler([&](TFileDialog&) {
         ++dialogs;
         return false;
     });
-    TForm5 form;
+    TForm5 form(Services());
     form.CheckBox1->setChecked(true);
     form.CheckBox1->setChecked(false);
     EXPECT_EQ(dialogs, 1) << "unchecking runs no dialog";
@@ -312,7 +312,7 @@ TEST_F(ScreenshotWindow, AFileThatCannotBeWrittenIsReported)
     SimulatedMeter sim(tlmsim::DefaultScenario(Generation::Old));
     const QString path = QStringLiteral("/nonexistent-folder/shot.bmp");
     ChooseFile(path);
-    TForm5 form;
+    TForm5 form(Services());
     form.CheckBox1->setChecked(true);
     form.CheckBox2->setChecked(true);
     QGuiApplication::clipboard()->clear();
@@ -333,7 +333,7 @@ TEST_F(ScreenshotWindow, ClosingTheWindowStopsItsWorker)
     tlmsim::Scenario s = tlmsim::DefaultScenario(Generation::New);
     s.Fault.NeverAnswers = true;
     SimulatedMeter sim(s);
-    auto* form = new TForm5;
+    auto* form = new TForm5(Services());
     form->show();
     form->Button1->click();
     ASSERT_TRUE(RunUntil([&] { return form->Label3->text() == Tr(WorkerTexts::LinkError); }, 10000))
@@ -350,9 +350,9 @@ TEST_F(ScreenshotWindow, ASecondExchangeIsRefused)
     SimulatedMeter sim(s);
     // Both opened from the main window: one meter between them.
     MeterPort port;
-    TForm5 busy(nullptr, &port);
+    TForm5 busy(Services(), nullptr, &port);
     busy.Button1->click();
-    TForm5 form(nullptr, &port);
+    TForm5 form(Services(), nullptr, &port);
     form.Button1->click();
     EXPECT_TRUE(form.Button1->isEnabled());
     EXPECT_FALSE(form.Timer1->isActive());

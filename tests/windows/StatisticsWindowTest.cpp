@@ -31,7 +31,7 @@ protected:
 TEST_P(StatisticsWindowTest, ListsEachMaterialAndTheWholeTable)
 {
     FillGrid(Records());
-    TStatisticsWindow window(grid->Data());
+    TStatisticsWindow window(archive, grid->Data());
     const QString v = QString(Formats().DecimalSeparator);
     ASSERT_EQ(window.Table->columnCount(), 10);
     EXPECT_EQ(window.Table->horizontalHeaderItem(2)->text(), QStringLiteral("Среднее, Вт/(м*К)"));
@@ -53,11 +53,11 @@ TEST_P(StatisticsWindowTest, OffersOnlyTheSelectedRows)
 {
     FillGrid(Records());
     {
-        TStatisticsWindow window(grid->Data());
+        TStatisticsWindow window(archive, grid->Data());
         EXPECT_FALSE(window.SelectedOnlyBox->isEnabled()) << "one cell selected: nothing to choose";
     }
     grid->SelectCells(GridRect{1, 1, 2, 2});
-    TStatisticsWindow window(grid->Data());
+    TStatisticsWindow window(archive, grid->Data());
     ASSERT_TRUE(window.SelectedOnlyBox->isEnabled());
     EXPECT_FALSE(window.SelectedOnlyBox->isChecked());
     EXPECT_EQ(window.Statistics().Overall.Values.Count, 6);
@@ -74,7 +74,7 @@ TEST_P(StatisticsWindowTest, OffersOnlyTheSelectedRows)
 TEST_P(StatisticsWindowTest, CopiesTheTableAsTabSeparatedLines)
 {
     FillGrid(Records());
-    TStatisticsWindow window(grid->Data());
+    TStatisticsWindow window(archive, grid->Data());
     QGuiApplication::clipboard()->clear();
     window.CopyButton->click();
     const QString copied = QGuiApplication::clipboard()->text();
@@ -88,7 +88,7 @@ TEST_P(StatisticsWindowTest, CopiesTheTableAsTabSeparatedLines)
 TEST_P(StatisticsWindowTest, SaysWhenTheTableIsEmptyOrRowsAreNan)
 {
     FillGrid({});
-    TStatisticsWindow empty(grid->Data());
+    TStatisticsWindow empty(archive, grid->Data());
     EXPECT_EQ(empty.Table->rowCount(), 0);
     EXPECT_EQ(empty.Notes->text(), QStringLiteral("Таблица пуста: в ней нет ни одного измерения."));
     EXPECT_FALSE(empty.CopyButton->isEnabled());
@@ -97,7 +97,7 @@ TEST_P(StatisticsWindowTest, SaysWhenTheTableIsEmptyOrRowsAreNan)
     records[0].Value = "NAN";
     records.push_back({"NAN", "NAN", "NAN", "NAN", "NAN"});
     FillGrid(records);
-    TStatisticsWindow window(grid->Data());
+    TStatisticsWindow window(archive, grid->Data());
     EXPECT_TRUE(
         window.Notes->text().startsWith(QStringLiteral("Строк со значением NAN: 2 (№ 7). Они не вошли в расчёт.\n")));
     // Кирпич keeps one number and one NAN row; the missing record is a material "NAN" of no number.
@@ -118,9 +118,9 @@ TEST_P(StatisticsWindowTest, ATableOpenedFromAProjectFileGivesTheSameFigures)
     const QString path = folder.filePath(QStringLiteral("Arhive.tl"));
     SaveProject(grid->Data(), path);
     GridData opened;
-    LoadProject(opened, path);
-    EXPECT_EQ(MaterialStatisticsClipboardText(TStatisticsWindow(opened).Statistics()),
-              MaterialStatisticsClipboardText(TStatisticsWindow(grid->Data()).Statistics()));
+    const Archive openedArchive = LoadProjectArchive(opened, path);
+    EXPECT_EQ(MaterialStatisticsClipboardText(TStatisticsWindow(openedArchive, opened).Statistics()),
+              MaterialStatisticsClipboardText(TStatisticsWindow(archive, grid->Data()).Statistics()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, StatisticsWindowTest, AnalysisDesktops(), AnalysisDesktopName);

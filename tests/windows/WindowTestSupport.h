@@ -5,13 +5,13 @@
 #include "link/ExchangeWorker.h"
 #include "link/LibUSB.h"
 #include "platform/Locale.h"
-#include "platform/MessageBox.h"
-#include "platform/Wait.h"
+#include "platform/PlatformServices.h"
 #include "texts/MainTexts.h"
 #include "texts/WorkerTexts.h"
 
 // RunUntil and ShownBox, shared with the worker tests.
 #include "tests/support/FormatsScope.h"
+#include "tests/support/QuestionScript.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/TestPort.h"
 
@@ -27,7 +27,8 @@ inline bool RunToExchangeEnd(int timeoutMs = 60000)
     return RunUntil([] { return !ExchangeIsRunning(); }, timeoutMs);
 }
 
-// Pauses are counted, not slept; boxes are recorded, not shown.
+// Pauses are skipped, not slept (the test port's and those of the windows
+// made with Services()); boxes are recorded, not shown.
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -35,8 +36,9 @@ protected:
         Lang = 0;
         ResetTestPort();
         Formats().DecimalSeparator = QLatin1Char(',');
-        SetWaitHandler([](int) {});
-        SetMessageBoxHandler([this](const QString& text, const QString& caption, MessageIcon icon) {
+        services_.SetWaitHandler([](int) {});
+        TestPort().SetWait(services_.ExchangeWait());
+        services_.SetMessageBoxHandler([this](const QString& text, const QString& caption, MessageIcon icon) {
             std::lock_guard lock(mutex_);
             boxes_.push_back({text, caption, icon});
         });
@@ -45,10 +47,12 @@ protected:
     {
         EXPECT_TRUE(RunToExchangeEnd(10000));
         EXPECT_FALSE(LibUSB.IsDeviceOpen()) << "every operation closes the meter";
-        SetWaitHandler({});
-        SetMessageBoxHandler({});
+        TestPort().SetWait({});
         Lang = 0;
     }
+
+    // What the test's windows are made with.
+    PlatformServices& Services() { return services_; }
 
     std::vector<ShownBox> Boxes() const
     {
@@ -62,6 +66,7 @@ protected:
     }
 
 private:
+    TestServices services_;
     FormatsScope formats_; // puts the regional formats back
     mutable std::mutex mutex_;
     std::vector<ShownBox> boxes_;

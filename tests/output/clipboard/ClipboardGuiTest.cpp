@@ -1,6 +1,7 @@
 #include "output/clipboard/ClipboardCopy.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "tests/support/ArchiveTableSamples.h"
+#include "tests/support/QuestionScript.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -19,12 +20,12 @@ class ClipboardCopy : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetMessageBoxHandler([this](const QString& text, const QString& caption, MessageIcon icon) {
+        services.SetMessageBoxHandler([this](const QString& text, const QString& caption, MessageIcon icon) {
             boxes_.push_back({text, caption, icon});
         });
         QGuiApplication::clipboard()->setText(kPrevious);
     }
-    void TearDown() override { SetMessageBoxHandler({}); }
+    TestServices services;
 
     static QString ClipboardText() { return QGuiApplication::clipboard()->text(); }
 
@@ -36,7 +37,7 @@ TEST_F(ClipboardCopy, WholeTableLandsOnTheSystemClipboard)
 {
     LanguageScope russian(0);
     const GridData grid = ArchiveTable(0, SixColumnRecords(2));
-    ACopyTableExecute(grid);
+    ACopyTableExecute(services, grid);
     EXPECT_EQ(ClipboardText(),
               QStringLiteral("№\tМатериал\tДиапазон, Вт/(м*К)\t\tВеличина, Вт/(м*К)\tДата\t\tВремя\t\r\n"
                              "1\tОбъект 2\t0.03 - 2.00\t\t\t0.0001\t\t\t17.05.2016\t12:01:00\r\n"
@@ -48,7 +49,7 @@ TEST_F(ClipboardCopy, SelectionLandsOnTheSystemClipboard)
 {
     GridData grid = ArchiveTable(0, SixColumnRecords(3));
     grid.SetSelection({3, 2, 4, 3});
-    ACopyBlockTableExecute(grid);
+    ACopyBlockTableExecute(services, grid);
     EXPECT_EQ(ClipboardText(), QStringLiteral("0.0002\t17.05.2016\r\n0.0003\t17.05.2016\r\n"));
 }
 
@@ -64,8 +65,8 @@ TEST_P(EmptyTableGuard, WarnsAndLeavesTheClipboardAlone)
 {
     LanguageScope language(GetParam().language);
     const GridData grid = ArchiveTable(0, {{QStringLiteral("1")}}); // number but no material
-    ACopyTableExecute(grid);
-    ACopyBlockTableExecute(grid);
+    ACopyTableExecute(services, grid);
+    ACopyBlockTableExecute(services, grid);
     EXPECT_EQ(ClipboardText(), kPrevious);
     ASSERT_EQ(boxes_.size(), 2u);
     for (const ShownBox& box : boxes_) {
@@ -83,20 +84,20 @@ TEST_F(ClipboardCopy, CtrlCCopiesTheWholeTableFromOneCellAndTheBlockOtherwise)
 {
     GridData grid = ArchiveTable(0, SixColumnRecords(3));
     grid.SetSelection({2, 2, 2, 2});
-    EXPECT_TRUE(StringGrid1KeyDown(grid, Qt::Key_C, Qt::ControlModifier));
+    EXPECT_TRUE(StringGrid1KeyDown(services, grid, Qt::Key_C, Qt::ControlModifier));
     EXPECT_EQ(ClipboardText().count(QStringLiteral("\r\n")), 4);
 
     grid.SetSelection({1, 1, 1, 2});
     constexpr int kCyrillicEs = 0x0421; // the C key under a Russian layout
-    EXPECT_TRUE(StringGrid1KeyDown(grid, kCyrillicEs, Qt::ControlModifier));
+    EXPECT_TRUE(StringGrid1KeyDown(services, grid, kCyrillicEs, Qt::ControlModifier));
     EXPECT_EQ(ClipboardText(), QStringLiteral("Объект 2\r\nОбъект 3\r\n"));
 }
 
 TEST_F(ClipboardCopy, OtherKeysAreLeftToTheTable)
 {
     GridData grid = ArchiveTable(0, SixColumnRecords(3));
-    EXPECT_FALSE(StringGrid1KeyDown(grid, Qt::Key_C, Qt::NoModifier));
-    EXPECT_FALSE(StringGrid1KeyDown(grid, Qt::Key_V, Qt::ControlModifier));
+    EXPECT_FALSE(StringGrid1KeyDown(services, grid, Qt::Key_C, Qt::NoModifier));
+    EXPECT_FALSE(StringGrid1KeyDown(services, grid, Qt::Key_V, Qt::ControlModifier));
     EXPECT_EQ(ClipboardText(), kPrevious);
 }
 

@@ -3,7 +3,7 @@
 #include "output/csv/CsvSaveDialog.h"
 #include "output/csv/CsvText.h"
 #include "platform/FileDialog.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "tests/support/ArchiveTableSamples.h"
 #include "tests/support/QuestionScript.h"
 #include "tests/support/SaveDialogScript.h"
@@ -19,15 +19,14 @@ class SaveAsCsv : public ::testing::Test, public SaveDialogScript {
 protected:
     void SetUp() override
     {
-        SetMessageBoxHandler([this](const QString& text, const QString& caption, MessageIcon) {
+        services.SetMessageBoxHandler([this](const QString& text, const QString& caption, MessageIcon) {
             boxes.push_back(caption + QStringLiteral(": ") + text);
         });
     }
-    void TearDown() override { SetMessageBoxHandler({}); }
 
     std::vector<QString> boxes;
     QTemporaryDir folder;
-    TFileDialog SaveDialog{TFileDialog::Kind::Save};
+    TFileDialog SaveDialog{TFileDialog::Kind::Save, services};
 };
 
 TEST_F(SaveAsCsv, CancelDoesNothingAtAll)
@@ -90,15 +89,15 @@ TEST_F(SaveAsCsv, AReadOnlyFileIsReplacedOnlyAfterAYes)
     std::vector<QString> questions;
     // The dialog asks first whether the file may be replaced at all.
     const QString replaceIt = Lang == 0 ? QStringLiteral("Да") : QStringLiteral("Yes");
-    QuestionScript replace({replaceIt, replaceIt});
+    QuestionScript replace(services, {replaceIt, replaceIt});
     for (const bool yes : {false, true}) {
-        SetYesNoHandler([&](const QString& text, const QString& caption) {
+        services.SetYesNoHandler([&](const QString& text, const QString& caption) {
             questions.push_back(caption + QStringLiteral(": ") + text);
             return yes;
         });
         AnswerDialog(path);
         SaveArchiveToCsv(SaveDialog, SmallArchive());
-        SetYesNoHandler({});
+        services.SetYesNoHandler({});
         QFile written(path);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_EQ(written.readAll(), yes ? CsvBytes(SmallArchive(), CsvSeparator()) : QByteArray("old"));

@@ -6,6 +6,7 @@
 
 #include "output/spreadsheet/SpreadsheetExport.h"
 #include "platform/Locale.h"
+#include "tables/Archive.h"
 #include "tables/ArchiveChartPoints.h"
 #include "tables/ArchiveStatistics.h"
 #include "tables/MeasurementReading.h"
@@ -182,12 +183,13 @@ TEST_P(EveryDesktop, StatisticsStatusLineAndChartAreTheRowsOwn)
     }
     EXPECT_EQ(statistics.Overall.Values.Count, all.Count);
 
-    const ValueFigures status = SummarizeValues(table_, StatusRows(table_));
+    const Archive archive = ReadTableArchive(table_, ArchiveSource::ProjectFile, file_);
+    const ValueFigures status = SummarizeValues(archive.Taken, table_, StatusRows(table_));
     EXPECT_EQ(status.Count, all.Count);
     EXPECT_EQ(status.UnreadableRows, 0);
     EXPECT_NEAR(status.Mean, all.Sum / all.Count, 1e-12);
 
-    const ArchiveChartPoints chart = CollectChartPoints(table_);
+    const ArchiveChartPoints chart = CollectChartPoints(archive.Taken, table_);
     ASSERT_EQ(chart.Materials.size(), byMaterial.size());
     for (const MaterialPoints& material : chart.Materials) {
         SCOPED_TRACE(material.Material.toStdString());
@@ -224,8 +226,7 @@ TEST_P(EveryDesktop, WorkbookCellsAreValuesDatesAndTimes)
     const DesktopCase& c = GetParam();
     const QString path = folder_.filePath(QStringLiteral("archive.xlsx"));
     QStringList errors;
-    const ExportServices services{&SpreadsheetServerFactory(),
-                                  [&errors](const QString& text, const QString&) { errors << text; }};
+    const ExportServices services{nullptr, [&errors](const QString& text, const QString&) { errors << text; }};
     ASSERT_TRUE(ExportArchive(table_, path, services)) << errors.join(QLatin1Char(' ')).toStdString();
     const QJsonArray rows = WorkbookRows(path);
     ASSERT_EQ(rows.size(), static_cast<qsizetype>(c.Rows.size()) + 1);

@@ -5,7 +5,7 @@
 #include "output/spreadsheet/SpreadsheetExportDialog.h"
 #include "output/spreadsheet/XlsxServer.h"
 #include "platform/FileDialog.h"
-#include "platform/MessageBox.h"
+#include "platform/PlatformServices.h"
 #include "tests/output/spreadsheet/WorkbookReadBack.h"
 #include "tests/support/ArchiveTableSamples.h"
 #include "tests/support/QuestionScript.h"
@@ -35,21 +35,20 @@ protected:
     void SetUp() override
     {
         recorder = std::make_shared<AutomationRecorder>(std::make_shared<XlsxServerFactory>());
-        SetSpreadsheetServerFactory(recorder);
-        SetMessageBoxHandler([this](const QString& text, const QString& caption, MessageIcon) {
+        services.SetMessageBoxHandler([this](const QString& text, const QString& caption, MessageIcon) {
             boxes.push_back(caption + QStringLiteral(": ") + text);
         });
     }
-    void TearDown() override
+    // "Save to Excel" as the main window runs it, through the recorder.
+    void SaveArchiveToExcel(TFileDialog& dialog, const GridData& grid)
     {
-        SetMessageBoxHandler({});
-        SetSpreadsheetServerFactory(nullptr);
+        ::SaveArchiveToExcel(dialog, grid, recorder.get());
     }
 
     std::shared_ptr<AutomationRecorder> recorder;
     std::vector<QString> boxes;
     QTemporaryDir folder;
-    TFileDialog SaveDialog1{TFileDialog::Kind::Save};
+    TFileDialog SaveDialog1{TFileDialog::Kind::Save, services};
 };
 
 TEST_F(SaveToExcel, CancelDoesNothingAtAll)
@@ -99,9 +98,9 @@ TEST_F(SaveToExcel, AReadOnlyWorkbookIsReplacedOnlyAfterAYes)
     ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     int questions = 0;
     // The dialog asks first whether the file may be replaced at all.
-    QuestionScript replace({QStringLiteral("Да"), QStringLiteral("Да")});
+    QuestionScript replace(services, {QStringLiteral("Да"), QStringLiteral("Да")});
     for (const bool yes : {false, true}) {
-        SetYesNoHandler([&](const QString& text, const QString& caption) {
+        services.SetYesNoHandler([&](const QString& text, const QString& caption) {
             ++questions;
             EXPECT_EQ(caption + QStringLiteral(": ") + text,
                       QStringLiteral("Внимание: Файл \"%1\" только для чтения. Заменить его?").arg(path));
@@ -109,7 +108,7 @@ TEST_F(SaveToExcel, AReadOnlyWorkbookIsReplacedOnlyAfterAYes)
         });
         AnswerDialog(path);
         SaveArchiveToExcel(SaveDialog1, SmallArchive());
-        SetYesNoHandler({});
+        services.SetYesNoHandler({});
         EXPECT_EQ(recorder->ProgIdsCreated().size(), yes ? 1u : 0u);
         QFile written(path);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -170,7 +169,7 @@ TEST_F(SaveToExcel, ExportKeepsTheFilesModeAndLink)
 
     AnswerDialog(link);
     // Replacing the workbook is asked first; the user says yes.
-    QuestionScript questions({QStringLiteral("Да")});
+    QuestionScript questions(services, {QStringLiteral("Да")});
     SaveArchiveToExcel(SaveDialog1, SmallArchive());
     ASSERT_TRUE(boxes.empty()) << boxes.front().toStdString();
     EXPECT_EQ(questions.asked.size(), 1u);
@@ -245,7 +244,7 @@ TEST_F(SaveToExcel, ANameTypedWithoutAnExtensionGetsTheChosenTypes)
     for (const TypedName& c : cases) {
         SCOPED_TRACE(c.written);
         SCOPED_TRACE(c.typeIndex);
-        TFileDialog dialog{TFileDialog::Kind::Save};
+        TFileDialog dialog{TFileDialog::Kind::Save, services};
         dialog.OnTypeChange = [&dialog] { ExportDialogTypeChanged(dialog); };
         QString startType;
         QString startName;

@@ -69,6 +69,40 @@ TEST(WorkbookReading, TheProgramsWorkbookGivesBackItsTable)
     }
 }
 
+// The workbook's reader gives the typed archive of what it reads: the
+// measurements of the table written, from the file, each row tagged.
+TEST(WorkbookReading, TheReaderGivesTheTypedArchiveOfTheTableWritten)
+{
+    QTemporaryDir folder;
+    const GridData grid = ArchiveGrid(40);
+    GridData table;
+    Archive archive;
+    QString cause;
+    const QString file = folder.filePath(QStringLiteral("book.xlsx"));
+    ASSERT_EQ(ReadArchiveWorkbook(Exported(grid, folder), file, table, archive, cause), WorkbookReading::Read)
+        << cause.toStdString();
+    EXPECT_EQ(archive.Source, ArchiveSource::Workbook);
+    EXPECT_EQ(archive.Provenance.File, file);
+    const Measurements written = MeasurementsOfTable(grid);
+    ASSERT_EQ(archive.Taken.size(), written.size());
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Measurement& m = archive.Taken[k];
+        EXPECT_EQ(m.RecordNumber, written[k].RecordNumber);
+        EXPECT_EQ(m.Material, written[k].Material);
+        EXPECT_EQ(m.ValueKey(), written[k].ValueKey());
+        EXPECT_EQ(m.Date, written[k].Date);
+        EXPECT_EQ(m.Time, written[k].Time);
+        EXPECT_EQ(table.RowTag(static_cast<int>(k) + 1), static_cast<int>(k));
+    }
+
+    Archive untouched;
+    untouched.Source = ArchiveSource::Csv;
+    EXPECT_EQ(ReadArchiveWorkbook(QByteArrayLiteral("PK no workbook"), file, table, untouched, cause),
+              WorkbookReading::Damaged);
+    EXPECT_EQ(untouched.Source, ArchiveSource::Csv) << "nothing read, nothing given";
+}
+
 // A workbook another writer made of the same table, with its texts in the
 // shared strings and its own formats, reads as the program's does.
 TEST(WorkbookReading, SharedStringsAndFormatsOfAnotherWriter)

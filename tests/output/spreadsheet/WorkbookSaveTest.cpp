@@ -40,7 +40,11 @@ struct ExportRun {
     ExportRun() : recorder(std::make_shared<XlsxServerFactory>()) {}
     ExportServices Services()
     {
-        return {&recorder, [this](const QString& text, const QString& caption) { boxes.push_back({text, caption}); }};
+        return {&recorder,
+                [this](const QString& text, const QString& caption) {
+                    boxes.push_back({text, caption});
+                },
+                readOnly};
     }
     bool Export(const GridData& grid, const QString& path)
     {
@@ -48,6 +52,8 @@ struct ExportRun {
     }
     AutomationRecorder recorder;
     std::vector<Box> boxes;
+    // The read-only file the user agreed to replace.
+    ReadOnlyReplacementAllowed readOnly;
 };
 
 QByteArray Contents(const QString& path)
@@ -230,8 +236,8 @@ TEST(WorkbookSave, EveryFailureBoxNamesItsReason)
     ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
 
-    const ReadOnlyReplacementAllowed agreed(readOnly);
     ExportRun run;
+    run.readOnly = ReadOnlyReplacementAllowed(readOnly);
     EXPECT_TRUE(run.Export(ArchiveGrid(3), readOnly));
     EXPECT_TRUE(WorkbookDamage(Contents(readOnly)).isEmpty());
 }

@@ -72,6 +72,28 @@ TEST_F(StatisticsTextTest, ClipboardTextIsTabSeparatedWithCrLfAfterEveryLine)
         << "one material: no row for the whole table";
 }
 
+// Two materials a meter names alike are listed each with its number, as the
+// materials window counts them (from 1); a name of one material stays bare.
+TEST_F(StatisticsTextTest, MaterialsOfOneNameAreListedWithTheirNumbers)
+{
+    ArchiveStatistics statistics = TwoMaterials();
+    MaterialStatistics twin = statistics.Materials[0];
+    statistics.Materials[0].MaterialIndex = 2;
+    twin.MaterialIndex = 11;
+    statistics.Materials.insert(statistics.Materials.begin() + 1, twin);
+    LanguageScope language(0);
+    std::vector<QStringList> rows = MaterialStatisticsRows(statistics);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].first(), QStringLiteral("Бетон (материал 3)"));
+    EXPECT_EQ(rows[1].first(), QStringLiteral("Бетон (материал 12)"));
+    EXPECT_EQ(rows[2].first(), QStringLiteral("Кирпич"));
+    Lang = 1;
+    rows = MaterialStatisticsRows(statistics);
+    EXPECT_EQ(rows[0].first(), QStringLiteral("Бетон (material 3)"));
+    EXPECT_EQ(MaterialLabel(QStringLiteral("%2 %1"), 0), QStringLiteral("%2 %1 (material 1)"))
+        << "a name is no pattern";
+}
+
 TEST_F(StatisticsTextTest, EmptyTableIsSaidPlainly)
 {
     LanguageScope russian(0);
