@@ -40,10 +40,7 @@ protected:
             QFile::copy(page, copy);
         }
     }
-    void TearDown() override
-    {
-        Lang = 0;
-    }
+    void TearDown() override { Lang = 0; }
     QString target;
 };
 
