@@ -22,10 +22,20 @@
 set(TLM_TEST_DESKTOPS "ru=ru_RU.UTF-8" "c=C.UTF-8")
 set(TLM_TEST_EVERY_DESKTOP ${TLM_TEST_DESKTOPS} "en=en_US.UTF-8")
 
+# tlm_own_homes(<test> <out-var>): the environment that gives a test folders
+# of its own in place of the user's (~/.local/share/tlm holds the real journal,
+# ~/.config/tlm the real settings). It goes first in a test's ENVIRONMENT, so a
+# test that names its own folders after it keeps them.
+function(tlm_own_homes test out)
+  set(home ${CMAKE_BINARY_DIR}/test-homes/${test})
+  set(${out} "XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache" PARENT_SCOPE)
+endfunction()
+
 function(tlm_register_test name environment labels on_desktops)
   if(NOT on_desktops)
     add_test(NAME ${name} COMMAND ${name} ${ARGN})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" LABELS "${labels}")
+    tlm_own_homes(${name} homes)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${homes};${environment}" LABELS "${labels}")
     return()
   endif()
   set(desktops ${TLM_TEST_DESKTOPS})
@@ -37,8 +47,9 @@ function(tlm_register_test name environment labels on_desktops)
     list(GET pair 0 suffix)
     list(GET pair 1 locale)
     add_test(NAME ${name}_${suffix} COMMAND ${name} ${ARGN})
+    tlm_own_homes(${name}_${suffix} homes)
     set_tests_properties(${name}_${suffix} PROPERTIES
-      ENVIRONMENT "${environment};LANG=${locale};LC_ALL=${locale};LANGUAGE="
+      ENVIRONMENT "${homes};${environment};LANG=${locale};LC_ALL=${locale};LANGUAGE="
       LABELS "${labels};desktop-${suffix}")
   endforeach()
 endfunction()
@@ -65,8 +76,9 @@ function(tlm_add_wayland_test name filter)
   cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "ENVIRONMENT")
   add_test(NAME ${name}_wayland
     COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-under-weston.sh $<TARGET_FILE:${name}> --gtest_filter=${filter})
+  tlm_own_homes(${name}_wayland homes)
   set_tests_properties(${name}_wayland PROPERTIES
-    ENVIRONMENT "${ARG_ENVIRONMENT};LANG=ru_RU.UTF-8;LC_ALL=ru_RU.UTF-8;LANGUAGE="
+    ENVIRONMENT "${homes};${ARG_ENVIRONMENT};LANG=ru_RU.UTF-8;LC_ALL=ru_RU.UTF-8;LANGUAGE="
     LABELS "wayland;desktop-ru" TIMEOUT 300)
 endfunction()
 
@@ -76,7 +88,8 @@ endfunction()
 function(tlm_add_xvfb_test name)
   add_test(NAME ${name}_xvfb
     COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}> ${ARGN})
+  tlm_own_homes(${name}_xvfb homes)
   set_tests_properties(${name}_xvfb PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb;LANG=ru_RU.UTF-8;LC_ALL=ru_RU.UTF-8;LANGUAGE="
+    ENVIRONMENT "${homes};QT_QPA_PLATFORM=xcb;LANG=ru_RU.UTF-8;LC_ALL=ru_RU.UTF-8;LANGUAGE="
     LABELS "xvfb;desktop-ru" TIMEOUT 300)
 endfunction()
