@@ -7,7 +7,8 @@
   link between pages (and to a section, #id) leads somewhere;
 - every window class (a class of windows/ or app/ deriving from QDialog or
   QMainWindow) gives itself its page in its constructor, GiveHelpPage(this,
-  QStringLiteral("page.html")), and the page is there in both languages;
+  services_, QStringLiteral("page.html")), and the page is there in both
+  languages;
 - every tlm-cli command that `tlm-cli --help` names, in either language, has
   its section in cli.html of both languages: id="cmd-journal-sample-add" for
   "journal sample add";
@@ -27,7 +28,7 @@ OWN_HELP = {
     "THelpWindow": "the help itself",
 }
 WINDOW = re.compile(r"^class\s+(T\w+)\s*:\s*public\s+Q(?:Dialog|MainWindow)\b", re.M)
-GIVEN = re.compile(r'GiveHelpPage\(\s*this\s*,\s*QStringLiteral\("([^"]+)"\)\s*\)')
+GIVEN = re.compile(r'GiveHelpPage\(\s*this\s*,[^;]*?QStringLiteral\("([^"]+)"\)\s*\)')
 EXIT = re.compile(r"^\s*ce\w+\s*=\s*(\d+)", re.M)
 
 
