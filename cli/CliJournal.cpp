@@ -140,7 +140,7 @@ QByteArray StatisticsText(const JournalStatistics& journal)
 
 // A project file is the meter's archive table, read back as one: it takes no
 // notes. The other files are the journal's own table, notes last.
-int WriteEntries(const std::vector<JournalEntry>& entries, const QString& output, CliOutput& out)
+CliExit WriteEntries(const std::vector<JournalEntry>& entries, const QString& output, CliOutput& out)
 {
     const bool project = TableFormatOf(output) == TableFormat::Project;
     return WriteTableFile(project ? ArchiveTableOf(ArchiveOfEntries(entries).Taken) : JournalTableOf(entries), output,
@@ -219,11 +219,11 @@ int NoteInJournal(const CliOptions& options, CliOutput& out)
         }
         out.Say(Tr(Texts::Noted).arg(changed));
         if (found.size() == options.ids.size())
-            return ceOk;
+            return CliExit(ceOk);
         QStringList missing;
         for (const qint64 id : options.ids)
             if (std::find(found.begin(), found.end(), id) == found.end())
                 missing << QString::number(id);
-        return static_cast<int>(out.Fail(ceFailure, Tr(Texts::NotFound).arg(missing.join(QLatin1Char(',')))));
+        return out.Fail(ceFailure, Tr(Texts::NotFound).arg(missing.join(QLatin1Char(','))));
     });
 }
