@@ -4,10 +4,10 @@
 #include "journal/JournalDialect.h"
 #include "texts/Language.h"
 
-#include <QAtomicInteger>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
 
 namespace {
 const TextPair Found = {QStringLiteral("PostgreSQL %1, %2, права: %3"),
@@ -26,10 +26,10 @@ const TextPair Newer = {QStringLiteral("Журнал на %1 версии %2 —
 const TextPair Useless = {QStringLiteral("На %1 у этого пользователя нет прав ни читать журнал, ни создать его."),
                           QStringLiteral("At %1 this user may neither read the journal nor make it.")};
 
+// Tries may run in several threads at once: each connection a name of its own.
 QString Connection()
 {
-    static QAtomicInteger<int> probes;
-    return QStringLiteral("tlm-probe-%1").arg(probes.fetchAndAddRelaxed(1));
+    return QStringLiteral("tlm-probe-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 bool One(QSqlQuery& query, const QString& sql)

@@ -87,8 +87,8 @@ ArchiveChartPoints CollectChartPoints(const Measurements& measurements, const Gr
                 chart.UndatedRecords.append(number);
             continue;
         }
-        ChartPoint point{moment.MSecsSinceEpoch, measurement.Value, static_cast<int>(k), number, {}, {},
-                         moment.Date, moment.Time};
+        ChartPoint point{
+            moment.MSecsSinceEpoch, measurement.Value, static_cast<int>(k), number, {}, {}, moment.Date, moment.Time};
         if (row >= 0) {
             point.Date = table.Cell(columns.Date, row);
             point.Time = table.Cell(columns.Time, row);
