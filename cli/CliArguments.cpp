@@ -33,9 +33,9 @@ const TextPair OptionNotHere = {QStringLiteral("параметр \"%1\" не о�
                                 QStringLiteral("the option \"%1\" does not go with this command")};
 const TextPair UnknownJournalCommand = {
     QStringLiteral("команда журнала \"%1\": допускаются import, list, stats, export, withdraw, put-back, verify, "
-                   "grant, history, sample, protocol, reference, check, checks и control-chart"),
+                   "grant, history, note, sample, protocol, reference, check, checks и control-chart"),
     QStringLiteral("journal command \"%1\": import, list, stats, export, withdraw, put-back, verify, grant, history, "
-                   "sample, protocol, reference, check, checks or control-chart")};
+                   "note, sample, protocol, reference, check, checks or control-chart")};
 const TextPair UnknownSampleCommand = {
     QStringLiteral("команда образцов \"%1\": допускаются add, set, list, show, exclude и include"),
     QStringLiteral("sample command \"%1\": add, set, list, show, exclude or include")};
@@ -70,6 +70,8 @@ const TextPair MissingOption = {QStringLiteral("команде нужен пар
                                 QStringLiteral("the command needs an option: %1")};
 const TextPair ChartExtension = {QStringLiteral("\"%1\": контрольная карта сохраняется в .pdf, .svg или .png"),
                                  QStringLiteral("\"%1\": a control chart is saved as .pdf, .svg or .png")};
+const TextPair MissingNote = {QStringLiteral("команде \"journal note\" нужен текст примечания или --clear"),
+                              QStringLiteral("the command \"journal note\" needs the notes' text or --clear")};
 const TextPair MissingSampleName = {QStringLiteral("команде \"%1\" не указано имя образца"),
                                     QStringLiteral("the command \"%1\" needs a sample's name")};
 const TextPair PdfExtension = {QStringLiteral("\"%1\": протокол сохраняется в .pdf"),
@@ -109,6 +111,7 @@ struct Parser {
     bool helpAsked = false;
     bool versionAsked = false;
     bool sawJournalFilter = false;
+    bool sawClear = false;
     QString journalFilterOption;
     QString otherThanIds; // the last journal filter but --ids
     QString sampleOption; // the last of the records' fields given (samples, laboratory, meters)
@@ -188,9 +191,10 @@ struct Parser {
             } else if (Is(word, "--sample")) {
                 if (TakeValue(word, QStringLiteral("--sample"), at, value))
                     options.historySample = value;
+            } else if (word == QLatin1String("--clear")) {
+                sawClear = true;
             } else if (JournalOption(word, at)) {
             } else if (SampleOption(word, at)) {
-            } else if (CheckOption(word, at)) {
             } else {
                 Fail(Errors::UnknownOption, word);
             }
@@ -312,7 +316,10 @@ struct Parser {
                       {"--serial", FieldKind::Text},
                       {"--certificate", FieldKind::Text},
                       {"--valid-until", FieldKind::Day},
-                      {"--error-limit", FieldKind::Number}};
+                      {"--error-limit", FieldKind::Number},
+                      {"--value", FieldKind::Number},
+                      {"--uncertainty", FieldKind::Number},
+                      {"--reference", FieldKind::Text}};
         for (const auto& f : fields) {
             if (!Is(word, f.name))
                 continue;
@@ -465,6 +472,29 @@ struct Parser {
         options.json = sawJson;
     }
 
+    // A reference material's fields and the reference and meter of checks, as
+    // the fields' table took them (numbers and days checked there).
+    void TakeCheckFields()
+    {
+        const auto given = [this](const char* name) -> std::optional<QString> {
+            const auto found = options.fields.find(QLatin1String(name));
+            return found == options.fields.end() ? std::nullopt : std::optional<QString>(found->second);
+        };
+        std::optional<double> number;
+        if (const auto value = given("--value"); value && CliNumberOf(*value, number))
+            options.certifiedValue = number;
+        if (const auto value = given("--uncertainty"); value && CliNumberOf(*value, number))
+            options.expandedUncertainty = number;
+        if (const auto value = given("--certificate"))
+            options.certificate = *value;
+        QDate day;
+        if (const auto value = given("--valid-until"); value && CliDateOf(*value, day) && day.isValid())
+            options.validUntil = day;
+        givenReference = given("--reference").value_or(QString());
+        if (const auto value = given("--meter"))
+            options.meterVersion = *value;
+    }
+
     // journal reference add NAME --value λ --uncertainty U [--certificate TEXT]
     // [--valid-until DATE] | reference set NAME [fields] | reference list
     // [--json] | check add NAME --reference REF --meter VERSION [filters]
@@ -502,22 +532,25 @@ struct Parser {
         const bool checked = command == JournalCommand::CheckAdd || command == JournalCommand::Checks ||
                              command == JournalCommand::ControlChart;
         const bool needsBoth = command == JournalCommand::CheckAdd || command == JournalCommand::ControlChart;
+        QStringList allowed;
+        if (referenceFields)
+            allowed = QStringList{QStringLiteral("--value"), QStringLiteral("--uncertainty"),
+                                  QStringLiteral("--certificate"), QStringLiteral("--valid-until")};
+        else if (checked)
+            allowed = QStringList{QStringLiteral("--reference"), QStringLiteral("--meter")};
+        if (command == JournalCommand::CheckAdd)
+            allowed << QStringLiteral("--operator") << QStringLiteral("--notes");
+        TakeCheckFields();
         if (named && positional.isEmpty())
             Fail(Errors::MissingName, words);
         else if (positional.size() > (named ? 1 : 0))
             Fail(Errors::ExtraArgument, positional[named ? 1 : 0]);
-        else if (!referenceOption.isEmpty() && !referenceFields)
-            Fail(Errors::OptionNotHere, referenceOption);
-        else if (!checkOption.isEmpty() && !checked)
-            Fail(Errors::OptionNotHere, checkOption);
+        else if (!FieldNotHere(allowed).isEmpty())
+            Fail(Errors::OptionNotHere, FieldNotHere(allowed));
         else if (sawJournalFilter && command != JournalCommand::CheckAdd)
             Fail(Errors::OptionNotHere, journalFilterOption);
         else if (!protocolOption.isEmpty())
             Fail(Errors::OptionNotHere, protocolOption);
-        else if (!sampleOption.isEmpty() &&
-                 (command != JournalCommand::CheckAdd ||
-                  (sampleOption != QLatin1String("--operator") && sampleOption != QLatin1String("--notes"))))
-            Fail(Errors::OptionNotHere, sampleOption);
         else if (sawJson && !json)
             Fail(Errors::OptionNotHere, QStringLiteral("--json"));
         else if (sawIso)
@@ -768,13 +801,25 @@ struct Parser {
                      {"verify", JournalCommand::Verify},
                      {"grant", JournalCommand::Grant},
                      {"history", JournalCommand::History},
-                     {"check", JournalCommand::Check}};
+                     {"check", JournalCommand::Check},
+                     {"note", JournalCommand::Note}};
         bool found = false;
         for (const auto& k : known)
             if (name == QLatin1String(k.name)) {
                 options.journalCommand = k.command;
                 found = true;
             }
+        // "journal check" alone checks the journal whole; "check add" makes a check of a meter.
+        if (name == QLatin1String("reference") || (name == QLatin1String("check") && !positional.isEmpty()) ||
+            name == QLatin1String("checks") || name == QLatin1String("control-chart")) {
+            if (sawReason)
+                Fail(Errors::OptionNotHere, QStringLiteral("--reason"));
+            else if (options.historySample)
+                Fail(Errors::OptionNotHere, QStringLiteral("--sample"));
+            else
+                ChecksCommandLine(name);
+            return;
+        }
         if (name == QLatin1String("sample") || name == QLatin1String("protocol")) {
             if (options.historySample)
                 Fail(Errors::OptionNotHere, QStringLiteral("--sample"));
@@ -795,6 +840,14 @@ struct Parser {
         const bool byIds = command == JournalCommand::Withdraw || command == JournalCommand::PutBack;
         const bool unfiltered =
             command == JournalCommand::Verify || command == JournalCommand::Grant || command == JournalCommand::Check;
+        if (sawClear && command != JournalCommand::Note) {
+            Fail(Errors::OptionNotHere, QStringLiteral("--clear"));
+            return;
+        }
+        if (command == JournalCommand::Note) {
+            NoteCommandLine();
+            return;
+        }
         if (command == JournalCommand::Grant && positional.size() < 2)
             Fail(Errors::MissingGrant, words);
         else if (command == JournalCommand::Grant && positional.size() > 2)
@@ -842,6 +895,31 @@ struct Parser {
         }
         options.output = outputOption;
         options.json = sawJson;
+    }
+
+    // journal note --ids LIST TEXT | journal note --ids LIST --clear
+    void NoteCommandLine()
+    {
+        if (!otherThanIds.isEmpty())
+            Fail(Errors::OptionNotHere, otherThanIds);
+        else if (options.idRanges.empty())
+            Fail(Errors::MissingIds, QStringLiteral("journal note"));
+        else if (sawReason)
+            Fail(Errors::OptionNotHere, QStringLiteral("--reason"));
+        else if (options.historySample)
+            Fail(Errors::OptionNotHere, QStringLiteral("--sample"));
+        else if (positional.size() > (sawClear ? 0 : 1))
+            Fail(Errors::ExtraArgument, positional.last());
+        else if (!sawClear && (positional.isEmpty() || positional[0].isEmpty()))
+            Fail(Errors::MissingNote);
+        else if (sawJson)
+            Fail(Errors::OptionNotHere, QStringLiteral("--json"));
+        else if (sawOutputOption)
+            Fail(Errors::OptionNotHere, QStringLiteral("-o"));
+        else if (options.noJournal)
+            Fail(Errors::OptionNotHere, QStringLiteral("--no-journal"));
+        options.clearNotes = sawClear;
+        options.noteText = sawClear ? QString() : positional.value(0);
     }
 
     // The command's own arguments, counted and checked.

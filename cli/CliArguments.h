@@ -5,7 +5,7 @@
 //
 // read [-o FILE], convert IN.tl OUT, convert --json IN.tl [OUT], materials,
 // set-clock, screenshot OUT.png|OUT.bmp, stats IN.tl, journal
-// import|list|stats|export|withdraw|put-back|verify|grant|history|sample|protocol,
+// import|list|stats|export|withdraw|put-back|verify|grant|history|note|sample|protocol,
 // lab show|set|meter; --journal URL, --no-journal; --help, --version.
 // --json goes with read, convert, stats and materials, --iso with read,
 // convert and stats. The options may stand anywhere on the line; "--" ends
@@ -35,7 +35,7 @@ enum class CliCommand { Help, Version, Read, Convert, Materials, SetClock, Scree
 // protocol issue NAME | protocol get NUMBER | protocol verify NUMBER FILE |
 // protocol list [NAME]
 // reference add|set NAME | reference list | check add NAME | checks |
-// control-chart -o FILE.pdf|FILE.svg|FILE.png
+// control-chart -o FILE.pdf|FILE.svg|FILE.png | note --ids LIST TEXT|--clear
 enum class JournalCommand {
     Import,
     List,
@@ -64,6 +64,7 @@ enum class JournalCommand {
     Checks,
     ControlChart,
     Check,
+    Note,
 };
 
 // lab show | set | meter add VERSION | meter set VERSION | meter list
@@ -105,6 +106,9 @@ struct CliOptions {
     // The journal's own numbers, ranges spelt out by WithJournal once the
     // journal is open and bounds them.
     mutable std::vector<qint64> ids;
+    // journal note: the notes the ids get; --clear, none.
+    QString noteText;
+    bool clearNotes = false;
     // journal sample add: the sample's name and fields (--sample-id,
     // --operator, --received, --notes; its material is --material's name);
     // journal protocol: a draft's laboratory (--lab-name, --lab-address;

@@ -37,6 +37,8 @@ int RunJournalCommand(const CliOptions& options, CliOutput& out)
         return RunHistoryCommand(options, out);
     case JournalCommand::Check:
         return CheckJournal(options, out);
+    case JournalCommand::Note:
+        return NoteInJournal(options, out);
     case JournalCommand::SampleAdd:
         return AddSample(options, out);
     case JournalCommand::SampleSet:

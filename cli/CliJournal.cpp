@@ -5,6 +5,7 @@
 #include "journal/Journal.h"
 #include "journal/JournalArchive.h"
 #include "journal/JournalIntegrity.h"
+#include "journal/JournalTable.h"
 #include "journal/JournalTexts.h"
 #include "output/csv/CsvReading.h"
 #include "output/spreadsheet/WorkbookReading.h"
@@ -19,6 +20,7 @@
 #include <QJsonObject>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -36,6 +38,9 @@ const TextPair DamagedWorkbook = {QStringLiteral("%1: книга Excel повр�
                                   QStringLiteral("%1: the workbook is damaged (%2)")};
 const TextPair CannotRead = {QStringLiteral("%1: файл не читается (%2)"),
                              QStringLiteral("%1: cannot read the file (%2)")};
+const TextPair Noted = {QStringLiteral("Примечание изменено у измерений: %1"),
+                        QStringLiteral("Notes changed of measurements: %1")};
+const TextPair NotFound = {QStringLiteral("Нет в журнале: %1"), QStringLiteral("Not in the journal: %1")};
 } // namespace Texts
 
 // A workbook "Сохранить в Excel" or tlm-cli wrote; false with the message said.
@@ -112,7 +117,8 @@ QByteArray JsonOf(const std::vector<JournalEntry>& entries)
                                                                   : QJsonValue(QJsonValue::Null)},
                            {QStringLiteral("value"), m.Value},
                            {QStringLiteral("moment"), QDateTime(m.Date, m.Time).toString(Qt::ISODate)},
-                           {QStringLiteral("source"), SourceOf(entry)}};
+                           {QStringLiteral("source"), SourceOf(entry)},
+                           {QStringLiteral("notes"), entry.Notes}};
         array.append(object);
     }
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
@@ -131,6 +137,15 @@ QByteArray StatisticsText(const JournalStatistics& journal)
     for (const QStringList& row : MaterialStatisticsRows(statistics))
         lines << row.join(QLatin1Char('\t'));
     return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+}
+
+// A project file is the meter's archive table, read back as one: it takes no
+// notes. The other files are the journal's own table, notes last.
+CliExit WriteEntries(const std::vector<JournalEntry>& entries, const QString& output, CliOutput& out)
+{
+    const bool project = TableFormatOf(output) == TableFormat::Project;
+    return WriteTableFile(project ? ArchiveTableOf(ArchiveOfEntries(entries).Taken) : JournalTableOf(entries), output,
+                          MeasuredTextForm::Desktop, out);
 }
 
 } // namespace
@@ -158,10 +173,9 @@ int ListJournal(const CliOptions& options, CliOutput& out)
         const std::vector<JournalEntry> entries = journal.List(JournalFilterOf(options));
         if (options.json)
             return out.Result(JsonOf(entries));
-        const GridData table = ArchiveTableOf(ArchiveOfEntries(entries).Taken);
         if (options.output.isEmpty())
-            return out.Result(TabSeparatedText(table));
-        return WriteTableFile(table, options.output, MeasuredTextForm::Desktop, out);
+            return out.Result(TabSeparatedText(JournalTableOf(entries)));
+        return WriteEntries(entries, options.output, out);
     });
 }
 
@@ -175,8 +189,7 @@ int StatisticsOfJournal(const CliOptions& options, CliOutput& out)
 int ExportJournal(const CliOptions& options, CliOutput& out)
 {
     return WithJournal(options, out, [&](Journal& journal) {
-        return WriteTableFile(ArchiveTableOf(ArchiveOfEntries(journal.List(JournalFilterOf(options))).Taken),
-                              options.output, MeasuredTextForm::Desktop, out);
+        return WriteEntries(journal.List(JournalFilterOf(options)), options.output, out);
     });
 }
 
@@ -193,5 +206,33 @@ int CheckJournal(const CliOptions& options, CliOutput& out)
                   << integrity.Problems;
         out.Result((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
         return integrity.Problems.isEmpty() ? ceOk : ceJournal;
+    });
+}
+
+// Each id's notes through the journal's SetNotes, which writes the change's
+// history entry; ids the journal does not know are named, and the status is
+// then 1.
+int NoteInJournal(const CliOptions& options, CliOutput& out)
+{
+    return WithJournal(options, out, [&](Journal& journal) {
+        JournalFilter known;
+        known.Ids = options.ids;
+        std::vector<qint64> found;
+        int changed = 0;
+        for (const JournalEntry& entry : journal.List(known)) {
+            found.push_back(entry.Id);
+            if (entry.Notes != options.noteText) {
+                journal.SetNotes(entry.Id, options.noteText);
+                ++changed;
+            }
+        }
+        out.Say(Tr(Texts::Noted).arg(changed));
+        if (found.size() == options.ids.size())
+            return CliExit(ceOk);
+        QStringList missing;
+        for (const qint64 id : options.ids)
+            if (std::find(found.begin(), found.end(), id) == found.end())
+                missing << QString::number(id);
+        return out.Fail(ceFailure, Tr(Texts::NotFound).arg(missing.join(QLatin1Char(','))));
     });
 }

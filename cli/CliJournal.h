@@ -1,7 +1,7 @@
 #pragma once
 // tlm-cli's journal commands: `journal import`, `list`, `stats`, `export`,
-// each on the journal the command line names (JournalSession.h); the record
-// of changes (withdraw, put-back, verify, grant, history) is CliHistory's.
+// each on the journal the command line names (JournalSession.h), and `note`;
+// the record of changes (withdraw, put-back, verify, grant, history) is CliHistory's.
 
 #include "cli/CliArguments.h"
 #include "cli/CliOutput.h"
@@ -23,3 +23,7 @@ int ExportJournal(const CliOptions& options, CliOutput& out);
 // The journal checked whole: what was checked and each problem on standard
 // output; ceJournal when damaged.
 int CheckJournal(const CliOptions& options, CliOutput& out);
+
+// The notes of the measurements --ids names (none with --clear), each change
+// in the journal's history; ceFailure where an id is not in the journal.
+int NoteInJournal(const CliOptions& options, CliOutput& out);

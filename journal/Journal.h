@@ -71,11 +71,13 @@ struct JournalOrder {
 };
 
 // Every condition is optional; the material matches either language's name
-// exactly, byte for byte; the text is a part of either name or the notes,
+// exactly, byte for byte, or with MaterialPart a part of either name in
+// either case (`%` and `_` are themselves); the text is a part of either name or the notes,
 // byte for byte (`%` and `_` are themselves). Withdrawn measurements are
 // left out unless asked for.
 struct JournalFilter {
     std::optional<QString> Material;
+    bool MaterialPart = false;
     QDate From; // from this day on (by the meter's clock)
     QDate To;   // up to this day, included
     std::optional<double> Min;
@@ -163,7 +165,7 @@ struct JournalSampleFigures {
     JournalFigures Figures; // the same figures as Statistics' Overall
 };
 
-inline constexpr int kJournalSchemaVersion = 4;
+inline constexpr int kJournalSchemaVersion = 5;
 
 class Journal {
 public:

@@ -42,6 +42,7 @@ void JournalChanges::Announce(const JournalChange& change)
         break;
     case JournalChangeKind::Laboratory:
         emit LaboratoryChanged(change);
+        break;
     case JournalChangeKind::References:
         emit ReferencesChanged(change);
         break;

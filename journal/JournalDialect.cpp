@@ -426,6 +426,27 @@ QVariant JournalDialect::IdsValue(const std::vector<qint64>& ids) const
 }
 
 // No pattern, so `%` and `_` are themselves and NUL is found too.
+QString JournalDialect::TextOfBytes(const QString& column) const
+{
+    return postgres_ ? QStringLiteral("CASE WHEN position('\\x00'::bytea IN %1) > 0 THEN encode(%1, 'escape') "
+                                      "ELSE convert_from(%1, 'UTF8') END")
+                           .arg(column)
+                     : QStringLiteral("CAST(%1 AS TEXT)").arg(column);
+}
+
+QString JournalDialect::Timestamp(const QString& seconds) const
+{
+    return postgres_ ? QStringLiteral("(to_timestamp(%1) AT TIME ZONE 'UTC')").arg(seconds)
+                     : QStringLiteral("datetime(%1, 'unixepoch')").arg(seconds);
+}
+
+QString JournalDialect::JoinedTexts(const QString& text, const QString& order) const
+{
+    // SQLite's group_concat takes no order of its own: the rows come ordered.
+    return postgres_ ? QStringLiteral("string_agg(%1, '; ' ORDER BY %2)").arg(text, order)
+                     : QStringLiteral("group_concat(%1, '; ')").arg(text);
+}
+
 QString JournalDialect::Holds(const QString& column) const
 {
     return postgres_ ? QStringLiteral("position(? IN %1) > 0").arg(column)

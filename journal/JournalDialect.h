@@ -62,6 +62,13 @@ public:
     // Triggers that keep the history insert-only (and, on a server, its
     // entries' who and when the server's own).
     QStringList HistoryInsertOnly() const;
+    // For the read-only view a laboratory's own tools read: bytes as text
+    // (PostgreSQL's escape form where a text holds NUL, which no text may),
+    // the meter's clock and UTC seconds as timestamps, texts of a group
+    // joined by "; " in their order.
+    QString TextOfBytes(const QString& column) const;
+    QString Timestamp(const QString& seconds) const;
+    QString JoinedTexts(const QString& text, const QString& order) const;
     // Who makes a change through this connection.
     QString Who(const JournalConnection& c) const;
     // When: UTC seconds by the server's clock (its transaction's start), or

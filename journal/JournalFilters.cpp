@@ -90,7 +90,8 @@ Condition ConditionOf(const JournalConnection& c, const JournalFilter& filter, T
     Condition condition;
     QStringList parts;
     if (filter.Material) {
-        const QVariantList materials = MaterialsNamed(c, *filter.Material);
+        const QVariantList materials =
+            filter.MaterialPart ? MaterialsHolding(c, *filter.Material) : MaterialsNamed(c, *filter.Material);
         condition.values << materials;
         if (materials.isEmpty())
             condition.none = true;

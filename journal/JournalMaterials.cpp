@@ -95,3 +95,15 @@ QVariantList MaterialsNamed(const JournalConnection& c, const QString& name)
         ids << find.value(0).toLongLong();
     return ids;
 }
+
+QVariantList MaterialsHolding(const JournalConnection& c, const QString& part)
+{
+    QSqlQuery find = c.Exec(QStringLiteral("SELECT id, name_ru, name_en FROM materials"));
+    QVariantList ids;
+    while (find.next()) {
+        if (TextOfBytes(find.value(1)).contains(part, Qt::CaseInsensitive) ||
+            TextOfBytes(find.value(2)).contains(part, Qt::CaseInsensitive))
+            ids << find.value(0).toLongLong();
+    }
+    return ids;
+}

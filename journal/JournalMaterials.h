@@ -14,3 +14,9 @@ qint64 ResolveMaterial(const JournalConnection& c, const QString& ru, const QStr
 
 // The entries one of whose names is this one, byte for byte.
 QVariantList MaterialsNamed(const JournalConnection& c, const QString& name);
+
+// The entries either of whose names holds this part, in either case. The
+// names are compared here, not by the database: neither SQLite's nor
+// PostgreSQL's byte columns know a letter's case, and a laboratory's
+// materials are few.
+QVariantList MaterialsHolding(const JournalConnection& c, const QString& part);

@@ -142,6 +142,34 @@ void AddLaboratoryRecords(const JournalConnection& c)
         c.Exec(step);
 }
 
+// Version 5: a view in plain texts, numbers and timestamps for a
+// laboratory's own tools (psql, a BI tool, an office suite), which show the
+// byte columns as hexadecimal; a role may be given it alone (journal/README).
+void AddReadableView(const JournalConnection& c)
+{
+    const JournalDialect& d = c.Dialect;
+    const auto text = [&d](const QString& column) { return d.TextOfBytes(column); };
+    const QString samples =
+        QStringLiteral("(SELECT %1 FROM (SELECT s.name FROM sample_members sm JOIN samples s ON s.id = sm.sample_id "
+                       "WHERE sm.measurement_id = m.id ORDER BY s.name) s)")
+            .arg(d.JoinedTexts(text(QStringLiteral("s.name")), QStringLiteral("s.name")));
+    c.Exec(QStringLiteral(
+               "CREATE VIEW journal_measurements AS SELECT m.id AS id, m.record_number AS record_number, "
+               "%1 AS material_ru, %2 AS material_en, round(m.value_key / 10000.0, 4) AS value, "
+               "CASE WHEN m.range_low < 0 THEN NULL ELSE round(m.range_low / 100.0, 2) END AS range_low, "
+               "CASE WHEN m.range_high < 0 THEN NULL ELSE round(m.range_high / 100.0, 2) END AS range_high, "
+               "%3 AS moment, %4 AS samples, %5 AS notes, %6 AS read_at, %7 AS meter_version, %8 AS file, "
+               "%9 AS entered_at, w.measurement_id IS NOT NULL AS withdrawn, %10 AS withdrawal_reason "
+               "FROM measurements m JOIN materials t ON t.id = m.material_id JOIN imports i ON i.id = m.import_id "
+               "LEFT JOIN measurement_notes n ON n.measurement_id = m.id "
+               "LEFT JOIN withdrawals w ON w.measurement_id = m.id")
+               .arg(text(QStringLiteral("t.name_ru")), text(QStringLiteral("t.name_en")),
+                    d.Timestamp(QStringLiteral("m.moment")), samples, text(QStringLiteral("n.notes")),
+                    d.Timestamp(QStringLiteral("i.read_at")), text(QStringLiteral("i.meter_version")),
+                    text(QStringLiteral("i.file")), d.Timestamp(QStringLiteral("i.entered_at")))
+               .arg(text(QStringLiteral("w.reason"))));
+}
+
 } // namespace
 
 int SchemaVersion(const JournalConnection& c)
@@ -174,6 +202,8 @@ void MigrateSchema(const JournalConnection& c, int from)
         AddLaboratoryRecords(c);
     if (from >= 1 && from < 4)
         RecordStateBeforeHistory(c);
+    if (from < 5)
+        AddReadableView(c);
     QSqlQuery version = c.Prepare(QStringLiteral("UPDATE journal_schema SET version = ?"));
     version.addBindValue(kJournalSchemaVersion);
     c.Run(version);

@@ -3,6 +3,7 @@
 #include "platform/Locale.h"
 #include "tables/ArchiveTable.h"
 #include "tables/MeasurementReading.h"
+#include "texts/MainTexts.h"
 
 #include <QDateTime>
 
@@ -15,9 +16,15 @@ constexpr std::int64_t kMSecsPerHour = 3600 * 1000;
 
 } // namespace
 
+// A table out of the journal carries its notes in a column beyond the meter's:
+// the new meter's layout is then told by the value's header where the old
+// one has its range.
 ArchiveColumns ArchiveColumnsOf(const GridData& table)
 {
-    if (table.ColCount() == kFiveColumnLayout)
+    const bool valueThird =
+        table.ColCount() > kFiveColumnLayout && table.RowCount() > 0 &&
+        (table.Cell(2, 0) == MainTexts.ValueHeader[0] || table.Cell(2, 0) == MainTexts.ValueHeader[1]);
+    if (table.ColCount() == kFiveColumnLayout || valueThird)
         return {0, 1, 2, 3, 4};
     return {0, 1, 3, 4, 5};
 }

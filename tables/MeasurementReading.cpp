@@ -107,7 +107,7 @@ class TableReader {
 public:
     explicit TableReader(const GridData& table) : table_(table), columns_(ArchiveColumnsOf(table))
     {
-        if (table.ColCount() == kFiveColumns)
+        if (table.ColCount() == kFiveColumns || columns_.Value == 2)
             source_ = Generation::New;
         else if (table.ColCount() > kRangeColumn)
             source_ = Generation::Old;

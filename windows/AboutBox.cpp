@@ -2,6 +2,7 @@
 
 #include "platform/PlatformServices.h"
 #include "platform/VersionBlock.h"
+#include "windows/HelpWindow.h"
 #include "windows/MakerContacts.h"
 
 #include <QApplication>
@@ -135,6 +136,7 @@ TAboutBox::TAboutBox(PlatformServices& services, QWidget* parent, std::optional<
     : QDialog(parent), services_(services), buildDate_(buildDate.value_or(ProgramBuildDate())),
       contacts_(contacts.value_or(BuildMakerContacts()))
 {
+    GiveHelpPage(this, services_, QStringLiteral("about.html"));
     CreateControls();
     LayOutLines();
     FormCreate();

@@ -12,6 +12,7 @@
 #include "tables/Archive.h"
 #include "texts/MainTexts.h"
 #include "texts/StatisticsTexts.h"
+#include "windows/HelpWindow.h"
 
 #include <QBuffer>
 #include <QChart>
@@ -191,6 +192,7 @@ TChartWindow::TChartWindow(PlatformServices& services, TStringGrid& table, const
                           Qt::WindowCloseButtonHint),
       services_(services), table_(table), points_(CollectChartPoints(archive.Taken, table.Data()))
 {
+    GiveHelpPage(this, services_, QStringLiteral("chart.html"));
     setObjectName(QStringLiteral("ChartWindow"));
     setWindowTitle(Tr(ChartWindowTexts.Caption));
     Chart = new QChart;

@@ -4,11 +4,16 @@
 #include "platform/Shell.h"
 #include "texts/Language.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -16,12 +21,39 @@ const TextPair kCaption{QStringLiteral("Справка ТЛМ"), QStringLiteral(
 const TextPair kBack{QStringLiteral("Назад"), QStringLiteral("Back")};
 const TextPair kHome{QStringLiteral("Содержание"), QStringLiteral("Contents")};
 const QSize kSize{720, 560};
+const char* const kPageProperty = "tlmHelpPage";
 
 } // namespace
 
 QString HelpIndexPage(int lang)
 {
     return FindDataFile(lang == 0 ? QStringLiteral("help/ru/index.html") : QStringLiteral("help/en/index.html"));
+}
+
+void GiveHelpPage(QWidget* window, PlatformServices& services, const QString& page)
+{
+    window->setProperty(kPageProperty, page);
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    f1->setContext(Qt::WindowShortcut);
+    auto help = std::make_shared<QPointer<THelpWindow>>();
+    QObject::connect(f1, &QShortcut::activated, window,
+                     [window, &services, page, help] { THelpWindow::ShowHelp(*help, services, window, page); });
+}
+
+void GiveHelpPage(QWidget* window, const QString& page)
+{
+    auto own = std::make_shared<PlatformServices>();
+    window->setProperty(kPageProperty, page);
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    f1->setContext(Qt::WindowShortcut);
+    auto help = std::make_shared<QPointer<THelpWindow>>();
+    QObject::connect(f1, &QShortcut::activated, window,
+                     [window, own, page, help] { THelpWindow::ShowHelp(*help, *own, window, page); });
+}
+
+QString HelpPageOf(const QWidget* window)
+{
+    return window->property(kPageProperty).toString();
 }
 
 THelpWindow::THelpWindow(PlatformServices& services, QWidget* parent)
@@ -64,15 +96,17 @@ void THelpWindow::ApplyLanguage()
     HomeButton->setText(Tr(kHome));
 }
 
-void THelpWindow::Open(const QString& indexPage)
+void THelpWindow::Open(const QString& indexPage, const QString& page)
 {
     ApplyLanguage();
     index_ = indexPage;
     Browser->clearHistory();
-    Browser->setSource(QUrl::fromLocalFile(indexPage));
+    const QString shown = page.isEmpty() ? QString() : QFileInfo(indexPage).dir().filePath(page);
+    Browser->setSource(QUrl::fromLocalFile(QFileInfo::exists(shown) ? shown : indexPage));
 }
 
-bool THelpWindow::ShowHelp(QPointer<THelpWindow>& window, PlatformServices& services, QWidget* parent)
+bool THelpWindow::ShowHelp(QPointer<THelpWindow>& window, PlatformServices& services, QWidget* parent,
+                           const QString& page)
 {
     const QString index = HelpIndexPage(Lang);
     if (index.isEmpty())
@@ -81,7 +115,7 @@ bool THelpWindow::ShowHelp(QPointer<THelpWindow>& window, PlatformServices& serv
         window = new THelpWindow(services, parent);
         window->setAttribute(Qt::WA_DeleteOnClose);
     }
-    window->Open(index);
+    window->Open(index, page);
     window->show();
     window->raise();
     window->activateWindow();

@@ -4,6 +4,7 @@
 #include "platform/FileDialog.h"
 #include "platform/FileReplacement.h"
 #include "texts/Language.h"
+#include "windows/HelpWindow.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -13,7 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 const TextPair Title = {QStringLiteral("Настройки журнала"), QStringLiteral("Journal settings")};
@@ -35,6 +39,17 @@ const TextPair NotUtf8Text = {
     QStringLiteral("The journal's file name holds bytes that are not UTF-8: the database cannot open it under that "
                    "name. Choose or rename the file.")};
 
+const TextPair TryText = {QStringLiteral("Проверить"), QStringLiteral("Try")};
+const TextPair StopText = {QStringLiteral("Прервать"), QStringLiteral("Stop")};
+const TextPair TryingText = {QStringLiteral("Соединение с %1…"), QStringLiteral("Connecting to %1…")};
+const TextPair Keep = {QStringLiteral("%1. Нажмите «OK», чтобы вести журнал там."),
+                       QStringLiteral("%1. Press OK to keep the journal there.")};
+const TextPair SqliteFound = {QStringLiteral("Файл SQLite на этом компьютере."),
+                              QStringLiteral("An SQLite file on this PC.")};
+
+// The longest a try waits for the server, and for each of its questions.
+constexpr int kTrySeconds = 10;
+
 // The database and the settings take a name as text, which keeps no byte
 // that is no UTF-8: such a name would open or make another file.
 bool KeptAsText(const QString& name)
@@ -46,6 +61,7 @@ bool KeptAsText(const QString& name)
 TJournalSettingsWindow::TJournalSettingsWindow(PlatformServices& services, QWidget* parent)
     : QDialog(parent), services_(services)
 {
+    GiveHelpPage(this, services_, QStringLiteral("journal-settings.html"));
     setObjectName(QStringLiteral("JournalSettings"));
     setWindowTitle(Tr(Title));
     Place1 = new QLineEdit(this);
@@ -74,15 +90,31 @@ TJournalSettingsWindow::TJournalSettingsWindow(PlatformServices& services, QWidg
     auto* placeLabel = new QLabel(Tr(PlaceLabel), this);
     placeLabel->setBuddy(Place1);
     form->addRow(placeLabel, place);
+    Try1 = new QPushButton(Tr(TryText), this);
+    Try1->setObjectName(QStringLiteral("Try1"));
+    Try1->setAutoDefault(false);
+    Found1 = new QLabel(this);
+    Found1->setObjectName(QStringLiteral("Found1"));
+    Found1->setWordWrap(true);
+    Found1->hide();
+    place->addWidget(Try1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    Ok1 = buttons->button(QDialogButtonBox::Ok);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(Hint1);
     layout->addWidget(Adding1);
+    layout->addWidget(Found1);
     layout->addWidget(Problem1);
     layout->addWidget(buttons);
 
     connect(Browse1, &QPushButton::clicked, this, [this] { Browse1Click(); });
+    connect(Try1, &QPushButton::clicked, this, &TJournalSettingsWindow::Try1Click);
+    // An address changed is one not tried.
+    connect(Place1, &QLineEdit::textEdited, this, [this] {
+        tried_.clear();
+        Found1->hide();
+    });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
@@ -122,7 +154,87 @@ void TJournalSettingsWindow::accept()
         ShowProblem(Tr(NotUtf8Text));
         return;
     }
+    if (Trying())
+        return;
+    if (location.Kind == JournalKind::Postgres && tried_ != Place1->text().trimmed()) {
+        StartTry(Place1->text().trimmed());
+        return;
+    }
     JournalSettings::SetLocation(Place1->text().trimmed());
     JournalSettings::SetAdding(Adding1->isChecked());
     QDialog::accept();
+}
+
+void TJournalSettingsWindow::reject()
+{
+    StopTry();
+    QDialog::reject();
+}
+
+void TJournalSettingsWindow::Try1Click()
+{
+    if (Trying())
+        StopTry();
+    else
+        StartTry(Place1->text().trimmed());
+}
+
+bool TJournalSettingsWindow::StartTry(const QString& text)
+{
+    JournalLocation location;
+    QString problem;
+    if (!ParseJournalLocation(text, location, problem)) {
+        ShowProblem(problem);
+        return false;
+    }
+    Problem1->hide();
+    if (location.Kind != JournalKind::Postgres) {
+        Found1->setText(Tr(SqliteFound));
+        Found1->show();
+        return true;
+    }
+    trying_ = ++tries_;
+    Found1->setText(Tr(TryingText).arg(location.Describe()));
+    Found1->show();
+    Try1->setText(Tr(StopText));
+    Ok1->setEnabled(false);
+    // The thread holds nothing of the window: a result that comes after the
+    // window went, or after the try was abandoned, is left aside.
+    auto result = std::make_shared<JournalProbe>();
+    QThread* thread = QThread::create([result, location] { *result = ProbeJournal(location, kTrySeconds); });
+    const int number = trying_;
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, [this, result, location, text, number] {
+        if (number == trying_)
+            TryEnded(*result, location, text);
+    });
+    thread->start();
+    return true;
+}
+
+void TJournalSettingsWindow::TryEnded(const JournalProbe& probe, const JournalLocation& location, const QString& text)
+{
+    trying_ = 0;
+    probe_ = probe;
+    Try1->setText(Tr(TryText));
+    Ok1->setEnabled(true);
+    if (!ProbeUsable(probe)) {
+        Found1->hide();
+        ShowProblem(ProbeText(probe, location));
+    } else {
+        tried_ = text;
+        Found1->setText(Tr(Keep).arg(ProbeText(probe, location)));
+        Found1->show();
+    }
+    emit Tried();
+}
+
+void TJournalSettingsWindow::StopTry()
+{
+    if (!Trying())
+        return;
+    trying_ = 0;
+    Try1->setText(Tr(TryText));
+    Ok1->setEnabled(true);
+    Found1->hide();
 }

@@ -2,7 +2,9 @@
 
 #include "journal/JournalArchive.h"
 #include "journal/JournalHistory.h"
+#include "journal/JournalOverview.h"
 #include "journal/JournalRights.h"
+#include "journal/JournalTable.h"
 #include "journal/SampleResults.h"
 #include "output/clipboard/ClipboardCopy.h"
 #include "output/csv/CsvSaveDialog.h"
@@ -18,6 +20,8 @@
 #include "texts/MainTexts.h"
 #include "windows/CheckDialog.h"
 #include "windows/ChecksWindow.h"
+#include "windows/DayEdit.h"
+#include "windows/HelpWindow.h"
 #include "windows/HistoryPanel.h"
 #include "windows/JournalActions.h"
 #include "windows/JournalModel.h"
@@ -33,7 +37,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QCompleter>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -46,6 +50,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStringListModel>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -70,6 +76,13 @@ const TextPair DaysTo = {QStringLiteral("по:"), QStringLiteral("to:")};
 const TextPair ValueToName = {QStringLiteral("Величина до"), QStringLiteral("Value to")};
 const TextPair DaysToName = {QStringLiteral("Дата по"), QStringLiteral("Date to")};
 const TextPair AnyDay = {QStringLiteral("любая"), QStringLiteral("any")};
+const TextPair DayHint = {QStringLiteral("Дата как на этом компьютере (%1); пусто — любая"),
+                          QStringLiteral("A date as this computer writes it (%1); empty: any")};
+const TextPair CalendarText = {QStringLiteral("Календарь"), QStringLiteral("Calendar")};
+const TextPair MaterialHint = {QStringLiteral("часть названия, на любом языке"),
+                               QStringLiteral("a part of the name, in either language")};
+const TextPair MaterialList = {QStringLiteral("Материалы журнала"), QStringLiteral("The journal's materials")};
+const TextPair ResetText = {QStringLiteral("Сбросить фильтры"), QStringLiteral("Reset filters")};
 const TextPair TextLabel = {QStringLiteral("Текст:"), QStringLiteral("Text:")};
 const TextPair TextHint = {QStringLiteral("часть названия материала или примечания"),
                            QStringLiteral("a part of a material's name or of the notes")};
@@ -151,8 +164,6 @@ const TextPair NoSamples = {QStringLiteral("В журнале нет образ�
 constexpr int kFilterPauseMs = 250;
 // Sample names are shown no longer than this; the whole name stays the item's data.
 constexpr int kShownNameLength = 60;
-// The date edits' "any": their lowest date.
-const QDate kAnyDay(1900, 1, 1);
 
 std::optional<double> NumberOf(const QLineEdit* edit)
 {
@@ -161,11 +172,6 @@ std::optional<double> NumberOf(const QLineEdit* edit)
     bool ok = false;
     const double value = text.toDouble(&ok);
     return ok ? std::optional<double>(value) : std::nullopt;
-}
-
-QDate DayOf(const QDateEdit* edit)
-{
-    return edit->date() == edit->minimumDate() ? QDate() : edit->date();
 }
 
 QString Shown(const QString& name)
@@ -181,6 +187,7 @@ TJournalWindow::TJournalWindow(PlatformServices& services, std::unique_ptr<Journ
       place_(JournalChanges::PlaceOf(journal_->Location())), model_(new JournalModel(*journal_, changes, this)),
       filterPause_(new QTimer(this))
 {
+    GiveHelpPage(this, services_, QStringLiteral("journal.html"));
     setObjectName(QStringLiteral("JournalWindow"));
     Titled([this] { setWindowTitle(Tr(Title)); });
     CreateFilters();
@@ -291,29 +298,87 @@ TJournalWindow::~TJournalWindow()
         changes_->disconnect(this);
 }
 
-QDateEdit* TJournalWindow::NewDateEdit()
+TDayEdit* TJournalWindow::NewDayEdit()
 {
-    auto* edit = new QDateEdit(this);
-    edit->setDisplayFormat(Formats().ShortDateFormat);
-    edit->setMinimumDate(kAnyDay);
-    Titled([edit] { edit->setSpecialValueText(Tr(AnyDay)); });
-    edit->setDate(kAnyDay);
-    edit->setCalendarPopup(true);
-    // The calendar of an "any" day opens on this month, not on the lowest date's.
-    edit->calendarWidget()->installEventFilter(this);
+    auto* edit = new TDayEdit(this);
+    Titled([edit] {
+        edit->setPlaceholderText(Tr(AnyDay));
+        edit->setToolTip(Tr(DayHint).arg(FormatShortDate(QDate(2017, 3, 5))));
+        edit->CalendarAction->setText(Tr(CalendarText));
+        edit->CalendarAction->setToolTip(Tr(CalendarText));
+    });
     return edit;
+}
+
+// The list offers both names of every material; what is typed is found
+// anywhere in a name, in either case, as the journal's filter finds it.
+void TJournalWindow::FillMaterials()
+{
+    QStringList names;
+    try {
+        for (const JournalMaterial& material : MaterialsOf(*journal_))
+            for (const QString& name : {material.Ru, material.En})
+                if (!name.isEmpty() && !names.contains(name))
+                    names << name;
+        const JournalSpan span = SpanOf(*journal_);
+        FromEdit->SetCalendarMonth(span.First.date());
+        ToEdit->SetCalendarMonth(span.Last.date());
+    } catch (const JournalError& error) {
+        ShowFailure(error.Message());
+    }
+    names.sort(Qt::CaseInsensitive);
+    materials_->setStringList(names);
+}
+
+void TJournalWindow::ShowMaterials()
+{
+    MaterialEdit->setFocus();
+    MaterialEdit->completer()->setCompletionPrefix(MaterialEdit->text());
+    MaterialEdit->completer()->complete();
+}
+
+void TJournalWindow::ResetFilters()
+{
+    {
+        // Its change would filter at once, with the other edits not cleared yet.
+        const QSignalBlocker quiet(SampleBox);
+        SampleBox->setCurrentIndex(0);
+    }
+    for (QLineEdit* edit :
+         std::initializer_list<QLineEdit*>{MaterialEdit, MinEdit, MaxEdit, TextEdit, FromEdit, ToEdit})
+        edit->clear();
+    ApplyFilter();
 }
 
 void TJournalWindow::CreateFilters()
 {
     MaterialEdit = new QLineEdit(this);
+    MaterialEdit->setClearButtonEnabled(true);
+    Titled([this] { MaterialEdit->setPlaceholderText(Tr(MaterialHint)); });
+    materials_ = new QStringListModel(this);
+    auto* completer = new QCompleter(materials_, MaterialEdit);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setMaxVisibleItems(15);
+    MaterialEdit->setCompleter(completer);
+    MaterialListAction =
+        MaterialEdit->addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    Titled([this] {
+        MaterialListAction->setText(Tr(MaterialList));
+        MaterialListAction->setToolTip(Tr(MaterialList));
+    });
+    connect(MaterialListAction, &QAction::triggered, this, &TJournalWindow::ShowMaterials);
     MinEdit = new QLineEdit(this);
     MaxEdit = new QLineEdit(this);
     TextEdit = new QLineEdit(this);
     Titled([this] { TextEdit->setPlaceholderText(Tr(TextHint)); });
     TextEdit->setClearButtonEnabled(true);
-    FromEdit = NewDateEdit();
-    ToEdit = NewDateEdit();
+    FromEdit = NewDayEdit();
+    ToEdit = NewDayEdit();
+    ResetButton = new QPushButton(this);
+    Titled([this] { ResetButton->setText(Tr(ResetText)); });
+    connect(ResetButton, &QPushButton::clicked, this, &TJournalWindow::ResetFilters);
+    FillMaterials();
     SampleBox = new QComboBox(this);
     SampleBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     SampleBox->setMinimumContentsLength(12);
@@ -434,7 +499,7 @@ void TJournalWindow::CreateActions()
         IncludeButton->setText(Tr(IncludeText));
     });
     // Enter in a filter or in the table is no click on any of them.
-    for (QPushButton* button : {SampleButton, WithdrawButton, PutBackButton, ExcludeButton, IncludeButton})
+    for (QPushButton* button : {SampleButton, WithdrawButton, PutBackButton, ExcludeButton, IncludeButton, ResetButton})
         button->setAutoDefault(false);
     connect(ExcludeButton, &QPushButton::clicked, ExcludeAction, &QAction::trigger);
     connect(IncludeButton, &QPushButton::clicked, IncludeAction, &QAction::trigger);
@@ -480,7 +545,8 @@ void TJournalWindow::LayOut()
     filters->addWidget(MaxEdit, 2, 3);
     filters->addWidget(TitledLabel(TextLabel, TextEdit), 3, 0);
     filters->addWidget(TextEdit, 3, 1, 1, 3);
-    filters->addWidget(WithdrawnBox, 3, 4, 1, 2);
+    filters->addWidget(WithdrawnBox, 2, 4, 1, 2);
+    filters->addWidget(ResetButton, 3, 4, 1, 2);
     Titled([this] {
         ToEdit->setAccessibleName(Tr(DaysToName));
         MaxEdit->setAccessibleName(Tr(ValueToName));
@@ -528,8 +594,10 @@ void TJournalWindow::ConnectFilters()
         connect(edit, &QLineEdit::textChanged, this, pause);
         connect(edit, &QLineEdit::editingFinished, this, &TJournalWindow::ApplyFilter);
     }
-    for (QDateEdit* edit : {FromEdit, ToEdit})
-        connect(edit, &QDateEdit::dateChanged, this, pause);
+    for (TDayEdit* edit : {FromEdit, ToEdit}) {
+        connect(edit, &TDayEdit::DayChanged, this, pause);
+        connect(edit, &QLineEdit::editingFinished, this, &TJournalWindow::ApplyFilter);
+    }
     connect(SampleBox, &QComboBox::currentIndexChanged, this, &TJournalWindow::ApplyFilter);
     connect(SampleBox, &QComboBox::currentIndexChanged, this, &TJournalWindow::ShowHistory);
     connect(WithdrawnBox, &QCheckBox::toggled, this, &TJournalWindow::ApplyFilter);
@@ -538,12 +606,14 @@ void TJournalWindow::ConnectFilters()
 JournalFilter TJournalWindow::FilterOfEdits() const
 {
     JournalFilter filter;
-    if (!MaterialEdit->text().isEmpty())
+    if (!MaterialEdit->text().isEmpty()) {
         filter.Material = MaterialEdit->text();
+        filter.MaterialPart = true;
+    }
     filter.Min = NumberOf(MinEdit);
     filter.Max = NumberOf(MaxEdit);
-    filter.From = DayOf(FromEdit);
-    filter.To = DayOf(ToEdit);
+    filter.From = FromEdit->Day();
+    filter.To = ToEdit->Day();
     if (SampleBox->currentIndex() > 0)
         filter.Sample = ChosenSampleName();
     if (!TextEdit->text().isEmpty())
@@ -590,6 +660,7 @@ void TJournalWindow::FollowChange(const JournalChange& change)
     }
     if (change.Kind == JournalChangeKind::References)
         return;
+    FillMaterials();
     ReadAgain();
 }
 
@@ -732,13 +803,13 @@ void TJournalWindow::ShowFailure(const QString& message) const
 {
     services_.MessageBox(message, Tr(MainTexts.Error), MessageIcon::Error);
 }
-void TJournalWindow::WithChosenTable(const std::function<void(const Archive&, const GridData&)>& use)
+void TJournalWindow::WithChosenTable(const std::function<void(const Archive&, const GridData&)>& use, bool notes)
 {
     std::vector<JournalEntry> entries;
     if (!Take(entries))
         return;
     const Archive archive = ArchiveOfEntries(entries);
-    use(archive, ArchiveTableOf(archive.Taken));
+    use(archive, notes ? JournalTableOf(entries) : ArchiveTableOf(archive.Taken));
 }
 
 void TJournalWindow::StatisticsClick()
@@ -755,17 +826,17 @@ void TJournalWindow::ChartClick()
 
 void TJournalWindow::CopyClick()
 {
-    WithChosenTable([this](const Archive&, const GridData& table) { ACopyTableExecute(services_, table); });
+    WithChosenTable([this](const Archive&, const GridData& table) { ACopyTableExecute(services_, table); }, true);
 }
 
 void TJournalWindow::ExportXlsxClick()
 {
-    WithChosenTable([this](const Archive&, const GridData& table) { SaveArchiveToExcel(*XlsxDialog, table); });
+    WithChosenTable([this](const Archive&, const GridData& table) { SaveArchiveToExcel(*XlsxDialog, table); }, true);
 }
 
 void TJournalWindow::ExportCsvClick()
 {
-    WithChosenTable([this](const Archive&, const GridData& table) { SaveArchiveToCsv(*CsvDialog, table); });
+    WithChosenTable([this](const Archive&, const GridData& table) { SaveArchiveToCsv(*CsvDialog, table); }, true);
 }
 
 void TJournalWindow::ExportProjectClick()
@@ -775,7 +846,8 @@ void TJournalWindow::ExportProjectClick()
 
 void TJournalWindow::PrintClick()
 {
-    WithChosenTable([this](const Archive&, const GridData& table) { PrintArchiveReport(table, services_, this); });
+    WithChosenTable([this](const Archive&, const GridData& table) { PrintArchiveReport(table, services_, this); },
+                    true);
 }
 
 void TJournalWindow::OpenAsArchiveClick()
@@ -1079,11 +1151,6 @@ bool TJournalWindow::eventFilter(QObject* watched, QEvent* event)
                 CopyClick();
             return true;
         }
-    }
-    if (event->type() == QEvent::Show) {
-        for (QDateEdit* edit : {FromEdit, ToEdit})
-            if (watched == edit->calendarWidget() && DayOf(edit).isNull())
-                edit->calendarWidget()->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -28,15 +28,16 @@ class QAction;
 class HistoryPanel;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QStringListModel;
 class QTableView;
 class QTimer;
 class QToolBar;
+class TDayEdit;
 class PlatformServices;
 class TFileDialog;
 class TLaboratoryWindow;
@@ -54,14 +55,20 @@ public:
                    QWidget* parent = nullptr);
     ~TJournalWindow() override;
 
+    // A part of either name of the material, in either case; its list
+    // (MaterialListAction, and while typing) offers the journal's materials.
     QLineEdit* MaterialEdit;
+    QAction* MaterialListAction;
     QLineEdit* MinEdit;
     QLineEdit* MaxEdit;
     // A part of either name of the material or of the notes.
     QLineEdit* TextEdit;
-    // The days from and to; at their lowest date they show "any" and bound nothing.
-    QDateEdit* FromEdit;
-    QDateEdit* ToEdit;
+    // The days from and to, typed or picked; empty, "any", bounds nothing. Their
+    // calendars open on the journal's first and last month.
+    TDayEdit* FromEdit;
+    TDayEdit* ToEdit;
+    // "Сбросить фильтры" / "Reset filters".
+    QPushButton* ResetButton;
     // "все" / "all", then the journal's samples by name.
     QComboBox* SampleBox;
     QTableView* Table;
@@ -194,7 +201,12 @@ private:
     void CreateDialogs();
     void LayOut();
     void ConnectFilters();
-    QDateEdit* NewDateEdit();
+    TDayEdit* NewDayEdit();
+    // The journal's materials into the material list, its first and last
+    // months into the calendars.
+    void FillMaterials();
+    void ShowMaterials();
+    void ResetFilters();
     template <typename Result>
     QAction* AddAction(const TextPair& text, Result (TJournalWindow::*handler)());
     // Sets a text now and again at each language switch.
@@ -214,8 +226,10 @@ private:
     bool Take(std::vector<JournalEntry>& entries) const;
     // The chosen measurements as their typed archive and its archive table,
     // handed to what the user asked for; nothing when there are none (Take
-    // has said why).
-    void WithChosenTable(const std::function<void(const Archive&, const GridData&)>& use);
+    // has said why). With notes, the table is the journal's own
+    // (JournalTableOf): for the clipboard, the workbook, CSV and print, not
+    // for what reads the meter's table.
+    void WithChosenTable(const std::function<void(const Archive&, const GridData&)>& use, bool notes = false);
     void ShowFailure(const QString& message) const;
     QString ChosenSampleName() const;
     int SelectedRowCount() const;
@@ -236,6 +250,7 @@ private:
     QString place_; // the journal's, as the notifier names it
     JournalModel* model_;
     QTimer* filterPause_;
+    QStringListModel* materials_;
     long long total_ = -1;
     bool grewWhileEditing_ = false;
     std::vector<std::function<void()>> retitles_;

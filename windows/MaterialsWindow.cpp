@@ -7,6 +7,7 @@
 #include "tables/MaterialCells.h"
 #include "texts/Plural.h"
 #include "windows/ExchangeWidgets.h"
+#include "windows/HelpWindow.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -67,6 +68,7 @@ TForm3::TForm3(PlatformServices& services, QWidget* parent, MeterPort* port)
       services_(services), ownPort_(port ? nullptr : std::make_unique<MeterPort>()),
       port_(port ? port : ownPort_.get()), names_(port_->MaterialNames())
 {
+    GiveHelpPage(this, services_, QStringLiteral("materials.html"));
     if (ownPort_)
         ownPort_->SetWait(services_.ExchangeWait());
     StringGrid1 = new TStringGrid(this);

@@ -2,6 +2,7 @@
 
 #include "link/ExchangeWorker.h"
 #include "texts/WorkerTexts.h"
+#include "windows/HelpWindow.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -10,6 +11,7 @@
 TForm2::TForm2(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
+    GiveHelpPage(this, QStringLiteral("reading.html"));
     setFixedSize(338, 40);
     // The worker's first step, shown from the first moment: the worker
     // re-titles the window only when it gets to it.

@@ -7,6 +7,7 @@
 #include "platform/FileReplacement.h"
 #include "platform/PlatformServices.h"
 #include "windows/ExchangeWidgets.h"
+#include "windows/HelpWindow.h"
 
 #include <QAbstractItemView>
 #include <QBuffer>
@@ -179,6 +180,7 @@ TForm5::TForm5(PlatformServices& services, QWidget* parent, MeterPort* port)
                           Qt::WindowCloseButtonHint),
       services_(services), ownPort_(port ? nullptr : std::make_unique<MeterPort>()), port_(port ? port : ownPort_.get())
 {
+    GiveHelpPage(this, services_, QStringLiteral("screenshot.html"));
     if (ownPort_)
         ownPort_->SetWait(services_.ExchangeWait());
     QFont interfaceFont = font();

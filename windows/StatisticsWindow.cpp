@@ -6,6 +6,7 @@
 #include "platform/GridData.h"
 #include "tables/Archive.h"
 #include "texts/StatisticsTexts.h"
+#include "windows/HelpWindow.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -44,6 +45,7 @@ TStatisticsWindow::TStatisticsWindow(PlatformServices& services, const Archive& 
                           Qt::WindowCloseButtonHint),
       services_(services), statistics_(ComputeArchiveStatistics(archive.Taken)), wholeTable_(statistics_)
 {
+    GiveHelpPage(this, QStringLiteral("statistics.html"));
     const RowSpan rows = StatusRows(table);
     if (rows.Selected)
         selectedRows_ = ComputeArchiveStatistics(MeasurementsOfRows(archive.Taken, table, rows));

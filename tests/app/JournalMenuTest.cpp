@@ -389,10 +389,18 @@ TEST(JournalSettingsWindow, KeepsAPlaceTheJournalCanBeAtAndTheSwitch)
     window.accept();
     EXPECT_TRUE(window.Problem1->isVisibleTo(&window));
     EXPECT_TRUE(JournalSettings::Location().isEmpty()) << "a password is never kept";
-    window.Place1->setText(QStringLiteral("postgresql://lab@db/tlm?sslmode=require"));
+    // A server's address is tried before it is kept (tests/windows): here a socket folder with no server.
+    TemporaryFolder nobody;
+    window.Place1->setText(QStringLiteral("postgresql:///tlm?host=%1&sslmode=disable").arg(nobody.path()));
+    window.accept();
+    EXPECT_TRUE(RunUntil([&] { return !window.Trying(); }, 30000));
+    EXPECT_TRUE(window.Problem1->isVisibleTo(&window));
+    EXPECT_TRUE(JournalSettings::Location().isEmpty()) << "a server not reached is not kept";
+    const QString file = nobody.filePath(QStringLiteral("journal.sqlite"));
+    window.Place1->setText(file);
     window.Adding1->setChecked(false);
     window.accept();
-    EXPECT_EQ(JournalSettings::Location(), QStringLiteral("postgresql://lab@db/tlm?sslmode=require"));
+    EXPECT_EQ(JournalSettings::Location(), file);
     EXPECT_FALSE(JournalSettings::Adding());
     JournalAt(QString());
 }

@@ -10,6 +10,7 @@
 #include "tests/support/QuestionScript.h"
 #include "tests/windows/SampleFormSupport.h"
 #include "windows/ChartWindow.h"
+#include "windows/DayEdit.h"
 #include "windows/HistoryPanel.h"
 #include "windows/JournalModel.h"
 #include "windows/JournalWindow.h"
@@ -168,13 +169,13 @@ TEST_F(JournalActions, FiltersNarrowTheRowsAndTheCountSaysHowMany)
              w.MaxEdit->setText(QStringLiteral("0") + point + QStringLiteral("12"));
          },
          [](const Measurement& m) { return m.Value >= 0.1 - 1e-9 && m.Value <= 0.12 + 1e-9; }},
-        {"the second day only", [](TJournalWindow& w) { w.FromEdit->setDate(QDate(2024, 3, 2)); },
+        {"the second day only", [](TJournalWindow& w) { w.FromEdit->SetDay(QDate(2024, 3, 2)); },
          [](const Measurement& m) { return m.Date == QDate(2024, 3, 2); }},
         {"a part of a name, either language", [](TJournalWindow& w) { w.TextEdit->setText(QStringLiteral("ial 3")); },
          [](const Measurement& m) { return m.MaterialEn == QLatin1String("Material 3"); }},
         {"up to the first day, with a material",
          [](TJournalWindow& w) {
-             w.ToEdit->setDate(QDate(2024, 3, 1));
+             w.ToEdit->SetDay(QDate(2024, 3, 1));
              w.MaterialEdit->setText(QStringLiteral("Material 1"));
          },
          [](const Measurement& m) {
@@ -190,12 +191,11 @@ TEST_F(JournalActions, FiltersNarrowTheRowsAndTheCountSaysHowMany)
         EXPECT_EQ(ShownNumbers(), expected);
         EXPECT_TRUE(window->CountLabel->text().contains(QString::number(expected.size())))
             << window->CountLabel->text().toStdString();
-        for (QLineEdit* edit : {window->MaterialEdit, window->MinEdit, window->MaxEdit, window->TextEdit})
+        for (QLineEdit* edit : std::initializer_list<QLineEdit*>{window->MaterialEdit, window->MinEdit, window->MaxEdit,
+                                                                 window->TextEdit, window->FromEdit, window->ToEdit})
             edit->clear();
-        window->FromEdit->setDate(window->FromEdit->minimumDate());
-        window->ToEdit->setDate(window->ToEdit->minimumDate());
         window->ApplyFilter();
-        ASSERT_EQ(window->Model().Filter().From, QDate()) << "the lowest date is \"any\"";
+        ASSERT_EQ(window->Model().Filter().From, QDate()) << "an empty day is \"any\"";
     }
     EXPECT_EQ(ShownNumbers().size(), static_cast<size_t>(kMeasurements));
 }
@@ -483,6 +483,47 @@ TEST_F(JournalActions, ExportsTheSelectionToEachFormat)
     for (int row = 0; row < expected.RowCount(); ++row)
         for (int col = 0; col < expected.ColCount(); ++col)
             EXPECT_EQ(project.Cell(col, row), expected.Cell(col, row));
+    EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
+}
+
+// The notes go wherever the rows go as the journal's table (copy as text and
+// HTML, workbook, CSV), in a last column; a project file stays the meter's
+// table, which the statistics and the archive table read too.
+TEST_F(JournalActions, NotesTravelWithTheCopyAndTheExportsButNotIntoAProject)
+{
+    const QString notes = QStringLiteral("скол <угол> & \"край\"");
+    ASSERT_TRUE(window->Model().setData(window->Model().index(2, JournalModel::NotesColumn), notes));
+    Select({1, 2});
+    window->CopyClick();
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    const QStringList lines = copied->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << copied->text().toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\tПримечание"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(QLatin1Char('\t') + notes)) << lines[2].toStdString();
+    EXPECT_TRUE(copied->html().contains(notes.toHtmlEscaped())) << copied->html().toStdString();
+
+    {
+        ScriptedDialogs dialogs(services, Path("notes.xlsx"));
+        window->ExportXlsxAction->trigger();
+    }
+    const QJsonArray rows = WorkbookRows(Path("notes.xlsx"));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].toArray().last().toString(), QStringLiteral("Примечание"));
+    EXPECT_EQ(rows[2].toArray().last().toString(), notes);
+    {
+        ScriptedDialogs dialogs(services, Path("notes.csv"));
+        window->ExportCsvAction->trigger();
+    }
+    QFile csv(Path("notes.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(csv.readAll()).contains(QStringLiteral("\"скол <угол> & \"\"край\"\"\"")));
+    {
+        ScriptedDialogs dialogs(services, Path("notes.tl"));
+        window->ExportProjectAction->trigger();
+    }
+    GridData project;
+    LoadProject(project, Path("notes.tl"));
+    EXPECT_EQ(project.ColCount(), window->ChosenTable().ColCount()) << "the meter's columns only";
     EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
 }
 

@@ -4,23 +4,31 @@
 // journal's notifier.
 #include "windows/JournalWindow.h"
 #include "journal/JournalChanges.h"
+#include "platform/Locale.h"
 #include "tests/journal/JournalSamples.h"
 #include "tests/support/QuestionScript.h"
 #include "tests/windows/SampleFormSupport.h"
 #include "texts/Language.h"
+#include "windows/DayEdit.h"
 #include "windows/JournalModel.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFont>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QStringListModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -282,6 +290,135 @@ TEST(JournalWindow, ClosesWithAnEditStillBeingEdited)
     window->MaterialEdit->setText(QStringLiteral("Material 1"));
     ASSERT_TRUE(window->MaterialEdit->hasFocus());
     window.reset(); // the edit's focus-out must not reach the journal that went first
+}
+
+// Three materials over two and a half years: the calendars open on the
+// journal's first and last months, not on today's.
+std::unique_ptr<Journal> MaterialsJournalIn(const QTemporaryDir& folder)
+{
+    JournalLocation location;
+    QString error;
+    EXPECT_TRUE(ParseJournalLocation(folder.filePath(QStringLiteral("journal.sqlite")), location, error));
+    auto journal = std::make_unique<Journal>(location);
+    const QDateTime first(QDate(2017, 3, 5), QTime(9, 7, 3));
+    journal->Import(
+        {SampleMeasurement(1, first, 0.11, QStringLiteral("Газобетон D500"), QStringLiteral("Aerated concrete D500")),
+         SampleMeasurement(2, first.addDays(1), 0.14, QStringLiteral("Газобетон D600"),
+                           QStringLiteral("Aerated concrete D600")),
+         SampleMeasurement(3, QDateTime(QDate(2019, 11, 30), QTime(12, 0)), 0.5, QStringLiteral("Кирпич"),
+                           QStringLiteral("Brick"))},
+        {});
+    return journal;
+}
+
+// The day as typed in the desktop's own order without separators: 05032017 on
+// a Russian desktop.
+QString DigitsOf(const QDate& day)
+{
+    QString digits;
+    QString seen;
+    for (const QChar c : Formats().ShortDateFormat) {
+        const QChar field = c == QLatin1Char('M') ? c : c.toLower();
+        if (seen.contains(field) || !QStringLiteral("dMy").contains(field))
+            continue;
+        seen += field;
+        digits += field == QLatin1Char('y')   ? QString::number(day.year())
+                  : field == QLatin1Char('d') ? QStringLiteral("%1").arg(day.day(), 2, 10, QLatin1Char('0'))
+                                              : QStringLiteral("%1").arg(day.month(), 2, 10, QLatin1Char('0'));
+    }
+    return digits;
+}
+
+TEST(JournalFilters, ADayIsTypedInAnyFormTheTablesTakeAndClearedBackToAny)
+{
+    QTemporaryDir folder;
+    TestServices services;
+    TJournalWindow window(services, MaterialsJournalIn(folder));
+    window.show();
+    const QDate day(2017, 3, 6);
+    const QString forms[] = {FormatShortDate(day), QStringLiteral("2017-03-06"), DigitsOf(day)};
+    for (const QString& typed : forms) {
+        SCOPED_TRACE(typed.toStdString());
+        QTest::keyClicks(window.FromEdit, typed);
+        EXPECT_EQ(window.FromEdit->text(), typed) << "nothing else in the edit";
+        window.ApplyFilter();
+        EXPECT_EQ(window.Model().Filter().From, day);
+        EXPECT_EQ(window.Model().FilteredCount(), 2);
+        window.FromEdit->selectAll();
+        QTest::keyClick(window.FromEdit, Qt::Key_Backspace);
+        window.ApplyFilter();
+        EXPECT_FALSE(window.Model().Filter().From.isValid()) << "an emptied day is any day again";
+        EXPECT_EQ(window.FromEdit->placeholderText(), Lang == 0 ? QStringLiteral("любая") : QStringLiteral("any"));
+        EXPECT_EQ(window.Model().FilteredCount(), 3);
+    }
+    QTest::keyClicks(window.ToEdit, QStringLiteral("31.02.2017x"));
+    window.ApplyFilter();
+    EXPECT_FALSE(window.ToEdit->Readable());
+    EXPECT_FALSE(window.Model().Filter().To.isValid()) << "a text that is no day bounds nothing";
+}
+
+TEST(JournalFilters, TheCalendarsOpenOnTheJournalsMonthsAndAPickedDayFilters)
+{
+    QTemporaryDir folder;
+    TestServices services;
+    TJournalWindow window(services, MaterialsJournalIn(folder));
+    window.show();
+    window.FromEdit->ShowCalendar();
+    EXPECT_EQ(window.FromEdit->Calendar->yearShown(), 2017);
+    EXPECT_EQ(window.FromEdit->Calendar->monthShown(), 3);
+    window.FromEdit->CalendarMenu->hide();
+    window.ToEdit->ShowCalendar();
+    EXPECT_EQ(window.ToEdit->Calendar->yearShown(), 2019);
+    EXPECT_EQ(window.ToEdit->Calendar->monthShown(), 11);
+    emit window.ToEdit->Calendar->clicked(QDate(2017, 3, 5));
+    EXPECT_FALSE(window.ToEdit->CalendarMenu->isVisible());
+    EXPECT_EQ(window.ToEdit->text(), FormatShortDate(QDate(2017, 3, 5)));
+    window.ApplyFilter();
+    EXPECT_EQ(window.Model().FilteredCount(), 1);
+}
+
+TEST(JournalFilters, AMaterialInPartInEitherCaseFromTheJournalsListAndResetBringsAllBack)
+{
+    QTemporaryDir folder;
+    TestServices services;
+    TJournalWindow window(services, MaterialsJournalIn(folder));
+    window.show();
+    const auto* list = qobject_cast<QStringListModel*>(window.MaterialEdit->completer()->model());
+    ASSERT_NE(list, nullptr);
+    for (const char* name : {"Газобетон D500", "Aerated concrete D600", "Кирпич", "Brick"})
+        EXPECT_TRUE(list->stringList().contains(QString::fromUtf8(name))) << name;
+    EXPECT_EQ(list->stringList().size(), 6);
+    struct Case {
+        const char* typed;
+        int found;
+    };
+    const Case cases[] = {{"Газо", 2}, {"газо", 2}, {"d600", 1}, {"CONCRETE", 2}, {"рпи", 1}, {"%", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        window.MaterialEdit->clear();
+        QTest::keyClicks(window.MaterialEdit, QString::fromUtf8(c.typed));
+        window.ApplyFilter();
+        EXPECT_EQ(window.Model().FilteredCount(), c.found);
+    }
+    window.MaterialEdit->clear();
+    QTest::keyClicks(window.MaterialEdit, QStringLiteral("газо"));
+    window.MaterialEdit->completer()->complete();
+    EXPECT_EQ(window.MaterialEdit->completer()->completionCount(), 2) << "the Russian names of both aerated concretes";
+
+    window.MinEdit->setText(QStringLiteral("0"));
+    window.FromEdit->SetDay(QDate(2017, 3, 6));
+    window.TextEdit->setText(QStringLiteral("D"));
+    window.ApplyFilter();
+    EXPECT_EQ(window.Model().FilteredCount(), 1);
+    EXPECT_EQ(window.ResetButton->text(),
+              Lang == 0 ? QStringLiteral("Сбросить фильтры") : QStringLiteral("Reset filters"));
+    window.ResetButton->click();
+    EXPECT_EQ(window.Model().FilteredCount(), 3);
+    const JournalFilter& now = window.Model().Filter();
+    EXPECT_FALSE(now.Material || now.Min || now.Text || now.From.isValid());
+    for (QLineEdit* edit :
+         std::initializer_list<QLineEdit*>{window.MaterialEdit, window.MinEdit, window.TextEdit, window.FromEdit})
+        EXPECT_TRUE(edit->text().isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,6 @@
+#pragma once
+
+enum CliExit : int {
+    ceOk = 0,
+    ceBusy = 7,
+};
