@@ -162,10 +162,11 @@ INSTANTIATE_TEST_SUITE_P(
     JournalLines, RefusedLines,
     ::testing::Values(
         RefusedCase{"journal", "команда журнала \"\": допускаются import, list, stats, export, withdraw, put-back, "
-                               "verify, grant, history, sample, protocol, reference, check, checks и control-chart"},
+                               "verify, grant, history, note, sample, protocol, reference, check, checks и "
+                               "control-chart"},
         RefusedCase{"journal frob --lang en", "journal command \"frob\": import, list, stats, export, withdraw, "
-                                              "put-back, verify, grant, history, sample, protocol, reference, check, "
-                                              "checks or control-chart"},
+                                              "put-back, verify, grant, history, note, sample, protocol, reference, "
+                                              "check, checks or control-chart"},
         RefusedCase{"journal remove --ids 1", "команде \"journal remove\" нужна причина: --reason ТЕКСТ"},
         RefusedCase{"journal withdraw --ids 1 --reason= --lang en",
                     "the command \"journal withdraw\" needs a reason: --reason TEXT"},
@@ -367,7 +368,7 @@ TEST(JournalLines, SamplesAndTheLaboratoryTakeTheirFieldsAndReasons)
     const ParsedCommandLine lab = ParseCommandLine(Words("lab set --head Сидоров --check-interval 60 --reason новый"));
     ASSERT_TRUE(lab.options.has_value()) << lab.error.Message().toStdString();
     EXPECT_EQ(lab.options->laboratoryCommand, LaboratoryCommand::Set);
-    EXPECT_EQ(lab.options->fields.size(), 3u);
+    EXPECT_EQ(lab.options->fields.size(), 2u) << "the reason is the change's, not a field";
     EXPECT_EQ(lab.options->reason, QStringLiteral("новый"));
     EXPECT_EQ(ParseCommandLine(Words("lab show --json")).options->laboratoryCommand, LaboratoryCommand::Show);
     EXPECT_EQ(ParseCommandLine(Words("lab meter list")).options->laboratoryCommand, LaboratoryCommand::MeterList);
@@ -519,7 +520,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "the command needs an option: journal reference add --value"},
         RefusedCase{"journal reference add СО --value 0,2",
                     "команде нужен параметр: journal reference add --uncertainty"},
-        RefusedCase{"journal reference add СО --value 0,2 --uncertainty x", "значение \"x\": нужно число"},
+        RefusedCase{"journal reference add СО --value 0,2 --uncertainty x",
+                    "--uncertainty \"x\": нужно число (с точкой или запятой)"},
         RefusedCase{"journal reference add СО --value 0,2 --uncertainty 0,01 --valid-until 2024-02-30",
                     "дата \"2024-02-30\": нужна ГГГГ-ММ-ДД или ДД.ММ.ГГГГ"},
         RefusedCase{"journal reference list --value 1", "параметр \"--value\" не относится к этой команде"},
@@ -543,7 +545,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"journal control-chart --meter m --reference r -o a.xlsx --lang en",
                     "\"a.xlsx\": a control chart is saved as .pdf, .svg or .png"},
         RefusedCase{"journal list --reference r", "параметр \"--reference\" не относится к этой команде"},
-        RefusedCase{"journal sample add a --meter m", "параметр \"--meter\" не относится к этой команде"},
+        RefusedCase{"journal list --meter m", "параметр \"--meter\" не относится к этой команде"},
         RefusedCase{"read --value 1", "параметр \"--value\" не относится к этой команде"}));
 
 TEST(CheckLines, TakeTheReferenceTheMeterAndTheFieldsGiven)

@@ -51,9 +51,10 @@ TEST_F(CliJournalFaults, IdsPastTheJournalsLargestAreRefusedAtOnce)
         ceOk);
     for (const QString& ids : {QStringLiteral("9223372036854775807"),
                                QStringLiteral("9223372036854775000-9223372036854775807"), QStringLiteral("2,6")}) {
-        for (const QStringList& command : {QStringList{QStringLiteral("list")}, QStringList{QStringLiteral("stats")},
-                                           QStringList{QStringLiteral("remove")},
-                                           QStringList{QStringLiteral("sample"), QStringLiteral("add"), ids}}) {
+        for (const QStringList& command :
+             {QStringList{QStringLiteral("list")}, QStringList{QStringLiteral("stats")},
+              QStringList{QStringLiteral("withdraw"), QStringLiteral("--reason"), QStringLiteral("x")},
+              QStringList{QStringLiteral("sample"), QStringLiteral("add"), ids}}) {
             SCOPED_TRACE((command.join(QLatin1Char(' ')) + QLatin1Char(' ') + ids).toStdString());
             const CliRun run =
                 Run(QStringList{QStringLiteral("journal")} + command + QStringList{QStringLiteral("--ids"), ids});

@@ -67,7 +67,7 @@ protected:
     std::vector<qint64> ids;
 };
 
-TEST_F(CliNotes, ANoteIsSetAndClearedByIdsAndUnknownIdsAreNamed)
+TEST_F(CliNotes, ANoteIsSetAndClearedByIdsAndUnknownIdsAreRefused)
 {
     const QString text = QStringLiteral("скол; \"угол\"\tвторая часть");
     const CliRun set = RunJournal(
@@ -88,9 +88,11 @@ TEST_F(CliNotes, ANoteIsSetAndClearedByIdsAndUnknownIdsAreNamed)
     const CliRun unknown = RunCli({QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--journal"), place,
                                    QStringLiteral("journal"), QStringLiteral("note"), QStringLiteral("--ids"),
                                    QStringLiteral("%1,9999").arg(ids[0]), QStringLiteral("x")});
-    EXPECT_EQ(unknown.exitCode, ceFailure);
-    EXPECT_TRUE(unknown.err.contains(QStringLiteral("Not in the journal: 9999"))) << unknown.err.toStdString();
-    EXPECT_EQ(NotesListed()[ids[0]], QStringLiteral("x")) << "the known ids get their notes all the same";
+    // An id past the journal's largest is refused before anything is noted.
+    EXPECT_EQ(unknown.exitCode, ceUsage);
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("the journal has no measurement numbered above")))
+        << unknown.err.toStdString();
+    EXPECT_EQ(NotesListed()[ids[0]], QString());
 
     for (const QStringList& wrong : {QStringList{QStringLiteral("note"), QStringLiteral("x")},
                                      QStringList{QStringLiteral("note"), QStringLiteral("--ids"), QStringLiteral("1")},

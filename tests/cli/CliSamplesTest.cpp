@@ -307,11 +307,11 @@ TEST_F(CliSamples, AnExclusionChangesTheFiguresIsListedWithItsReasonAndAnInclusi
     EXPECT_EQ(Figure(shown, "n"), 8);
     EXPECT_NEAR(Figure(shown, "U"), 0.00568351052147, 1e-12);
 
-    // Not a member: refused, nothing changed.
+    // An id the journal does not have: refused at once, nothing changed.
     const CliRun stranger =
         Run({QStringLiteral("journal"), QStringLiteral("sample"), QStringLiteral("exclude"), QStringLiteral("Стена 1"),
              QStringLiteral("--ids"), QStringLiteral("999"), QStringLiteral("--reason"), QStringLiteral("x")});
-    EXPECT_EQ(stranger.exitCode, ceJournal);
+    EXPECT_EQ(stranger.exitCode, ceUsage);
     EXPECT_EQ(Figure(Shown(), "n"), 8);
 }
 

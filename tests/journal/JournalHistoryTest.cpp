@@ -119,6 +119,9 @@ TEST_P(JournalHistoryTest, EveryKindOfChangeLeavesItsEntryWithWhoWhenWhatAndWhy)
     EXPECT_EQ(journal_->PutBack({4}, QStringLiteral("прогрет, перепроверено")), 1);
     JournalSample sample;
     sample.Name = QStringLiteral("Б-12");
+    sample.SampleId = QStringLiteral("Б-12");
+    sample.Material = QStringLiteral("Бетон");
+    sample.Received = QDate(2000, 1, 1);
     sample.Operator = QStringLiteral("Иванова");
     EXPECT_EQ(journal_->AddSample(sample, std::vector<qint64>{2, 3, 5}), 2) << "the withdrawn one is left out";
 
@@ -381,6 +384,9 @@ TEST_P(JournalHistoryTest, WhatPlainSqlChangesBehindTheProgramsBackIsFoundAndNam
         journal_->PutBack({8}, QStringLiteral("прогрет"));
         JournalSample sample;
         sample.Name = QStringLiteral("Б-12");
+        sample.SampleId = QStringLiteral("Б-12");
+        sample.Material = QStringLiteral("Бетон");
+        sample.Received = QDate(2000, 1, 1);
         sample.Operator = QStringLiteral("Иванова");
         journal_->AddSample(sample, std::vector<qint64>{1, 2, 3});
         IssueReport(*journal_, "%PDF-1.4 issued");
@@ -539,6 +545,10 @@ TEST(PostgresJournalRights, EachOfTheThreeRolesIsRefusedByTheServerWhatItMayNotD
         EXPECT_TRUE(Refused([&] { reader.Withdraw({1}, QStringLiteral("x")); }));
         JournalSample sample;
         sample.Name = QStringLiteral("r");
+        sample.SampleId = QStringLiteral("r");
+        sample.Material = QStringLiteral("Бетон");
+        sample.Received = QDate(2000, 1, 1);
+        sample.Operator = QStringLiteral("Иванова");
         EXPECT_TRUE(Refused([&] { reader.AddSample(sample, std::vector<qint64>{1}); }));
         EXPECT_TRUE(Refused([&] { SetLaboratory(reader, LaboratoryDetails{}); }));
         EXPECT_EQ(reader.Count(), 10);
@@ -557,6 +567,10 @@ TEST(PostgresJournalRights, EachOfTheThreeRolesIsRefusedByTheServerWhatItMayNotD
         EXPECT_EQ(technician.PutBack({2}, QStringLiteral("y")), 1);
         JournalSample sample;
         sample.Name = QStringLiteral("t");
+        sample.SampleId = QStringLiteral("t");
+        sample.Material = QStringLiteral("Бетон");
+        sample.Received = QDate(2000, 1, 1);
+        sample.Operator = QStringLiteral("Петров");
         EXPECT_EQ(technician.AddSample(sample, std::vector<qint64>{1, 2}), 2);
         EXPECT_TRUE(Refused([&] { SetLaboratory(technician, LaboratoryDetails{}); }));
         RegisteredMeter meter;

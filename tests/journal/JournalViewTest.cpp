@@ -20,6 +20,11 @@ JournalSample Named(const QString& name)
 {
     JournalSample sample;
     sample.Name = name;
+    // What a test sample must have.
+    sample.SampleId = name;
+    sample.Material = QStringLiteral("Бетон");
+    sample.Received = QDate(2000, 1, 1);
+    sample.Operator = QStringLiteral("Иванова");
     return sample;
 }
 
