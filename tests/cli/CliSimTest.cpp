@@ -388,11 +388,17 @@ TEST_P(CliUnderSim, JournalNumbersChooseAndWithdrawMeasurements)
         withIt += entry.toObject().value(QStringLiteral("material")).toString().contains(material.mid(1));
     EXPECT_EQ(listed({QStringLiteral("--text"), material.mid(1)}).size(), withIt);
 
-    const CliRun removed = RunCli({}, journal + QStringList{QStringLiteral("remove"), QStringLiteral("--ids"),
-                                                            QStringLiteral("%1,%2").arg(ids[0]).arg(ids.back() + 1000),
-                                                            QStringLiteral("--reason"), QStringLiteral("пробный")});
+    // A number past the journal's largest is refused before anything is withdrawn.
+    const CliRun beyond = RunCli({}, journal + QStringList{QStringLiteral("remove"), QStringLiteral("--ids"),
+                                                           QStringLiteral("%1,%2").arg(ids[0]).arg(ids.back() + 1000),
+                                                           QStringLiteral("--reason"), QStringLiteral("пробный")});
+    EXPECT_EQ(beyond.exitCode, ceUsage) << beyond.err.toStdString();
+    EXPECT_EQ(listed({}).size(), all.size());
+    const CliRun removed =
+        RunCli({}, journal + QStringList{QStringLiteral("remove"), QStringLiteral("--ids"), QString::number(ids[0]),
+                                         QStringLiteral("--reason"), QStringLiteral("пробный")});
     EXPECT_EQ(removed.exitCode, ceOk) << removed.err.toStdString();
-    EXPECT_EQ(removed.err, QStringLiteral("Изъято измерений: 1\n")) << "an unknown number withdraws nothing";
+    EXPECT_EQ(removed.err, QStringLiteral("Изъято измерений: 1\n"));
     EXPECT_EQ(listed({}).size(), all.size() - 1);
     EXPECT_EQ(listed(byIds).size(), 3);
 }
