@@ -4,6 +4,7 @@
 #include "platform/PlatformServices.h"
 #include "texts/Language.h"
 #include "windows/CheckTexts.h"
+#include "windows/HelpWindow.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -41,6 +42,7 @@ TCheckDialog::TCheckDialog(PlatformServices& services, Journal& journal, std::ve
                            JournalChanges* changes, QWidget* parent)
     : QDialog(parent), services_(services), journal_(journal), measurements_(std::move(measurements)), changes_(changes)
 {
+    GiveHelpPage(this, services_, QStringLiteral("checks.html"));
     setObjectName(QStringLiteral("CheckDialog"));
     setWindowTitle(Tr(Title));
     NameEdit = new QLineEdit(this);

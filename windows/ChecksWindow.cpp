@@ -5,6 +5,7 @@
 #include "texts/Language.h"
 #include "windows/CheckTexts.h"
 #include "windows/ControlChartWindow.h"
+#include "windows/HelpWindow.h"
 #include "windows/ReferenceMaterialsWindow.h"
 
 #include <QComboBox>
@@ -53,6 +54,7 @@ enum Column { Name, Day, Meter, Reference, Count, Mean, Expanded, Certified, Err
 TChecksWindow::TChecksWindow(PlatformServices& services, Journal& journal, JournalChanges* changes, QWidget* parent)
     : QDialog(parent), services_(services), journal_(journal), changes_(changes)
 {
+    GiveHelpPage(this, services_, QStringLiteral("checks.html"));
     setObjectName(QStringLiteral("ChecksWindow"));
     setWindowTitle(Tr(Title));
     WarningsLabel = new QLabel(this);

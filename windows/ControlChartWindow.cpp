@@ -8,6 +8,7 @@
 #include "texts/MainTexts.h"
 #include "windows/ChartNavigation.h"
 #include "windows/CheckTexts.h"
+#include "windows/HelpWindow.h"
 
 #include <QChart>
 #include <QChartView>
@@ -91,6 +92,7 @@ TControlChartWindow::TControlChartWindow(PlatformServices& services, CheckChart 
                           Qt::WindowCloseButtonHint),
       services_(services), chart_(std::move(chart))
 {
+    GiveHelpPage(this, services_, QStringLiteral("checks.html"));
     setObjectName(QStringLiteral("ControlChartWindow"));
     setWindowTitle(Tr(Caption));
     Chart = new QChart;

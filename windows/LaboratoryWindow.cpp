@@ -2,6 +2,7 @@
 
 #include "platform/Locale.h"
 #include "texts/Language.h"
+#include "windows/HelpWindow.h"
 #include "windows/MeterWindow.h"
 
 #include <QDialogButtonBox>
@@ -50,15 +51,10 @@ bool operator==(const LaboratoryDetails& a, const LaboratoryDetails& b)
 }
 } // namespace
 
-TLaboratoryWindow::TLaboratoryWindow(std::unique_ptr<Journal> journal, JournalChanges* changes, QWidget* parent)
-    : TLaboratoryWindow(*journal, changes, parent)
-{
-    owned_ = std::move(journal);
-}
-
 TLaboratoryWindow::TLaboratoryWindow(Journal& journal, JournalChanges* changes, QWidget* parent)
     : QDialog(parent), journal_(&journal), changes_(changes), details_(LaboratoryOf(journal))
 {
+    GiveHelpPage(this, QStringLiteral("laboratory.html"));
     setObjectName(QStringLiteral("LaboratoryWindow"));
     setWindowTitle(Tr(Title));
     const auto line = [this](const QString& text, const char* name) {
@@ -145,6 +141,12 @@ TLaboratoryWindow::TLaboratoryWindow(Journal& journal, JournalChanges* changes, 
         edit->setEnabled(writable);
     FillMeters();
     resize(760, 560);
+}
+
+TLaboratoryWindow::TLaboratoryWindow(std::unique_ptr<Journal> journal, JournalChanges* changes, QWidget* parent)
+    : TLaboratoryWindow(*journal, changes, parent)
+{
+    owned_ = std::move(journal);
 }
 
 void TLaboratoryWindow::FillMeters()

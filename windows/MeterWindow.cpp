@@ -2,6 +2,7 @@
 
 #include "platform/Locale.h"
 #include "texts/Language.h"
+#include "windows/HelpWindow.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -35,6 +36,7 @@ const QDate kNoDay(1900, 1, 1);
 TMeterWindow::TMeterWindow(const Journal& journal, const std::optional<RegisteredMeter>& meter, QWidget* parent)
     : QDialog(parent), journal_(journal), meter_(meter.value_or(RegisteredMeter{}))
 {
+    GiveHelpPage(this, QStringLiteral("laboratory.html"));
     setObjectName(QStringLiteral("MeterWindow"));
     setWindowTitle(Tr(Title));
     VersionBox = new QComboBox(this);

@@ -1,6 +1,7 @@
 #include "windows/ReasonDialog.h"
 
 #include "texts/Language.h"
+#include "windows/HelpWindow.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -17,6 +18,7 @@ const TextPair Cancel = {QStringLiteral("Отмена"), QStringLiteral("Cancel"
 TReasonDialog::TReasonDialog(const QString& title, const QString& question, const QString& action, QWidget* parent)
     : QDialog(parent)
 {
+    GiveHelpPage(this, QStringLiteral("history.html"));
     setObjectName(QStringLiteral("ReasonDialog"));
     setWindowTitle(title);
     QuestionLabel = new QLabel(question, this);

@@ -5,6 +5,7 @@
 #include "platform/PlatformServices.h"
 #include "texts/Language.h"
 #include "windows/CheckTexts.h"
+#include "windows/HelpWindow.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -51,6 +52,7 @@ TReferenceMaterialsWindow::TReferenceMaterialsWindow(PlatformServices& services,
                                                      JournalChanges* changes, QWidget* parent)
     : QDialog(parent), services_(services), journal_(journal), changes_(changes)
 {
+    GiveHelpPage(this, services_, QStringLiteral("checks.html"));
     setObjectName(QStringLiteral("ReferenceMaterialsWindow"));
     setWindowTitle(Tr(Title));
     Table = new QTableWidget(0, static_cast<int>(std::size(Headers)), this);

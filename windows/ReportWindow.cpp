@@ -7,6 +7,7 @@
 #include "platform/FileReplacement.h"
 #include "platform/PlatformServices.h"
 #include "texts/MainTexts.h"
+#include "windows/HelpWindow.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -111,6 +112,7 @@ TReportWindow::TReportWindow(const Journal& journal, const QString& sampleName, 
                              QWidget* parent)
     : QDialog(parent), journal_(journal), sampleName_(sampleName), saveDialog_(saveDialog)
 {
+    GiveHelpPage(this, saveDialog_.Services(), QStringLiteral("reports.html"));
     setWindowTitle(Tr(Title).arg(sampleName));
     LanguageBox = new QComboBox(this);
     LanguageBox->addItems({Tr(Russian), Tr(English)});

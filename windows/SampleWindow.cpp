@@ -3,6 +3,7 @@
 #include "journal/JournalLaboratory.h"
 #include "platform/Locale.h"
 #include "texts/Language.h"
+#include "windows/HelpWindow.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -95,6 +96,7 @@ QString LabelOf(SampleField field, const TextPair* unit = nullptr)
 TSampleWindow::TSampleWindow(Journal& journal, JournalChanges* changes, QWidget* parent)
     : QDialog(parent), journal_(journal), changes_(changes)
 {
+    GiveHelpPage(this, QStringLiteral("samples.html"));
     setObjectName(QStringLiteral("SampleWindow"));
     CreateFields();
     LayOut();

@@ -6,6 +6,7 @@
 #include "platform/PlatformServices.h"
 #include "texts/Language.h"
 #include "texts/MainTexts.h"
+#include "windows/HelpWindow.h"
 #include "windows/SampleWindow.h"
 
 #include <QHBoxLayout>
@@ -73,6 +74,7 @@ TSamplesWindow::TSamplesWindow(PlatformServices& services, Journal& journal, Jou
     : QDialog(parent), services_(services), journal_(journal), changes_(changes),
       place_(JournalChanges::PlaceOf(journal.Location()))
 {
+    GiveHelpPage(this, services_, QStringLiteral("samples.html"));
     setObjectName(QStringLiteral("SamplesWindow"));
     setWindowTitle(Tr(Title));
     SamplesTable = new QTableWidget(0, ColumnCount, this);
