@@ -50,7 +50,7 @@ const Right kRights[] = {
 const QStringList kReaderGrants = {
     QStringLiteral("GRANT SELECT ON journal_schema, materials, imports, measurements, measurement_notes, samples, "
                    "sample_members, laboratory, meters, reference_materials, sample_exclusions, withdrawals, "
-                   "report_numbers, reports, history TO tlm_reader"),
+                   "report_numbers, reports, history, journal_measurements TO tlm_reader"),
 };
 const QStringList kTechnicianGrants = {
     QStringLiteral("GRANT INSERT ON imports, materials, measurements, measurement_notes, samples, sample_members, "

@@ -169,7 +169,11 @@ struct Stock {
         StandardErrorCaught quiet;
         const QStringList at{QStringLiteral("--journal"), JournalFile, QStringLiteral("journal")};
         ok = ::RunCli(at + QStringList{QStringLiteral("import"), Project}) == ceOk &&
-             ::RunCli(at + QStringList{QStringLiteral("sample"), QStringLiteral("add"), QStringLiteral("S")}) == ceOk;
+             ::RunCli(at + QStringList{QStringLiteral("sample"), QStringLiteral("add"), QStringLiteral("S"),
+                                       QStringLiteral("--sample-id"), QStringLiteral("S-1"),
+                                       QStringLiteral("--sample-material"), QStringLiteral("Бетон"),
+                                       QStringLiteral("--received"), QStringLiteral("2000-01-01"),
+                                       QStringLiteral("--operator"), QStringLiteral("Иванова")}) == ceOk;
         Lang = language;
     }
     bool ok = false;

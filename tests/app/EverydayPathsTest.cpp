@@ -300,7 +300,7 @@ TEST_F(HelpPages, EveryPageTheContentsNameIsThereInBothLanguages)
             const QString page = QFileInfo(index).dir().filePath(match.next().captured(1));
             EXPECT_TRUE(QFile::exists(page)) << page.toStdString();
         }
-        EXPECT_EQ(pages, 15) << lang; // with samples, the laboratory and the checks
+        EXPECT_EQ(pages, 18) << lang; // with samples, the laboratory, the checks, reports and the history
     }
 }
 

@@ -147,14 +147,14 @@ TEST(JournalViewRole, AReaderOfTheViewAloneSeesNothingElse)
     journal.Import({SampleMeasurement(1, QDateTime(QDate(2024, 1, 1), QTime(1, 1, 1)), 0.1, QStringLiteral("Кирпич"),
                                       QStringLiteral("Brick"))},
                    {});
-    Server().Admin(QStringLiteral("CREATE ROLE lab_reader LOGIN PASSWORD 'reader'"));
-    for (const QString& grant : {QStringLiteral("GRANT USAGE ON SCHEMA public TO lab_reader"),
-                                 QStringLiteral("GRANT SELECT ON journal_measurements TO lab_reader")})
+    Server().Admin(QStringLiteral("CREATE ROLE view_reader LOGIN PASSWORD 'reader'"));
+    for (const QString& grant : {QStringLiteral("GRANT USAGE ON SCHEMA public TO view_reader"),
+                                 QStringLiteral("GRANT SELECT ON journal_measurements TO view_reader")})
         Server().Admin(grant, database);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("reader"));
         db.setDatabaseName(database);
-        db.setUserName(QStringLiteral("lab_reader"));
+        db.setUserName(QStringLiteral("view_reader"));
         db.setPassword(QStringLiteral("reader"));
         db.setConnectOptions(QStringLiteral("host=") + Server().SocketDir());
         ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();

@@ -89,8 +89,10 @@ expected+=(
 # tlm-cli and its manual page.
 expected+=(./usr/bin/tlm-cli ./usr/share/man/man1/tlm-cli.1.gz)
 # The program's own help: a contents page and one page per subject, each language.
+help_pages="reading table files materials clock screenshot statistics chart journal journal-settings samples
+    laboratory reports history checks cli usb troubleshooting"
 for lang in ru en; do
-    for page in index reading table files materials clock screenshot statistics chart journal cli usb troubleshooting; do
+    for page in index about $help_pages; do
         expected+=("./usr/share/tlm/help/$lang/$page.html")
     done
 done
@@ -152,7 +154,7 @@ pass "data folder note"
 for lang in ru en; do
     index="$root/usr/share/tlm/help/$lang/index.html"
     [ -f "$index" ] || fail "no help index in $lang"
-    for page in reading table files materials clock screenshot statistics chart journal cli usb troubleshooting; do
+    for page in $help_pages; do
         [ -f "$root/usr/share/tlm/help/$lang/$page.html" ] || fail "no help page $lang/$page"
         grep -q "href=\"$page.html\"" "$index" || fail "help index $lang does not link $page"
     done
