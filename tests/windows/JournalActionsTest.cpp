@@ -430,7 +430,7 @@ TEST_F(JournalActions, CopiesTheSelectionAsTheMainWindowDoesAndCtrlCToo)
     Select({1, 3});
     window->CopyClick();
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
-    const QStringList lines = copied->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = copied->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << copied->text().toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral("Материал")));
     EXPECT_TRUE(lines[1].contains(QStringLiteral("Материал 1")));
@@ -496,7 +496,7 @@ TEST_F(JournalActions, NotesTravelWithTheCopyAndTheExportsButNotIntoAProject)
     Select({1, 2});
     window->CopyClick();
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
-    const QStringList lines = copied->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = copied->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << copied->text().toStdString();
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\tПримечание"))) << lines[0].toStdString();
     EXPECT_TRUE(lines[2].endsWith(QLatin1Char('\t') + notes)) << lines[2].toStdString();

@@ -129,15 +129,19 @@ TEST_F(JournalSettingsTry, ADatabaseWithoutAJournalAndAReaderWhoMayOnlyRead)
 
     const QString database = Server().NewDatabase();
     Journal(LocationOf(Server().Uri(database)));
-    Server().Admin(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'")
-                       .arg(QLatin1String(PostgresServer::kReader), QLatin1String(PostgresServer::kPassword)));
-    Server().Admin(QStringLiteral("GRANT SELECT ON measurements TO %1").arg(QLatin1String(PostgresServer::kReader)),
+    // The password as an SQL literal: its quote doubled.
+    Server().Admin(
+        QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'")
+            .arg(QLatin1String(PostgresServer::kReader),
+                 QString::fromLatin1(PostgresServer::kPassword).replace(QLatin1String("'"), QLatin1String("''"))));
+    Server().Admin(QStringLiteral("GRANT SELECT ON journal_schema, measurements TO %1")
+                       .arg(QLatin1String(PostgresServer::kReader)),
                    database);
     TryWithOk(QStringLiteral("postgresql:///%1?host=%2&user=%3")
                   .arg(database, Server().SocketDir(), QLatin1String(PostgresServer::kReader)));
     EXPECT_TRUE(window.Found1->text().contains(Lang == 0 ? QStringLiteral("права: только чтение")
                                                          : QStringLiteral("rights: read only")))
-        << window.Found1->text().toStdString();
+        << window.Found1->text().toStdString() << " / " << window.Problem1->text().toStdString();
 }
 
 TEST_F(JournalSettingsTry, NoDatabaseAndNoServerAreRefusedWithTheirCause)

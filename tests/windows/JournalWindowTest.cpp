@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFont>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -377,6 +378,18 @@ TEST(JournalFilters, TheCalendarsOpenOnTheJournalsMonthsAndAPickedDayFilters)
     EXPECT_EQ(window.Model().FilteredCount(), 1);
 }
 
+// Typed as a keyboard of that language sends it: QTest's key clicks take
+// ASCII alone.
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar character : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
 TEST(JournalFilters, AMaterialInPartInEitherCaseFromTheJournalsListAndResetBringsAllBack)
 {
     QTemporaryDir folder;
@@ -396,12 +409,12 @@ TEST(JournalFilters, AMaterialInPartInEitherCaseFromTheJournalsListAndResetBring
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         window.MaterialEdit->clear();
-        QTest::keyClicks(window.MaterialEdit, QString::fromUtf8(c.typed));
+        TypeText(window.MaterialEdit, QString::fromUtf8(c.typed));
         window.ApplyFilter();
         EXPECT_EQ(window.Model().FilteredCount(), c.found);
     }
     window.MaterialEdit->clear();
-    QTest::keyClicks(window.MaterialEdit, QStringLiteral("газо"));
+    TypeText(window.MaterialEdit, QStringLiteral("газо"));
     window.MaterialEdit->completer()->complete();
     EXPECT_EQ(window.MaterialEdit->completer()->completionCount(), 2) << "the Russian names of both aerated concretes";
 
