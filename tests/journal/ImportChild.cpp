@@ -4,7 +4,7 @@
 //                                  FIRST+COUNT-1 and prints "ADDED KNOWN";
 //   JOURNAL withdraw FIRST COUNT   withdraws the measurements numbered FIRST..
 //                                  FIRST+COUNT-1 and puts them back, again and
-//                                  again until killed.
+//                                  again until killed, a line after each.
 
 #include "journal/Journal.h"
 #include "tests/journal/JournalSamples.h"
@@ -29,9 +29,14 @@ int main(int argc, char** argv)
             std::vector<qint64> ids;
             for (qint64 id = arguments[3].toLongLong(); id < arguments[3].toLongLong() + arguments[4].toInt(); ++id)
                 ids.push_back(id);
+            // Each change said once it is committed, so the parent knows how long one takes here.
             for (int round = 1;; ++round) {
                 journal.Withdraw(ids, QStringLiteral("round %1").arg(round));
+                std::printf("withdrawn\n");
+                std::fflush(stdout);
                 journal.PutBack(ids, QStringLiteral("round %1 undone").arg(round));
+                std::printf("put back\n");
+                std::fflush(stdout);
             }
         }
         const ImportCount count = journal.Import(SampleArchive(arguments[2].toLongLong(), arguments[3].toInt()),

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <pwd.h>
 #include <unistd.h>
@@ -428,10 +429,17 @@ TEST_P(JournalHistoryTest, AChangeKilledMidwayLeavesTheChangeAndItsEntriesTogeth
     long long withdrawnSeen = 0;
     for (int run = 0; run < kRuns; ++run) {
         QProcess child;
+        QElapsedTimer started;
+        started.start();
         child.start(QStringLiteral(TLM_IMPORT_CHILD),
                     {text_, QStringLiteral("withdraw"), QStringLiteral("1"), QString::number(kMeasurements)});
         ASSERT_TRUE(child.waitForStarted());
-        QThread::msleep(100 + random.bounded(500));
+        // Killed at a random moment within the next two changes' time, measured by the first one, so a
+        // slow machine (a sanitizer's build, a loaded CI) kills as often mid-way as a fast one.
+        while (!child.canReadLine())
+            ASSERT_TRUE(child.waitForReadyRead(60000)) << child.readAllStandardError().toStdString();
+        const qint64 change = std::max<qint64>(started.elapsed(), 10);
+        QThread::msleep(static_cast<unsigned long>(random.bounded(static_cast<quint32>(2 * change))));
         ASSERT_EQ(child.state(), QProcess::Running) << child.readAllStandardError().toStdString();
         ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
         child.waitForFinished(10000);
