@@ -403,7 +403,7 @@ TEST_P(ReportPdf, ThePdfIsPdfA1bWithEveryFontEmbedded)
     const QString otherPath = folder_.filePath(QStringLiteral("other.pdf"));
     ASSERT_EQ(SaveProtocolPdf(other, otherPath), 0);
     EXPECT_TRUE(RunTool(QStringLiteral(TLM_PYTHON3), {QStringLiteral(TLM_PDFA_CHECK), otherPath}, &status)
-                    .contains(QStringLiteral("does not say PDF/A part 1")));
+                    .contains(QStringLiteral("does not say PDF/A-1")));
     EXPECT_EQ(status, 1);
 }
 

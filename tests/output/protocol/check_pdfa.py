@@ -6,7 +6,7 @@ and exits 1, or exits 0 when none is found.
 
 Checked: the header and its binary comment; the trailer's /ID and no
 encryption; the cross-reference offset; every stream's /Length against its
-bytes; the catalogue's XMP metadata (unfiltered, pdfaid part 1 conformance B,
+bytes; the catalogue's XMP metadata (unfiltered, pdfaid:part="1", pdfaid:conformance="B",
 title, creator tool, producer and creation date as the Info dictionary has
 them) and its GTS_PDFA1 output intent with an ICC profile; no transparency
 (soft masks, constant alpha below 1, blend modes, transparency groups); no
@@ -86,7 +86,7 @@ def main(path):
             breach('the metadata stream is filtered')
         xmp = (stream(body)[1] or b'').decode('utf-8', 'replace')
     if not re.search(r'pdfaid:part(="1"|>1<)', xmp):
-        breach('the XMP metadata does not say PDF/A part 1')
+        breach('the XMP metadata does not say PDF/A-1')
     if not re.search(r'pdfaid:conformance(="B"|>B<)', xmp):
         breach('the XMP metadata does not say conformance B')
 
