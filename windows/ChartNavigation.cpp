@@ -89,11 +89,12 @@ void PlaceTicks(QValueAxis* axis, bool roundRange)
 } // namespace
 
 ChartNavigation::ChartNavigation(QChartView* view)
-    : QObject(view), view_(view), rubberBand_(new QRubberBand(QRubberBand::Rectangle, view->viewport()))
+    : QObject(view), view_(view), viewport_(view->viewport()),
+      rubberBand_(new QRubberBand(QRubberBand::Rectangle, view->viewport()))
 {
     view_->setMouseTracking(true);
-    view_->viewport()->setMouseTracking(true);
-    view_->viewport()->installEventFilter(this);
+    viewport_->setMouseTracking(true);
+    viewport_->installEventFilter(this);
 }
 
 void ChartNavigation::Attach(QDateTimeAxis* time, QValueAxis* value)
@@ -203,8 +204,14 @@ QPointF ChartNavigation::UnitsPerPixel() const
 
 bool ChartNavigation::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != view_->viewport())
+    if (watched != viewport_)
         return QObject::eventFilter(watched, event);
+    // The viewport goes first when the view is destroyed, and says so while
+    // the view is no longer a view: nothing of it may be asked from then on.
+    if (event->type() == QEvent::Destroy) {
+        viewport_ = nullptr;
+        return false;
+    }
     if (event->type() == QEvent::Leave) {
         if (Left)
             Left();

@@ -64,6 +64,7 @@ private:
     void FollowVisibleRanges();
 
     QChartView* view_;
+    QWidget* viewport_;
     QDateTimeAxis* time_ = nullptr;
     QValueAxis* value_ = nullptr;
     QRubberBand* rubberBand_;
