@@ -450,10 +450,15 @@ protected:
     std::int8_t Language() const { return static_cast<std::int8_t>(std::get<1>(GetParam())); }
     QString In(const char* ru, const char* en) const { return QString::fromUtf8(Language() == 1 ? en : ru); }
 
+    // The PDF's text; the PDF kept where asked (TLM_KEEP_PROTOCOL), as ReportPdf's.
     QString Text(const QByteArray& pdf, const QString& file)
     {
         const QString path = folder_.filePath(file);
         EXPECT_EQ(SaveProtocolPdf(pdf, path), 0);
+        if (qEnvironmentVariableIsSet("TLM_KEEP_PROTOCOL"))
+            QFile::copy(path, qEnvironmentVariable("TLM_KEEP_PROTOCOL") + QStringLiteral("-check-") +
+                                  QString::fromStdString(std::get<0>(GetParam())) +
+                                  (Language() == 1 ? QStringLiteral("-en-") : QStringLiteral("-ru-")) + file);
         return PdfPages(path).join(QLatin1Char('\n'));
     }
 
