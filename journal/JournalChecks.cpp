@@ -56,10 +56,10 @@ const TextPair Expired = {QStringLiteral("Поверка: %1 — срок пов
 const TextPair ExpiredOnDays = {
     QStringLiteral("Поверка: %1 — измерения сделаны после окончания срока поверки (действовала по %2)."),
     QStringLiteral("Verification: %1 — measurements were made after its verification expired (valid until %2).")};
-// %1 the meter, %2 the check, %3 its day, %4 the reference, %5 E_n's text.
-const TextPair Failed = {
-    QStringLiteral("Проверка по эталону: %1 — последняя проверка «%2» (%3, эталон «%4») не пройдена: %5."),
-    QStringLiteral("Reference check: %1 — the last check '%2' (%3, reference '%4') failed: %5.")};
+// %1 the meter, %2 the check, %3 its day, %4 the reference, %5 E_n with the
+// result ("E_n = 40,24 — не пройдена"), which the sentence does not repeat.
+const TextPair Failed = {QStringLiteral("Проверка по эталону: %1 — последняя проверка «%2» (%3, эталон «%4»): %5."),
+                         QStringLiteral("Reference check: %1 — the last check '%2' (%3, reference '%4'): %5.")};
 // %1 the meter, %2 the interval (IntervalText), %3 the last check's day.
 const TextPair Overdue = {QStringLiteral("Проверка по эталону: %1 — не проверялся дольше %2 (последняя проверка %3)."),
                           QStringLiteral("Reference check: %1 — not checked for more than %2 (last check %3).")};

@@ -6,6 +6,7 @@
 
 #include "journal/HistoryLog.h"
 #include "journal/Journal.h"
+#include "journal/JournalChecks.h"
 #include "journal/JournalConnection.h"
 #include "journal/JournalLaboratory.h"
 #include "journal/JournalMaterials.h"
@@ -122,6 +123,51 @@ void AddMeters(const Journal& journal, ReportContent& content)
         std::sort(meter.TestDays.begin(), meter.TestDays.end());
 }
 
+std::vector<qint64> IdsOf(const ReportContent& content)
+{
+    std::vector<qint64> ids;
+    ids.reserve(content.Measurements.size());
+    for (const ReportMeasurement& m : content.Measurements)
+        ids.push_back(m.Id);
+    return ids;
+}
+
+// Each meter's last reference check at or before the first of its
+// measurements in the report, as the journal's checks stand now.
+void AddLastChecks(const Journal& journal, ReportContent& content)
+{
+    for (const LastCheck& last : LastChecksBefore(journal, IdsOf(content))) {
+        if (!last.Check)
+            continue;
+        const CheckRun& run = *last.Check;
+        for (ReportMeter& meter : content.Meters)
+            if (!meter.VersionText.isEmpty() && meter.VersionText == last.MeterVersion.trimmed() && !meter.LastCheck)
+                meter.LastCheck =
+                    ReportCheck{run.Last.date(), run.Reference.Name, run.Figures.Error.Value, run.Passed()};
+    }
+}
+
+// What to warn of before an issue: the meters' register entries and
+// verification on the test days, and their checks before the measurements
+// (one failed, made on a reference past its certificate, or none within the
+// laboratory's interval). The checks' own warnings of a meter unknown, not
+// registered or past its verification say what the first ones say already.
+std::vector<ReportWarning> IssueWarningsOf(const Journal& journal, const ReportContent& content)
+{
+    std::vector<ReportWarning> warnings = WarningsFor(content);
+    for (CheckWarning& check : MeasurementCheckWarnings(journal, IdsOf(content))) {
+        if (check.Kind != CheckWarningKind::LastCheckFailed && check.Kind != CheckWarningKind::ReferenceExpired &&
+            check.Kind != CheckWarningKind::NoCheckWithinInterval)
+            continue;
+        ReportWarning warning;
+        warning.What = ReportWarning::Kind::Check;
+        warning.Meter = check.MeterVersion.trimmed();
+        warning.Check = std::move(check);
+        warnings.push_back(std::move(warning));
+    }
+    return warnings;
+}
+
 // The largest limit of the meters of the counted measurements; none where
 // one of them has none registered, for then nothing bounds its error.
 std::optional<double> ErrorLimitOf(const ReportContent& content)
@@ -178,6 +224,7 @@ ReportContent Gather(const Journal& journal, const JournalConnection& c, const Q
         content.Measurements.push_back(std::move(m));
     }
     AddMeters(journal, content);
+    AddLastChecks(journal, content);
     FigureReport(content, ErrorLimitOf(content));
     return content;
 }
@@ -321,7 +368,7 @@ ReportReadiness ReportReadinessOf(const Journal& journal, const QString& sampleN
         const ReportContent content = Gather(journal, c, sampleName, language);
         ReportReadiness readiness;
         readiness.Missing = MissingFor(content);
-        readiness.Warnings = WarningsFor(content);
+        readiness.Warnings = IssueWarningsOf(journal, content);
         if (const std::optional<LastRevision> last = LastRevisionOf(c, content.Sample.Id)) {
             readiness.Number = last->Number;
             readiness.Revision = last->Revision + 1;
@@ -339,7 +386,7 @@ IssuedReport IssueReport(const Journal& journal, const ReportIssue& issue, const
         const std::vector<ReportField> missing = MissingFor(content);
         if (!missing.empty())
             throw ReportRefused(MissingMessage(missing), missing, {});
-        const std::vector<ReportWarning> warnings = WarningsFor(content);
+        const std::vector<ReportWarning> warnings = IssueWarningsOf(journal, content);
         if (!warnings.empty() && !issue.DespiteWarnings)
             throw ReportRefused(WarningsMessage(warnings), {}, warnings);
         const std::optional<LastRevision> last = LastRevisionOf(c, content.Sample.Id);
@@ -563,6 +610,8 @@ QString ReportWarningText(const ReportWarning& warning, std::int8_t language)
         return Text(ReportTexts::MeterNotRegistered, language).arg(warning.Meter);
     case ReportWarning::Kind::VerificationUnknown:
         return Text(ReportTexts::VerificationUnknown, language).arg(warning.Meter);
+    case ReportWarning::Kind::Check:
+        return warning.Check ? CheckWarningText(*warning.Check, language) : QString();
     default:
         return Text(ReportTexts::VerificationExpired, language)
             .arg(warning.Meter, dayList, ReportDayText(warning.ValidUntil, language));

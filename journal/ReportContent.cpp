@@ -104,6 +104,16 @@ QJsonObject MeasurementJson(const ReportMeasurement& m)
             {QStringLiteral("mark"), QLatin1String(MarkName(m.Mark))}};
 }
 
+QJsonValue CheckJson(const std::optional<ReportCheck>& check)
+{
+    if (!check)
+        return QJsonValue();
+    return QJsonObject{{QStringLiteral("day"), DayJson(check->Day)},
+                       {QStringLiteral("reference"), check->Reference},
+                       {QStringLiteral("normalised_error"), NumberJson(check->NormalisedError)},
+                       {QStringLiteral("passed"), check->Passed}};
+}
+
 QJsonObject MeterJson(const ReportMeter& meter)
 {
     QJsonArray days;
@@ -111,7 +121,8 @@ QJsonObject MeterJson(const ReportMeter& meter)
         days.append(DayJson(day));
     QJsonObject json{{QStringLiteral("version_text"), meter.VersionText},
                      {QStringLiteral("registered"), meter.Registered.has_value()},
-                     {QStringLiteral("test_days"), days}};
+                     {QStringLiteral("test_days"), days},
+                     {QStringLiteral("last_check"), CheckJson(meter.LastCheck)}};
     if (meter.Registered) {
         json.insert(QStringLiteral("serial"), meter.Registered->Serial);
         json.insert(QStringLiteral("certificate"), meter.Registered->Certificate);
@@ -308,6 +319,14 @@ void CompareMeasurements(const QJsonArray& before, const QJsonArray& after, std:
     }
 }
 
+// A meter's last check as kept; reports issued before they named it have
+// none.
+QJsonValue LastCheckOf(const QJsonObject& meter)
+{
+    const QJsonValue check = meter.value(QStringLiteral("last_check"));
+    return check.isObject() ? check : QJsonValue();
+}
+
 void CompareMeters(const QJsonArray& before, const QJsonArray& after, std::vector<ReportChange>& changes)
 {
     const auto old = ByKey(before, QStringLiteral("version_text"));
@@ -332,13 +351,17 @@ void CompareMeters(const QJsonArray& before, const QJsonArray& after, std::vecto
         for (const QString& key : KeysOf(was->second, is->second)) {
             // The days follow the measurements, whose changes are told.
             if (key == QLatin1String("test_days") || key == QLatin1String("version_text") ||
-                was->second.value(key) == is->second.value(key))
+                key == QLatin1String("last_check") || was->second.value(key) == is->second.value(key))
                 continue;
             change.Field = key;
             change.Before = was->second.value(key);
             change.After = is->second.value(key);
             changes.push_back(change);
         }
+        const QJsonValue check = LastCheckOf(was->second);
+        const QJsonValue now = LastCheckOf(is->second);
+        if (check != now)
+            changes.push_back({ReportChange::Kind::Check, {}, version, {}, check, now});
     }
 }
 
@@ -523,12 +546,6 @@ QJsonObject ReportJson(const ReportContent& c)
                             {QStringLiteral("reason"), c.Reason},
                             {QStringLiteral("replaces"), replaces},
                             {QStringLiteral("changes"), changes}};
-    QJsonValue check;
-    if (c.LastCheck)
-        check = QJsonObject{{QStringLiteral("day"), DayJson(c.LastCheck->Day)},
-                            {QStringLiteral("reference"), c.LastCheck->Reference},
-                            {QStringLiteral("normalised_error"), FigureJson(c.LastCheck->NormalisedError)},
-                            {QStringLiteral("passed"), c.LastCheck->Passed}};
     return {{QStringLiteral("format"), 1},
             {QStringLiteral("issue"), issue},
             {QStringLiteral("language"), c.Language == 1 ? QStringLiteral("en") : QStringLiteral("ru")},
@@ -541,8 +558,7 @@ QJsonObject ReportJson(const ReportContent& c)
             {QStringLiteral("measurements"), measurements},
             {QStringLiteral("tested"), QJsonObject{{QStringLiteral("first"), DayJson(c.FirstDay())},
                                                    {QStringLiteral("last"), DayJson(c.LastDay())}}},
-            {QStringLiteral("figures"), FiguresJson(c.Figures)},
-            {QStringLiteral("check"), check}};
+            {QStringLiteral("figures"), FiguresJson(c.Figures)}};
 }
 
 std::vector<ReportChange> ChangesBetween(const QJsonObject& before, const QJsonObject& after)
@@ -568,9 +584,6 @@ std::vector<ReportChange> ChangesBetween(const QJsonObject& before, const QJsonO
     const QJsonValue now = ResultOf(after);
     if (result != now)
         changes.push_back({K::Result, {}, {}, {}, result, now});
-    const QString check = QStringLiteral("check");
-    if (before.value(check) != after.value(check))
-        changes.push_back({K::Check, {}, {}, {}, before.value(check), after.value(check)});
     return changes;
 }
 

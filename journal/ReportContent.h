@@ -1,14 +1,15 @@
 #pragma once
 // What a test report says, as data: the sample's fields, the laboratory, the
-// meters with their verification, every measurement with its notes,
-// exclusion and outlier mark, and the figures of those that count. A draft
-// is made of it whenever asked; an issued report freezes it in the journal as
-// canonical JSON beside its PDF, so what was reported stays readable without
-// the PDF and a revision can say what changed since the one before. No
-// database here: the journal fills it (JournalReports.h), output/protocol
-// prints it.
+// meters with their verification and last reference check, every measurement
+// with its notes, exclusion and outlier mark, and the figures of those that
+// count. A draft is made of it whenever asked; an issued report freezes it in
+// the journal as canonical JSON beside its PDF, so what was reported stays
+// readable without the PDF and a revision can say what changed since the one
+// before. No database here: the journal fills it (JournalReports.h),
+// output/protocol prints it.
 
 #include "journal/Journal.h"
+#include "journal/JournalChecks.h"
 #include "journal/JournalLaboratory.h"
 #include "tables/MeasurementUncertainty.h"
 #include "tables/OutlierTest.h"
@@ -41,20 +42,21 @@ struct ReportMeasurement {
     ReportMark Mark = ReportMark::None;
 };
 
+// The last reference check of a meter done at or before the first of its
+// measurements in the report: what a reader needs to trust the meter then.
+struct ReportCheck {
+    QDate Day;                             // of its last measurement, by the meter's clock
+    QString Reference;                     // the reference material's name
+    std::optional<double> NormalisedError; // E_n; none where it cannot be worked out
+    bool Passed = false;                   // E_n ≤ 1
+};
+
 // A meter that made measurements of the report, as the register knows it.
 struct ReportMeter {
     QString VersionText;                       // as the measurements' provenance names it; empty: not known
     std::optional<RegisteredMeter> Registered; // none: not in the register
     std::vector<QDate> TestDays;               // the days it measured the sample, in order
-};
-
-// The last reference check of a meter before the measurements, where the
-// journal knows the checks.
-struct ReportCheck {
-    QDate Day;
-    QString Reference; // the reference material's name
-    double NormalisedError = 0;
-    bool Passed = false;
+    std::optional<ReportCheck> LastCheck;      // none: no check of it before its measurements
 };
 
 struct ReportFigures {
@@ -83,7 +85,7 @@ struct ReportChange {
         MeasurementIncluded,  // Before: the reason it was excluded for
         MeasurementField,     // Field: notes, value, material…
         Result,               // the result statement
-        Check,                // the last reference check
+        Check,                // Subject: the version text; the meter's last reference check before the measurements
     };
     Kind What = Kind::SampleField;
     QString Field;
@@ -118,7 +120,6 @@ struct ReportContent {
     std::vector<ReportMeter> Meters;
     std::vector<ReportMeasurement> Measurements; // by moment, then record number
     ReportFigures Figures;
-    std::optional<ReportCheck> LastCheck;
 
     bool Draft() const { return Number.isEmpty(); }
     // The sample's material in the report's language, else in the other.
@@ -160,12 +161,17 @@ struct ReportWarning {
         MeterNotRegistered,  // a meter missing from the register
         VerificationUnknown, // registered without its verification's last day
         VerificationExpired, // tested after the verification's last day
+        Check,               // the meter's reference checks before the measurements (Check says how)
     };
     Kind What = Kind::MeterUnknown;
     QString Meter;
     QDate ValidUntil;
-    std::vector<QDate> Days; // the test days concerned
+    std::vector<QDate> Days;           // the test days concerned
+    std::optional<CheckWarning> Check; // Kind::Check: a check failed, on an expired reference, or none in time
 };
+// The warnings of the meters' register entries and verification; the
+// journal adds those of their checks (JournalReports.h), which need the
+// journal's checks.
 std::vector<ReportWarning> WarningsFor(const ReportContent& content);
 
 // The report as the journal keeps it (keys sorted by Qt's JSON objects): the
@@ -173,8 +179,9 @@ std::vector<ReportWarning> WarningsFor(const ReportContent& content);
 QJsonObject ReportJson(const ReportContent& content);
 
 // What differs between two reports' JSON, apart from their issue: language,
-// the sample's and the laboratory's fields, the meters, measurements that
-// came, left, were excluded or included or changed, the result and the check.
+// the sample's and the laboratory's fields, the meters and their last checks,
+// measurements that came, left, were excluded or included or changed, and the
+// result.
 std::vector<ReportChange> ChangesBetween(const QJsonObject& before, const QJsonObject& after);
 
 QJsonObject ReportChangeJson(const ReportChange& change);

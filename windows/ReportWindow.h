@@ -1,7 +1,8 @@
 #pragma once
 // TReportWindow, "Протокол" / "Report": a sample's test report. What issuing
 // it would give (the next number, or the next revision of its number) and
-// what stands in the way (fields missing, the meter's warnings), a draft to
+// what stands in the way (fields missing, the meter's warnings of its
+// register entry, verification and reference checks), a draft to
 // preview and print or save (marked "ПРОЕКТ" / "DRAFT", no number taken),
 // "Выпустить протокол" / "Issue report", and every revision issued, each
 // saved again byte for byte as the journal keeps it.

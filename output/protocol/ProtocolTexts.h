@@ -68,12 +68,20 @@ inline const TextPair ErrorLimit = {QStringLiteral("предел допуска�
 inline const TextPair NotRegistered = {QStringLiteral("не внесён в реестр лаборатории"),
                                        QStringLiteral("not in the laboratory's register")};
 inline const TextPair Warning = {QStringLiteral("ВНИМАНИЕ: %1"), QStringLiteral("WARNING: %1")};
+// The meter's last reference check at or before its first measurement of the report.
 inline const TextPair Check = {QStringLiteral("Проверка по эталону"), QStringLiteral("Reference check")};
 // %1 the day, %2 the reference material, %3 E_n.
 inline const TextPair CheckPassed = {QStringLiteral("%1, %2: E_n = %3 — пройдена"),
                                      QStringLiteral("%1, %2: E_n = %3 — passed")};
 inline const TextPair CheckFailed = {QStringLiteral("%1, %2: E_n = %3 — не пройдена"),
                                      QStringLiteral("%1, %2: E_n = %3 — failed")};
+// %1 the day, %2 the reference material.
+inline const TextPair CheckNoError = {QStringLiteral("%1, %2: E_n не вычисляется — не пройдена"),
+                                      QStringLiteral("%1, %2: no E_n can be worked out — failed")};
+inline const TextPair CheckNone = {QStringLiteral("до измерений не проводилась"),
+                                   QStringLiteral("none made before the measurements")};
+inline const TextPair CheckMeterUnknown = {QStringLiteral("не установить: прибор не известен"),
+                                           QStringLiteral("cannot be told: the meter is not known")};
 inline const TextPair Operator = {QStringLiteral("Испытание провёл"), QStringLiteral("Tested by")};
 
 inline const TextPair ResultsSection = {QStringLiteral("3. Результаты испытаний"), QStringLiteral("3. Results")};

@@ -103,6 +103,20 @@ QString LocalDay(const QDateTime& utc, std::int8_t language)
     return ProtocolDay(utc.toLocalTime().date(), language);
 }
 
+// A meter's last reference check as the report says it: its day, the
+// reference, E_n to two decimals and the verdict; or that there was none.
+QString CheckText(const std::optional<ReportCheck>& check, std::int8_t language)
+{
+    if (!check)
+        return In(ProtocolTexts::CheckNone, language);
+    const QString day = ProtocolDay(check->Day, language);
+    const QString reference = Printable(check->Reference);
+    if (!check->NormalisedError)
+        return In(ProtocolTexts::CheckNoError, language).arg(day, reference);
+    return In(check->Passed ? ProtocolTexts::CheckPassed : ProtocolTexts::CheckFailed, language)
+        .arg(day, reference, ProtocolNumber(*check->NormalisedError, 2, language));
+}
+
 // Lays the report out page by page; without a painter it only counts the
 // pages, so the second pass can number them "N of M".
 class ProtocolLayout {
@@ -388,25 +402,24 @@ private:
             for (const ReportWarning& warning : warnings)
                 if (warning.Meter == meter.VersionText)
                     Field(QString(), T(ProtocolTexts::Warning).arg(ReportWarningText(warning, l)), kWarningColour);
+            CheckLine(meter);
         }
         if (c_.Meters.empty())
             Field(ProtocolTexts::Meter, QString());
-        CheckLine();
         Field(ProtocolTexts::Operator, s.Operator);
     }
 
-    // The last reference check of the meter before the measurements, where
-    // the journal gave one.
-    void CheckLine()
+    // The meter's last reference check before its measurements; a failed one
+    // stands out as the warnings do.
+    void CheckLine(const ReportMeter& meter)
     {
-        if (!c_.LastCheck)
+        if (meter.VersionText.isEmpty()) {
+            Field(ProtocolTexts::Check, T(ProtocolTexts::CheckMeterUnknown));
             return;
-        const ReportCheck& check = *c_.LastCheck;
-        const TextPair& text = check.Passed ? ProtocolTexts::CheckPassed : ProtocolTexts::CheckFailed;
-        Field(ProtocolTexts::Check,
-              T(text).arg(ProtocolDay(check.Day, c_.Language), check.Reference,
-                          ProtocolNumber(check.NormalisedError, 2, c_.Language)),
-              check.Passed ? QColor(Qt::black) : kWarningColour);
+        }
+        const bool passed = meter.LastCheck && meter.LastCheck->Passed;
+        Field(ProtocolTexts::Check, CheckText(meter.LastCheck, c_.Language),
+              passed || !meter.LastCheck ? QColor(Qt::black) : kWarningColour);
     }
 
     void Figure(const QString& name, const QString& value)
@@ -890,7 +903,8 @@ const TextPair kChange[] = {
      QStringLiteral("Measurement %1 counted again (excluded before: %2)")},
     {QStringLiteral("Измерение %1, %2: %3 → %4"), QStringLiteral("Measurement %1, %2: %3 → %4")},
     {QStringLiteral("Результат: %1 → %2"), QStringLiteral("Result: %1 → %2")},
-    {QStringLiteral("Проверка по эталону: %1 → %2"), QStringLiteral("Reference check: %1 → %2")},
+    {QStringLiteral("Прибор «%1», проверка по эталону: %2 → %3"),
+     QStringLiteral("Meter '%1', reference check: %2 → %3")},
 };
 enum ChangeText {
     kLanguage,
@@ -943,11 +957,6 @@ QString ValueText(const QJsonValue& value, const QString& key, std::int8_t langu
                                           .arg(mean, ProtocolUncertainty(typeA.toDouble(), language))
                                     : In(ProtocolTexts::ResultMean, language).arg(mean);
         }
-        if (o.contains(QStringLiteral("reference")))
-            return QStringLiteral("%1, %2, E_n = %3")
-                .arg(ProtocolDay(QDate::fromString(o.value(QStringLiteral("day")).toString(), Qt::ISODate), language),
-                     o.value(QStringLiteral("reference")).toString(),
-                     ProtocolNumber(o.value(QStringLiteral("normalised_error")).toDouble(), 2, language));
         return In(ProtocolTexts::NotGiven, language);
     }
     const QString text = value.toString();
@@ -959,6 +968,22 @@ QString ValueText(const QJsonValue& value, const QString& key, std::int8_t langu
         return ProtocolDay(moment.date(), language) + QLatin1Char(' ') + ProtocolTime(moment.time());
     }
     return Quoted(text, language);
+}
+
+// A meter's last check as the frozen content keeps it (null: none).
+std::optional<ReportCheck> CheckOf(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject o = value.toObject();
+    ReportCheck check;
+    check.Day = QDate::fromString(o.value(QStringLiteral("day")).toString(), Qt::ISODate);
+    check.Reference = o.value(QStringLiteral("reference")).toString();
+    const QJsonValue error = o.value(QStringLiteral("normalised_error"));
+    if (error.isDouble())
+        check.NormalisedError = error.toDouble();
+    check.Passed = o.value(QStringLiteral("passed")).toBool();
+    return check;
 }
 
 // "запись 345 от 01.03.2024 08:05:00, λ = 0,0512"
@@ -1089,6 +1114,7 @@ QString ProtocolChangeText(const ReportChange& change, std::int8_t l)
     case K::Result:
         return text(kResult).arg(before, after);
     default:
-        return text(kCheck).arg(before, after);
+        return text(kCheck).arg(change.Subject, CheckText(CheckOf(change.Before), l),
+                                CheckText(CheckOf(change.After), l));
     }
 }

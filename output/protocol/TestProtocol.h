@@ -3,13 +3,15 @@
 // what the journal gives (journal/ReportContent.h): the laboratory with its
 // accreditation, the number and revision (or "ПРОЕКТ" / "DRAFT" on every
 // page of a draft), the customer, the item with its condition, the dates,
-// the method and its deviations, the test conditions, the meter with its
-// verification (a visible warning where it had expired on a test day), the
-// figures and the result with its uncertainty, Grubbs' test, a chart with the
-// mean and the band ±U, every measurement with its notes and marks, what
-// changed since the revision replaced, the statements a report must make,
-// the signature lines and "Конец протокола" / "End of report". A4, every
-// page with the number, revision and "страница N из M" / "page N of M".
+// the method and its deviations, the test conditions, each meter with its
+// verification (a visible warning where it had expired on a test day) and its
+// last reference check before the measurements (day, reference, E_n, passed or
+// not; or none), the figures and the result with its uncertainty, Grubbs'
+// test, a chart with the mean and the band ±U, every measurement with its
+// notes and marks, what changed since the revision replaced, the statements a
+// report must make, the signature lines and "Конец протокола" / "End of
+// report". A4, every page with the number, revision and "страница N из M" /
+// "page N of M".
 // Drawn with QPainter, in Russian or English whatever the interface
 // language; numbers and days in that language's own forms, not the
 // desktop's, so a report reads the same wherever it is made. The PDF is

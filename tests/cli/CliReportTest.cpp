@@ -169,6 +169,48 @@ TEST_F(CliReports, AnExpiredVerificationIsAWarningThatAScriptMustAcceptOnPurpose
     EXPECT_EQ(IssuedReportsOf(*journal_).size(), 1u);
 }
 
+// The meter's checks before the measurements: none within the laboratory's
+// interval, then a failed last check. Each warning goes to standard error and
+// is agreed to as the verification's is (no terminal: --despite-warnings).
+// E_n of the failed check by hand: three readings of 0.0350 with Δ = 1 %,
+// U_lab = 2·0.01·0.0350/√3 = 0.000404145, E_n = 0.0010/√(U_lab² + 0.0005²) = 1.5554.
+TEST_F(CliReports, AnOverdueOrFailedReferenceCheckIsAWarningOnStandardErrorToAgreeTo)
+{
+    const QString name = QStringLiteral("Стена 1");
+    SetUpWorkedSample(*journal_, name);
+    LaboratoryDetails lab = WorkedLaboratory();
+    lab.CheckIntervalDays = 2; // the worked check was 3 days before
+    SetLaboratory(*journal_, lab);
+    const QStringList issue{QStringLiteral("journal"), QStringLiteral("protocol"), QStringLiteral("issue"), name};
+    CliRun run = Cli(QStringList{QStringLiteral("--lang"), QStringLiteral("en")} + issue);
+    EXPECT_EQ(run.exitCode, 8);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Warning: Reference check: meter '%1', serial No.\u00a00420 — no "
+                                                "check within 2 days before the measurements of 2024-03-04 (last "
+                                                "check: 2024-03-01). Measurements: 9.")
+                                     .arg(kWorkedMeter)))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("--despite-warnings")));
+
+    AddWorkedCheck(*journal_, QStringLiteral("Проверка 02.03.2024"), QDate(2024, 3, 2), 0.0350, 95);
+    run = Cli(issue);
+    EXPECT_EQ(run.exitCode, 8);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Предупреждение: Проверка по эталону: прибор «%1», "
+                                                "зав.\u00a0№\u00a00420 — последняя проверка «Проверка 02.03.2024» "
+                                                "(02.03.2024, эталон «ПММА СО-3»): E_n = 1,56 — не пройдена. "
+                                                "Измерений: 9.")
+                                     .arg(kWorkedMeter)))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("нет проверки"))) << "2 days before is within the interval";
+    EXPECT_TRUE(IssuedReportsOf(*journal_).empty());
+    run = Cli(issue +
+              QStringList{QStringLiteral("--despite-warnings"), QStringLiteral("-o"), File(QStringLiteral("r.pdf"))});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(IssuedReportsOf(*journal_).size(), 1u);
+    EXPECT_TRUE(PdfText(File(QStringLiteral("r.pdf")))
+                    .contains(QStringLiteral("02.03.2024, ПММА СО-3: E_n = 1,56 — не пройдена")));
+}
+
 TEST_F(CliReports, AReportCannotBeIssuedWithoutWhatItMustSay)
 {
     SetUpWorkedSample(*journal_, QStringLiteral("Стена 1"));

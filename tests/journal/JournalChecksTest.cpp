@@ -375,8 +375,13 @@ TEST_P(JournalChecksTest, EachFaultOfTheTestedMeasurementsMeterIsWarnedOf)
     EXPECT_EQ(
         CheckWarningText(warnings[0], 1),
         QStringLiteral("Reference check: meter '%1', serial No.\u00a01234 — the last check 'неудачная' (2024-03-06, "
-                       "reference 'ПММА СО-3') failed: E_n = 2.19 — failed. Measurements: 3.")
+                       "reference 'ПММА СО-3'): E_n = 2.19 — failed. Measurements: 3.")
             .arg(kMeter));
+    EXPECT_EQ(CheckWarningText(warnings[0], 0),
+              QStringLiteral("Проверка по эталону: прибор «%1», зав.\u00a0№\u00a01234 — последняя проверка "
+                             "«неудачная» (06.03.2024, эталон «ПММА СО-3»): E_n = 2,19 — не пройдена. Измерений: 3.")
+                  .arg(kMeter))
+        << "the result said once";
 
     // A good check again, and the verification runs out before the measurements.
     Check(QStringLiteral("повторная"), kMarch1.addDays(7), kGood);

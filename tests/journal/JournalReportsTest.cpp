@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -506,6 +507,170 @@ TEST_P(JournalReportsTest, ARevisionSaysWhatChangedSinceTheOneBefore)
     EXPECT_EQ(
         changes[4].toObject().value(QStringLiteral("measurement")).toObject().value(QStringLiteral("id")).toInteger(),
         withdrawn);
+}
+
+// A failing check of the worked meter: three readings of 0.0350, so
+//   U_lab = 2·0.01·0.0350/√3 = 0.000404145,
+//   E_n = 0.0010/√(0.000404145² + 0.0005²) = 0.0010/0.000642910 = 1.5554 > 1.
+const QDate kFailedCheckDay(2024, 3, 2);
+constexpr double kFailedCheckValue = 0.0350;
+// The E_n of both checks, worked out by hand above and in ReportSamples.h.
+constexpr double kPassedError = 0.47032;
+constexpr double kFailedError = 1.55543;
+
+// The worked sample with its meter's last check before the measurements as
+// a case asks: the passed one of the worked example, a failed one after it,
+// or none at all.
+enum class LastCheckCase { Passed, Failed, None };
+
+void SetUpCheckCase(Journal& journal, LastCheckCase which)
+{
+    SetUpWorkedSample(journal, QStringLiteral("Стена 1"), 1.0, QDate(2025, 3, 1), kWorkedDay,
+                      which != LastCheckCase::None);
+    if (which == LastCheckCase::Failed)
+        AddWorkedCheck(journal, QStringLiteral("Проверка 02.03.2024"), kFailedCheckDay, kFailedCheckValue, 95);
+}
+
+TEST_P(JournalReportsTest, EachMetersLastCheckBeforeTheMeasurementsIsFrozenInTheIssuedReport)
+{
+    const struct {
+        const char* what;
+        LastCheckCase which;
+        QDate day;
+        double error;
+        bool passed;
+    } cases[] = {
+        {"passed", LastCheckCase::Passed, kWorkedCheckDay, kPassedError, true},
+        {"failed", LastCheckCase::Failed, kFailedCheckDay, kFailedError, false},
+        {"none", LastCheckCase::None, {}, 0, false},
+    };
+    const QString name = QStringLiteral("Стена 1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Journal journal(LocationOf(NewJournalText(GetParam())));
+        SetUpCheckCase(journal, c.which);
+        const ReportContent draft = ReportDraftOf(journal, name, 0);
+        ASSERT_EQ(draft.Meters.size(), 1u);
+        const std::optional<ReportCheck>& last = draft.Meters[0].LastCheck;
+        ASSERT_EQ(last.has_value(), c.day.isValid());
+        if (last) {
+            EXPECT_EQ(last->Day, c.day);
+            EXPECT_EQ(last->Reference, kWorkedReference);
+            ASSERT_TRUE(last->NormalisedError);
+            EXPECT_NEAR(*last->NormalisedError, c.error, 1e-5);
+            EXPECT_EQ(last->Passed, c.passed);
+        }
+        const IssuedReport issued = IssueReport(journal, {name, 0, {}, true}, PdfOf);
+        const auto frozen = [&] {
+            const QJsonObject content =
+                QJsonDocument::fromJson(IssuedReportOf(journal, issued.Number, 1)->Content).object();
+            return content.value(QStringLiteral("meters"))
+                .toArray()
+                .at(0)
+                .toObject()
+                .value(QStringLiteral("last_check"));
+        };
+        const QJsonValue kept = frozen();
+        if (last) {
+            const QJsonObject check = kept.toObject();
+            EXPECT_EQ(check.value(QStringLiteral("day")).toString(), c.day.toString(Qt::ISODate));
+            EXPECT_EQ(check.value(QStringLiteral("reference")).toString(), kWorkedReference);
+            EXPECT_NEAR(check.value(QStringLiteral("normalised_error")).toDouble(), c.error, 1e-5);
+            EXPECT_EQ(check.value(QStringLiteral("passed")).toBool(), c.passed);
+        } else {
+            EXPECT_TRUE(kept.isNull()) << "none before the measurements";
+        }
+
+        // A newer check before the measurements: the draft names it, the
+        // issued revision stays as it was, and a new revision says so.
+        AddWorkedCheck(journal, QStringLiteral("Проверка 03.03.2024"), QDate(2024, 3, 3), kWorkedCheckValue, 98);
+        EXPECT_EQ(ReportDraftOf(journal, name, 0).Meters[0].LastCheck->Day, QDate(2024, 3, 3));
+        EXPECT_EQ(frozen(), kept);
+        EXPECT_EQ(IssuedReportOf(journal, issued.Number, 1)->Pdf, issued.Pdf);
+        EXPECT_FALSE(ReportReadinessOf(journal, name, 0).Unchanged);
+        const IssuedReport revised = IssueReport(journal, {name, 0, QStringLiteral("новая проверка"), true}, PdfOf);
+        const QJsonArray changes = QJsonDocument::fromJson(IssuedReportOf(journal, revised.Number, 2)->Content)
+                                       .object()
+                                       .value(QStringLiteral("issue"))
+                                       .toObject()
+                                       .value(QStringLiteral("changes"))
+                                       .toArray();
+        ASSERT_EQ(changes.size(), 1);
+        const QJsonObject change = changes[0].toObject();
+        EXPECT_EQ(change.value(QStringLiteral("kind")).toString(), QStringLiteral("check"));
+        EXPECT_EQ(change.value(QStringLiteral("subject")).toString(), kWorkedMeter);
+        EXPECT_EQ(change.value(QStringLiteral("before")), kept);
+        EXPECT_EQ(change.value(QStringLiteral("after")).toObject().value(QStringLiteral("day")).toString(),
+                  QStringLiteral("2024-03-03"));
+    }
+}
+
+// Before an issue: the meter's verification expired on a test day, its last
+// check before the measurements failed, or none lies within the laboratory's
+// interval before them. Each is asked about, and issuing goes on only when
+// the person agreed.
+TEST_P(JournalReportsTest, AnIssueWarnsOfAnExpiredVerificationAFailedLastCheckAndNoCheckWithinTheInterval)
+{
+    using K = CheckWarningKind;
+    const QString name = QStringLiteral("Стена 1");
+    const QString meter = QStringLiteral("«%1», зав.\u00a0№\u00a00420").arg(kWorkedMeter);
+    const struct {
+        const char* what;
+        std::function<void(Journal&)> setUp;
+        ReportWarning::Kind kind;
+        std::optional<CheckWarningKind> check;
+        QString text;
+    } cases[] = {
+        {"verification expired",
+         [](Journal& j) { SetUpWorkedSample(j, QStringLiteral("Стена 1"), 1.0, kWorkedDay.addDays(-1)); },
+         ReportWarning::Kind::VerificationExpired, std::nullopt,
+         QStringLiteral("поверка прибора «%1» действовала до 03.03.2024; измерения 04.03.2024 выполнены после "
+                        "истечения её срока")
+             .arg(kWorkedMeter)},
+        {"last check failed", [](Journal& j) { SetUpCheckCase(j, LastCheckCase::Failed); }, ReportWarning::Kind::Check,
+         K::LastCheckFailed,
+         QStringLiteral("Проверка по эталону: прибор %1 — последняя проверка «Проверка 02.03.2024» (02.03.2024, "
+                        "эталон «ПММА СО-3»): E_n = 1,56 — не пройдена. Измерений: 9.")
+             .arg(meter)},
+        {"check older than the interval",
+         [](Journal& j) {
+             SetUpCheckCase(j, LastCheckCase::Passed);
+             LaboratoryDetails lab = WorkedLaboratory();
+             lab.CheckIntervalDays = 2; // the check was 3 days before
+             SetLaboratory(j, lab);
+         },
+         ReportWarning::Kind::Check, K::NoCheckWithinInterval,
+         QStringLiteral("Проверка по эталону: прибор %1 — нет проверки за 2\u00a0дн. до измерений от 04.03.2024 "
+                        "(последняя проверка: 01.03.2024). Измерений: 9.")
+             .arg(meter)},
+        {"never checked", [](Journal& j) { SetUpCheckCase(j, LastCheckCase::None); }, ReportWarning::Kind::Check,
+         K::NoCheckWithinInterval,
+         QStringLiteral("Проверка по эталону: прибор %1 — нет проверки за 30\u00a0дн. до измерений от 04.03.2024 "
+                        "(последняя проверка: нет). Измерений: 9.")
+             .arg(meter)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Journal journal(LocationOf(NewJournalText(GetParam())));
+        c.setUp(journal);
+        const ReportReadiness readiness = ReportReadinessOf(journal, name, 0);
+        ASSERT_EQ(readiness.Warnings.size(), 1u);
+        const ReportWarning& warning = readiness.Warnings[0];
+        EXPECT_EQ(warning.What, c.kind);
+        EXPECT_EQ(warning.Meter, kWorkedMeter);
+        EXPECT_EQ(warning.Check ? std::optional<CheckWarningKind>(warning.Check->Kind) : std::nullopt, c.check);
+        EXPECT_EQ(ReportWarningText(warning, 0), c.text);
+        try {
+            IssueReport(journal, {name, 0, {}, false}, PdfOf);
+            ADD_FAILURE() << "issued without the warning seen";
+        } catch (const ReportRefused& refused) {
+            ASSERT_EQ(refused.Warnings.size(), 1u);
+            EXPECT_EQ(ReportWarningText(refused.Warnings[0], 0), c.text);
+            EXPECT_TRUE(QString::fromStdString(refused.what()).contains(c.text)) << refused.what();
+        }
+        EXPECT_TRUE(IssuedReportsOf(journal).empty());
+        EXPECT_EQ(IssueReport(journal, {name, 0, {}, true}, PdfOf).Number, ThisYear(1));
+    }
 }
 
 TLM_ON_BOTH_BACKENDS(JournalReportsTest);

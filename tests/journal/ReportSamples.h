@@ -1,10 +1,12 @@
 #pragma once
 // The worked example of the reports' tests: a laboratory, a meter of its
-// register, and a sample of nine measurements of one day, the third excluded
-// by a person, the last a straggler among the eight counted. Its figures are
-// worked out by hand in the tests that print them.
+// register checked on a reference material three days before, and a sample of
+// nine measurements of one day, the third excluded by a person, the last a
+// straggler among the eight counted. Its figures are worked out by hand in the
+// tests that print them.
 
 #include "journal/Journal.h"
+#include "journal/JournalChecks.h"
 #include "journal/JournalLaboratory.h"
 #include "tests/journal/JournalSamples.h"
 
@@ -23,6 +25,17 @@ inline constexpr qint64 kWorkedFirstRecord = 101;
 inline const QDate kWorkedDay(2024, 3, 4);
 inline const QString kWorkedMeter = QStringLiteral("ТЛМ-1.1 v2.07 04.06.2019");
 inline const QString kWorkedReason = QStringLiteral("трещина в зоне зонда");
+// The reference the meter is checked on: λ_ref = 0.0340 ± 0.0005 W/(m·K).
+inline const QString kWorkedReference = QStringLiteral("ПММА СО-3");
+inline constexpr double kWorkedReferenceValue = 0.0340;
+inline constexpr double kWorkedReferenceU = 0.0005;
+// The check: the same reading three times, so no scatter: u_A = 0, ν_eff is
+// infinite, k = 2 and U_lab = 2·u_B = 2·Δ·x̄/√3. With the meter's Δ = 1 %:
+//   x̄ = 0.0343: U_lab = 2·0.01·0.0343/√3 = 0.000396059,
+//   E_n = 0.0003/√(0.000396059² + 0.0005²) = 0.0003/0.000637860 = 0.4703 ≤ 1
+inline const QDate kWorkedCheckDay(2024, 3, 1);
+inline constexpr double kWorkedCheckValue = 0.0343;
+inline const QString kWorkedCheck = QStringLiteral("Проверка 01.03.2024");
 
 inline LaboratoryDetails WorkedLaboratory()
 {
@@ -132,14 +145,41 @@ inline void WithdrawMeasurement(const JournalLocation& location, qint64 measurem
              {measurementId, reason.toUtf8(), QDateTime::currentSecsSinceEpoch(), QByteArray("test")});
 }
 
-// The laboratory, the meter, the measurements and the sample of them with the
-// third excluded; the sample's journal number.
-// Another sample of the same journal takes another day.
+// A check of the worked meter on the worked reference (added once): three
+// readings of `value` from 10:00 of `day`, records from `firstRecord` on.
+inline CheckRun AddWorkedCheck(Journal& journal, const QString& name, QDate day, double value, qint64 firstRecord)
+{
+    if (!ReferenceMaterialNamed(journal, kWorkedReference)) {
+        ReferenceMaterial reference;
+        reference.Name = kWorkedReference;
+        reference.CertifiedValue = kWorkedReferenceValue;
+        reference.ExpandedUncertainty = kWorkedReferenceU;
+        reference.Certificate = QStringLiteral("ГСО 1234-78");
+        reference.ValidUntil = QDate(2026, 1, 1);
+        AddReferenceMaterial(journal, reference);
+    }
+    Measurements readings;
+    for (int i = 0; i < 3; ++i)
+        readings.push_back(SampleMeasurement(firstRecord + i, QDateTime(day, QTime(10, i, 0)), value,
+                                             QStringLiteral("ПММА"), QStringLiteral("PMMA")));
+    journal.Import(readings, {QDateTime(day, QTime(18, 0)), kWorkedMeter, {}});
+    JournalFilter taken;
+    taken.From = taken.To = day;
+    taken.Material = QStringLiteral("ПММА");
+    return AddCheck(journal, {name, kWorkedReference, kWorkedMeter, QStringLiteral("Сидорова А. В."), {}}, taken);
+}
+
+// The laboratory, the meter (checked on kWorkedCheckDay unless `checked` is
+// false), the measurements and the sample of them with the third excluded;
+// the sample's journal number. Another sample of the same journal takes
+// another day.
 inline qint64 SetUpWorkedSample(Journal& journal, const QString& name, std::optional<double> errorLimit = 1.0,
-                                QDate validUntil = QDate(2025, 3, 1), QDate testDay = kWorkedDay)
+                                QDate validUntil = QDate(2025, 3, 1), QDate testDay = kWorkedDay, bool checked = true)
 {
     SetLaboratory(journal, WorkedLaboratory());
     SetMeter(journal, WorkedMeter(errorLimit, validUntil));
+    if (checked && !journal.SampleNamed(kWorkedCheck))
+        AddWorkedCheck(journal, kWorkedCheck, kWorkedCheckDay, kWorkedCheckValue, 91);
     const qint64 firstRecord = kWorkedFirstRecord + 100 * kWorkedDay.daysTo(testDay);
     journal.Import(WorkedMeasurements(firstRecord, testDay), {QDateTime(testDay, QTime(12, 0)), kWorkedMeter, {}});
     JournalFilter day;

@@ -165,4 +165,40 @@ TEST_F(ReportWindowTest, WhatIsMissingIsNamedAndAWarningIsAskedAbout)
     EXPECT_EQ(IssuedReportsOf(*journal_).size(), 1u);
 }
 
+// The meter's last check before the measurements failed (E_n = 1.5554 by
+// hand: three readings of 0.0350 with Δ = 1 %, U_lab = 2·0.01·0.0350/√3,
+// E_n = 0.0010/√(U_lab² + 0.0005²)), and none lies within the laboratory's
+// interval: the question lists both, and only a yes issues the report.
+TEST_F(ReportWindowTest, AFailedOrOverdueReferenceCheckIsAskedAboutBeforeTheIssue)
+{
+    const QString name = QStringLiteral("Стена 1");
+    SetUpWorkedSample(*journal_, name);
+    AddWorkedCheck(*journal_, QStringLiteral("Проверка 02.03.2024"), QDate(2024, 3, 2), 0.0350, 95);
+    LaboratoryDetails lab = WorkedLaboratory();
+    lab.CheckIntervalDays = 1;
+    SetLaboratory(*journal_, lab);
+    TReportWindow& window = Open(name);
+    const QString failed = QStringLiteral("последняя проверка «Проверка 02.03.2024» (02.03.2024, эталон «ПММА СО-3»): "
+                                          "E_n = 1,56 — не пройдена.");
+    const QString overdue =
+        QStringLiteral("нет проверки за 1\u00a0дн. до измерений от 04.03.2024 (последняя проверка: 02.03.2024).");
+    EXPECT_TRUE(window.StateLabel->text().contains(failed)) << window.StateLabel->text().toStdString();
+    QStringList asked;
+    int answer = 1; // cancel
+    services_.SetQuestionHandler([&](const QString& text, const QString&, const QStringList&) {
+        asked << text;
+        return answer;
+    });
+    EXPECT_FALSE(window.IssueClick());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(failed)) << asked[0].toStdString();
+    EXPECT_TRUE(asked[0].contains(overdue)) << asked[0].toStdString();
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("Выпустить протокол несмотря на это?")));
+    EXPECT_TRUE(IssuedReportsOf(*journal_).empty());
+    answer = 0;
+    EXPECT_TRUE(window.IssueClick());
+    EXPECT_EQ(IssuedReportsOf(*journal_).size(), 1u);
+    EXPECT_TRUE(boxes_.empty());
+}
+
 } // namespace

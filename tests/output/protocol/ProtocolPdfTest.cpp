@@ -3,10 +3,12 @@
 // C desktop: every figure against the worked example's, computed by hand
 // and in Python (tests/journal/ReportSamples.h); the number, revision and
 // page on every page; a draft's mark on every page; a revision's reason and
-// changes; the meter's warning; PDF/A-1b with its fonts embedded.
+// changes; the meter's warning and its last reference check (on an SQLite
+// file and a PostgreSQL server); PDF/A-1b with its fonts embedded.
 
 #include "journal/JournalReports.h"
 #include "output/protocol/TestProtocol.h"
+#include "tests/journal/JournalBackends.h"
 #include "tests/journal/ReportSamples.h"
 
 #include <QFile>
@@ -441,5 +443,84 @@ TEST_P(ReportPdf, AFileThatCannotBeWrittenIsSaidAndNothingIsLeft)
 
 INSTANTIATE_TEST_SUITE_P(Languages, ReportPdf, testing::Values(0, 1),
                          [](const testing::TestParamInfo<int>& info) { return info.param == 1 ? "en" : "ru"; });
+
+// The report on either backend, in either language.
+class ReportPdfCheck : public testing::TestWithParam<std::tuple<std::string, int>> {
+protected:
+    std::int8_t Language() const { return static_cast<std::int8_t>(std::get<1>(GetParam())); }
+    QString In(const char* ru, const char* en) const { return QString::fromUtf8(Language() == 1 ? en : ru); }
+
+    // The PDF's text; the PDF kept where asked (TLM_KEEP_PROTOCOL), as ReportPdf's.
+    QString Text(const QByteArray& pdf, const QString& file)
+    {
+        const QString path = folder_.filePath(file);
+        EXPECT_EQ(SaveProtocolPdf(pdf, path), 0);
+        if (qEnvironmentVariableIsSet("TLM_KEEP_PROTOCOL"))
+            QFile::copy(path, qEnvironmentVariable("TLM_KEEP_PROTOCOL") + QStringLiteral("-check-") +
+                                  QString::fromStdString(std::get<0>(GetParam())) +
+                                  (Language() == 1 ? QStringLiteral("-en-") : QStringLiteral("-ru-")) + file);
+        return PdfPages(path).join(QLatin1Char('\n'));
+    }
+
+    QTemporaryDir folder_;
+};
+
+// The meter's last reference check before the measurements, as the report
+// prints it: its day, the reference, E_n to two decimals in the report's
+// language and the verdict; or that there was none. The checks' E_n are
+// worked out by hand: passed 0.4703 (tests/journal/ReportSamples.h); failed,
+// three readings of 0.0350: U_lab = 2·0.01·0.0350/√3 = 0.000404145,
+// E_n = 0.0010/√(0.000404145² + 0.0005²) = 1.5554. An issued revision keeps
+// the check it named when a newer one comes.
+TEST_P(ReportPdfCheck, EachMeterNamesItsLastReferenceCheckOrThatThereWasNone)
+{
+    const QString label = In("Проверка по эталону", "Reference check");
+    const struct {
+        const char* what;
+        bool checked;
+        bool failing;
+        QString line;
+    } cases[] = {
+        {"passed", true, false,
+         In("01.03.2024, ПММА СО-3: E_n = 0,47 — пройдена", "2024-03-01, ПММА СО-3: E_n = 0.47 — passed")},
+        {"failed", true, true,
+         In("02.03.2024, ПММА СО-3: E_n = 1,56 — не пройдена", "2024-03-02, ПММА СО-3: E_n = 1.56 — failed")},
+        {"none", false, false, In("до измерений не проводилась", "none made before the measurements")},
+    };
+    const QString name = QStringLiteral("Стена 1");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Journal journal(LocationOf(NewJournalText(std::get<0>(GetParam()))));
+        SetUpWorkedSample(journal, name, 1.0, QDate(2025, 3, 1), kWorkedDay, c.checked);
+        if (c.failing)
+            AddWorkedCheck(journal, QStringLiteral("Проверка 02.03.2024"), QDate(2024, 3, 2), 0.0350, 95);
+        const IssuedReport issued = IssueReport(journal, {name, Language(), {}, true}, ProtocolPdf);
+        const QString text = Text(issued.Pdf, QStringLiteral("check-%1.pdf").arg(++n));
+        EXPECT_TRUE(HasLine(text, {label, c.line})) << text.toStdString();
+        EXPECT_EQ(text.count(label), 1) << "one meter, one line";
+
+        AddWorkedCheck(journal, QStringLiteral("Проверка 03.03.2024"), QDate(2024, 3, 3), kWorkedCheckValue, 98);
+        const QString newer =
+            In("03.03.2024, ПММА СО-3: E_n = 0,47 — пройдена", "2024-03-03, ПММА СО-3: E_n = 0.47 — passed");
+        const QString again =
+            Text(IssuedReportOf(journal, issued.Number, 1)->Pdf, QStringLiteral("again-%1.pdf").arg(n));
+        EXPECT_TRUE(HasLine(again, {label, c.line})) << "the issued revision as it was";
+        EXPECT_TRUE(
+            HasLine(Text(ProtocolPdf(ReportDraftOf(journal, name, Language())), QStringLiteral("draft-%1.pdf").arg(n)),
+                    {label, newer}));
+        const IssuedReport revised =
+            IssueReport(journal, {name, Language(), QStringLiteral("новая проверка"), true}, ProtocolPdf);
+        EXPECT_TRUE(Says(Text(revised.Pdf, QStringLiteral("revised-%1.pdf").arg(n)),
+                         In("Прибор «%1», проверка по эталону: %2 → %3", "Meter '%1', reference check: %2 → %3")
+                             .arg(kWorkedMeter, c.line, newer)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ReportPdfCheck,
+                         testing::Combine(testing::Values("sqlite", "postgresql"), testing::Values(0, 1)),
+                         [](const testing::TestParamInfo<std::tuple<std::string, int>>& info) {
+                             return std::get<0>(info.param) + (std::get<1>(info.param) == 1 ? "_en" : "_ru");
+                         });
 
 } // namespace
