@@ -1,5 +1,6 @@
 // A sample's test report of 2 000 measurements (set figures):
-//   the PDF made from the report's content: ≤ 0.5 s, Russian and English;
+//   the draft (its content gathered from the journal, the figures, the PDF):
+//   ≤ 0.5 s, Russian and English;
 //   the report issued (the content gathered from the journal and frozen, the
 //   number taken, the PDF made, stored with its hash and history entry):
 //   ≤ 1 s, on SQLite and on a PostgreSQL server the program starts itself.
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr int kMeasurements = 2000;
+// The day of the first of them (SampleArchive's).
+const QDate kFirstDay(2024, 3, 1);
 
 PostgresServer& Server()
 {
@@ -46,6 +49,9 @@ std::unique_ptr<Journal> NewJournal(bool postgres)
     RegisteredMeter meter = WorkedMeter();
     meter.ValidUntil = QDate(2030, 1, 1);
     SetMeter(*journal, meter);
+    // A passed check of the meter a few days before, as a laboratory's is:
+    // an issue finds nothing to warn of.
+    AddWorkedCheck(*journal, kWorkedCheck, kFirstDay.addDays(-3), kWorkedCheckValue, 1000000);
     journal->Import(SampleArchive(1, kMeasurements, 1), {QDateTime(QDate(2024, 3, 9), QTime(10, 0)), kWorkedMeter, {}});
     return journal;
 }
@@ -54,18 +60,19 @@ void AddSample(Journal& journal, const QString& name)
 {
     JournalSample sample = WorkedSample(name);
     sample.Received = QDate(2024, 2, 1);
-    journal.AddSample(sample, JournalFilter());
+    JournalFilter measured;
+    measured.From = kFirstDay;
+    journal.AddSample(sample, measured);
 }
 
 void BM_ReportPdf2000(benchmark::State& state)
 {
     const auto journal = NewJournal(false);
     AddSample(*journal, QStringLiteral("Образец"));
-    const ReportContent content =
-        ReportDraftOf(*journal, QStringLiteral("Образец"), static_cast<std::int8_t>(state.range(0)));
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const QByteArray pdf = ProtocolPdf(content);
+        const QByteArray pdf =
+            ProtocolPdf(ReportDraftOf(*journal, QStringLiteral("Образец"), static_cast<std::int8_t>(state.range(0))));
         if (pdf.isEmpty())
             state.SkipWithError("no PDF");
         bytes = static_cast<std::size_t>(pdf.size());
