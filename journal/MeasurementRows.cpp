@@ -63,7 +63,7 @@ void AppendRow(QByteArray& data, const MeasurementRow& row)
 } // namespace
 
 int InsertMeasurements(sqlite3* handle, const std::vector<MeasurementRow>& rows,
-                       const std::function<void(int)>& afterBatch, ImportDigest& digest)
+                       const std::function<void(int)>& afterBatch, ImportDigest* digest)
 {
     const QByteArray sql = QByteArray("INSERT INTO measurements (") + kColumns +
                            ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT " + kIdentity + " DO NOTHING";
@@ -89,8 +89,9 @@ int InsertMeasurements(sqlite3* handle, const std::vector<MeasurementRow>& rows,
             ++added;
             // Rows are stepped in the order of their identity, one writer at a
             // time: their numbers come in ascending order.
-            digest.Add({sqlite3_last_insert_rowid(handle), row.moment, row.number, row.value, row.low, row.high,
-                        row.generation, row.materialNumber < 0 ? -1 : row.materialNumber, row.import});
+            if (digest)
+                digest->Add({sqlite3_last_insert_rowid(handle), row.moment, row.number, row.value, row.low, row.high,
+                             row.generation, row.materialNumber < 0 ? -1 : row.materialNumber, row.import});
         }
         sqlite3_reset(raw);
         if (++done % kRowsPerBatch == 0 && afterBatch)
@@ -102,7 +103,7 @@ int InsertMeasurements(sqlite3* handle, const std::vector<MeasurementRow>& rows,
 }
 
 int CopyMeasurements(PGconn* connection, const std::vector<MeasurementRow>& rows,
-                     const std::function<void(int)>& afterBatch, ImportDigest& digest)
+                     const std::function<void(int)>& afterBatch, ImportDigest* digest)
 {
     Expect(connection,
            PQexec(connection,
@@ -148,8 +149,13 @@ int CopyMeasurements(PGconn* connection, const std::vector<MeasurementRow>& rows
     // The rows added come back as the server stored them, numbered by it
     // (an identity's numbers, in no promised order).
     const QByteArray insert = QByteArray("INSERT INTO measurements (") + kColumns + ") SELECT " + kColumns +
-                              " FROM tlm_incoming ON CONFLICT " + kIdentity + " DO NOTHING RETURNING " + kStored;
-    const Result inserted = Expect(connection, PQexec(connection, insert.constData()), PGRES_TUPLES_OK);
+                              " FROM tlm_incoming ON CONFLICT " + kIdentity + " DO NOTHING";
+    if (!digest) {
+        const Result inserted = Expect(connection, PQexec(connection, insert.constData()), PGRES_COMMAND_OK);
+        return std::atoi(PQcmdTuples(inserted.get()));
+    }
+    const Result inserted =
+        Expect(connection, PQexec(connection, (insert + " RETURNING " + kStored).constData()), PGRES_TUPLES_OK);
     const int count = PQntuples(inserted.get());
     std::vector<StoredMeasurement> stored(static_cast<size_t>(count));
     for (int row = 0; row < count; ++row) {
@@ -162,7 +168,7 @@ int CopyMeasurements(PGconn* connection, const std::vector<MeasurementRow>& rows
     std::sort(stored.begin(), stored.end(),
               [](const StoredMeasurement& a, const StoredMeasurement& b) { return a.Id < b.Id; });
     for (const StoredMeasurement& row : stored)
-        digest.Add(row);
+        digest->Add(row);
     return count;
 }
 

@@ -2,6 +2,9 @@
 // program starts itself (Unix socket, the server's default durability):
 //   import of 131 070 new measurements: SQLite ≤ 1 s, PostgreSQL ≤ 3 s;
 //   the same import again, all known: ≤ 1 s;
+//   the history's share of an import of 131 070: with its entry (the rows
+//   read back and digested, the entry hashed and written) at most 1.1 times
+//   the same import's data path without it;
 //   a list filtered by material and days from 1 000 000 measurements, first
 //   100 rows: ≤ 50 ms; SQLite's file ≤ 120 bytes per measurement;
 //   10 000 measurements withdrawn and put back;
@@ -11,6 +14,7 @@
 //   the window's 100 ms for a filter change).
 
 #include "journal/Journal.h"
+#include "journal/JournalImport.h"
 #include "journal/JournalVerify.h"
 #include "tests/journal/JournalSamples.h"
 #include "tests/support/PostgresServer.h"
@@ -22,8 +26,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -91,6 +97,53 @@ void BM_ImportAgain(benchmark::State& state)
     state.SetLabel(Postgres(state) ? "postgresql" : "sqlite");
 }
 BENCHMARK(BM_ImportAgain)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// An import of 131 070 new measurements into a new journal, in ms; closing
+// the journal is not the import's.
+double TimedImport(bool postgres, const Measurements& archive, ImportHistory history)
+{
+    auto journal = NewJournal(postgres);
+    QElapsedTimer timer;
+    timer.start();
+    const ImportCount count = ImportInto(*journal, archive, {}, history);
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    return count.Added == kArchive ? ms : -1;
+}
+
+// The same import with its history entry and without, taken in turns (the
+// order swapped each time, so a machine's load drifting in between weighs on
+// both alike); the time is the import's with its entry, the counters the
+// medians of each and their ratio.
+void BM_ImportHistoryShare(benchmark::State& state)
+{
+    const Measurements archive = SampleArchive(1, kArchive, 13);
+    std::vector<double> with;
+    std::vector<double> without;
+    for (auto _ : state) {
+        const bool first = with.size() % 2 == 0;
+        double plain = first ? -1 : TimedImport(Postgres(state), archive, ImportHistory::NotRecorded);
+        const double recorded = TimedImport(Postgres(state), archive, ImportHistory::Recorded);
+        if (first)
+            plain = TimedImport(Postgres(state), archive, ImportHistory::NotRecorded);
+        if (recorded < 0 || plain < 0)
+            state.SkipWithError("not all new");
+        with.push_back(recorded);
+        without.push_back(plain);
+        state.SetIterationTime(recorded / 1e3);
+    }
+    state.counters["with_history_ms"] = Median(with);
+    state.counters["without_history_ms"] = Median(without);
+    state.counters["ratio"] = Median(with) / Median(without);
+    state.SetLabel(Postgres(state) ? "postgresql" : "sqlite");
+}
+BENCHMARK(BM_ImportHistoryShare)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // A million measurements of 13 materials over about two years.
 Journal& MillionJournal(bool postgres, QString& path)
