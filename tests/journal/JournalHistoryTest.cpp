@@ -628,8 +628,11 @@ TEST(PostgresJournalRights, EachOfTheThreeRolesIsRefusedByTheServerWhatItMayNotD
 TEST(JournalPermissions, EachRoleIsAllowedItsActionsAndToldWhyNotTheOthers)
 {
     const JournalRights none{QStringLiteral("lab_reader")};
-    JournalRights technician = AllRights(QStringLiteral("lab_technician"));
-    technician.Reports = technician.Laboratory = false;
+    const JournalRights technician = [] {
+        JournalRights rights = AllRights(QStringLiteral("lab_technician"));
+        rights.Reports = rights.Laboratory = false;
+        return rights;
+    }();
     const JournalRights head = AllRights(QStringLiteral("lab_head"));
     const struct {
         JournalAction action;

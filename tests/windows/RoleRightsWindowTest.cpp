@@ -24,8 +24,10 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -161,8 +163,9 @@ TEST_P(RoleRightsInWindows, TheJournalWindowAndItsReportWindow)
     ExpectShown(window.ReportWindow->PreviewButton, Least::Everyone, "a draft previewed");
     ExpectShown(window.ReportWindow->SaveDraftButton, Least::Everyone, "a draft saved");
     ExpectShown(window.ReportWindow->IssueButton, Least::Head, "issue, revise");
-    if (!May(Least::Head))
+    if (!May(Least::Head)) {
         EXPECT_FALSE(window.ReportWindow->IssueClick()) << "nothing asked, nothing issued";
+    }
     EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
 }
 
@@ -189,8 +192,9 @@ TEST_P(RoleRightsInWindows, TheLaboratoryItsRegisterAndItsReferenceMaterials)
     ExpectShown(references.NameEdit, Least::Head, "a reference material's name");
     ExpectShown(references.SaveButton, Least::Head, "a reference material kept");
     EXPECT_EQ(references.StatusLabel->text().contains(Login()), !May(Least::Head));
-    if (!May(Least::Head))
+    if (!May(Least::Head)) {
         EXPECT_FALSE(references.SaveClick());
+    }
     EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
 }
 
@@ -213,9 +217,10 @@ TEST_P(RoleRightsInWindows, TheSamplesAndACheckOnAReference)
     ExpectShown(buttons->button(QDialogButtonBox::Ok), Least::Technician, "a check made");
     EXPECT_EQ(check.Ready(), May(Least::Technician));
     ASSERT_EQ(boxes.size(), May(Least::Technician) ? 0u : 1u);
-    if (!boxes.empty())
+    if (!boxes.empty()) {
         EXPECT_TRUE(boxes.front().contains(Login()) && boxes.front().contains(QStringLiteral("tlm_technician")))
             << boxes.front().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(People, RoleRightsInWindows, testing::ValuesIn(kPeople),
