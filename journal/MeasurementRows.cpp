@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtEndian>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -23,6 +24,9 @@ const char* const kIdentity = "(moment, record_number, value_key, range_low, ran
 // A row as stored, in StoredMeasurement's order.
 const char* const kStored = "id, moment, record_number, value_key, range_low, range_high, generation, "
                             "coalesce(material_number, -1), import_id";
+// The same, every column a BIGINT, as a server returns it in binary.
+const char* const kStoredWide = "id, moment, record_number, value_key, range_low, range_high, "
+                                "CAST(generation AS BIGINT), CAST(coalesce(material_number, -1) AS BIGINT), import_id";
 
 QString PostgresCause(PGconn* connection, const PGresult* result = nullptr)
 {
@@ -154,14 +158,19 @@ int CopyMeasurements(PGconn* connection, const std::vector<MeasurementRow>& rows
         const Result inserted = Expect(connection, PQexec(connection, insert.constData()), PGRES_COMMAND_OK);
         return std::atoi(PQcmdTuples(inserted.get()));
     }
-    const Result inserted =
-        Expect(connection, PQexec(connection, (insert + " RETURNING " + kStored).constData()), PGRES_TUPLES_OK);
+    // In binary: 8 bytes a value, neither printed by the server nor parsed here.
+    const Result inserted = Expect(connection,
+                                   PQexecParams(connection, (insert + " RETURNING " + kStoredWide).constData(), 0,
+                                                nullptr, nullptr, nullptr, nullptr, 1),
+                                   PGRES_TUPLES_OK);
     const int count = PQntuples(inserted.get());
+    if (count > 0 && (PQnfields(inserted.get()) != 9 || PQgetlength(inserted.get(), 0, 0) != 8))
+        throw DatabaseFailure{QStringLiteral("unexpected rows from the server")};
     std::vector<StoredMeasurement> stored(static_cast<size_t>(count));
     for (int row = 0; row < count; ++row) {
         qint64 fields[9];
         for (int column = 0; column < 9; ++column)
-            fields[column] = std::strtoll(PQgetvalue(inserted.get(), row, column), nullptr, 10);
+            fields[column] = qFromBigEndian<qint64>(PQgetvalue(inserted.get(), row, column));
         stored[static_cast<size_t>(row)] = {fields[0], fields[1], fields[2], fields[3], fields[4],
                                             fields[5], fields[6], fields[7], fields[8]};
     }
