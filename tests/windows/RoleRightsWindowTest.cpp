@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ struct Person {
     const char* login;
     JournalRole role;
 };
+
+void PrintTo(const Person& person, std::ostream* out)
+{
+    *out << person.login;
+}
 
 const Person kPeople[] = {
     {"lab_reader", JournalRole::Reader}, {"lab_technician", JournalRole::Technician}, {"lab_head", JournalRole::Head}};
