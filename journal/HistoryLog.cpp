@@ -1,8 +1,8 @@
 #include "journal/HistoryLog.h"
 
 #include "journal/JournalConnection.h"
+#include "journal/Sha256.h"
 
-#include <QCryptographicHash>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -104,11 +104,10 @@ std::vector<HistoryEntry> AppendHistory(const JournalConnection& c, const std::v
         entry.After = change.After;
         entry.Why = change.Why;
         entry.PreviousHash = previousHash;
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        hash.addData(previousHash);
-        hash.addData(
-            HistoryContent(entry.Id, now.toSecsSinceEpoch(), w.who, w.kind, w.subject, w.before, w.after, w.why));
-        entry.Hash = hash.result();
+        Sha256 hash;
+        hash.Add(previousHash);
+        hash.Add(HistoryContent(entry.Id, now.toSecsSinceEpoch(), w.who, w.kind, w.subject, w.before, w.after, w.why));
+        entry.Hash = hash.Result();
         previousHash = entry.Hash;
         written.push_back(std::move(w));
     }
@@ -173,10 +172,10 @@ StoredHistoryRow StoredHistoryOf(const QSqlQuery& query)
 
 QByteArray StoredHistoryRow::HashOfContent() const
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(PreviousHash);
-    hash.addData(HistoryContent(Id, At, Who, Kind, Subject, Before, After, Why));
-    return hash.result();
+    Sha256 hash;
+    hash.Add(PreviousHash);
+    hash.Add(HistoryContent(Id, At, Who, Kind, Subject, Before, After, Why));
+    return hash.Result();
 }
 
 HistoryEntry StoredHistoryRow::Entry() const

@@ -18,15 +18,21 @@ quint64 Mix(quint64 z)
     return z ^ (z >> 31);
 }
 
-void AppendInteger(QByteArray& bytes, qint64 value)
+// Written into a row's own buffer, appended once a row: a QByteArray's
+// append per byte costs more than the hash of it.
+char* PutInteger(char* at, qint64 value)
 {
     quint64 zigzag = (static_cast<quint64>(value) << 1) ^ static_cast<quint64>(value >> 63);
     while (zigzag >= 0x80) {
-        bytes.append(static_cast<char>((zigzag & 0x7f) | 0x80));
+        *at++ = static_cast<char>((zigzag & 0x7f) | 0x80);
         zigzag >>= 7;
     }
-    bytes.append(static_cast<char>(zigzag));
+    *at++ = static_cast<char>(zigzag);
+    return at;
 }
+
+// Nine fields of at most ten bytes each.
+constexpr int kRowBytes = 9 * 10;
 
 std::array<qint64, 9> FieldsOf(const StoredMeasurement& row)
 {
@@ -44,21 +50,24 @@ quint32 RowCheck(const StoredMeasurement& row)
     return static_cast<quint32>(h ^ (h >> 32));
 }
 
-ImportDigest::ImportDigest() : hash_(QCryptographicHash::Sha256)
+ImportDigest::ImportDigest()
 {
     pending_.reserve(kHashChunk + 128);
 }
 
 void ImportDigest::Add(const StoredMeasurement& row)
 {
+    char bytes[kRowBytes];
+    char* end = bytes;
     for (const qint64 field : FieldsOf(row))
-        AppendInteger(pending_, field);
+        end = PutInteger(end, field);
+    pending_.append(bytes, end - bytes);
     if (pending_.size() >= kHashChunk)
         Flush();
     const quint32 check = RowCheck(row);
-    const char bytes[] = {static_cast<char>(check >> 24), static_cast<char>(check >> 16), static_cast<char>(check >> 8),
-                          static_cast<char>(check)};
-    checks_.append(bytes, sizeof bytes);
+    const char checkBytes[] = {static_cast<char>(check >> 24), static_cast<char>(check >> 16),
+                               static_cast<char>(check >> 8), static_cast<char>(check)};
+    checks_.append(checkBytes, sizeof checkBytes);
     if (count_ > 0 && row.Id == last_ + 1)
         ranges_.back().second = row.Id;
     else
@@ -69,7 +78,7 @@ void ImportDigest::Add(const StoredMeasurement& row)
 
 void ImportDigest::Flush()
 {
-    hash_.addData(pending_);
+    hash_.Add(pending_);
     pending_.clear();
 }
 
@@ -81,7 +90,7 @@ QJsonObject ImportDigest::Json()
         ids.append(QJsonArray{first, last});
     return {{QStringLiteral("ids"), ids},
             {QStringLiteral("checks"), QString::fromLatin1(checks_.toBase64())},
-            {QStringLiteral("digest"), QString::fromLatin1(hash_.result().toHex())}};
+            {QStringLiteral("digest"), QString::fromLatin1(hash_.Result().toHex())}};
 }
 
 ImportRecord ImportRecordOf(const QJsonObject& after)

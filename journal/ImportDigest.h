@@ -6,8 +6,9 @@
 // is left out: a later import may join it with another (JournalMaterials).
 // Internal to journal/.
 
+#include "journal/Sha256.h"
+
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QJsonObject>
 #include <QString>
 #include <QVariant>
@@ -47,7 +48,7 @@ public:
 private:
     void Flush();
 
-    QCryptographicHash hash_;
+    Sha256 hash_;
     QByteArray pending_;
     std::vector<std::pair<qint64, qint64>> ranges_;
     QByteArray checks_;

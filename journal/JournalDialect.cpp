@@ -316,7 +316,7 @@ void JournalDialect::BeginSnapshot(const JournalConnection& c) const
 }
 
 int JournalDialect::InsertMeasurements(const JournalConnection& c, const std::vector<MeasurementRow>& rows,
-                                       const std::function<void(int)>& afterBatch, ImportDigest& added) const
+                                       const std::function<void(int)>& afterBatch, ImportDigest* added) const
 {
     const QSqlDatabase db = c.Database();
     if (postgres_)

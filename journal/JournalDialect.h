@@ -91,7 +91,7 @@ public:
     // An import's rows on the database's own fast path (MeasurementRows.h);
     // what the database does before and after the import's commit.
     int InsertMeasurements(const JournalConnection& c, const std::vector<MeasurementRow>& rows,
-                           const std::function<void(int)>& afterBatch, ImportDigest& added) const;
+                           const std::function<void(int)>& afterBatch, ImportDigest* added) const;
     // Every measurement as stored, in the order of their numbers.
     void ReadStoredMeasurements(const JournalConnection& c,
                                 const std::function<void(const StoredMeasurement&)>& take) const;

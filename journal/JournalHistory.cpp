@@ -1,6 +1,7 @@
 #include "journal/JournalHistory.h"
 
-#include <QCryptographicHash>
+#include "journal/Sha256.h"
+
 #include <QJsonDocument>
 
 namespace {
@@ -55,8 +56,8 @@ QByteArray HistoryContent(const HistoryEntry& entry)
 
 QByteArray HistoryHash(const QByteArray& previousHash, const HistoryEntry& entry)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(previousHash);
-    hash.addData(HistoryContent(entry));
-    return hash.result();
+    Sha256 hash;
+    hash.Add(previousHash);
+    hash.Add(HistoryContent(entry));
+    return hash.Result();
 }

@@ -2,7 +2,7 @@
 // transaction; the rows themselves go on the database's fast path
 // (MeasurementRows.h, chosen by the dialect).
 
-#include "journal/Journal.h"
+#include "journal/JournalImport.h"
 
 #include "journal/HistoryLog.h"
 #include "journal/ImportDigest.h"
@@ -136,10 +136,17 @@ void RecordImport(const JournalConnection& c, const ImportRow& import, const Imp
 
 ImportCount Journal::Import(const Measurements& measurements, const JournalProvenance& source)
 {
-    if (connection_->ReadOnly)
-        throw JournalFileUnusable(Tr(JournalTexts::ReadOnly).arg(location_.Describe()));
+    return ImportInto(*this, measurements, source, ImportHistory::Recorded);
+}
+
+ImportCount ImportInto(const Journal& journal, const Measurements& measurements, const JournalProvenance& source,
+                       ImportHistory history)
+{
+    if (journal.ReadOnly())
+        throw JournalFileUnusable(Tr(JournalTexts::ReadOnly).arg(journal.Location().Describe()));
+    const bool recorded = history == ImportHistory::Recorded;
     Prepared prepared = PrepareImport(measurements);
-    const JournalConnection& c = Open();
+    const JournalConnection& c = ConnectionOf(journal);
     try {
         c.Begin();
         try {
@@ -161,9 +168,11 @@ ImportCount Journal::Import(const Measurements& measurements, const JournalProve
                                 static_cast<int>(item.taken->Source), item.taken->MaterialIndex,
                                 materials.value(QPair<QString, QString>(item.ru, item.en)), importId});
             ImportDigest added;
-            prepared.count.Added = c.Dialect.InsertMeasurements(c, rows, AfterBatch, added);
+            prepared.count.Added =
+                c.Dialect.InsertMeasurements(c, rows, journal.AfterBatch, recorded ? &added : nullptr);
             prepared.count.Known += total - prepared.count.Added;
-            RecordImport(c, import, prepared.count, added);
+            if (recorded)
+                RecordImport(c, import, prepared.count, added);
             c.Dialect.BeforeImportCommit(c, prepared.count.Added);
             c.Commit();
             c.Dialect.AfterImportCommit(c, prepared.count.Added);
@@ -177,7 +186,7 @@ ImportCount Journal::Import(const Measurements& measurements, const JournalProve
         } catch (...) {
             // A server's connection after a failed import is not trusted again.
             if (c.Dialect.ReconnectsAfterFailure())
-                connection_->Close();
+                c.Close();
             throw;
         }
     }

@@ -13,8 +13,8 @@
 #include "journal/JournalValues.h"
 #include "journal/ReportTexts.h"
 #include "journal/SampleRows.h"
+#include "journal/Sha256.h"
 
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QSqlQuery>
 
@@ -27,11 +27,6 @@ namespace {
 const QString& Text(const TextPair& pair, std::int8_t language)
 {
     return pair[language == 1 ? 1 : 0];
-}
-
-QByteArray Sha256(const QByteArray& bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
 std::optional<JournalSample> FindSample(const JournalConnection& c, const QString& name)
@@ -422,7 +417,7 @@ IssuedReport IssueReport(const Journal& journal, const ReportIssue& issue, const
         issued.Reason = content.Reason;
         issued.Replaces = last ? last->Revision : 0;
         issued.Pdf = pdf;
-        issued.PdfSha256 = Sha256(pdf);
+        issued.PdfSha256 = Sha256::Of(pdf);
         issued.Content = json;
         QSqlQuery insert = c.Prepare(
             QStringLiteral("INSERT INTO reports (number, revision, sample_id, replaces, language, issued_at, "
@@ -457,7 +452,7 @@ IssuedReport IssueReport(const Journal& journal, const ReportIssue& issue, const
             {QStringLiteral("language"), issued.Language == 1 ? QStringLiteral("en") : QStringLiteral("ru")},
             {QStringLiteral("measurements"), static_cast<int>(content.Measurements.size())},
             {QStringLiteral("pdf_sha256"), QString::fromLatin1(issued.PdfSha256.toHex())},
-            {QStringLiteral("content_sha256"), QString::fromLatin1(Sha256(json).toHex())}};
+            {QStringLiteral("content_sha256"), QString::fromLatin1(Sha256::Of(json).toHex())}};
         AppendHistory(c, {last ? HistoryKind::ReportRevise : HistoryKind::ReportIssue,
                           Subject(issued.Number, issued.Revision), before, after, issued.Reason});
         return issued;
@@ -512,7 +507,7 @@ ReportVerification VerifyReportFile(const Journal& journal, const QString& numbe
     const JournalConnection& c = ConnectionOf(journal);
     return c.Read([&] {
         ReportVerification verification;
-        verification.FileSha256 = Sha256(file);
+        verification.FileSha256 = Sha256::Of(file);
         QString sql = QStringLiteral("SELECT revision, pdf, pdf_sha256 FROM reports WHERE number = ?");
         if (revision > 0)
             sql += QStringLiteral(" AND revision = ?");
@@ -537,7 +532,7 @@ ReportVerification VerifyReportFile(const Journal& journal, const QString& numbe
             // a stored PDF and hash changed together behind the program's back
             // still disagree with it.
             const bool recorded = HistoryPdfSha256(c, number, row.revision) == row.sha;
-            if (!recorded || Sha256(row.pdf) != row.sha)
+            if (!recorded || Sha256::Of(row.pdf) != row.sha)
                 verification.Damaged.push_back(row.revision);
             if (recorded && verification.FileSha256 == row.sha && verification.Matches == 0)
                 verification.Matches = row.revision;
@@ -557,7 +552,7 @@ QString ReportNumberText(int year, int running)
 
 bool PdfIntact(const IssuedReport& report)
 {
-    return !report.Pdf.isEmpty() && Sha256(report.Pdf) == report.PdfSha256;
+    return !report.Pdf.isEmpty() && Sha256::Of(report.Pdf) == report.PdfSha256;
 }
 
 QString ReportFieldText(ReportField field, std::int8_t language)

@@ -7,6 +7,7 @@
 #include "journal/Journal.h"
 #include "journal/JournalConnection.h"
 #include "journal/JournalTexts.h"
+#include "texts/Language.h"
 
 #include <QJsonArray>
 #include <QSqlQuery>
@@ -22,7 +23,57 @@ const TextPair NoRolesInAFile = {
 const TextPair NoSuchRole = {
     QStringLiteral("На сервере журнала %1 нет роли «%2»: сначала создайте её (CREATE ROLE)."),
     QStringLiteral("The journal's server %1 has no role '%2': create it first (CREATE ROLE).")};
+const TextPair ReadOnly = {QStringLiteral("Журнал открыт только для чтения"),
+                           QStringLiteral("The journal is open read-only")};
+// %1 the role, %2 what it may not do, %3 the group role that may.
+const TextPair MayNot = {QStringLiteral("Роли %1 не разрешено %2: это право роли %3."),
+                         QStringLiteral("The role %1 may not %2: that is a right of %3.")};
+const TextPair Technician = {QStringLiteral("tlm_technician (лаборант)"),
+                             QStringLiteral("tlm_technician (technician)")};
+const TextPair Head = {QStringLiteral("tlm_head (руководитель лаборатории)"),
+                       QStringLiteral("tlm_head (head of laboratory)")};
 } // namespace Texts
+
+// Each action: its right, what it is, and the group role that first has it.
+struct ActionRight {
+    JournalAction action;
+    bool JournalRights::*right;
+    TextPair what;
+    const TextPair* group;
+};
+
+const ActionRight kActions[] = {
+    {JournalAction::Import,
+     &JournalRights::Import,
+     {QStringLiteral("добавлять измерения в журнал"), QStringLiteral("add measurements to the journal")},
+     &Texts::Technician},
+    {JournalAction::Notes,
+     &JournalRights::Notes,
+     {QStringLiteral("менять примечания"), QStringLiteral("change notes")},
+     &Texts::Technician},
+    {JournalAction::Withdraw,
+     &JournalRights::Withdraw,
+     {QStringLiteral("изымать и возвращать измерения"), QStringLiteral("withdraw or put back measurements")},
+     &Texts::Technician},
+    {JournalAction::Samples,
+     &JournalRights::Samples,
+     {QStringLiteral("делать и менять образцы и проверки"), QStringLiteral("make or change samples and checks")},
+     &Texts::Technician},
+    {JournalAction::Exclusions,
+     &JournalRights::Exclusions,
+     {QStringLiteral("исключать измерения из расчёта образца и возвращать в расчёт"),
+      QStringLiteral("exclude measurements from a sample's figures or include them again")},
+     &Texts::Technician},
+    {JournalAction::IssueReport,
+     &JournalRights::Reports,
+     {QStringLiteral("выпускать протоколы и их редакции"), QStringLiteral("issue or revise reports")},
+     &Texts::Head},
+    {JournalAction::Laboratory,
+     &JournalRights::Laboratory,
+     {QStringLiteral("менять сведения лаборатории, реестр приборов и эталоны"),
+      QStringLiteral("change the laboratory's details, its register of meters or reference materials")},
+     &Texts::Head},
+};
 
 const QString kRoles[] = {QStringLiteral("tlm_reader"), QStringLiteral("tlm_technician"), QStringLiteral("tlm_head")};
 
@@ -126,6 +177,7 @@ JournalRights RightsOf(const Journal& journal)
     const JournalConnection& c = ConnectionOf(journal);
     JournalRights rights;
     rights.Who = c.Read([&] { return c.Who(); });
+    rights.ReadOnly = c.ReadOnly;
     if (c.Location.Kind != JournalKind::Postgres) {
         for (const Right& right : kRights)
             rights.*right.right = !c.ReadOnly;
@@ -147,6 +199,29 @@ JournalRights RightsOf(const Journal& journal)
         for (const Right& right : kRights)
             rights.*right.right = query.value(column++).toBool();
     });
+    return rights;
+}
+
+JournalPermission PermissionOf(const JournalRights& rights, JournalAction action)
+{
+    for (const ActionRight& each : kActions) {
+        if (each.action != action)
+            continue;
+        if (rights.*each.right)
+            return {true, {}};
+        if (rights.ReadOnly)
+            return {false, Tr(Texts::ReadOnly)};
+        return {false, Tr(Texts::MayNot).arg(rights.Who, Tr(each.what), Tr(*each.group))};
+    }
+    return {};
+}
+
+JournalRights AllRights(const QString& who)
+{
+    JournalRights rights;
+    rights.Who = who;
+    for (const Right& right : kRights)
+        rights.*right.right = true;
     return rights;
 }
 

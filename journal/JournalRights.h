@@ -19,7 +19,8 @@ class Journal;
 enum class JournalRole { Reader, Technician, Head };
 
 struct JournalRights {
-    QString Who; // the server's role, or the PC's login name
+    QString Who;           // the server's role, or the PC's login name
+    bool ReadOnly = false; // a file nobody may write: every right below is false
     bool Import = false;
     bool Notes = false;
     bool Withdraw = false; // and put back
@@ -30,6 +31,29 @@ struct JournalRights {
 };
 
 JournalRights RightsOf(const Journal& journal);
+
+// What the windows offer that changes the journal, each allowed by one right;
+// lists, figures, drafts and the issued revisions are everyone's.
+enum class JournalAction {
+    Import,      // measurements added
+    Notes,       // a measurement's notes changed
+    Withdraw,    // measurements withdrawn or put back
+    Samples,     // samples and checks made or changed
+    Exclusions,  // measurements excluded from a sample's figures or included again
+    IssueReport, // a report issued or revised
+    Laboratory,  // the laboratory's details, its register of meters, its reference materials
+};
+
+// Whether the action is allowed, and where not, why: the journal is open
+// read-only, or the role may not, naming the right and the group role that
+// has it (in the interface's language).
+struct JournalPermission {
+    bool Allowed = false;
+    QString Why; // empty where allowed
+};
+JournalPermission PermissionOf(const JournalRights& rights, JournalAction action);
+// The rights of whoever may write the journal: all of them.
+JournalRights AllRights(const QString& who = {});
 
 // "tlm_reader", "tlm_technician", "tlm_head".
 QString GroupRoleName(JournalRole role);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtEndian>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -23,6 +24,9 @@ const char* const kIdentity = "(moment, record_number, value_key, range_low, ran
 // A row as stored, in StoredMeasurement's order.
 const char* const kStored = "id, moment, record_number, value_key, range_low, range_high, generation, "
                             "coalesce(material_number, -1), import_id";
+// The same, every column a BIGINT, as a server returns it in binary.
+const char* const kStoredWide = "id, moment, record_number, value_key, range_low, range_high, "
+                                "CAST(generation AS BIGINT), CAST(coalesce(material_number, -1) AS BIGINT), import_id";
 
 QString PostgresCause(PGconn* connection, const PGresult* result = nullptr)
 {
@@ -63,7 +67,7 @@ void AppendRow(QByteArray& data, const MeasurementRow& row)
 } // namespace
 
 int InsertMeasurements(sqlite3* handle, const std::vector<MeasurementRow>& rows,
-                       const std::function<void(int)>& afterBatch, ImportDigest& digest)
+                       const std::function<void(int)>& afterBatch, ImportDigest* digest)
 {
     const QByteArray sql = QByteArray("INSERT INTO measurements (") + kColumns +
                            ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT " + kIdentity + " DO NOTHING";
@@ -89,8 +93,9 @@ int InsertMeasurements(sqlite3* handle, const std::vector<MeasurementRow>& rows,
             ++added;
             // Rows are stepped in the order of their identity, one writer at a
             // time: their numbers come in ascending order.
-            digest.Add({sqlite3_last_insert_rowid(handle), row.moment, row.number, row.value, row.low, row.high,
-                        row.generation, row.materialNumber < 0 ? -1 : row.materialNumber, row.import});
+            if (digest)
+                digest->Add({sqlite3_last_insert_rowid(handle), row.moment, row.number, row.value, row.low, row.high,
+                             row.generation, row.materialNumber < 0 ? -1 : row.materialNumber, row.import});
         }
         sqlite3_reset(raw);
         if (++done % kRowsPerBatch == 0 && afterBatch)
@@ -102,7 +107,7 @@ int InsertMeasurements(sqlite3* handle, const std::vector<MeasurementRow>& rows,
 }
 
 int CopyMeasurements(PGconn* connection, const std::vector<MeasurementRow>& rows,
-                     const std::function<void(int)>& afterBatch, ImportDigest& digest)
+                     const std::function<void(int)>& afterBatch, ImportDigest* digest)
 {
     Expect(connection,
            PQexec(connection,
@@ -148,21 +153,31 @@ int CopyMeasurements(PGconn* connection, const std::vector<MeasurementRow>& rows
     // The rows added come back as the server stored them, numbered by it
     // (an identity's numbers, in no promised order).
     const QByteArray insert = QByteArray("INSERT INTO measurements (") + kColumns + ") SELECT " + kColumns +
-                              " FROM tlm_incoming ON CONFLICT " + kIdentity + " DO NOTHING RETURNING " + kStored;
-    const Result inserted = Expect(connection, PQexec(connection, insert.constData()), PGRES_TUPLES_OK);
+                              " FROM tlm_incoming ON CONFLICT " + kIdentity + " DO NOTHING";
+    if (!digest) {
+        const Result inserted = Expect(connection, PQexec(connection, insert.constData()), PGRES_COMMAND_OK);
+        return std::atoi(PQcmdTuples(inserted.get()));
+    }
+    // In binary: 8 bytes a value, neither printed by the server nor parsed here.
+    const Result inserted = Expect(connection,
+                                   PQexecParams(connection, (insert + " RETURNING " + kStoredWide).constData(), 0,
+                                                nullptr, nullptr, nullptr, nullptr, 1),
+                                   PGRES_TUPLES_OK);
     const int count = PQntuples(inserted.get());
+    if (count > 0 && (PQnfields(inserted.get()) != 9 || PQgetlength(inserted.get(), 0, 0) != 8))
+        throw DatabaseFailure{QStringLiteral("unexpected rows from the server")};
     std::vector<StoredMeasurement> stored(static_cast<size_t>(count));
     for (int row = 0; row < count; ++row) {
         qint64 fields[9];
         for (int column = 0; column < 9; ++column)
-            fields[column] = std::strtoll(PQgetvalue(inserted.get(), row, column), nullptr, 10);
+            fields[column] = qFromBigEndian<qint64>(PQgetvalue(inserted.get(), row, column));
         stored[static_cast<size_t>(row)] = {fields[0], fields[1], fields[2], fields[3], fields[4],
                                             fields[5], fields[6], fields[7], fields[8]};
     }
     std::sort(stored.begin(), stored.end(),
               [](const StoredMeasurement& a, const StoredMeasurement& b) { return a.Id < b.Id; });
     for (const StoredMeasurement& row : stored)
-        digest.Add(row);
+        digest->Add(row);
     return count;
 }
 

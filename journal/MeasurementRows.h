@@ -29,13 +29,14 @@ struct MeasurementRow {
 };
 
 // The number of rows that were new, each also taken by `added` as stored
-// (its number given by the database); a failure throws DatabaseFailure
+// (its number given by the database; none: the rows are not read back, for
+// the benchmark that weighs the history's share); a failure throws DatabaseFailure
 // (JournalDialect.h, which hands each database's handle here). afterBatch
 // (may be empty) hears the rows handed over so far every few thousand rows.
 int InsertMeasurements(sqlite3* sqlite, const std::vector<MeasurementRow>& rows,
-                       const std::function<void(int)>& afterBatch, ImportDigest& added);
+                       const std::function<void(int)>& afterBatch, ImportDigest* added);
 int CopyMeasurements(PGconn* postgres, const std::vector<MeasurementRow>& rows,
-                     const std::function<void(int)>& afterBatch, ImportDigest& added);
+                     const std::function<void(int)>& afterBatch, ImportDigest* added);
 
 // Every measurement as stored, in the order of their numbers, to `take`: a
 // million rows without Qt SQL's cost per value (the history's verification

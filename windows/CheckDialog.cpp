@@ -5,6 +5,7 @@
 #include "texts/Language.h"
 #include "windows/CheckTexts.h"
 #include "windows/HelpWindow.h"
+#include "windows/RoleRights.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -99,7 +100,12 @@ TCheckDialog::TCheckDialog(PlatformServices& services, Journal& journal, std::ve
     layout->addLayout(form);
     layout->addWidget(buttons);
 
-    if (references.empty())
+    // A check is a sample of its own: theirs to make who may make samples.
+    const JournalPermission may = PermissionOf(RightsShownIn(journal_), JournalAction::Samples);
+    ShowPermission(buttons->button(QDialogButtonBox::Ok), may);
+    if (!may.Allowed)
+        services_.MessageBox(may.Why, Tr(Title), MessageIcon::Information);
+    else if (references.empty())
         services_.MessageBox(Tr(NoReferences), Tr(Title), MessageIcon::Information);
     else if (meters.empty())
         services_.MessageBox(Tr(NoMeters), Tr(Title), MessageIcon::Information);

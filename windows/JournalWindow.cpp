@@ -3,7 +3,6 @@
 #include "journal/JournalArchive.h"
 #include "journal/JournalHistory.h"
 #include "journal/JournalOverview.h"
-#include "journal/JournalRights.h"
 #include "journal/JournalTable.h"
 #include "journal/SampleResults.h"
 #include "output/clipboard/ClipboardCopy.h"
@@ -28,6 +27,7 @@
 #include "windows/LaboratoryWindow.h"
 #include "windows/ReasonDialog.h"
 #include "windows/ReferenceMaterialsWindow.h"
+#include "windows/RoleRights.h"
 #include "windows/SampleWindow.h"
 #include "windows/SamplesWindow.h"
 
@@ -101,15 +101,6 @@ const TextPair PutBackQuestion = {QStringLiteral("Почему вернуть и
                                   QStringLiteral("Why put the withdrawn measurements (%1) back?")};
 const TextPair NoneWithdrawn = {QStringLiteral("Среди выбранных нет изъятых измерений."),
                                 QStringLiteral("None of the selected measurements is withdrawn.")};
-// Why a change is disabled: %1 the role (or the PC's login).
-const TextPair MayNotWithdraw = {QStringLiteral("Роли %1 не разрешено изымать и возвращать измерения"),
-                                 QStringLiteral("The role %1 may not withdraw or put back measurements")};
-const TextPair MayNotNote = {QStringLiteral("Роли %1 не разрешено менять примечания"),
-                             QStringLiteral("The role %1 may not change notes")};
-const TextPair MayNotSample = {QStringLiteral("Роли %1 не разрешено делать образцы"),
-                               QStringLiteral("The role %1 may not make samples")};
-const TextPair ReadOnlyFile = {QStringLiteral("Журнал открыт только для чтения"),
-                               QStringLiteral("The journal is open read-only")};
 const TextPair MeasurementsAbout = {QStringLiteral("измерения %1"), QStringLiteral("measurements %1")};
 const TextPair SampleAbout = {QStringLiteral("образец «%1»"), QStringLiteral("sample '%1'")};
 const TextPair SampleLabel = {QStringLiteral("Образец:"), QStringLiteral("Sample:")};
@@ -450,8 +441,6 @@ void TJournalWindow::CreateActions()
     OpenAsArchiveAction = AddAction(ArchiveText, &TJournalWindow::OpenAsArchiveClick);
     ProtocolAction = AddAction(ProtocolText, &TJournalWindow::ProtocolClick);
     IssueAction = AddAction(IssueText, &TJournalWindow::IssueClick);
-    // Issuing writes the journal; a draft and the issued revisions stay readable.
-    IssueAction->setEnabled(!journal_->ReadOnly());
     SamplesAction = AddAction(SamplesText, &TJournalWindow::SamplesClick);
     LaboratoryAction = AddAction(LaboratoryText, &TJournalWindow::LaboratoryClick);
     ExcludeAction = AddAction(ExcludeText, &TJournalWindow::ExcludeClick);
@@ -707,58 +696,45 @@ void TJournalWindow::ShowSelection()
     const QString says = selected > 0 ? Tr(Selected).arg(selected) : Tr(NoneSelected);
     SelectionLabel->setText(says);
     for (QAction* action : {StatisticsAction, ChartAction, CopyAction, ExportXlsxAction, ExportCsvAction,
-                            ExportProjectAction, PrintAction, OpenAsArchiveAction, CheckAction})
+                            ExportProjectAction, PrintAction, OpenAsArchiveAction})
         action->setToolTip(action->text().remove(QChar(0x2026)) + QStringLiteral(": ") + says);
-    SampleButton->setEnabled(selected > 0 && !journal_->ReadOnly() && SampleButton->toolTip().isEmpty());
+    ShowPermission(CheckAction, PermissionOf(rights_, JournalAction::Samples), true,
+                   CheckAction->text().remove(QChar(0x2026)) + QStringLiteral(": ") + says);
+    ShowPermission(SampleButton, PermissionOf(rights_, JournalAction::Samples), selected > 0);
     bool withdrawn = false;
     bool inJournal = false;
     for (const qint64 row : SelectedRows())
         (model_->Entry(static_cast<int>(row)).Withdrawal ? withdrawn : inJournal) = true;
-    WithdrawAction->setEnabled(inJournal && mayWithdraw_);
-    WithdrawButton->setEnabled(WithdrawAction->isEnabled());
-    PutBackAction->setEnabled(withdrawn && mayWithdraw_);
-    PutBackButton->setEnabled(PutBackAction->isEnabled());
-    const bool ofSample = selected > 0 && !journal_->ReadOnly() && mayWithdraw_ && !ChosenSampleName().isEmpty();
+    const JournalPermission withdraw = PermissionOf(rights_, JournalAction::Withdraw);
+    ShowPermission(WithdrawAction, withdraw, inJournal, WithdrawAction->text());
+    ShowPermission(WithdrawButton, withdraw, inJournal);
+    ShowPermission(PutBackAction, withdraw, withdrawn, PutBackAction->text());
+    ShowPermission(PutBackButton, withdraw, withdrawn);
+    const bool ofSample = selected > 0 && !ChosenSampleName().isEmpty();
+    const JournalPermission exclude = PermissionOf(rights_, JournalAction::Exclusions);
     for (QAction* action : {ExcludeAction, IncludeAction})
-        action->setEnabled(ofSample);
-    ExcludeButton->setEnabled(ofSample);
-    IncludeButton->setEnabled(ofSample);
+        ShowPermission(action, exclude, ofSample, action->text());
+    ShowPermission(ExcludeButton, exclude, ofSample);
+    ShowPermission(IncludeButton, exclude, ofSample);
     ShowUndo();
 }
 
 void TJournalWindow::ShowUndo()
 {
-    UndoAction->setEnabled(model_->CanUndo() && mayWithdraw_);
+    ShowPermission(UndoAction, PermissionOf(rights_, JournalAction::Withdraw), model_->CanUndo(), UndoAction->text());
+}
+
+bool TJournalWindow::May(JournalAction action) const
+{
+    return PermissionOf(rights_, action).Allowed;
 }
 
 void TJournalWindow::ShowRights()
 {
-    QString who;
-    JournalRights rights;
-    if (journal_->ReadOnly()) {
-        mayNotWithdraw_ = Tr(ReadOnlyFile);
-    } else {
-        try {
-            rights = RightsOf(*journal_);
-        } catch (const JournalError& error) {
-            // Not known: the server will say no where it must.
-            rights.Withdraw = rights.Notes = rights.Samples = true;
-        }
-        who = rights.Who;
-    }
-    mayWithdraw_ = !journal_->ReadOnly() && rights.Withdraw;
-    const QString mayNotNote = journal_->ReadOnly() ? Tr(ReadOnlyFile) : Tr(MayNotNote).arg(who);
-    model_->SetNotesAllowed(!journal_->ReadOnly() && rights.Notes, rights.Notes ? QString() : mayNotNote);
-    if (!mayWithdraw_ && !journal_->ReadOnly())
-        mayNotWithdraw_ = Tr(MayNotWithdraw).arg(who);
-    for (QWidget* button : std::initializer_list<QWidget*>{WithdrawButton, PutBackButton})
-        button->setToolTip(mayWithdraw_ ? QString() : mayNotWithdraw_);
-    for (QAction* action : {WithdrawAction, PutBackAction, UndoAction})
-        action->setToolTip(mayWithdraw_ ? action->text() : mayNotWithdraw_);
-    const bool maySample = !journal_->ReadOnly() && rights.Samples;
-    SampleButton->setToolTip(maySample              ? QString()
-                             : journal_->ReadOnly() ? Tr(ReadOnlyFile)
-                                                    : Tr(MayNotSample).arg(who));
+    rights_ = RightsShownIn(*journal_);
+    const JournalPermission notes = PermissionOf(rights_, JournalAction::Notes);
+    model_->SetNotesAllowed(notes.Allowed, notes.Why);
+    ShowPermission(IssueAction, PermissionOf(rights_, JournalAction::IssueReport), true, IssueAction->text());
 }
 
 std::vector<JournalEntry> TJournalWindow::ChosenEntries() const
@@ -902,7 +878,7 @@ void TJournalWindow::IssueClick()
 TSampleWindow* TJournalWindow::SampleClick()
 {
     const std::vector<qint64> ids = SelectedIds();
-    if (ids.empty() || journal_->ReadOnly())
+    if (ids.empty() || !May(JournalAction::Samples))
         return nullptr;
     TSampleWindow* form = nullptr;
     try {
@@ -942,7 +918,7 @@ void TJournalWindow::WithdrawClick()
     for (const qint64 row : SelectedRows())
         if (!model_->Entry(static_cast<int>(row)).Withdrawal)
             ids.push_back(model_->Entry(static_cast<int>(row)).Id);
-    if (ids.empty() || !mayWithdraw_)
+    if (ids.empty() || !May(JournalAction::Withdraw))
         return;
     const std::optional<QString> reason = AskReasonFor(Tr(WithdrawQuestion).arg(ids.size()));
     // The dialog gives the keys (Delete, Ctrl+Z) back to the table, not to wherever it left them.
@@ -981,7 +957,7 @@ void TJournalWindow::UndoClick()
 
 void TJournalWindow::PutBack(const std::vector<qint64>& ids)
 {
-    if (!mayWithdraw_)
+    if (!May(JournalAction::Withdraw))
         return;
     const std::optional<QString> reason = AskReasonFor(Tr(PutBackQuestion).arg(ids.size()));
     activateWindow();
@@ -1001,7 +977,7 @@ void TJournalWindow::PutBack(const std::vector<qint64>& ids)
 void TJournalWindow::CheckClick()
 {
     std::vector<JournalEntry> entries;
-    if (!Take(entries))
+    if (!May(JournalAction::Samples) || !Take(entries))
         return;
     TCheckDialog dialog(services_, *journal_, std::move(entries), changes_, this);
     if (dialog.Ready() && dialog.exec() == QDialog::Accepted)
@@ -1084,7 +1060,7 @@ int TJournalWindow::IncludeSelection(const QString& reason)
 TReasonDialog* TJournalWindow::ExcludeClick()
 {
     const int rows = SelectedRowCount();
-    if (rows == 0 || ChosenSampleName().isEmpty())
+    if (rows == 0 || ChosenSampleName().isEmpty() || !May(JournalAction::Exclusions))
         return nullptr;
     auto* ask = new TReasonDialog(QString(Tr(ExcludeText)).remove(QChar(0x2026)),
                                   Tr(ExcludeQuestion).arg(rows).arg(ChosenSampleName()), Tr(ExcludeButtonText), this);
@@ -1097,7 +1073,7 @@ TReasonDialog* TJournalWindow::ExcludeClick()
 TReasonDialog* TJournalWindow::IncludeClick()
 {
     const int rows = SelectedRowCount();
-    if (rows == 0 || ChosenSampleName().isEmpty())
+    if (rows == 0 || ChosenSampleName().isEmpty() || !May(JournalAction::Exclusions))
         return nullptr;
     auto* ask = new TReasonDialog(QString(Tr(IncludeText)).remove(QChar(0x2026)),
                                   Tr(IncludeQuestion).arg(rows).arg(ChosenSampleName()), Tr(IncludeButtonText), this);

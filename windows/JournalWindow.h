@@ -10,6 +10,7 @@
 
 #include "journal/Journal.h"
 #include "journal/JournalChanges.h"
+#include "journal/JournalRights.h"
 #include "platform/GridData.h"
 #include "tables/Archive.h"
 #include "texts/Language.h"
@@ -242,6 +243,7 @@ private:
     // What the connected role may do, as the server says (SQLite: all a
     // writable file allows), asked once as the window opens.
     void ShowRights();
+    bool May(JournalAction action) const;
     void PutBack(const std::vector<qint64>& ids);
 
     PlatformServices& services_;
@@ -255,6 +257,5 @@ private:
     bool grewWhileEditing_ = false;
     std::vector<std::function<void()>> retitles_;
     QPointer<TSamplesWindow> samplesWindow_;
-    bool mayWithdraw_ = true;
-    QString mayNotWithdraw_; // why not, when it may not
+    JournalRights rights_;
 };

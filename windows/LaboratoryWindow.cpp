@@ -4,6 +4,7 @@
 #include "texts/Language.h"
 #include "windows/HelpWindow.h"
 #include "windows/MeterWindow.h"
+#include "windows/RoleRights.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -94,7 +95,7 @@ TLaboratoryWindow::TLaboratoryWindow(Journal& journal, JournalChanges* changes, 
     connect(AddMeterButton, &QPushButton::clicked, this, [this] { AddMeterClick(); });
     connect(ChangeMeterButton, &QPushButton::clicked, this, [this] { ChangeMeterClick(); });
     connect(MetersTable, &QTableWidget::itemSelectionChanged, this,
-            [this] { ChangeMeterButton->setEnabled(!MetersTable->selectedItems().isEmpty()); });
+            [this] { ShowPermission(ChangeMeterButton, may_, !MetersTable->selectedItems().isEmpty()); });
     connect(MetersTable, &QTableWidget::cellDoubleClicked, this, [this] { ChangeMeterClick(); });
     ProblemLabel = new QLabel(this);
     ProblemLabel->setObjectName(QStringLiteral("ProblemLabel"));
@@ -135,10 +136,11 @@ TLaboratoryWindow::TLaboratoryWindow(Journal& journal, JournalChanges* changes, 
     layout->addWidget(meters, 1);
     layout->addWidget(ProblemLabel);
     layout->addWidget(buttons);
-    const bool writable = !journal_->ReadOnly();
+    SaveButton = save;
+    may_ = PermissionOf(RightsShownIn(*journal_), JournalAction::Laboratory);
     for (QWidget* edit : std::initializer_list<QWidget*>{NameEdit, AddressEdit, AccreditationEdit, CheckedByEdit,
                                                          HeadEdit, MethodEdit, IntervalEdit, AddMeterButton, save})
-        edit->setEnabled(writable);
+        ShowPermission(edit, may_);
     FillMeters();
     resize(760, 560);
 }
@@ -165,7 +167,7 @@ void TLaboratoryWindow::FillMeters()
             MetersTable->setItem(row, col, new QTableWidgetItem(cells[col]));
     }
     MetersTable->resizeColumnsToContents();
-    ChangeMeterButton->setEnabled(!MetersTable->selectedItems().isEmpty() && !journal_->ReadOnly());
+    ShowPermission(ChangeMeterButton, may_, !MetersTable->selectedItems().isEmpty());
 }
 
 TMeterWindow* TLaboratoryWindow::OpenMeter(const std::optional<RegisteredMeter>& meter)
@@ -182,13 +184,15 @@ TMeterWindow* TLaboratoryWindow::OpenMeter(const std::optional<RegisteredMeter>&
 
 TMeterWindow* TLaboratoryWindow::AddMeterClick()
 {
+    if (!may_.Allowed)
+        return nullptr;
     return OpenMeter(std::nullopt);
 }
 
 TMeterWindow* TLaboratoryWindow::ChangeMeterClick()
 {
     const int row = MetersTable->currentRow();
-    if (row < 0 || row >= static_cast<int>(meters_.size()) || journal_->ReadOnly())
+    if (row < 0 || row >= static_cast<int>(meters_.size()) || !may_.Allowed)
         return nullptr;
     return OpenMeter(meters_[static_cast<size_t>(row)]);
 }

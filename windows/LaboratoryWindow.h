@@ -9,6 +9,7 @@
 #include "journal/Journal.h"
 #include "journal/JournalChanges.h"
 #include "journal/JournalLaboratory.h"
+#include "journal/JournalRights.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -41,6 +42,7 @@ public:
     QTableWidget* MetersTable;
     QPushButton* AddMeterButton;
     QPushButton* ChangeMeterButton;
+    QPushButton* SaveButton;
     QLabel* ProblemLabel;
 
     const std::vector<RegisteredMeter>& Meters() const { return meters_; }
@@ -61,5 +63,7 @@ private:
     Journal* journal_;
     QPointer<JournalChanges> changes_;
     LaboratoryDetails details_;
+    // The details and the register are the head of laboratory's to change.
+    JournalPermission may_;
     std::vector<RegisteredMeter> meters_;
 };

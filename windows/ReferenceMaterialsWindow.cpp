@@ -6,6 +6,7 @@
 #include "texts/Language.h"
 #include "windows/CheckTexts.h"
 #include "windows/HelpWindow.h"
+#include "windows/RoleRights.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -80,7 +81,8 @@ TReferenceMaterialsWindow::TReferenceMaterialsWindow(PlatformServices& services,
     ValidUntilEdit->setEnabled(false);
     // The tick beside it is no label a screen reader would take its name from.
     ValidUntilEdit->setAccessibleName(Tr(ValidUntilLabel).chopped(1));
-    connect(ValidUntilGiven, &QCheckBox::toggled, ValidUntilEdit, &QWidget::setEnabled);
+    connect(ValidUntilGiven, &QCheckBox::toggled, ValidUntilEdit,
+            [this](bool given) { ValidUntilEdit->setEnabled(given && may_.Allowed); });
     SaveButton = new QPushButton(this);
     CloseButton = new QPushButton(Tr(Close), this);
     StatusLabel = new QLabel(this);
@@ -106,6 +108,12 @@ TReferenceMaterialsWindow::TReferenceMaterialsWindow(PlatformServices& services,
     connect(NameEdit, &QLineEdit::textChanged, this, &TReferenceMaterialsWindow::ShowSaveText);
     connect(SaveButton, &QPushButton::clicked, this, [this] { SaveClick(); });
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
+    // The reference materials are the head of laboratory's to change; everyone reads them.
+    may_ = PermissionOf(RightsShownIn(journal_), JournalAction::Laboratory);
+    for (QWidget* control : std::initializer_list<QWidget*>{NameEdit, ValueEdit, UncertaintyEdit, CertificateEdit,
+                                                            ValidUntilGiven, SaveButton})
+        ShowPermission(control, may_);
+    StatusLabel->setText(may_.Why);
     Fill();
     ShowSaveText();
     resize(760, 480);
@@ -168,6 +176,8 @@ ReferenceMaterial TReferenceMaterialsWindow::FormMaterial() const
 
 bool TReferenceMaterialsWindow::SaveClick()
 {
+    if (!may_.Allowed)
+        return false;
     const ReferenceMaterial material = FormMaterial();
     const bool known = std::any_of(materials_.begin(), materials_.end(),
                                    [&](const ReferenceMaterial& m) { return m.Name == material.Name; });

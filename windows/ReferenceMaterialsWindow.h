@@ -9,6 +9,7 @@
 
 #include "journal/JournalChanges.h"
 #include "journal/JournalLaboratory.h"
+#include "journal/JournalRights.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -63,4 +64,5 @@ private:
     Journal& journal_;
     QPointer<JournalChanges> changes_;
     std::vector<ReferenceMaterial> materials_;
+    JournalPermission may_;
 };

@@ -8,6 +8,7 @@
 #include "platform/PlatformServices.h"
 #include "texts/MainTexts.h"
 #include "windows/HelpWindow.h"
+#include "windows/RoleRights.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -163,7 +164,7 @@ TReportWindow::TReportWindow(const Journal& journal, const QString& sampleName, 
     connect(Revisions, &QTableWidget::itemSelectionChanged, this,
             [this] { SaveRevisionButton->setEnabled(!Revisions->selectedItems().isEmpty()); });
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
-    IssueButton->setEnabled(!journal_.ReadOnly());
+    ShowPermission(IssueButton, PermissionOf(RightsShownIn(journal_), JournalAction::IssueReport));
     Refresh();
 }
 
@@ -253,6 +254,8 @@ bool TReportWindow::SaveDraftClick()
 
 bool TReportWindow::IssueClick()
 {
+    if (!IssueButton->isEnabled())
+        return false;
     const std::int8_t language = Language();
     ReportReadiness r;
     try {

@@ -7,6 +7,7 @@
 #include "texts/Language.h"
 #include "texts/MainTexts.h"
 #include "windows/HelpWindow.h"
+#include "windows/RoleRights.h"
 #include "windows/SampleWindow.h"
 
 #include <QHBoxLayout>
@@ -72,7 +73,8 @@ QTableWidgetItem* Item(const QString& text, bool number = false)
 
 TSamplesWindow::TSamplesWindow(PlatformServices& services, Journal& journal, JournalChanges* changes, QWidget* parent)
     : QDialog(parent), services_(services), journal_(journal), changes_(changes),
-      place_(JournalChanges::PlaceOf(journal.Location()))
+      place_(JournalChanges::PlaceOf(journal.Location())),
+      may_(PermissionOf(RightsShownIn(journal), JournalAction::Samples))
 {
     GiveHelpPage(this, services_, QStringLiteral("samples.html"));
     setObjectName(QStringLiteral("SamplesWindow"));
@@ -207,7 +209,7 @@ void TSamplesWindow::ShowChosen()
 {
     const int row = SamplesTable->selectedItems().isEmpty() ? -1 : SamplesTable->currentRow();
     const bool chosen = row >= 0 && row < static_cast<int>(results_.size());
-    EditButton->setEnabled(chosen && !journal_.ReadOnly());
+    ShowPermission(EditButton, may_, chosen);
     ShowButton->setEnabled(chosen);
     FiguresTable->setRowCount(0);
     for (QLabel* label : {StatementLabel, MeterLabel, GrubbsLabel, ExclusionsLabel})
@@ -244,7 +246,7 @@ void TSamplesWindow::ShowChosen()
 TSampleWindow* TSamplesWindow::EditClick()
 {
     const int row = SamplesTable->currentRow();
-    if (ChosenName().isEmpty() || journal_.ReadOnly())
+    if (ChosenName().isEmpty() || !may_.Allowed)
         return nullptr;
     auto* form = new TSampleWindow(journal_, results_[static_cast<size_t>(row)].Sample, changes_, this);
     form->setAttribute(Qt::WA_DeleteOnClose);

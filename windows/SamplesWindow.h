@@ -10,6 +10,7 @@
 
 #include "journal/Journal.h"
 #include "journal/JournalChanges.h"
+#include "journal/JournalRights.h"
 #include "journal/SampleResults.h"
 
 #include <QDialog>
@@ -72,4 +73,5 @@ private:
     QPointer<JournalChanges> changes_;
     QString place_;
     std::vector<SampleResult> results_;
+    JournalPermission may_; // to change a sample's fields
 };

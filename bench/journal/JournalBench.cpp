@@ -2,6 +2,9 @@
 // program starts itself (Unix socket, the server's default durability):
 //   import of 131 070 new measurements: SQLite ≤ 1 s, PostgreSQL ≤ 3 s;
 //   the same import again, all known: ≤ 1 s;
+//   the history's share of an import of 131 070: with its entry (the rows
+//   read back and digested, the entry hashed and written) at most 1.1 times
+//   the same import's data path without it;
 //   a list filtered by material and days from 1 000 000 measurements, first
 //   100 rows: ≤ 50 ms; SQLite's file ≤ 120 bytes per measurement;
 //   10 000 measurements withdrawn and put back;
@@ -10,7 +13,10 @@
 //   after row 900 000 (as fast as the first), and a text filter's (within
 //   the window's 100 ms for a filter change).
 
+#include "journal/HistoryLog.h"
 #include "journal/Journal.h"
+#include "journal/JournalConnection.h"
+#include "journal/JournalImport.h"
 #include "journal/JournalVerify.h"
 #include "tests/journal/JournalSamples.h"
 #include "tests/support/PostgresServer.h"
@@ -22,8 +28,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -91,6 +100,75 @@ void BM_ImportAgain(benchmark::State& state)
     state.SetLabel(Postgres(state) ? "postgresql" : "sqlite");
 }
 BENCHMARK(BM_ImportAgain)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double OwnCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The runs of one kind of import: wall and this process's processor time, in ms.
+struct ImportRuns {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+};
+
+// An import of 131 070 new measurements into a new journal; closing the
+// journal is not the import's. False where not all were new.
+bool TimedImport(bool postgres, const Measurements& archive, ImportHistory history, ImportRuns& runs)
+{
+    auto journal = NewJournal(postgres);
+    QElapsedTimer timer;
+    const double cpu = OwnCpuMs();
+    timer.start();
+    const ImportCount count = ImportInto(*journal, archive, {}, history);
+    runs.wall.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    runs.cpu.push_back(OwnCpuMs() - cpu);
+    return count.Added == kArchive;
+}
+
+// The same import with its history entry and without, taken in turns (the
+// order swapped each time, so a machine's load drifting in between weighs on
+// both alike); the time is the import's with its entry, the counters the
+// medians of each, their ratio, and the ratios of the fastest runs and of
+// the least processor time (this process's: the server's on PostgreSQL is
+// not in it), the steadier on a shared machine.
+void BM_ImportHistoryShare(benchmark::State& state)
+{
+    const Measurements archive = SampleArchive(1, kArchive, 13);
+    ImportRuns with;
+    ImportRuns without;
+    for (auto _ : state) {
+        const bool withFirst = with.wall.size() % 2 == 0;
+        bool all = true;
+        if (!withFirst)
+            all = TimedImport(Postgres(state), archive, ImportHistory::NotRecorded, without);
+        all = TimedImport(Postgres(state), archive, ImportHistory::Recorded, with) && all;
+        if (withFirst)
+            all = TimedImport(Postgres(state), archive, ImportHistory::NotRecorded, without) && all;
+        if (!all)
+            state.SkipWithError("not all new");
+        state.SetIterationTime(with.wall.back() / 1e3);
+    }
+    const auto least = [](const std::vector<double>& values) {
+        return *std::min_element(values.begin(), values.end());
+    };
+    state.counters["with_ms"] = Median(with.wall);
+    state.counters["without_ms"] = Median(without.wall);
+    state.counters["ratio"] = Median(with.wall) / Median(without.wall);
+    state.counters["fastest_ratio"] = least(with.wall) / least(without.wall);
+    state.counters["cpu_ratio"] = least(with.cpu) / least(without.cpu);
+    state.SetLabel(Postgres(state) ? "postgresql" : "sqlite");
+}
+BENCHMARK(BM_ImportHistoryShare)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // A million measurements of 13 materials over about two years.
 Journal& MillionJournal(bool postgres, QString& path)
@@ -167,19 +245,34 @@ void BM_WithdrawAndPutBack(benchmark::State& state)
 BENCHMARK(BM_WithdrawAndPutBack)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The million measurements' journal with 100 000 history entries more: 50 000
-// of them withdrawn and put back, an entry each.
+// measurements withdrawn and put back, an entry each, as Withdraw and PutBack
+// write them (the chain made by the journal's own writer), written at once
+// without the withdrawals' rows, which end as they began: none. What the
+// imports leave on top of them is seconds on their own.
+void AddWithdrawalsHistory(Journal& journal)
+{
+    const QJsonObject in{{QStringLiteral("withdrawn"), false}};
+    const QJsonObject out{{QStringLiteral("withdrawn"), true}};
+    std::vector<HistoryChange> changes;
+    for (const QString& kind : {HistoryKind::Withdraw, HistoryKind::PutBack})
+        for (qint64 id = 1; id <= kMillion; id += kMillion / 50000)
+            changes.push_back({kind, MeasurementSubject(id), kind == HistoryKind::Withdraw ? in : out,
+                               kind == HistoryKind::Withdraw ? out : in, QStringLiteral("bench")});
+    const JournalConnection& c = ConnectionOf(journal);
+    c.Change([&] { AppendHistory(c, changes); });
+}
+
 void BM_Verify(benchmark::State& state)
 {
+    QElapsedTimer made;
+    made.start();
     QString path;
     Journal& journal = MillionJournal(Postgres(state), path);
+    const double imported = static_cast<double>(made.restart()) / 1e3;
     static bool withHistory[2] = {false, false};
-    if (!std::exchange(withHistory[Postgres(state) ? 1 : 0], true)) {
-        std::vector<qint64> ids;
-        for (qint64 id = 1; id <= kMillion; id += kMillion / 50000)
-            ids.push_back(id);
-        journal.Withdraw(ids, QStringLiteral("bench"));
-        journal.PutBack(ids, QStringLiteral("bench"));
-    }
+    if (!std::exchange(withHistory[Postgres(state) ? 1 : 0], true))
+        AddWithdrawalsHistory(journal);
+    const double history = static_cast<double>(made.elapsed()) / 1e3;
     JournalVerification verification;
     for (auto _ : state)
         verification = VerifyJournal(journal);
@@ -187,6 +280,8 @@ void BM_Verify(benchmark::State& state)
         state.SkipWithError(VerificationSummary(verification).toStdString().c_str());
     state.counters["entries"] = static_cast<double>(verification.Entries);
     state.counters["measurements"] = static_cast<double>(verification.Measurements);
+    state.counters["imports_s"] = imported;
+    state.counters["history_s"] = history;
     state.SetLabel(Postgres(state) ? "postgresql" : "sqlite");
 }
 BENCHMARK(BM_Verify)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -14,6 +14,7 @@
 #include "journal/JournalVerify.h"
 #include "tests/journal/JournalBackends.h"
 #include "tests/journal/JournalSamples.h"
+#include "texts/Language.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -517,27 +518,14 @@ TEST(PostgresJournalRights, EachOfTheThreeRolesIsRefusedByTheServerWhatItMayNotD
     for (size_t i = 0; i < named.size(); ++i)
         (i < 5 ? named[i].MaterialEn : named[i].MaterialRu).clear();
     owner->Import(named, {});
-    // Login roles of three people, with the test server's password.
-    QFile pgpass(qEnvironmentVariable("PGPASSFILE"));
-    ASSERT_TRUE(pgpass.open(QIODevice::Append));
-    const QString password =
-        QString::fromLatin1(PostgresServer::kPassword).replace(QLatin1String("'"), QLatin1String("''"));
-    for (const char* person : {"lab_reader", "lab_technician", "lab_head"}) {
-        Server().Admin(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
-                                      "CREATE ROLE %1 LOGIN PASSWORD '%2'; END IF; END $$")
-                           .arg(QLatin1String(person), password));
-        pgpass.write(QByteArray("*:*:*:") + person + ":" + PostgresServer::kPassword + "\n");
-    }
-    pgpass.close();
+    for (const char* person : {"lab_reader", "lab_technician", "lab_head"})
+        Server().AddLogin(QLatin1String(person));
     GrantJournalRole(*owner, QStringLiteral("lab_reader"), JournalRole::Reader);
     GrantJournalRole(*owner, QStringLiteral("lab_technician"), JournalRole::Technician);
     GrantJournalRole(*owner, QStringLiteral("lab_head"), JournalRole::Technician);
     GrantJournalRole(*owner, QStringLiteral("lab_head"), JournalRole::Head); // given again: head, not both
     EXPECT_THROW(GrantJournalRole(*owner, QStringLiteral("nobody"), JournalRole::Reader), JournalError);
-    const auto as = [&](const char* role) {
-        return LocationOf(QStringLiteral("postgresql:///%1?host=%2&user=%3")
-                              .arg(database, Server().SocketDir(), QLatin1String(role)));
-    };
+    const auto as = [&](const char* role) { return LocationOf(Server().UriAs(database, QLatin1String(role))); };
 
     // The reader reads, and may do nothing else.
     {
@@ -631,6 +619,59 @@ TEST(PostgresJournalRights, EachOfTheThreeRolesIsRefusedByTheServerWhatItMayNotD
     Journal demoted(as("lab_head"));
     EXPECT_FALSE(RightsOf(demoted).Laboratory);
     EXPECT_TRUE(Refused([&] { SetLaboratory(demoted, LaboratoryDetails{}); }));
+}
+
+// Each window's actions as the roles' rights allow them: a reader none, a
+// technician the measurements' and samples' changes, a head also reports and
+// the laboratory's records; what is refused names the role, the right and
+// the group role that has it, and a file nobody may write says that instead.
+TEST(JournalPermissions, EachRoleIsAllowedItsActionsAndToldWhyNotTheOthers)
+{
+    const JournalRights none{QStringLiteral("lab_reader")};
+    const JournalRights technician = [] {
+        JournalRights rights = AllRights(QStringLiteral("lab_technician"));
+        rights.Reports = rights.Laboratory = false;
+        return rights;
+    }();
+    const JournalRights head = AllRights(QStringLiteral("lab_head"));
+    const struct {
+        JournalAction action;
+        const char* group; // the least role that may
+        const char* right; // as the English reason names it
+    } cases[] = {
+        {JournalAction::Import, "tlm_technician", "add measurements"},
+        {JournalAction::Notes, "tlm_technician", "change notes"},
+        {JournalAction::Withdraw, "tlm_technician", "withdraw or put back"},
+        {JournalAction::Samples, "tlm_technician", "make or change samples"},
+        {JournalAction::Exclusions, "tlm_technician", "exclude measurements"},
+        {JournalAction::IssueReport, "tlm_head", "issue or revise reports"},
+        {JournalAction::Laboratory, "tlm_head", "register of meters"},
+    };
+    const std::int8_t language = Lang;
+    Lang = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.right);
+        const bool headOnly = QLatin1String(c.group) == QLatin1String("tlm_head");
+        for (const JournalRights* rights : {&none, &technician, &head}) {
+            const bool may = rights == &head || (rights == &technician && !headOnly);
+            const JournalPermission permission = PermissionOf(*rights, c.action);
+            EXPECT_EQ(permission.Allowed, may) << rights->Who.toStdString();
+            if (may) {
+                EXPECT_TRUE(permission.Why.isEmpty());
+                continue;
+            }
+            for (const QString& named : {rights->Who, QString::fromLatin1(c.group), QString::fromLatin1(c.right)})
+                EXPECT_TRUE(permission.Why.contains(named)) << permission.Why.toStdString();
+        }
+        JournalRights readOnly;
+        readOnly.ReadOnly = true;
+        EXPECT_EQ(PermissionOf(readOnly, c.action).Why, QStringLiteral("The journal is open read-only"));
+    }
+    Lang = 0;
+    EXPECT_EQ(PermissionOf(none, JournalAction::IssueReport).Why,
+              QStringLiteral("Роли lab_reader не разрешено выпускать протоколы и их редакции: это право роли "
+                             "tlm_head (руководитель лаборатории)."));
+    Lang = language;
 }
 
 TEST(SqliteJournalRights, AFileHasNoRolesWhoeverMayWriteItMayDoAll)

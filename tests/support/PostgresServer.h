@@ -71,6 +71,27 @@ public:
         return QStringLiteral("postgresql:///%1?host=%2&user=%3").arg(database, SocketDir(), QLatin1String(kUser));
     }
 
+    // A journal's place as another login role (AddLogin).
+    QString UriAs(const QString& database, const QString& role) const
+    {
+        return QStringLiteral("postgresql:///%1?host=%2&user=%3").arg(database, SocketDir(), role);
+    }
+
+    // A login role of a person, where missing, with the server's password,
+    // which libpq finds in the pgpass file as a lab's ~/.pgpass would give it.
+    void AddLogin(const QString& role)
+    {
+        // The password as an SQL literal: its quote doubled.
+        const QString password = QString::fromLatin1(kPassword).replace(QLatin1String("'"), QLatin1String("''"));
+        Admin(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
+                             "CREATE ROLE %1 LOGIN PASSWORD '%2'; END IF; END $$")
+                  .arg(role, password));
+        QFile pass(folder_.filePath(QStringLiteral("pgpass")));
+        if (!pass.open(QIODevice::Append))
+            throw std::runtime_error("cannot add to the pgpass file");
+        pass.write("*:*:*:" + role.toUtf8() + ":" + kPassword + "\n");
+    }
+
     // A fresh, empty database for one test.
     QString NewDatabase()
     {

@@ -7,8 +7,8 @@
 #include "windows/JournalSettingsWindow.h"
 #include "journal/Journal.h"
 #include "journal/JournalLocation.h"
-#include "tests/support/PostgresServer.h"
 #include "tests/support/QuestionScript.h"
+#include "tests/windows/WindowPostgres.h"
 #include "texts/Language.h"
 
 #include <QLabel>
@@ -27,26 +27,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::unique_ptr<PostgresServer>& ServerHeld()
-{
-    static std::unique_ptr<PostgresServer> server;
-    return server;
-}
-
-PostgresServer& Server()
-{
-    if (!ServerHeld())
-        ServerHeld() = std::make_unique<PostgresServer>();
-    return *ServerHeld();
-}
-
-// Stopped when the tests end, while the application object is still there.
-class StopServer : public testing::Environment {
-public:
-    void TearDown() override { ServerHeld().reset(); }
-};
-[[maybe_unused]] testing::Environment* const stopServer = testing::AddGlobalTestEnvironment(new StopServer);
 
 JournalLocation LocationOf(const QString& text)
 {
