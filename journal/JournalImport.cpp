@@ -132,9 +132,33 @@ void RecordImport(const JournalConnection& c, const ImportRow& import, const Imp
     AppendHistory(c, {HistoryKind::Import, ImportSubject(import.id), {}, after, {}});
 }
 
+// Whether an import other than `id` came from the same place: an earlier
+// sending of the same queued addition.
+bool HasImportLike(const JournalConnection& c, qint64 id, const JournalProvenance& source)
+{
+    QSqlQuery same = c.Prepare(QStringLiteral(
+        "SELECT count(*) FROM imports WHERE id <> ? AND read_at IS NOT DISTINCT FROM ? AND "
+        "meter_version IS NOT DISTINCT FROM ? AND file IS NOT DISTINCT FROM ?"));
+    for (const QVariant& value : {QVariant(id), UtcSecondsOrNull(source.ReadAt), BytesOrNull(source.MeterVersion),
+                                  BytesOrNull(source.File)})
+        same.addBindValue(value);
+    c.Run(same);
+    return NextRow(same) && same.value(0).toLongLong() > 0;
+}
+
 } // namespace
 
 ImportCount Journal::Import(const Measurements& measurements, const JournalProvenance& source)
+{
+    return ImportOf(measurements, source, false);
+}
+
+ImportCount Journal::ImportAgain(const Measurements& measurements, const JournalProvenance& source)
+{
+    return ImportOf(measurements, source, true);
+}
+
+ImportCount Journal::ImportOf(const Measurements& measurements, const JournalProvenance& source, bool again)
 {
     if (connection_->ReadOnly)
         throw JournalFileUnusable(Tr(JournalTexts::ReadOnly).arg(location_.Describe()));
@@ -163,6 +187,10 @@ ImportCount Journal::Import(const Measurements& measurements, const JournalProve
             ImportDigest added;
             prepared.count.Added = c.Dialect.InsertMeasurements(c, rows, AfterBatch, added);
             prepared.count.Known += total - prepared.count.Added;
+            if (again && prepared.count.Added == 0 && HasImportLike(c, importId, source)) {
+                c.Rollback();
+                return prepared.count;
+            }
             RecordImport(c, import, prepared.count, added);
             c.Dialect.BeforeImportCommit(c, prepared.count.Added);
             c.Commit();
