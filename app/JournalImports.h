@@ -30,15 +30,15 @@ struct JournalImportOutcome {
     QString Place;                    // the journal's text the addition went to
     QString Journal;                  // the journal it opened (JournalChanges::PlaceOf), if it did
     std::shared_ptr<const Archive> Taken;
-    bool Queued = false;  // its server could not be reached: it waits in the queue (Error says so)
-    SendOutcome Sent;     // the additions that waited for the journal, sent before it
+    bool Queued = false;   // its server could not be reached: it waits in the queue (Error says so)
+    SendOutcome Sent;      // the additions that waited for the journal, sent before it
     long long Waiting = 0; // measurements waiting in the queue afterwards
 };
 
 // What a sending of the waiting additions did.
 struct JournalSendDone {
     SendOutcome Sent;
-    QString Error; // the queue itself could not be used
+    QString Error;      // the queue itself could not be used
     bool Asked = false; // asked by the user, not at the start
 };
 

@@ -839,9 +839,8 @@ struct Parser {
         const JournalCommand command = options.journalCommand;
         const QString words = QStringLiteral("journal ") + name;
         const bool byIds = command == JournalCommand::Withdraw || command == JournalCommand::PutBack;
-        const bool unfiltered =
-            command == JournalCommand::Verify || command == JournalCommand::Grant || command == JournalCommand::Check ||
-            command == JournalCommand::Send;
+        const bool unfiltered = command == JournalCommand::Verify || command == JournalCommand::Grant ||
+                                command == JournalCommand::Check || command == JournalCommand::Send;
         if (sawClear && command != JournalCommand::Note) {
             Fail(Errors::OptionNotHere, QStringLiteral("--clear"));
             return;

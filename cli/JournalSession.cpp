@@ -110,9 +110,9 @@ int AddToChosenJournal(const CliOptions& options, const Measurements& measuremen
 {
     try {
         SendOutcome sent;
-        const ImportCount count =
-            AddToJournal(ChosenJournalText(options.journal, JournalSettings::Location()), measurements, source,
-                         [](Journal& journal) { TakeLaboratoryFromSettings(journal); }, &sent);
+        const ImportCount count = AddToJournal(
+            ChosenJournalText(options.journal, JournalSettings::Location()), measurements, source,
+            [](Journal& journal) { TakeLaboratoryFromSettings(journal); }, &sent);
         SaySent(sent, out);
         SayImportCount(count, file, out);
         return ceOk;

@@ -139,7 +139,7 @@ void JournalDialect::Configure(QSqlDatabase& db, const JournalLocation& location
         const bool ownersLog = QFileInfo::exists(location.Path + QStringLiteral("-wal")) &&
                                QFileInfo::exists(location.Path + QStringLiteral("-shm"));
         uri.setQuery(QFileInfo(location.Path).permissions() & writable && ownersLog ? QStringLiteral("mode=ro")
-                                                                                     : QStringLiteral("immutable=1"));
+                                                                                    : QStringLiteral("immutable=1"));
         db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
         db.setConnectOptions(busy + QStringLiteral(";QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
     }

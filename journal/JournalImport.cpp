@@ -136,11 +136,11 @@ void RecordImport(const JournalConnection& c, const ImportRow& import, const Imp
 // sending of the same queued addition.
 bool HasImportLike(const JournalConnection& c, qint64 id, const JournalProvenance& source)
 {
-    QSqlQuery same = c.Prepare(QStringLiteral(
-        "SELECT count(*) FROM imports WHERE id <> ? AND read_at IS NOT DISTINCT FROM ? AND "
-        "meter_version IS NOT DISTINCT FROM ? AND file IS NOT DISTINCT FROM ?"));
-    for (const QVariant& value : {QVariant(id), UtcSecondsOrNull(source.ReadAt), BytesOrNull(source.MeterVersion),
-                                  BytesOrNull(source.File)})
+    QSqlQuery same =
+        c.Prepare(QStringLiteral("SELECT count(*) FROM imports WHERE id <> ? AND read_at IS NOT DISTINCT FROM ? AND "
+                                 "meter_version IS NOT DISTINCT FROM ? AND file IS NOT DISTINCT FROM ?"));
+    for (const QVariant& value :
+         {QVariant(id), UtcSecondsOrNull(source.ReadAt), BytesOrNull(source.MeterVersion), BytesOrNull(source.File)})
         same.addBindValue(value);
     c.Run(same);
     return NextRow(same) && same.value(0).toLongLong() > 0;

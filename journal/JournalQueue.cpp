@@ -55,7 +55,7 @@ QString TextOf(sqlite3_stmt* statement, int column)
 double RealOrNone(sqlite3_stmt* statement, int column)
 {
     return sqlite3_column_type(statement, column) == SQLITE_NULL ? Measurement::kNone
-                                                                   : sqlite3_column_double(statement, column);
+                                                                 : sqlite3_column_double(statement, column);
 }
 
 } // namespace
@@ -190,8 +190,7 @@ JournalQueue::JournalQueue(const QString& path, bool create) : path_(path)
     }
     auto db = std::make_unique<Database>();
     db->path = path;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db->handle, SQLITE_OPEN_READWRITE, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db->handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         db->Fail();
     sqlite3_busy_timeout(db->handle, kBusyWaitMs);
     // Every change reaches the disk before it is said to be done.
@@ -238,9 +237,10 @@ long long JournalQueue::Add(const QString& journal, const Measurements& measurem
         addition.Bind(6, static_cast<qint64>(kept));
         addition.Step();
         const qint64 id = sqlite3_last_insert_rowid(db_->handle);
-        Database::Statement row(*db_, "INSERT INTO queued_measurements (addition_id, position, record_number, "
-                                      "material_index, material, material_ru, material_en, range_low, range_high, "
-                                      "value, day, time_ms, generation) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        Database::Statement row(*db_,
+                                "INSERT INTO queued_measurements (addition_id, position, record_number, "
+                                "material_index, material, material_ru, material_en, range_low, range_high, "
+                                "value, day, time_ms, generation) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         qint64 position = 0;
         for (const Measurement& m : measurements) {
             if (!JournalCanKeep(m))

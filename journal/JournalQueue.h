@@ -39,9 +39,7 @@ public:
 // measurements wait.
 class JournalAdditionQueued : public JournalUnreachable {
 public:
-    JournalAdditionQueued(const QString& message, long long waiting)
-        : JournalUnreachable(message), Waiting(waiting)
-    {}
+    JournalAdditionQueued(const QString& message, long long waiting) : JournalUnreachable(message), Waiting(waiting) {}
     long long Waiting;
 };
 
@@ -101,13 +99,13 @@ QString WaitingText(long long measurements);
 QString UnreachableText(const QString& journal, long long waiting);
 
 struct SendOutcome {
-    ImportCount Count;    // of every addition the journals took
-    int Additions = 0;    // additions sent and removed from the queue
+    ImportCount Count;     // of every addition the journals took
+    int Additions = 0;     // additions sent and removed from the queue
     long long Waiting = 0; // measurements still waiting, for every journal
     // One message per journal that could not take its additions: the
     // unreachable ones' (UnreachableText) and the refusals'.
     QStringList Problems;
-    bool Unreachable = false; // a journal could not be reached
+    bool Unreachable = false;      // a journal could not be reached
     std::vector<QString> Journals; // the journals that took additions (JournalChanges::PlaceOf)
 };
 

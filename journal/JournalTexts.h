@@ -110,9 +110,8 @@ inline const TextPair WriteFailed = {
 inline const TextPair QueueFailed = {
     QStringLiteral("Очередь измерений для журнала (%1) недоступна: %2"),
     QStringLiteral("The queue of measurements for the journal (%1) cannot be used: %2")};
-inline const TextPair NotAQueue = {
-    QStringLiteral("Файл %1 — не очередь измерений tlm; он оставлен как есть."),
-    QStringLiteral("The file %1 is no tlm queue of measurements; it is left as it is.")};
+inline const TextPair NotAQueue = {QStringLiteral("Файл %1 — не очередь измерений tlm; он оставлен как есть."),
+                                   QStringLiteral("The file %1 is no tlm queue of measurements; it is left as it is.")};
 inline const TextPair QueueNotAFile = {
     QStringLiteral("%1 — не обычный файл, очередь измерений в нём не ведётся."),
     QStringLiteral("%1 is not a regular file; no queue of measurements is kept there.")};
@@ -123,9 +122,8 @@ inline const CountedText Waiting = {
     QStringLiteral("%1 measurements waiting for the journal")};
 // %1 the journal: its server does not answer (what the database library
 // says of it is left out: the user can do nothing with it).
-inline const TextPair Unreachable = {
-    QStringLiteral("Журнал %1 недоступен: его сервер не отвечает."),
-    QStringLiteral("The journal %1 cannot be reached: its server does not answer.")};
+inline const TextPair Unreachable = {QStringLiteral("Журнал %1 недоступен: его сервер не отвечает."),
+                                     QStringLiteral("The journal %1 cannot be reached: its server does not answer.")};
 // %1 measurements waiting; in the form of %1.
 inline const CountedText WaitingInQueue = {
     QStringLiteral("%1 измерение ждёт в очереди на этом компьютере и будет отправлено в журнал, когда сервер снова "

@@ -62,8 +62,9 @@ protected:
         JournalSettings::SetLocation(uri_);
         JournalSettings::SetAdding(true);
         ProjectToOpen(services_, home_);
-        services_.SetMessageBoxHandler(
-            [this](const QString& text, const QString& caption, MessageIcon) { boxes_.push_back({text, caption}); });
+        services_.SetMessageBoxHandler([this](const QString& text, const QString& caption, MessageIcon) {
+            boxes_.push_back({text, caption});
+        });
     }
     void TearDown() override
     {

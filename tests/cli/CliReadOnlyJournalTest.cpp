@@ -28,7 +28,7 @@ namespace {
 
 struct ReaderCase {
     const char* name;
-    mode_t folderMode;  // the journal's folder
+    mode_t folderMode;   // the journal's folder
     bool ownerHasItOpen; // the owner's program has the journal open meanwhile
 };
 
@@ -42,9 +42,9 @@ protected:
         ASSERT_EQ(::chmod(QFile::encodeName(folder_.path()).constData(), 0755), 0);
         ASSERT_TRUE(QDir(folder_.path()).mkpath(QStringLiteral("shelf")));
         ASSERT_TRUE(QDir(folder_.path()).mkpath(QStringLiteral("reader")));
-        ASSERT_EQ(::chown(QFile::encodeName(Path(QStringLiteral("reader"))).constData(), reader_->pw_uid,
-                          reader_->pw_gid),
-                  0);
+        ASSERT_EQ(
+            ::chown(QFile::encodeName(Path(QStringLiteral("reader"))).constData(), reader_->pw_uid, reader_->pw_gid),
+            0);
         const QString project = Path(QStringLiteral("archive.tl"));
         SaveProject(ArchiveTable(0, {{"1", "Кирпич", "0.10 - 2.00", "0.5000", "05.03.2017", "09:00:00"},
                                      {"2", "Кирпич", "0.10 - 2.00", "0.6000", "05.03.2017", "09:05:00"}}),

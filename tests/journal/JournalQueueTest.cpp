@@ -5,8 +5,8 @@
 // sending killed at any moment never loses or doubles a measurement; what a
 // server refuses is never queued.
 
-#include "journal/JournalHistory.h"
 #include "journal/JournalQueue.h"
+#include "journal/JournalHistory.h"
 #include "journal/JournalVerify.h"
 #include "tests/journal/JournalBackends.h"
 #include "tests/journal/JournalSamples.h"
@@ -267,8 +267,7 @@ TEST_F(QueueTest, AnAdditionTheJournalTookBeforeItsRowWentIsNotAddedAgain)
     EXPECT_EQ(WaitingMeasurements(), 0);
     // The same measurements from another read are an import of their own.
     Journal journal(LocationOf(uri_));
-    EXPECT_EQ(journal.ImportAgain(SampleArchive(1, 40), {QDateTime::currentDateTime().addSecs(5), "fw", {}}).Known,
-              40);
+    EXPECT_EQ(journal.ImportAgain(SampleArchive(1, 40), {QDateTime::currentDateTime().addSecs(5), "fw", {}}).Known, 40);
     EXPECT_EQ(Imports(), 2);
 }
 
@@ -297,8 +296,7 @@ TEST_F(QueueTest, WhatTheServerRefusesIsNotQueued)
         AddToJournal(reader, SampleArchive(10, 3), {});
     } catch (const JournalUnreachable& error) {
         ADD_FAILURE() << "missing rights taken for an unreachable server: " << error.what();
-    } catch (const JournalError&) {
-    }
+    } catch (const JournalError&) {}
     EXPECT_EQ(WaitingMeasurements(), 0);
 }
 
