@@ -101,7 +101,7 @@ TEST(WaitingText, SaysTheCountInBothLanguagesWithItsVerb)
 TEST_F(QueueTest, KeepsEachAdditionWholeInAPrivateFile)
 {
     Measurements taken = SampleArchive(1, 3);
-    taken[0].MaterialRu = QStringLiteral("Кир\0пич", 7);
+    taken[0].MaterialRu = QString::fromUtf8("Кир\0пич", static_cast<qsizetype>(sizeof("Кир\0пич") - 1));
     taken[1].RangeLow = 0.02;
     taken[1].RangeHigh = 2.5;
     taken[1].Source = Generation::Old;
@@ -344,7 +344,9 @@ TEST_F(QueueTest, ASendingKilledAtAnyMomentNeverLosesOrDoublesAMeasurement)
         ASSERT_GT(Measured(), 0);
         const int perAddition = std::max<int>(static_cast<int>(clock.elapsed()), 5);
         QRandomGenerator random(7);
+        int killedMidway = 0;
         for (int run = 0; run < 40 && WaitingMeasurements() > 0; ++run) {
+            const long long before = WaitingMeasurements();
             auto child = StartSender(QueuePath());
             // The sender's start (a process, the queue, the journal opened) and some of its additions.
             QThread::msleep(random.bounded(100 + perAddition * 6));
@@ -356,7 +358,9 @@ TEST_F(QueueTest, ASendingKilledAtAnyMomentNeverLosesOrDoublesAMeasurement)
             EXPECT_GE(inJournal + waiting, kAdditions * kEach) << "run " << run << ": a measurement lost";
             EXPECT_LE(inJournal, kAdditions * kEach) << "run " << run;
             EXPECT_LE(Imports() - 1, kAdditions) << "run " << run << ": an addition imported twice";
+            killedMidway += waiting > 0 && waiting < before;
         }
+        EXPECT_GT(killedMidway, 0) << "no kill came in the middle of a sending";
     }
     const SendOutcome rest = SendWaiting();
     EXPECT_TRUE(rest.Problems.isEmpty()) << rest.Problems.join('\n').toStdString();
