@@ -136,8 +136,9 @@ TEST_P(ReadOnlyJournal, IsListedExportedAndDraftedLeavingNothingBesideIt)
         ASSERT_EQ(::stat(QFile::encodeName(Path(QStringLiteral("shelf/") + file)).constData(), &info), 0);
         EXPECT_EQ(info.st_uid, 0u) << file.toStdString() << " is the reader's";
     }
-    if (!GetParam().ownerHasItOpen)
+    if (!GetParam().ownerHasItOpen) {
         EXPECT_EQ(FileBytes(Journal()), bytes);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, ReadOnlyJournal,
