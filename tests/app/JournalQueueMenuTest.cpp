@@ -31,6 +31,14 @@ PostgresServer& Server()
     return server;
 }
 
+// Stopped when the tests end, while the application object is still there
+// for pg_ctl's process, not at the static's destruction.
+class StopServer : public testing::Environment {
+public:
+    void TearDown() override { Server().Stop(); }
+};
+[[maybe_unused]] testing::Environment* const stopServer = testing::AddGlobalTestEnvironment(new StopServer);
+
 // Three measurements as a project file, which the open dialog answers with.
 void ProjectToOpen(PlatformServices& services, const QTemporaryDir& folder)
 {
