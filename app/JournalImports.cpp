@@ -9,9 +9,12 @@ JournalImportOutcome Import(std::shared_ptr<const Archive> archive, QString plac
     JournalImportOutcome outcome;
     outcome.Place = std::move(place);
     try {
-        const std::unique_ptr<Journal> journal = OpenChosenJournal({}, outcome.Place);
-        outcome.Journal = JournalChanges::PlaceOf(journal->Location());
-        outcome.Count = journal->Import(archive->Taken, archive->Provenance);
+        outcome.Count = AddToJournal(
+            ChosenJournalText({}, outcome.Place), archive->Taken, archive->Provenance,
+            [&](Journal& journal) { outcome.Journal = JournalChanges::PlaceOf(journal.Location()); }, &outcome.Sent);
+    } catch (const JournalAdditionQueued& queued) {
+        outcome.Error = queued.Message();
+        outcome.Queued = true;
     } catch (const JournalFileUnusable& error) {
         outcome.Error = error.Message();
         outcome.FileUnusable = true;
@@ -21,7 +24,21 @@ JournalImportOutcome Import(std::shared_ptr<const Archive> archive, QString plac
         outcome.Error = QString::fromLocal8Bit(error.what());
     }
     outcome.Taken = std::move(archive);
+    outcome.Waiting = WaitingMeasurements();
     return outcome;
+}
+
+JournalSendDone SendWaitingNow(bool asked)
+{
+    JournalSendDone done;
+    done.Asked = asked;
+    try {
+        done.Sent = SendWaiting();
+    } catch (const JournalError& error) {
+        done.Error = error.Message();
+    }
+    done.Sent.Waiting = WaitingMeasurements();
+    return done;
 }
 
 } // namespace
@@ -55,6 +72,7 @@ void JournalImports::Add(std::shared_ptr<const Archive> archive, QString place)
                 this,
                 [this, outcome = std::move(outcome)] {
                     --pending_;
+                    Announce(outcome.Sent);
                     if (outcome.Count && changes_) {
                         JournalChange added;
                         added.Kind = JournalChangeKind::Added;
@@ -67,6 +85,40 @@ void JournalImports::Add(std::shared_ptr<const Archive> archive, QString place)
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
+}
+
+void JournalImports::Send(bool asked)
+{
+    if (finished_)
+        return;
+    ++sends_;
+    QMetaObject::invokeMethod(
+        worker_,
+        [this, asked] {
+            JournalSendDone done = SendWaitingNow(asked);
+            QMetaObject::invokeMethod(
+                this,
+                [this, done = std::move(done)] {
+                    --sends_;
+                    Announce(done.Sent);
+                    emit Sent(done);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void JournalImports::Announce(const SendOutcome& sent)
+{
+    if (!changes_ || sent.Additions == 0)
+        return;
+    for (const QString& journal : sent.Journals) {
+        JournalChange added;
+        added.Kind = JournalChangeKind::Added;
+        added.Journal = journal;
+        added.Count = sent.Count;
+        changes_->Announce(added);
+    }
 }
 
 void JournalImports::Finish()

@@ -21,6 +21,7 @@ const TextPair SettingsTitle = {QStringLiteral("Настройки журнал�
 const TextPair VerifyTitle = {QStringLiteral("Проверить"), QStringLiteral("Verify")};
 const TextPair WindowTitle = {QStringLiteral("Журнал…"), QStringLiteral("Journal…")};
 const TextPair LaboratoryTitle = {QStringLiteral("Лаборатория…"), QStringLiteral("Laboratory…")};
+const TextPair SendTitle = {QStringLiteral("Отправить ожидающие"), QStringLiteral("Send waiting measurements")};
 const TextPair Adding = {QStringLiteral("Добавление в журнал…"), QStringLiteral("Adding to the journal…")};
 // %1 the journal's message, %2 the new journal's file.
 const TextPair OfferNew = {
@@ -36,6 +37,7 @@ TJournalMenu::TJournalMenu(PlatformServices& services, QMenuBar* bar, QAction* b
       imports_(new JournalImports(changes, this))
 {
     connect(imports_, &JournalImports::Done, this, &TJournalMenu::AdditionDone);
+    connect(imports_, &JournalImports::Sent, this, &TJournalMenu::SendDone);
     Journal1 = new QMenu(bar);
     Journal1->setObjectName(QStringLiteral("Journal1"));
     bar->insertMenu(before, Journal1);
@@ -45,6 +47,10 @@ TJournalMenu::TJournalMenu(PlatformServices& services, QMenuBar* bar, QAction* b
     JournalVerify1 = Journal1->addAction(QString());
     JournalVerify1->setObjectName(QStringLiteral("JournalVerify1"));
     connect(JournalVerify1, &QAction::triggered, this, [this] { JournalVerify1Click(JournalVerify1); });
+    JournalSend1 = Journal1->addAction(QString());
+    JournalSend1->setObjectName(QStringLiteral("JournalSend1"));
+    connect(JournalSend1, &QAction::triggered, this, [this] { JournalSend1Click(JournalSend1); });
+    connect(Journal1, &QMenu::aboutToShow, this, &TJournalMenu::CountWaiting);
     JournalSettings1 = Journal1->addAction(QString());
     JournalSettings1->setObjectName(QStringLiteral("JournalSettings1"));
     connect(JournalSettings1, &QAction::triggered, this, [this] { JournalSettings1Click(JournalSettings1); });
@@ -60,6 +66,35 @@ TJournalMenu::TJournalMenu(PlatformServices& services, QMenuBar* bar, QAction* b
         ShowCount();
     });
     ApplyLanguage();
+    CountWaiting();
+    // What waited from an earlier run goes now, if its server answers.
+    if (waiting_ > 0)
+        imports_->Send(false);
+}
+
+void TJournalMenu::JournalSend1Click(QObject*)
+{
+    imports_->Send(true);
+    ShowCount();
+}
+
+void TJournalMenu::CountWaiting()
+{
+    waiting_ = WaitingMeasurements();
+    ShowCount();
+}
+
+void TJournalMenu::SendDone(const JournalSendDone& done)
+{
+    waiting_ = done.Sent.Waiting;
+    ShowCount();
+    if (!done.Asked)
+        return;
+    if (!done.Error.isEmpty())
+        services_.MessageBox(done.Error, Tr(MainTexts.Error), MessageIcon::Error);
+    else if (!done.Sent.Problems.isEmpty())
+        services_.MessageBox(done.Sent.Problems.join(QStringLiteral("\n\n")), Tr(MainTexts.Warning),
+                             MessageIcon::Information);
 }
 
 void TJournalMenu::JournalVerify1Click(QObject*)
@@ -152,6 +187,13 @@ void TJournalMenu::FinishAdding()
 
 void TJournalMenu::AdditionDone(const JournalImportOutcome& outcome)
 {
+    waiting_ = outcome.Waiting;
+    if (outcome.Queued) {
+        // Nothing is lost: a warning, not an error.
+        ShowCount();
+        services_.MessageBox(outcome.Error, Tr(MainTexts.Warning), MessageIcon::Information);
+        return;
+    }
     if (outcome.Count) {
         ShowCount();
         return;
@@ -192,6 +234,7 @@ void TJournalMenu::ApplyLanguage()
     Journal1->setTitle(Tr(JournalTitle));
     JournalWindow1->setText(Tr(WindowTitle));
     JournalVerify1->setText(Tr(VerifyTitle));
+    JournalSend1->setText(Tr(SendTitle));
     JournalSettings1->setText(Tr(SettingsTitle));
     Laboratory1->setText(Tr(LaboratoryTitle));
     ShowCount();
@@ -201,7 +244,13 @@ void TJournalMenu::ApplyLanguage()
 
 void TJournalMenu::ShowCount()
 {
-    JournalCount1->setText(imports_->Pending() > 0 ? Tr(Adding) : last_ ? ImportCountText(*last_) : QString());
+    JournalSend1->setEnabled(waiting_ > 0);
+    if (imports_->Pending() > 0 || imports_->SendsPending() > 0)
+        JournalCount1->setText(Tr(Adding));
+    else if (waiting_ > 0)
+        JournalCount1->setText(WaitingText(waiting_));
+    else
+        JournalCount1->setText(last_ ? ImportCountText(*last_) : QString());
 }
 
 void TJournalMenu::CloseWindow()

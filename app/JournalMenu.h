@@ -9,6 +9,13 @@
 // it, chosen in the settings from then on. The table stays as it is. The
 // journal window it opens and the status line's count follow the journal's
 // notifier, on which the additions are announced.
+//
+// An addition whose server cannot be reached waits in the queue of
+// additions (journal/JournalQueue.h): a box says so in the interface's
+// words, and the status line says how many measurements wait ("120
+// измерений ждут отправки в журнал" / "120 measurements waiting for the
+// journal") until they are sent: at the start, before the next addition into
+// that journal, and by "Отправить ожидающие" / "Send waiting measurements".
 
 #include "app/JournalImports.h"
 #include "journal/Journal.h"
@@ -50,6 +57,9 @@ public:
     QAction* Laboratory1; // "Лаборатория…" / "Laboratory…": the laboratory window
     // "Проверить" / "Verify": the journal checked against its history.
     QAction* JournalVerify1;
+    // "Отправить ожидающие" / "Send waiting measurements": the queue sent,
+    // each addition to its journal; enabled while measurements wait.
+    QAction* JournalSend1;
     QLabel* JournalCount1;
 
     void JournalSettings1Click(QObject* Sender);
@@ -58,6 +68,13 @@ public:
     TLaboratoryWindow* Laboratory1Click(QObject* Sender);
     // The journal of the settings checked against its history, the summary in a box.
     void JournalVerify1Click(QObject* Sender);
+    // The waiting additions sent in the worker thread; a journal that still
+    // cannot be reached, or refuses, says why in a box when done.
+    void JournalSend1Click(QObject* Sender);
+    // Sendings asked for (the start's too) and not yet done.
+    int SendsPending() const { return imports_->SendsPending(); }
+    // The measurements waiting in the queue, as the status line counts them.
+    long long Waiting() const { return waiting_; }
     // The journal window beside the main one, one at a time: a second click
     // brings the open one forward. A window of its own that may go behind the
     // main one; it closes with the main window (CloseWindow).
@@ -86,6 +103,9 @@ private:
     // An addition is done: taken (the count came with the notifier's Added
     // just before) or refused, said in a box or a question.
     void AdditionDone(const JournalImportOutcome& outcome);
+    void SendDone(const JournalSendDone& done);
+    // The queue counted again (another program may have changed it).
+    void CountWaiting();
     void ShowCount();
     // The question for a journal file that cannot be one (error) at place
     // (the settings' text): true when a new journal beside it was taken,
@@ -98,5 +118,6 @@ private:
     QPointer<JournalChanges> changes_;
     JournalImports* imports_;
     std::optional<ImportCount> last_;
+    long long waiting_ = 0;
     QPointer<TJournalWindow> journalWindow_;
 };

@@ -802,7 +802,8 @@ struct Parser {
                      {"grant", JournalCommand::Grant},
                      {"history", JournalCommand::History},
                      {"check", JournalCommand::Check},
-                     {"note", JournalCommand::Note}};
+                     {"note", JournalCommand::Note},
+                     {"send", JournalCommand::Send}};
         bool found = false;
         for (const auto& k : known)
             if (name == QLatin1String(k.name)) {
@@ -838,8 +839,8 @@ struct Parser {
         const JournalCommand command = options.journalCommand;
         const QString words = QStringLiteral("journal ") + name;
         const bool byIds = command == JournalCommand::Withdraw || command == JournalCommand::PutBack;
-        const bool unfiltered =
-            command == JournalCommand::Verify || command == JournalCommand::Grant || command == JournalCommand::Check;
+        const bool unfiltered = command == JournalCommand::Verify || command == JournalCommand::Grant ||
+                                command == JournalCommand::Check || command == JournalCommand::Send;
         if (sawClear && command != JournalCommand::Note) {
             Fail(Errors::OptionNotHere, QStringLiteral("--clear"));
             return;
@@ -859,7 +860,9 @@ struct Parser {
             Fail(Errors::MissingFile, QStringLiteral("journal import"));
         else if (command != JournalCommand::Import && command != JournalCommand::Grant && !positional.isEmpty())
             Fail(Errors::ExtraArgument, positional[0]);
-        else if ((command == JournalCommand::Import || command == JournalCommand::Check) && sawJournalFilter)
+        else if ((command == JournalCommand::Import || command == JournalCommand::Check ||
+                  command == JournalCommand::Send) &&
+                 sawJournalFilter)
             Fail(Errors::OptionNotHere, journalFilterOption);
         else if ((byIds || command == JournalCommand::History) && !otherThanIds.isEmpty())
             Fail(Errors::OptionNotHere, otherThanIds);

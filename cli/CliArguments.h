@@ -65,6 +65,7 @@ enum class JournalCommand {
     ControlChart,
     Check,
     Note,
+    Send,
 };
 
 // lab show | set | meter add VERSION | meter set VERSION | meter list

@@ -39,6 +39,8 @@ int RunJournalCommand(const CliOptions& options, CliOutput& out)
         return CheckJournal(options, out);
     case JournalCommand::Note:
         return NoteInJournal(options, out);
+    case JournalCommand::Send:
+        return SendWaitingToJournal(options, out);
     case JournalCommand::SampleAdd:
         return AddSample(options, out);
     case JournalCommand::SampleSet:

@@ -5,6 +5,8 @@
 #include "journal/Journal.h"
 #include "journal/JournalArchive.h"
 #include "journal/JournalIntegrity.h"
+#include "journal/JournalLocation.h"
+#include "journal/JournalQueue.h"
 #include "journal/JournalTable.h"
 #include "journal/JournalTexts.h"
 #include "output/csv/CsvReading.h"
@@ -41,6 +43,8 @@ const TextPair CannotRead = {QStringLiteral("%1: файл не читается 
 const TextPair Noted = {QStringLiteral("Примечание изменено у измерений: %1"),
                         QStringLiteral("Notes changed of measurements: %1")};
 const TextPair NotFound = {QStringLiteral("Нет в журнале: %1"), QStringLiteral("Not in the journal: %1")};
+const TextPair NothingWaits = {QStringLiteral("Ничего не ждёт отправки в журнал."),
+                               QStringLiteral("Nothing waits to be sent to the journal.")};
 } // namespace Texts
 
 // A workbook "Сохранить в Excel" or tlm-cli wrote; false with the message said.
@@ -150,21 +154,27 @@ CliExit WriteEntries(const std::vector<JournalEntry>& entries, const QString& ou
 
 } // namespace
 
+// Each file is one addition: where the journal's server does not answer,
+// each waits in the queue and the rest are still read.
 int ImportIntoJournal(const CliOptions& options, CliOutput& out)
 {
-    return WithJournal(options, out, [&](Journal& journal) {
-        int code = ceOk;
-        for (const QString& file : options.inputs) {
-            GridData table(6, 2);
-            Archive archive;
-            if (!LoadArchive(file, table, archive, out)) {
-                code = ceBadFile;
-                continue;
-            }
-            SayImportCount(journal.Import(archive.Taken, archive.Provenance), file, out);
+    int code = ceOk;
+    for (const QString& file : options.inputs) {
+        GridData table(6, 2);
+        Archive archive;
+        if (!LoadArchive(file, table, archive, out)) {
+            code = code == ceOk ? ceBadFile : code;
+            continue;
         }
-        return code;
-    });
+        bool queued = false;
+        const int added = AddToChosenJournal(options, archive.Taken, archive.Provenance, file, out, &queued);
+        if (added == ceOk)
+            continue;
+        code = added;
+        if (!queued)
+            return code; // refused: the next file would be refused too
+    }
+    return code;
 }
 
 int ListJournal(const CliOptions& options, CliOutput& out)
@@ -235,4 +245,33 @@ int NoteInJournal(const CliOptions& options, CliOutput& out)
                 missing << QString::number(id);
         return out.Fail(ceFailure, Tr(Texts::NotFound).arg(missing.join(QLatin1Char(','))));
     });
+}
+
+int SendWaitingToJournal(const CliOptions& options, CliOutput& out)
+{
+    std::optional<QString> only;
+    if (!options.journal.isEmpty()) {
+        JournalLocation location;
+        QString error;
+        if (!ParseJournalLocation(options.journal, location, error)) {
+            out.Say(error);
+            return ceJournal;
+        }
+        only = QueuedJournalText(location);
+    }
+    try {
+        const SendOutcome sent = SendWaiting(only);
+        SaySent(sent, out);
+        const long long waiting = WaitingMeasurements(only);
+        if (waiting > 0) {
+            out.Say(WaitingText(waiting));
+            return ceJournal;
+        }
+        if (sent.Additions == 0)
+            out.Say(Tr(Texts::NothingWaits));
+        return ceOk;
+    } catch (const JournalError& error) {
+        out.Say(error.Message());
+        return ceJournal;
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // tlm-cli's journal commands: `journal import`, `list`, `stats`, `export`,
-// each on the journal the command line names (JournalSession.h), and `note`;
+// each on the journal the command line names (JournalSession.h), `note`, and
+// `send` (the queue of additions a server missed);
 // the record of changes (withdraw, put-back, verify, grant, history) is CliHistory's.
 
 #include "cli/CliArguments.h"
@@ -27,3 +28,8 @@ int CheckJournal(const CliOptions& options, CliOutput& out);
 // The notes of the measurements --ids names (none with --clear), each change
 // in the journal's history; ceFailure where an id is not in the journal.
 int NoteInJournal(const CliOptions& options, CliOutput& out);
+
+// The additions waiting in the queue since their journal's server did not
+// answer, each to its journal (only --journal's, when given); ceOk when all
+// went or none waited, ceJournal while any still waits.
+int SendWaitingToJournal(const CliOptions& options, CliOutput& out);

@@ -16,6 +16,8 @@ const TextPair AnotherJournal = {
     QStringLiteral("Чтобы вести журнал в другом файле: tlm-cli --journal %1 … (или TLM_JOURNAL=%1)"),
     QStringLiteral("To keep the journal in another file: tlm-cli --journal %1 … (or TLM_JOURNAL=%1)")};
 const TextPair FileAdded = {QStringLiteral("%1: %2"), QStringLiteral("%1: %2")};
+// %1 the counts of what was sent.
+const TextPair SentFromQueue = {QStringLiteral("Отправлено из очереди: %1"), QStringLiteral("Sent from the queue: %1")};
 // %1 --ids as given, %2 the journal's largest number.
 const TextPair IdsBeyond = {QStringLiteral("номера \"%1\": в журнале нет измерений с номером больше %2"),
                             QStringLiteral("ids \"%1\": the journal has no measurement numbered above %2")};
@@ -95,13 +97,39 @@ void SayImportCount(const ImportCount& count, const QString& file, CliOutput& ou
         out.Say(Counted(JournalTexts::LeftOut, count.LeftOut));
 }
 
+void SaySent(const SendOutcome& sent, CliOutput& out)
+{
+    if (sent.Additions > 0)
+        out.Say(Tr(Texts::SentFromQueue).arg(ImportCountText(sent.Count)));
+    for (const QString& problem : sent.Problems)
+        out.Say(problem);
+}
+
+int AddToChosenJournal(const CliOptions& options, const Measurements& measurements, const JournalProvenance& source,
+                       const QString& file, CliOutput& out, bool* queued)
+{
+    try {
+        SendOutcome sent;
+        const ImportCount count = AddToJournal(
+            ChosenJournalText(options.journal, JournalSettings::Location()), measurements, source,
+            [](Journal& journal) { TakeLaboratoryFromSettings(journal); }, &sent);
+        SaySent(sent, out);
+        SayImportCount(count, file, out);
+        return ceOk;
+    } catch (const JournalAdditionQueued& error) {
+        if (queued)
+            *queued = true;
+        out.Say(error.Message());
+        return ceJournal;
+    } catch (const JournalError& error) {
+        return JournalFailed(error, options, out);
+    }
+}
+
 int AddReadToJournal(const CliOptions& options, const Measurements& measurements, const QString& meterVersion,
                      CliOutput& out)
 {
     if (options.noJournal)
         return ceOk;
-    return WithJournal(options, out, [&](Journal& journal) {
-        SayImportCount(journal.Import(measurements, {QDateTime::currentDateTime(), meterVersion, {}}), {}, out);
-        return ceOk;
-    });
+    return AddToChosenJournal(options, measurements, {QDateTime::currentDateTime(), meterVersion, {}}, {}, out);
 }

@@ -6,6 +6,7 @@
 #include "cli/CliArguments.h"
 #include "cli/CliOutput.h"
 #include "journal/Journal.h"
+#include "journal/JournalQueue.h"
 #include "tables/ArchiveStatistics.h"
 #include "tables/Measurement.h"
 
@@ -27,6 +28,18 @@ MaterialStatistics StatisticsOf(const JournalFigures& figures, const QString& ma
 // "N новых, M уже в журнале" (after "FILE: " when a file is named), and the
 // rows the journal could not know a measurement by: never dropped silently.
 void SayImportCount(const ImportCount& count, const QString& file, CliOutput& out);
+
+// An addition to the journal the options name, the additions waiting for it
+// in the queue first (JournalQueue.h); a journal whose server cannot be
+// reached keeps it in the queue and says so. ceOk, or ceJournal with the
+// journal's message. file: the file it came from, said before its count;
+// queued: set when the addition went into the queue.
+int AddToChosenJournal(const CliOptions& options, const Measurements& measurements, const JournalProvenance& source,
+                       const QString& file, CliOutput& out, bool* queued = nullptr);
+
+// What a sending of the queue did: the counts of what it sent, and each
+// journal that could not take its additions.
+void SaySent(const SendOutcome& sent, CliOutput& out);
 
 // The measurements of a read (straight from its records, with the meter's
 // version text as their provenance) added to the journal; nothing with

@@ -184,6 +184,14 @@ public:
     // All of it or nothing; throws JournalError and leaves the journal as it
     // was. A connection lost before is opened again first.
     ImportCount Import(const Measurements& measurements, const JournalProvenance& source);
+    // An addition sent again from the queue of additions a server missed
+    // (JournalQueue.h): where the journal already holds an import of the
+    // same provenance (read at to the second, the meter's version text, the
+    // file) and knows every one of its measurements, an earlier sending
+    // committed it and only its removal from the queue was lost, so nothing
+    // is written (no second import, no second history entry). Otherwise as
+    // Import.
+    ImportCount ImportAgain(const Measurements& measurements, const JournalProvenance& source);
 
     // In the filter's order.
     std::vector<JournalEntry> List(const JournalFilter& filter) const;

@@ -55,6 +55,29 @@ Handle* HandleOf(const QSqlDatabase& db, const char* typeName)
     return raw;
 }
 
+// libpq's own question to the server the location names, with its
+// timeout: whether a server is there and takes connections at all, whatever
+// it would say of this user and database. One that is starting up or
+// shutting down (PQPING_REJECT) does not yet, or no longer.
+bool ServerAnswers(const JournalLocation& location)
+{
+    QString options = location.Options;
+    if (!options.contains(QLatin1String("connect_timeout=")))
+        options += QStringLiteral(" connect_timeout='10'");
+    QStringList keywords;
+    const auto quoted = [](QString value) {
+        value.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+        return QLatin1Char('\'') + value + QLatin1Char('\'');
+    };
+    if (!location.Database.isEmpty())
+        keywords << QStringLiteral("dbname=") + quoted(location.Database);
+    if (!location.User.isEmpty())
+        keywords << QStringLiteral("user=") + quoted(location.User);
+    keywords << options;
+    const PGPing ping = PQping(keywords.join(QLatin1Char(' ')).toUtf8().constData());
+    return ping == PQPING_OK || ping == PQPING_NO_ATTEMPT;
+}
+
 } // namespace
 
 QString JournalDialect::Driver() const
@@ -103,10 +126,20 @@ void JournalDialect::Configure(QSqlDatabase& db, const JournalLocation& location
         // A file nobody may write cannot change under the reader: SQLite
         // reads it as it is and makes no -wal or -shm beside it (which it
         // would otherwise, with the file's own mode, and leave there).
+        // Another user's journal (0644) is read the same way while its
+        // owner's program does not have it open: there is nothing in a
+        // write-ahead log to read then, and SQLite's read-only mode would
+        // make a -wal and -shm of this user's beside it (which the owner's
+        // program could not open for writing), or, in a folder this user
+        // may not write, refuse to read at all. While the owner's program
+        // has it open, its -wal and -shm are there: SQLite reads through
+        // them, the latest changes included, and makes nothing.
         QUrl uri = QUrl::fromLocalFile(location.Path);
         const QFile::Permissions writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-        uri.setQuery(QFileInfo(location.Path).permissions() & writable ? QStringLiteral("mode=ro")
-                                                                       : QStringLiteral("immutable=1"));
+        const bool ownersLog = QFileInfo::exists(location.Path + QStringLiteral("-wal")) &&
+                               QFileInfo::exists(location.Path + QStringLiteral("-shm"));
+        uri.setQuery(QFileInfo(location.Path).permissions() & writable && ownersLog ? QStringLiteral("mode=ro")
+                                                                                    : QStringLiteral("immutable=1"));
         db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
         db.setConnectOptions(busy + QStringLiteral(";QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
     }
@@ -149,7 +182,10 @@ void JournalDialect::OpenFailed(const JournalConnection& c, const DatabaseFailur
     if (!postgres_ && failure.code == kSqliteCorrupt)
         throw JournalFileUnusable(Tr(JournalTexts::Damaged).arg(location.Describe(), failure.cause));
     const QString message = Tr(CannotOpen()).arg(location.Describe(), CauseOnDisk(location, failure.cause));
-    if (ConnectionLost(c))
+    // A server that answered and turned the connection down (a password
+    // or a role it does not take, a database it does not have) refuses:
+    // asking again later would be refused again.
+    if (ConnectionLost(c) && (c.Database().isOpen() || !ServerAnswers(location)))
         throw JournalUnreachable(message);
     throw JournalError(message);
 }

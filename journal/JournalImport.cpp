@@ -132,15 +132,23 @@ void RecordImport(const JournalConnection& c, const ImportRow& import, const Imp
     AppendHistory(c, {HistoryKind::Import, ImportSubject(import.id), {}, after, {}});
 }
 
-} // namespace
-
-ImportCount Journal::Import(const Measurements& measurements, const JournalProvenance& source)
+// Whether an import other than `id` came from the same place: an earlier
+// sending of the same queued addition.
+bool HasImportLike(const JournalConnection& c, qint64 id, const JournalProvenance& source)
 {
-    return ImportInto(*this, measurements, source, ImportHistory::Recorded);
+    QSqlQuery same =
+        c.Prepare(QStringLiteral("SELECT count(*) FROM imports WHERE id <> ? AND read_at IS NOT DISTINCT FROM ? AND "
+                                 "meter_version IS NOT DISTINCT FROM ? AND file IS NOT DISTINCT FROM ?"));
+    for (const QVariant& value :
+         {QVariant(id), UtcSecondsOrNull(source.ReadAt), BytesOrNull(source.MeterVersion), BytesOrNull(source.File)})
+        same.addBindValue(value);
+    c.Run(same);
+    return NextRow(same) && same.value(0).toLongLong() > 0;
 }
 
-ImportCount ImportInto(const Journal& journal, const Measurements& measurements, const JournalProvenance& source,
-                       ImportHistory history)
+// again: an addition sent again from the queue (Journal::ImportAgain).
+ImportCount ImportWhole(const Journal& journal, const Measurements& measurements, const JournalProvenance& source,
+                        ImportHistory history, bool again)
 {
     if (journal.ReadOnly())
         throw JournalFileUnusable(Tr(JournalTexts::ReadOnly).arg(journal.Location().Describe()));
@@ -171,6 +179,10 @@ ImportCount ImportInto(const Journal& journal, const Measurements& measurements,
             prepared.count.Added =
                 c.Dialect.InsertMeasurements(c, rows, journal.AfterBatch, recorded ? &added : nullptr);
             prepared.count.Known += total - prepared.count.Added;
+            if (again && prepared.count.Added == 0 && HasImportLike(c, importId, source)) {
+                c.Rollback();
+                return prepared.count;
+            }
             if (recorded)
                 RecordImport(c, import, prepared.count, added);
             c.Dialect.BeforeImportCommit(c, prepared.count.Added);
@@ -191,6 +203,24 @@ ImportCount ImportInto(const Journal& journal, const Measurements& measurements,
         }
     }
     return prepared.count;
+}
+
+} // namespace
+
+ImportCount Journal::Import(const Measurements& measurements, const JournalProvenance& source)
+{
+    return ImportInto(*this, measurements, source, ImportHistory::Recorded);
+}
+
+ImportCount Journal::ImportAgain(const Measurements& measurements, const JournalProvenance& source)
+{
+    return ImportWhole(*this, measurements, source, ImportHistory::Recorded, true);
+}
+
+ImportCount ImportInto(const Journal& journal, const Measurements& measurements, const JournalProvenance& source,
+                       ImportHistory history)
+{
+    return ImportWhole(journal, measurements, source, history, false);
 }
 
 QString ImportCountText(const ImportCount& count)

@@ -105,4 +105,35 @@ inline const TextPair ReasonNeeded = {
 inline const TextPair WriteFailed = {
     QStringLiteral("Не удалось изменить журнал %1: %2. Журнал оставлен как был."),
     QStringLiteral("Could not change the journal %1: %2. The journal is left as it was.")};
+// The queue of additions a server missed (JournalQueue.h). %1 the queue's
+// file, %2 SQLite's or the system's words.
+inline const TextPair QueueFailed = {
+    QStringLiteral("Очередь измерений для журнала (%1) недоступна: %2"),
+    QStringLiteral("The queue of measurements for the journal (%1) cannot be used: %2")};
+inline const TextPair NotAQueue = {QStringLiteral("Файл %1 — не очередь измерений tlm; он оставлен как есть."),
+                                   QStringLiteral("The file %1 is no tlm queue of measurements; it is left as it is.")};
+inline const TextPair QueueNotAFile = {
+    QStringLiteral("%1 — не обычный файл, очередь измерений в нём не ведётся."),
+    QStringLiteral("%1 is not a regular file; no queue of measurements is kept there.")};
+// The status line's; in the form of %1, the verb agreeing.
+inline const CountedText Waiting = {
+    QStringLiteral("%1 измерение ждёт отправки в журнал"), QStringLiteral("%1 измерения ждут отправки в журнал"),
+    QStringLiteral("%1 измерений ждут отправки в журнал"), QStringLiteral("%1 measurement waiting for the journal"),
+    QStringLiteral("%1 measurements waiting for the journal")};
+// %1 the journal: its server does not answer (what the database library
+// says of it is left out: the user can do nothing with it).
+inline const TextPair Unreachable = {QStringLiteral("Журнал %1 недоступен: его сервер не отвечает."),
+                                     QStringLiteral("The journal %1 cannot be reached: its server does not answer.")};
+// %1 measurements waiting; in the form of %1.
+inline const CountedText WaitingInQueue = {
+    QStringLiteral("%1 измерение ждёт в очереди на этом компьютере и будет отправлено в журнал, когда сервер снова "
+                   "ответит."),
+    QStringLiteral("%1 измерения ждут в очереди на этом компьютере и будут отправлены в журнал, когда сервер снова "
+                   "ответит."),
+    QStringLiteral("%1 измерений ждут в очереди на этом компьютере и будут отправлены в журнал, когда сервер снова "
+                   "ответит."),
+    QStringLiteral("%1 measurement waits in the queue on this PC and is sent to the journal when the server answers "
+                   "again."),
+    QStringLiteral("%1 measurements wait in the queue on this PC and are sent to the journal when the server answers "
+                   "again.")};
 } // namespace JournalTexts

@@ -4,9 +4,12 @@
 //                                  FIRST+COUNT-1 and prints "ADDED KNOWN";
 //   JOURNAL withdraw FIRST COUNT   withdraws the measurements numbered FIRST..
 //                                  FIRST+COUNT-1 and puts them back, again and
-//                                  again until killed, a line after each.
+//                                  again until killed, a line after each;
+//   QUEUE send                     sends the additions waiting in the queue
+//                                  file QUEUE to their journals.
 
 #include "journal/Journal.h"
+#include "journal/JournalQueue.h"
 #include "tests/journal/JournalSamples.h"
 
 #include <QCoreApplication>
@@ -17,6 +20,16 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 3 && arguments[2] == QLatin1String("send")) {
+        try {
+            const SendOutcome sent = SendWaiting(std::nullopt, arguments[1]);
+            std::printf("%d %lld\n", sent.Additions, sent.Waiting);
+            return sent.Problems.isEmpty() ? 0 : 3;
+        } catch (const JournalError& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            return 3;
+        }
+    }
     if (arguments.size() != 4 && arguments.size() != 5)
         return 2;
     try {

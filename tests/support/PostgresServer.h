@@ -117,8 +117,11 @@ public:
         QSqlDatabase::removeDatabase(connection);
     }
 
+    // Started again after Stop; a server running already is left so.
     void Start()
     {
+        if (running_)
+            return;
         QString options = QStringLiteral("-k %1 -c listen_addresses=''").arg(SocketDir());
         if (fast_)
             options += QStringLiteral(" -c fsync=off -c full_page_writes=off");
